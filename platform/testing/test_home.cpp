@@ -1,0 +1,25 @@
+#include "platform/testing/test_home.h"
+
+#include "platform/registry.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace platform::testsupport {
+
+std::filesystem::path useFreshHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kaleon-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    ::setenv("KALEON_HOME", pattern.c_str(), 1);
+    Registry::instance().reset();
+    return pattern;
+}
+
+std::filesystem::path sourceDir() {
+    const char* dir = std::getenv("KALEON_SOURCE_DIR");
+    return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+}
+
+} // namespace platform::testsupport

@@ -1,0 +1,81 @@
+#include "platform/clock.h"
+#include "platform/main_thread.h"
+#include "platform/paths.h"
+#include "platform/temp_file.h"
+#include "platform/testing/test_home.h"
+#include "platform/text_encoding.h"
+#include "platform/volume.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace platform;
+
+namespace {
+
+TEST(Paths, StoredPathsLoseDriveLettersAndBackslashes) {
+    auto home = testsupport::useFreshHome();
+    EXPECT_EQ(translateStoredPath("Shows\\a.wav"), std::filesystem::path("Shows/a.wav"));
+    EXPECT_EQ(translateStoredPath("/abs/x.wav"), std::filesystem::path("/abs/x.wav"));
+    EXPECT_EQ(translateStoredPath("e:\\SOUND\\x.wav"), std::filesystem::path("/mnt/e/SOUND/x.wav"));
+    std::ofstream(configDir() / "drives.ini") << "[Drives]\nE=" << (home / "card").string() << "\n";
+    EXPECT_EQ(translateStoredPath("e:"), home / "card");
+    EXPECT_EQ(translateStoredPath("E:\\temp.wav"), home / "card" / "temp.wav");
+    EXPECT_TRUE(configDir().string().starts_with(home.string()));
+}
+
+TEST(TempFiles, AreCreatedExclusivelyInAPrivateFolder) {
+    testsupport::useFreshHome();
+    auto a = createTempFile("mix", ".wav");
+    auto b = createTempFile("mix", ".wav");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.parent_path(), privateTempDir());
+    EXPECT_EQ(a.extension(), ".wav");
+    EXPECT_FALSE(createFileExclusively(a)); // never over an existing file
+    auto perms = std::filesystem::status(privateTempDir()).permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::group_all, std::filesystem::perms::none);
+}
+
+TEST(Clock, ManualClockMovesOnlyWhenTold) {
+    ManualClock manual;
+    ScopedClock scope(manual);
+    EXPECT_EQ(currentClock().microseconds(), 0);
+    currentClock().sleepMicroseconds(2500);
+    EXPECT_EQ(currentClock().milliseconds(), 2);
+}
+
+TEST(MainThread, PostedTasksRunOnlyOnTheMainThreadInOrder) {
+    setMainThread();
+    std::vector<int> ran;
+    std::thread worker([&] {
+        EXPECT_FALSE(isMainThread());
+        for (int i = 0; i < 3; ++i)
+            postToMainThread([&ran, i] { ran.push_back(i); });
+    });
+    worker.join();
+    EXPECT_TRUE(ran.empty());
+    waitForPostedTasks(10);
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(Volume, HooksStandInForTheSystem) {
+    EXPECT_TRUE(diskSpace("/tmp").has_value());
+    setVolumeHooks({[](const std::filesystem::path&) { return std::optional<DiskSpace>(DiskSpace{0, 100}); },
+                    [](const std::filesystem::path&) { return VolumeKind::Removable; }});
+    EXPECT_EQ(diskSpace("/tmp")->freeBytes, 0u);
+    EXPECT_EQ(volumeKind("/tmp"), VolumeKind::Removable);
+    setVolumeHooks({});
+    EXPECT_NE(volumeKind("/proc"), VolumeKind::Removable);
+}
+
+TEST(TextEncoding, Windows1252RoundTrip) {
+    const std::string stored = "Caf\xE9 \x80 \x9F \x81";
+    const std::string utf8 = cp1252ToUtf8(stored);
+    EXPECT_EQ(utf8, "Caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8 \xC2\x81");
+    EXPECT_EQ(utf8ToCp1252(utf8), stored);
+    EXPECT_EQ(utf8ToCp1252("\xE2\x98\x83"), "?"); // no Windows-1252 form
+    EXPECT_EQ(utf8ToCp1252("\xC3"), "?");          // truncated sequence
+}
+
+} // namespace

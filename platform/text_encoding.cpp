@@ -1,0 +1,95 @@
+#include "platform/text_encoding.h"
+
+#include <cstdint>
+
+namespace platform {
+namespace {
+
+// Code points of 0x80..0x9F; 0 marks the five unassigned bytes.
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+} // namespace
+
+std::string cp1252ToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        uint32_t cp = c;
+        if (c >= 0x80 && c < 0xA0)
+            cp = kHigh[c - 0x80] ? kHigh[c - 0x80] : c; // unassigned bytes map to C1 controls
+        appendUtf8(out, cp);
+    }
+    return out;
+}
+
+std::string utf8ToCp1252(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        uint32_t cp;
+        size_t length;
+        if (c < 0x80) {
+            cp = c;
+            length = 1;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            length = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            length = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            length = 4;
+        } else {
+            out += '?';
+            ++i;
+            continue;
+        }
+        if (i + length > text.size()) {
+            out += '?';
+            break;
+        }
+        bool valid = true;
+        for (size_t k = 1; k < length; ++k) {
+            const auto cont = static_cast<unsigned char>(text[i + k]);
+            if ((cont & 0xC0) != 0x80)
+                valid = false;
+            cp = (cp << 6) | (cont & 0x3F);
+        }
+        i += valid ? length : 1;
+        if (!valid) {
+            out += '?';
+            continue;
+        }
+        char mapped = '?';
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+            mapped = static_cast<char>(cp);
+        } else {
+            for (int k = 0; k < 32; ++k)
+                if (kHigh[k] == cp || (kHigh[k] == 0 && cp == 0x80u + k))
+                    mapped = static_cast<char>(0x80 + k);
+        }
+        out += mapped;
+    }
+    return out;
+}
+
+} // namespace platform
