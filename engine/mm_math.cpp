@@ -1,0 +1,57 @@
+#include "engine/mm_math.h"
+
+#include "engine/mm_mul_div.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+double MinFloat(double a, double b) {
+    return a < b ? a : b;
+}
+
+double MaxFloat(double a, double b) {
+    return a > b ? a : b;
+}
+
+double LimitFloat(double value, double lo, double hi) {
+    if (value < lo)
+        return lo;
+    return value < hi ? value : hi;
+}
+
+double LimitFloatRange(double value, double a, double b) {
+    if (a > b)
+        std::swap(a, b);
+    return LimitFloat(value, a, b);
+}
+
+double FloatMod(double x, double y) {
+    return x - y * std::trunc(x / y);
+}
+
+int32_t FloorInt(double x) {
+    const double floored = std::floor(x);
+    if (!(floored >= INT32_MIN && floored <= INT32_MAX))
+        detail::raiseResultOverflow("FloorInt");
+    return static_cast<int32_t>(floored);
+}
+
+double LnFloat(double x) {
+    return std::log(x);
+}
+
+double Log2Float(double x) {
+    return std::log2(x);
+}
+
+double Log10Float(double x) {
+    return std::log10(x);
+}
+
+double PowerFloat(double base, double exponent) {
+    return std::exp2(exponent * std::log2(base));
+}
+
+} // namespace engine
