@@ -15,6 +15,10 @@ int32_t saturated(int64_t value) {
 
 constexpr int32_t kMetricStep = 5; // cm
 
+// Indexed by Quantity.
+constexpr std::array<int32_t LensState::*, 3> kValueFields{
+    &LensState::FocalLength, &LensState::Distance, &LensState::ScreenWidth};
+
 } // namespace
 
 SliderRange sliderRange(Quantity q) {
@@ -103,27 +107,11 @@ int32_t spinValue(Quantity q, int32_t value, bool up, bool feet) {
 }
 
 int32_t LensState::value(Quantity q) const {
-    switch (q) {
-    case Quantity::Focal:
-        return FocalLength;
-    case Quantity::Distance:
-        return Distance;
-    case Quantity::Width:
-        break;
-    }
-    return ScreenWidth;
+    return this->*kValueFields[static_cast<size_t>(q)];
 }
 
 int32_t& LensState::value(Quantity q) {
-    switch (q) {
-    case Quantity::Focal:
-        return FocalLength;
-    case Quantity::Distance:
-        return Distance;
-    case Quantity::Width:
-        break;
-    }
-    return ScreenWidth;
+    return this->*kValueFields[static_cast<size_t>(q)];
 }
 
 bool LensCalculator::isComputed(Quantity q) const {
