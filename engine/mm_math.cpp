@@ -1,8 +1,8 @@
 #include "engine/mm_math.h"
 
 #include "engine/mm_mul_div.h"
+#include "engine/mm_utils.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -16,15 +16,11 @@ double MaxFloat(double a, double b) {
 }
 
 double LimitFloat(double value, double lo, double hi) {
-    if (value < lo)
-        return lo;
-    return value < hi ? value : hi;
+    return detail::limit(value, lo, hi);
 }
 
 double LimitFloatRange(double value, double a, double b) {
-    if (a > b)
-        std::swap(a, b);
-    return LimitFloat(value, a, b);
+    return detail::limitRange(value, a, b);
 }
 
 double FloatMod(double x, double y) {

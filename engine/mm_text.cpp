@@ -1,7 +1,8 @@
 #include "engine/mm_text.h"
 
+#include "engine/mm_utils.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -49,13 +50,7 @@ std::string MsToCompactText(int32_t Ms) {
 }
 
 int32_t CompactTextToMs(std::string_view Text) {
-    std::string_view digits = Text;
-    if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-')
-        digits.remove_prefix(1);
-    int32_t n = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-        return 0;
+    const int32_t n = decimalToInt32(Text).value_or(0);
     // Each field is bounded (hours <= 214, minutes < 100, ms < 100000), so
     // the sum stays within 32 bits.
     return (n / 10000000) * msPerHour + (n % 10000000 / 100000) * msPerMinute + n % 100000;

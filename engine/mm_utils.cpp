@@ -2,46 +2,11 @@
 
 #include "platform/system_info.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <strings.h>
 
 namespace engine {
-
-void SwapInt16(int16_t& a, int16_t& b) {
-    std::swap(a, b);
-}
-
-void SwapInt32(int32_t& a, int32_t& b) {
-    std::swap(a, b);
-}
-
-int32_t MinInt(int32_t a, int32_t b) {
-    return a < b ? a : b;
-}
-
-int32_t MaxInt(int32_t a, int32_t b) {
-    return a > b ? a : b;
-}
-
-int32_t LimitInt(int32_t value, int32_t lo, int32_t hi) {
-    if (value < lo)
-        return lo;
-    return value < hi ? value : hi;
-}
-
-int32_t LimitIntRange(int32_t value, int32_t a, int32_t b) {
-    return LimitInt(value, MinInt(a, b), MaxInt(a, b));
-}
-
-bool InRangeInt(int32_t value, int32_t lo, int32_t hi) {
-    return lo <= value && value <= hi;
-}
-
-bool InRangeIntRange(int32_t value, int32_t a, int32_t b) {
-    return InRangeInt(value, MinInt(a, b), MaxInt(a, b));
-}
 
 void IncBy(int32_t& x, int32_t n) {
     x = static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(n));
@@ -72,6 +37,16 @@ bool CompareBytes(const void* p, const void* q, int32_t count) {
     return count <= 0 || std::memcmp(p, q, static_cast<size_t>(count)) == 0;
 }
 
+std::optional<int32_t> decimalToInt32(std::string_view text) {
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-')
+        text.remove_prefix(1);
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
 namespace {
 constexpr std::string_view mapperWord = "MapperId";
 constexpr std::string_view badDeviceWord = "badDeviceId";
@@ -94,14 +69,7 @@ std::optional<int32_t> deviceIdFromText(std::string_view text) {
         return MapperDeviceId;
     if (sameWord(text, badDeviceWord))
         return BadDeviceId;
-    std::string_view digits = text;
-    if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-')
-        digits.remove_prefix(1);
-    int32_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-        return std::nullopt;
-    return value;
+    return decimalToInt32(text);
 }
 
 const StartupFlags& startupFlags() {

@@ -11,21 +11,54 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace engine {
 
-void SwapInt16(int16_t& a, int16_t& b);
-void SwapInt32(int32_t& a, int32_t& b);
-int32_t MinInt(int32_t a, int32_t b);
-int32_t MaxInt(int32_t a, int32_t b);
+namespace detail {
+// The clamps of the integer and floating-point routines: lo wins over hi
+// when the bounds are crossed, unless the value lies below lo.
+template <typename T> constexpr T limit(T value, T lo, T hi) {
+    if (value < lo)
+        return lo;
+    return value < hi ? value : hi;
+}
+template <typename T> constexpr T limitRange(T value, T a, T b) {
+    return a < b ? limit(value, a, b) : limit(value, b, a);
+}
+template <typename T> constexpr bool inRangeRange(T value, T a, T b) {
+    return a < b ? a <= value && value <= b : b <= value && value <= a;
+}
+} // namespace detail
+
+inline void SwapInt16(int16_t& a, int16_t& b) {
+    std::swap(a, b);
+}
+inline void SwapInt32(int32_t& a, int32_t& b) {
+    std::swap(a, b);
+}
+inline int32_t MinInt(int32_t a, int32_t b) {
+    return a < b ? a : b;
+}
+inline int32_t MaxInt(int32_t a, int32_t b) {
+    return a > b ? a : b;
+}
 /// lo when value < lo, else the smaller of value and hi.
-int32_t LimitInt(int32_t value, int32_t lo, int32_t hi);
+inline int32_t LimitInt(int32_t value, int32_t lo, int32_t hi) {
+    return detail::limit(value, lo, hi);
+}
 /// value clamped into the range between a and b, given in either order.
-int32_t LimitIntRange(int32_t value, int32_t a, int32_t b);
+inline int32_t LimitIntRange(int32_t value, int32_t a, int32_t b) {
+    return detail::limitRange(value, a, b);
+}
 /// lo <= value <= hi.
-bool InRangeInt(int32_t value, int32_t lo, int32_t hi);
+inline bool InRangeInt(int32_t value, int32_t lo, int32_t hi) {
+    return lo <= value && value <= hi;
+}
 /// value lies between a and b inclusive, given in either order.
-bool InRangeIntRange(int32_t value, int32_t a, int32_t b);
+inline bool InRangeIntRange(int32_t value, int32_t a, int32_t b) {
+    return detail::inRangeRange(value, a, b);
+}
 /// x := x + n, wrapping around on overflow as 32-bit registers do.
 void IncBy(int32_t& x, int32_t n);
 
@@ -37,6 +70,10 @@ void FillLongs(void* dest, int32_t count, uint32_t value);
 void MoveBytes(const void* source, void* dest, int32_t count);
 /// True when the two areas hold the same count bytes.
 bool CompareBytes(const void* p, const void* q, int32_t count);
+
+/// A text that is exactly a decimal 32-bit integer with an optional sign;
+/// nullopt for anything else (blanks, other characters, overflow).
+std::optional<int32_t> decimalToInt32(std::string_view text);
 
 // Device ids of stored device properties: the wave mapper and "no device".
 inline constexpr int32_t MapperDeviceId = -1;
