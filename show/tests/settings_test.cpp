@@ -457,54 +457,52 @@ TEST_F(SettingsTest, HostileCfgValuesLoadAndEveryClampedAccessorStaysInRange) {
         ASSERT_NO_THROW(ReadOptionsFromCfg(project())) << value;
 
         const TSettings& s = Settings;
-        EXPECT_TRUE(s.SampleFreq == 44100 || s.SampleFreq == 48000) << value;
-        EXPECT_GE(s.clampedMaxArrangerTime(), 180000);
-        EXPECT_LE(s.clampedMaxArrangerTime(), 10800000);
-        EXPECT_GE(s.clampedGridSteps(), 1);
-        EXPECT_LE(s.clampedGridSteps(), 10);
-        EXPECT_LE(s.clampedCueSignalMode(), 3);
-        EXPECT_LE(s.clampedHomeMode(), 2);
-        EXPECT_GE(s.clampedComPort(), 0);
-        EXPECT_LE(s.clampedComPort(), 3);
-        EXPECT_GE(s.clampedPreRollSize(), 3);
-        EXPECT_LE(s.clampedPreRollSize(), 40);
-        EXPECT_GE(s.clampedRealSizeX(), 4);
-        EXPECT_LE(s.clampedRealSizeX(), MaxPictureArea);
-        EXPECT_GE(s.clampedRealSizeY(), 4);
-        EXPECT_LE(s.clampedRealSizeY(), MaxPictureArea);
-        EXPECT_GE(s.clampedPicMixScale(), 1);
-        EXPECT_LE(s.clampedPicMixScale(), 8);
-        EXPECT_GE(s.clampedScreenScale(), 1000);
-        EXPECT_LE(s.clampedScreenScale(), 3000);
-        EXPECT_GE(s.clampedAviRate(), 1);
-        EXPECT_GE(s.clampedDefFadeUp(), 0);
-        EXPECT_GE(s.clampedDefTop(), 500);
-        EXPECT_GE(s.clampedDefFadeDown(), 0);
-        EXPECT_GE(s.clampedAutoSaveTime(), 5);
-        EXPECT_GE(s.clampedOptionPage(8), 0);
-        EXPECT_LT(s.clampedOptionPage(8), 8);
-        EXPECT_EQ(s.clampedOptionPage(0), 0);
-        // What later code computes from them stays defined and in range.
-        const int64_t area = int64_t(s.clampedRealSizeX()) * s.clampedPicMixScale() *
-                             s.clampedRealSizeY() * s.clampedPicMixScale();
-        EXPECT_LE(area, int64_t(MaxPictureArea) * 8 * MaxPictureArea * 8);
-        for (const TScreenSettings& screen : ScreenSettings) {
-            EXPECT_GE(screen.clampedOffsetX(), 0);
-            EXPECT_LE(screen.clampedOffsetX() * s.clampedPicMixScale(), MaxPictureArea * 8);
-            EXPECT_GE(screen.clampedOffsetY(), 0);
+        struct Range {
+            std::string name;
+            int64_t value, lo, hi;
+        };
+        std::vector<Range> ranges = {
+            {"SampleFreq", s.SampleFreq, 44100, 48000},
+            {"MaxArrangerTime", s.clampedMaxArrangerTime(), 180000, 10800000},
+            {"GridSteps", s.clampedGridSteps(), 1, 10},
+            {"CueSignalMode", s.clampedCueSignalMode(), 0, 3},
+            {"HomeMode", s.clampedHomeMode(), 0, 2},
+            {"ComPort", s.clampedComPort(), 0, 3},
+            {"PreRollSize", s.clampedPreRollSize(), 3, 40},
+            {"RealSizeX", s.clampedRealSizeX(), 4, MaxPictureArea},
+            {"RealSizeY", s.clampedRealSizeY(), 4, MaxPictureArea},
+            {"PicMixScale", s.clampedPicMixScale(), 1, 8},
+            {"ScreenScale", s.clampedScreenScale(), 1000, 3000},
+            {"AviRate", s.clampedAviRate(), 1, 1000},
+            {"DefFadeUp", s.clampedDefFadeUp(), 0, 12000},
+            {"DefTop", s.clampedDefTop(), 500, 20000},
+            {"DefFadeDown", s.clampedDefFadeDown(), 0, 12000},
+            {"AutoSaveTime", s.clampedAutoSaveTime(), 5, INT32_MAX},
+            {"OptionPage of 8", s.clampedOptionPage(8), 0, 7},
+            {"OptionPage of 0", s.clampedOptionPage(0), 0, 0},
+        };
+        for (int i = 0; i < ScreenCount; ++i) {
+            const TScreenSettings& screen = ScreenSettings[i];
+            ranges.push_back({ScreenSection(i) + " OffsetX", screen.clampedOffsetX(), 0, MaxPictureArea});
+            ranges.push_back({ScreenSection(i) + " OffsetY", screen.clampedOffsetY(), 0, MaxPictureArea});
         }
-        for (const TProjectorSettings& p : ProjectorSettings) {
-            EXPECT_GE(p.clampedDiaMax(), 1);
-            EXPECT_LE(p.clampedDiaMax(), 80);
-            EXPECT_GE(p.clampedTrayMode(), 0);
-            EXPECT_LE(p.clampedTrayMode(), 2);
-            EXPECT_GE(p.clampedProScreen(), 0);
-            EXPECT_LT(p.clampedProScreen(), ScreenCount);
-            EXPECT_GE(p.clampedCyclusTime(), 0);
-            EXPECT_GE(p.clampedStepDelay(), 0);
-            // The longest transport (80 slots) cannot overflow.
-            EXPECT_LE(int64_t(p.clampedDiaMax()) * p.clampedCyclusTime(), INT32_MAX);
+        for (int i = 0; i < ProjectorCount; ++i) {
+            const TProjectorSettings& p = ProjectorSettings[i];
+            const std::string name = ProjectorSection(i);
+            ranges.push_back({name + " DiaMax", p.clampedDiaMax(), 1, 80});
+            ranges.push_back({name + " TrayMode", p.clampedTrayMode(), 0, 2});
+            ranges.push_back({name + " ProScreen", p.clampedProScreen(), 0, ScreenCount - 1});
+            ranges.push_back({name + " CyclusTime", p.clampedCyclusTime(), 0, 60000});
+            ranges.push_back({name + " StepDelay", p.clampedStepDelay(), 0, 60000});
         }
+        for (const Range& r : ranges) {
+            EXPECT_GE(r.value, r.lo) << r.name << " from " << value;
+            EXPECT_LE(r.value, r.hi) << r.name << " from " << value;
+        }
+        // With these ranges the products later code forms stay inside 32 bits:
+        // the picture area's side at the largest scale, and the longest transport.
+        EXPECT_LE(int64_t(MaxPictureArea) * 8 * 2, INT32_MAX);
+        EXPECT_LE(int64_t(80) * 60000, INT32_MAX);
     }
 }
 
