@@ -1,0 +1,448 @@
+#include "control/testing/controller_simulator.h"
+
+#include "platform/clock.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace control::testing {
+namespace {
+
+std::optional<uint32_t> hexValue(std::string_view digits) {
+    if (digits.empty())
+        return std::nullopt;
+    uint32_t value = 0;
+    for (char c : digits) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else
+            return std::nullopt;
+        value = value * 16 + static_cast<uint32_t>(d);
+    }
+    return value;
+}
+
+std::optional<int> decimalValue(std::string_view digits) {
+    if (digits.empty())
+        return std::nullopt;
+    int value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+std::string hexText(uint32_t value, int minDigits) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%0*X", minDigits, value);
+    return buffer;
+}
+
+} // namespace
+
+ControllerSimulator::ControllerSimulator(PseudoTerminal& line)
+    : m_line(line), m_fd(line.masterFd()), m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    // Writes never block the simulator's thread: what does not fit waits
+    // in the outgoing queue until the program has read.
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+    m_thread = std::thread(&ControllerSimulator::run, this);
+}
+
+ControllerSimulator::~ControllerSimulator() {
+    stop();
+    ::close(m_wakeFd);
+}
+
+void ControllerSimulator::stop() {
+    m_stop.store(true);
+    wake();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void ControllerSimulator::wake() {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t ignored = ::write(m_wakeFd, &one, sizeof one);
+}
+
+void ControllerSimulator::unplug() {
+    stop();
+    m_line.closeMaster();
+    m_fd = -1;
+}
+
+void ControllerSimulator::run() {
+    while (!m_stop.load()) {
+        bool sending;
+        {
+            std::lock_guard lock(m_writeMutex);
+            sending = !m_outgoing.empty();
+        }
+        pollfd fds[2] = {{m_fd, static_cast<short>(POLLIN | (sending ? POLLOUT : 0)), 0},
+                         {m_wakeFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents & POLLIN) {
+            uint64_t count;
+            [[maybe_unused]] ssize_t ignored = ::read(m_wakeFd, &count, sizeof count);
+        }
+        if (fds[0].revents & (POLLERR | POLLNVAL)) {
+            // Nobody holds the slave side: wait for the stop instead of spinning.
+            pollfd stopped{m_wakeFd, POLLIN, 0};
+            while (!m_stop.load())
+                ::poll(&stopped, 1, 100);
+            return;
+        }
+        if ((fds[0].revents & POLLHUP) && !(fds[0].revents & POLLIN)) {
+            // No program holds the slave side just now.
+            pollfd woken{m_wakeFd, POLLIN, 0};
+            ::poll(&woken, 1, 10);
+            continue;
+        }
+        if (fds[0].revents & POLLIN) {
+            uint8_t buffer[512];
+            ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n > 0)
+                take(buffer, static_cast<size_t>(n), platform::currentClock().microseconds());
+        }
+        if (fds[0].revents & POLLOUT) {
+            std::lock_guard lock(m_writeMutex);
+            ssize_t n = ::write(m_fd, m_outgoing.data(), m_outgoing.size());
+            if (n > 0)
+                m_outgoing.erase(0, static_cast<size_t>(n));
+        }
+    }
+}
+
+void ControllerSimulator::take(const uint8_t* data, size_t size, int64_t now) {
+    std::vector<std::string> complete;
+    {
+        std::lock_guard lock(m_mutex);
+        m_arrivals.emplace_back(m_bytes, now);
+        m_bytes += size;
+        for (size_t i = 0; i < size; ++i) {
+            char c = static_cast<char>(data[i]);
+            if (c == '\0')
+                continue;
+            if (c == '\r') {
+                if (m_overlong)
+                    ++m_state.overlongCommands;
+                else if (!m_pending.empty())
+                    m_commands.push_back({m_pending, m_pendingStart, now});
+                if (!m_overlong && !m_pending.empty())
+                    complete.push_back(m_pending);
+                m_pending.clear();
+                m_pendingStart = -1;
+                m_overlong = false;
+                continue;
+            }
+            if (m_pending.empty() && !m_overlong)
+                m_pendingStart = now;
+            if (m_pending.size() >= kMaxCommandLength) {
+                m_overlong = true;
+                m_pending.clear();
+            }
+            if (!m_overlong)
+                m_pending.push_back(c);
+        }
+    }
+    for (const std::string& command : complete)
+        execute(command);
+    m_changed.notify_all();
+}
+
+void ControllerSimulator::execute(const std::string& c) {
+    std::string answer;
+    {
+        std::lock_guard lock(m_mutex);
+        SimulatedControllerState& s = m_state;
+        std::string_view body = std::string_view(c).substr(1);
+        auto mask = [&](size_t at) { return hexValue(body.substr(at, 4)); };
+        bool ok = true;
+        switch (c[0]) {
+        case 'G': {
+            auto address = decimalValue(body.substr(1));
+            ok = body.size() == 3 && body[0] == '0' && address.has_value();
+            if (ok) {
+                s.online = true;
+                s.address = *address;
+                ++s.identifications;
+                if (!m_silent)
+                    answer = !m_identityReply.empty()
+                                 ? m_identityReply
+                                 : "G" + hexText(static_cast<uint32_t>(m_model), 1) +
+                                       (m_version ? hexText(static_cast<uint32_t>(m_version), 1)
+                                                  : "") +
+                                       "\r";
+            }
+            break;
+        }
+        case 'Q':
+            if (c == "Q")
+                s.online = false;
+            else if (c == "Q0754")
+                s.uploadOpen = true;
+            else
+                ok = false;
+            break;
+        case 'U':
+            ok = c == "U1783";
+            if (ok)
+                s.uploadOpen = true;
+            break;
+        case '[': {
+            auto address = decimalValue(body.substr(1));
+            ok = body.size() == 3 && body[0] == '0' && address.has_value();
+            if (ok)
+                s.address = *address;
+            break;
+        }
+        case 'S': {
+            auto m = mask(0);
+            ok = body.size() == 4 && m;
+            if (ok)
+                s.snapMask = static_cast<uint16_t>(*m);
+            break;
+        }
+        case 'O':
+        case 'P': {
+            auto p = hexValue(body.substr(0, 1));
+            auto pos = hexValue(body.substr(1));
+            ok = body.size() == 3 && p && pos;
+            if (ok)
+                s.positions[*p] = static_cast<int>(*pos);
+            break;
+        }
+        case 'H': {
+            auto m = mask(0);
+            ok = body.size() == 5 && m;
+            if (ok) {
+                s.lampMask ^= static_cast<uint16_t>(*m);
+                s.lastSpeedLetter = body[4];
+            }
+            break;
+        }
+        case 'J': {
+            auto m = mask(0);
+            auto level = hexValue(body.substr(5));
+            ok = body.size() == 6 && m && level;
+            if (ok) {
+                s.lampMask |= static_cast<uint16_t>(*m);
+                s.lastSpeedLetter = body[4];
+                for (int p = 0; p < 16; ++p)
+                    if (*m & (1u << p))
+                        s.levelSteps[p] = static_cast<int>(*level);
+            }
+            break;
+        }
+        case 'R': {
+            auto m = mask(0);
+            ok = body.size() == 4 && m;
+            if (ok) {
+                s.lampMask = static_cast<uint16_t>(*m);
+                for (int p = 0; p < 16; ++p)
+                    if (!(*m & (1u << p)))
+                        s.levelSteps[p] = 0;
+            }
+            break;
+        }
+        case 'K': {
+            auto m = mask(0);
+            ok = body.size() == 6 && m && hexValue(body.substr(4));
+            if (ok)
+                s.pulseMask |= static_cast<uint16_t>(*m);
+            break;
+        }
+        case 'L': {
+            auto m = mask(0);
+            ok = body.size() == 4 && m;
+            if (ok)
+                s.pulseMask &= static_cast<uint16_t>(~*m);
+            break;
+        }
+        case 'M': {
+            auto m = mask(0);
+            ok = body.size() == 4 && m;
+            if (ok)
+                s.relayState = static_cast<uint16_t>(*m);
+            break;
+        }
+        case 'N': {
+            auto speed = hexValue(body);
+            ok = body.size() == 2 && speed;
+            if (ok)
+                s.speedCode = static_cast<int>(*speed);
+            break;
+        }
+        case 'Y':
+            ok = body.size() == 5 && hexValue(body);
+            if (ok)
+                s.voltageCommands.push_back(c);
+            break;
+        case 'X':
+            ok = c == "XFFFC" || c == "XFFFE";
+            if (ok && !m_silent) {
+                if (m_directory.size() == 4)
+                    answer = "\f";
+                for (const std::string& entry : m_directory)
+                    answer += entry;
+                if (m_directory.size() != 4)
+                    answer += "\r";
+            }
+            break;
+        case ':':
+            s.hexLines.push_back(c);
+            if (!m_silent) {
+                bool accepted = answerHexLine(c) && (m_ackLimit < 0 || m_acks < m_ackLimit);
+                if (accepted)
+                    ++m_acks;
+                answer = accepted ? "Y" : "N";
+            }
+            break;
+        default: ok = false; break;
+        }
+        if (!ok)
+            ++s.rejectedCommands;
+    }
+    m_changed.notify_all();
+    if (!answer.empty())
+        reply(answer);
+}
+
+bool ControllerSimulator::answerHexLine(const std::string& line) {
+    // Under m_mutex. ":LLAAAATT" + data + checksum, the checksum making the
+    // byte sum zero.
+    if (line.size() < 11 || (line.size() - 1) % 2 != 0)
+        return false;
+    std::vector<uint8_t> bytes;
+    for (size_t i = 1; i + 1 < line.size(); i += 2) {
+        auto v = hexValue(std::string_view(line).substr(i, 2));
+        if (!v)
+            return false;
+        bytes.push_back(static_cast<uint8_t>(*v));
+    }
+    uint8_t sum = 0;
+    for (uint8_t b : bytes)
+        sum = static_cast<uint8_t>(sum + b);
+    size_t length = bytes[0];
+    if (sum != 0 || bytes.size() != length + 5)
+        return false;
+    uint32_t address = static_cast<uint32_t>(bytes[1]) << 8 | bytes[2];
+    uint8_t type = bytes[3];
+    if (type == 0x00)
+        m_state.uploadedData[address].assign(bytes.begin() + 4, bytes.end() - 1);
+    else if (type == 0x01)
+        m_state.uploadOpen = false;
+    return true;
+}
+
+void ControllerSimulator::reply(std::string_view bytes) {
+    {
+        std::lock_guard lock(m_writeMutex);
+        m_outgoing.append(bytes);
+    }
+    wake();
+}
+
+void ControllerSimulator::setIdentity(int model, int version) {
+    std::lock_guard lock(m_mutex);
+    m_model = model;
+    m_version = version;
+    m_identityReply.clear();
+}
+
+void ControllerSimulator::setIdentityReply(std::string reply) {
+    std::lock_guard lock(m_mutex);
+    m_identityReply = std::move(reply);
+}
+
+void ControllerSimulator::setSilent(bool silent) {
+    std::lock_guard lock(m_mutex);
+    m_silent = silent;
+}
+
+void ControllerSimulator::setDirectory(std::vector<std::string> entries) {
+    for (std::string& e : entries)
+        e.resize(62, ' ');
+    std::lock_guard lock(m_mutex);
+    m_directory = std::move(entries);
+}
+
+void ControllerSimulator::setAcknowledgeLimit(int lines) {
+    std::lock_guard lock(m_mutex);
+    m_ackLimit = lines;
+    m_acks = 0;
+}
+
+void ControllerSimulator::sendTimeCode(int64_t ms) {
+    int64_t tenths = ms / 100;
+    std::string text = tenths < 0x1000 ? hexText(static_cast<uint32_t>(tenths), 3)
+                                       : hexText(static_cast<uint32_t>(ms / 1000), 4);
+    reply("Z" + text + "\r");
+}
+
+void ControllerSimulator::sendTick(bool running) { reply(running ? "." : ","); }
+
+void ControllerSimulator::sendRaw(std::string_view bytes) { reply(bytes); }
+
+std::vector<SimulatedCommand> ControllerSimulator::commands() const {
+    std::lock_guard lock(m_mutex);
+    return m_commands;
+}
+
+SimulatedControllerState ControllerSimulator::state() const {
+    std::lock_guard lock(m_mutex);
+    return m_state;
+}
+
+size_t ControllerSimulator::bytesReceived() const {
+    std::lock_guard lock(m_mutex);
+    return m_bytes;
+}
+
+int64_t ControllerSimulator::arrivalOfByte(size_t index) const {
+    std::lock_guard lock(m_mutex);
+    if (index >= m_bytes)
+        return -1;
+    auto it = std::upper_bound(m_arrivals.begin(), m_arrivals.end(), index,
+                               [](size_t i, const auto& a) { return i < a.first; });
+    return std::prev(it)->second;
+}
+
+bool ControllerSimulator::waitForCommands(size_t count, int timeoutMs) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_commands.size() >= count; });
+}
+
+bool ControllerSimulator::waitForState(
+    const std::function<bool(const SimulatedControllerState&)>& done, int timeoutMs) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return done(m_state); });
+}
+
+bool ControllerSimulator::waitForBytes(size_t count, int timeoutMs) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_bytes >= count; });
+}
+
+} // namespace control::testing

@@ -1,0 +1,153 @@
+#pragma once
+// A dissolve controller on the far end of a serial line, for tests.
+//
+// It reads what the show program sends, drops the NUL bytes that pad
+// commands and pauses, splits commands at CR, stamps each with the clock
+// time of its first byte and of its CR, and keeps the state the commands
+// set: online and address, projector positions, lamps and levels, snap
+// shutters, pulses, relays, speed, and the lines of a memory upload. It
+// answers identification with a configurable model and version, a directory
+// request with configurable entries and each Intel HEX line with "Y", and it
+// sends time code and clock ticks when the test asks.
+//
+// Commands it knows (hexadecimal fields upper-case unless noted):
+//   G0nn online, address nn (decimal)     Q offline
+//   [0nn address                            Smmmm snap shutters
+//   Opxx / Ppxx projector p to position xx  Hmmmm<s> lamps toggled
+//   Jmmmm<s><l> lamps on at level step l    Rmmmm lamp mask
+//   Kmmmm<p><v> pulse on                    Lmmmm pulse off
+//   Mmmmm relays                            Nxx speed code
+//   Ymxxyy 0-10 V output (lower-case)       XFFFC / XFFFE directory
+//   U1783 / Q0754 start of a memory upload  :... Intel HEX line
+// Anything else is counted as rejected and otherwise ignored, as are
+// commands longer than kMaxCommandLength.
+
+#include "control/testing/pseudo_terminal.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace control::testing {
+
+struct SimulatedCommand {
+    std::string text;    // without NULs and the closing CR
+    int64_t firstByteUs; // clock time its first byte arrived
+    int64_t completeUs;  // clock time its CR arrived
+};
+
+struct SimulatedControllerState {
+    bool online = false;
+    int address = -1;
+    int identifications = 0; // "G" commands answered or not
+    uint16_t snapMask = 0;
+    uint16_t lampMask = 0;
+    uint16_t pulseMask = 0;
+    uint16_t relayState = 0;
+    std::array<int, 16> positions{};
+    std::array<int, 16> levelSteps{}; // 0..15 from "J"; 0 where "R" switched off
+    char lastSpeedLetter = 0;
+    int speedCode = -1; // from "N"
+    std::vector<std::string> voltageCommands;
+    bool uploadOpen = false;
+    std::vector<std::string> hexLines;           // every ":" line as received
+    std::map<uint32_t, std::vector<uint8_t>> uploadedData; // data records by address
+    int rejectedCommands = 0;
+    int overlongCommands = 0;
+};
+
+class ControllerSimulator {
+public:
+    static constexpr size_t kMaxCommandLength = 4096;
+
+    /// Starts reading the master side of the terminal at once.
+    explicit ControllerSimulator(PseudoTerminal& line);
+    ~ControllerSimulator();
+    ControllerSimulator(const ControllerSimulator&) = delete;
+    ControllerSimulator& operator=(const ControllerSimulator&) = delete;
+
+    // --- how it answers ---
+    /// Identification reply "G", the model digit, the version in hexadecimal
+    /// (left out for version 0), CR: model 7 version 110 answers "G76E".
+    void setIdentity(int model, int version);
+    /// Answers identification with exactly these bytes instead.
+    void setIdentityReply(std::string reply);
+    /// Answers nothing at all (a controller that is switched off).
+    void setSilent(bool silent);
+    /// Directory entries (62 bytes each, shorter ones padded with blanks):
+    /// four follow a form feed, three are followed by a CR.
+    void setDirectory(std::vector<std::string> entries);
+    /// Acknowledges this many HEX lines with "Y", then answers "N" (-1: all).
+    void setAcknowledgeLimit(int lines);
+
+    // --- what it sends ---
+    /// Time code: "Z" with the tenths of a second in three hexadecimal
+    /// digits (at least) below 409.6 s, else the seconds in four; then CR.
+    void sendTimeCode(int64_t ms);
+    /// A clock tick: "." while the controller runs, "," while it stands.
+    void sendTick(bool running);
+    void sendRaw(std::string_view bytes);
+
+    /// The far end goes away (the cable is pulled): stops reading and closes
+    /// the master side.
+    void unplug();
+
+    // --- what it saw ---
+    std::vector<SimulatedCommand> commands() const;
+    SimulatedControllerState state() const;
+    /// Every byte received, NULs included.
+    size_t bytesReceived() const;
+    /// Clock time at which byte `index` (counting NULs) arrived; -1 when not yet.
+    int64_t arrivalOfByte(size_t index) const;
+    /// Waits (real time) until `count` commands arrived.
+    bool waitForCommands(size_t count, int timeoutMs) const;
+    /// Waits (real time) until the predicate holds for the state.
+    bool waitForState(const std::function<bool(const SimulatedControllerState&)>& done,
+                      int timeoutMs) const;
+    /// Waits (real time) until `count` bytes (NULs included) arrived.
+    bool waitForBytes(size_t count, int timeoutMs) const;
+
+private:
+    void run();
+    void stop();
+    void wake();
+    void take(const uint8_t* data, size_t size, int64_t now);
+    void execute(const std::string& command);
+    void reply(std::string_view bytes);
+    bool answerHexLine(const std::string& line);
+
+    PseudoTerminal& m_line;
+    int m_fd;
+    int m_wakeFd;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::mutex m_writeMutex;
+    std::string m_outgoing; // bytes not yet taken by the line, under m_writeMutex
+    SimulatedControllerState m_state;
+    std::vector<SimulatedCommand> m_commands;
+    std::vector<std::pair<size_t, int64_t>> m_arrivals; // (bytes before, time) per read
+    size_t m_bytes = 0;
+    std::string m_pending;
+    int64_t m_pendingStart = -1;
+    bool m_overlong = false;
+    int m_model = 7;
+    int m_version = 110;
+    std::string m_identityReply;
+    bool m_silent = false;
+    std::vector<std::string> m_directory;
+    int m_ackLimit = -1;
+    int m_acks = 0;
+};
+
+} // namespace control::testing
