@@ -25,13 +25,20 @@ void KodraTest::SetUp() {
                 l.DecGetErrorText);
 }
 
+KodraTest::~KodraTest() {
+    if (!m_folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+}
+
 std::filesystem::path KodraTest::workFolder() {
     if (m_folder.empty()) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "_" + info->name();
         std::replace(name.begin(), name.end(), '/', '_');
         m_folder = std::filesystem::temp_directory_path() /
-                   ("kodra_tests_" + std::to_string(getpid())) / name;
+                   ("kodra_tests_" + std::to_string(getpid()) + "_" + name);
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
     }

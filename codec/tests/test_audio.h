@@ -18,6 +18,7 @@ namespace kodra::testing {
 // (instead of crashing) when the library could not be loaded and bound.
 class KodraTest : public ::testing::Test {
 protected:
+    ~KodraTest() override;
     void SetUp() override;
     const KodraLibrary& lib() const { return kodra(); }
     // A fresh folder for this test's files.
