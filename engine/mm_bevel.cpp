@@ -2,35 +2,6 @@
 
 namespace engine {
 
-template <class T> void TMMBevel::store(T& field, T value) {
-    if (field != value) {
-        field = value;
-        Changed();
-    }
-}
-
-void TMMBevel::SetBevelInner(TBevelCut Value) {
-    store(m_bevelInner, Value);
-}
-void TMMBevel::SetBevelOuter(TBevelCut Value) {
-    store(m_bevelOuter, Value);
-}
-void TMMBevel::SetBevelInnerWidth(int32_t Value) {
-    store(m_bevelInnerWidth, Value);
-}
-void TMMBevel::SetBevelOuterWidth(int32_t Value) {
-    store(m_bevelOuterWidth, Value);
-}
-void TMMBevel::SetBorderStyle(TBorderStyle Value) {
-    store(m_borderStyle, Value);
-}
-void TMMBevel::SetBorderWidth(int32_t Value) {
-    store(m_borderWidth, Value);
-}
-void TMMBevel::SetBorderSpace(int32_t Value) {
-    store(m_borderSpace, Value);
-}
-
 TColor TMMBevel::GetColor(int32_t Index) const {
     return Index >= 0 && Index < int32_t(m_colors.size()) ? m_colors[Index] : clBlack;
 }

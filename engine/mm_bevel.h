@@ -69,13 +69,13 @@ public:
     TColor OuterShadowColor() const { return m_colors[ciOuterShadowColor]; }
 
     // Each setter announces a change only when the value differs.
-    void SetBevelInner(TBevelCut Value);
-    void SetBevelOuter(TBevelCut Value);
-    void SetBevelInnerWidth(int32_t Value);
-    void SetBevelOuterWidth(int32_t Value);
-    void SetBorderStyle(TBorderStyle Value);
-    void SetBorderWidth(int32_t Value);
-    void SetBorderSpace(int32_t Value);
+    void SetBevelInner(TBevelCut Value) { store(m_bevelInner, Value); }
+    void SetBevelOuter(TBevelCut Value) { store(m_bevelOuter, Value); }
+    void SetBevelInnerWidth(int32_t Value) { store(m_bevelInnerWidth, Value); }
+    void SetBevelOuterWidth(int32_t Value) { store(m_bevelOuterWidth, Value); }
+    void SetBorderStyle(TBorderStyle Value) { store(m_borderStyle, Value); }
+    void SetBorderWidth(int32_t Value) { store(m_borderWidth, Value); }
+    void SetBorderSpace(int32_t Value) { store(m_borderSpace, Value); }
     /// Index outside 0..5 stores nothing but still announces a change.
     void SetColor(int32_t Index, TColor Value);
     void SetBorderColor(TColor Value) { SetColor(ciBorderColor, Value); }
@@ -86,7 +86,12 @@ public:
     void SetOuterShadowColor(TColor Value) { SetColor(ciOuterShadowColor, Value); }
 
 private:
-    template <class T> void store(T& field, T value);
+    template <class T> void store(T& field, T value) {
+        if (field != value) {
+            field = value;
+            Changed();
+        }
+    }
 
     TBevelCut m_bevelInner = TBevelCut::bvNone;
     TBevelCut m_bevelOuter = TBevelCut::bvLowered;

@@ -23,14 +23,11 @@ TMMCut CutFromBytes(std::span<const uint8_t> bytes) {
 }
 
 void WriteCut(TStream& Stream, const TMMCut& Cut) {
-    const auto bytes = CutToBytes(Cut);
-    Stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    Stream.writeArray(CutToBytes(Cut));
 }
 
 TMMCut ReadCut(TStream& Stream) {
-    std::array<uint8_t, TMMCut::RecordSize> bytes;
-    Stream.ReadBuffer(bytes.data(), int64_t(bytes.size()));
-    return CutFromBytes(bytes);
+    return CutFromBytes(Stream.readArray<TMMCut::RecordSize>());
 }
 
 bool TMMCutList::AddCut(const TMMCut& Cut) {

@@ -74,14 +74,11 @@ TMMMarker MarkerFromBytes(std::span<const uint8_t> bytes) {
 }
 
 void WriteMarker(TStream& Stream, const TMMMarker& Marker) {
-    const auto bytes = MarkerToBytes(Marker);
-    Stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    Stream.writeArray(MarkerToBytes(Marker));
 }
 
 TMMMarker ReadMarker(TStream& Stream) {
-    std::array<uint8_t, TMMMarker::RecordSize> bytes;
-    Stream.ReadBuffer(bytes.data(), int64_t(bytes.size()));
-    return MarkerFromBytes(bytes);
+    return MarkerFromBytes(Stream.readArray<TMMMarker::RecordSize>());
 }
 
 void TMMMarkerList::SetOffset(int32_t Index, int32_t Offset) {
@@ -124,7 +121,7 @@ int32_t TMMMarkerList::PartnerIndex(int32_t Index) const {
 }
 
 void TMMMarkerList::Sort() {
-    TMMMarker* a = records();
+    TMMMarker* a = begin();
     const int32_t count = Count();
     int32_t h = 1;
     while (h <= count / 9)

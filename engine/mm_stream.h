@@ -4,10 +4,9 @@
 // returning short data, and Remaining, to check announced counts against the
 // data before allocating anything. Integers are little-endian.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <string>
 #include <vector>
 
 namespace engine {
@@ -30,6 +29,16 @@ public:
     void ReadBuffer(void* Buffer, int64_t Count);
     /// Writes exactly Count bytes or raises EWriteError.
     void WriteBuffer(const void* Buffer, int64_t Count);
+
+    /// Reads exactly N bytes (a stored record) or raises EReadError.
+    template <std::size_t N> std::array<uint8_t, N> readArray() {
+        std::array<uint8_t, N> bytes;
+        ReadBuffer(bytes.data(), int64_t(N));
+        return bytes;
+    }
+    template <std::size_t N> void writeArray(const std::array<uint8_t, N>& bytes) {
+        WriteBuffer(bytes.data(), int64_t(N));
+    }
 
     uint8_t readU8();
     int16_t readI16();

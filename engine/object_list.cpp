@@ -88,70 +88,25 @@ void WriteObject(const TObject* Object, TStream& Stream) {
 
 TObjectList::~TObjectList() {
     clearEvents();
-    for (int32_t i = 0; i < m_count; ++i)
-        FreeItem(m_items[std::size_t(i)]);
-}
-
-void TObjectList::Error() const {
-    raiseListIndexError();
-}
-
-void TObjectList::checkIndex(int32_t Index) const {
-    if (Index < 0 || Index >= m_count)
-        Error();
-}
-
-void TObjectList::Grow() {
-    const int32_t capacity = Capacity();
-    const int32_t delta = capacity > 8 ? 16 : capacity > 4 ? 8 : 4;
-    SetCapacity(std::min(capacity + delta, MaxCount));
-}
-
-int32_t TObjectList::Add(TObject* Object) {
-    Insert(m_count, Object);
-    return m_count - 1;
+    for (TObject* object : *this)
+        FreeItem(object);
 }
 
 void TObjectList::AddList(const TObjectList& Other) {
     BeginUpdate();
     // By index against Other's count at the start: Other may be this list.
-    const int32_t count = Other.m_count;
+    const int32_t count = Other.Count();
     for (int32_t i = 0; i < count; ++i)
-        Add(Other.m_items[std::size_t(i)]);
+        Add(Other.Get(i));
     EndUpdate();
 }
 
-void TObjectList::Insert(int32_t Index, TObject* Object) {
-    // A 16-bit count: the 32768th entry would wrap it.
-    if (Index < 0 || Index > m_count || m_count >= MaxCount)
-        Error();
-    Changing();
-    if (m_count == Capacity())
-        Grow();
-    std::move_backward(m_items.begin() + Index, m_items.begin() + m_count,
-                       m_items.begin() + m_count + 1);
-    m_items[std::size_t(Index)] = Object;
-    ++m_count;
-    Changed();
-}
-
 void TObjectList::Put(int32_t Index, TObject* Object) {
-    checkIndex(Index);
-    m_items[std::size_t(Index)] = Object;
+    at(Index) = Object;
 }
 
 TObject* TObjectList::Get(int32_t Index) const {
-    checkIndex(Index);
-    return m_items[std::size_t(Index)];
-}
-
-void TObjectList::Delete(int32_t Index) {
-    checkIndex(Index);
-    Changing();
-    std::move(m_items.begin() + Index + 1, m_items.begin() + m_count, m_items.begin() + Index);
-    --m_count;
-    m_items[std::size_t(m_count)] = nullptr;
-    Changed();
+    return at(Index);
 }
 
 void TObjectList::FreeAndDelete(int32_t Index) {
@@ -165,51 +120,27 @@ void TObjectList::FreeItem(TObject* Object) {
 }
 
 void TObjectList::Clear() {
-    if (m_count == 0)
-        return;
-    Changing();
-    m_count = 0;
-    std::vector<TObject*>().swap(m_items);
-    Changed();
+    if (Count() != 0)
+        Base::Clear();
 }
 
 void TObjectList::FreeAll() {
-    for (int32_t i = 0; i < m_count; ++i) {
-        FreeItem(m_items[std::size_t(i)]);
-        m_items[std::size_t(i)] = nullptr;
+    for (TObject*& object : *this) {
+        FreeItem(object);
+        object = nullptr;
     }
     Clear();
 }
 
 int32_t TObjectList::IndexOf(const TObject* Object) const {
-    const auto end = m_items.begin() + m_count;
-    const auto it = std::find(m_items.begin(), end, Object);
-    return it == end ? -1 : int32_t(it - m_items.begin());
+    const auto it = std::find(begin(), end(), Object);
+    return it == end() ? -1 : int32_t(it - begin());
 }
 
 void TObjectList::Pack() {
-    for (int32_t i = m_count - 1; i >= 0; --i)
-        if (!m_items[std::size_t(i)])
+    for (int32_t i = Count() - 1; i >= 0; --i)
+        if (!Get(i))
             Delete(i);
-}
-
-void TObjectList::SetCapacity(int32_t N) {
-    if (N < m_count || N > MaxCount)
-        Error();
-    m_items.resize(std::size_t(N), nullptr);
-}
-
-void TObjectList::SetCount(int32_t N) {
-    if (N < 0 || N > MaxCount)
-        Error();
-    if (N > Capacity())
-        SetCapacity(N);
-    // New entries are null; entries dropped from the end are forgotten.
-    if (N > m_count)
-        std::fill(m_items.begin() + m_count, m_items.begin() + N, nullptr);
-    else
-        std::fill(m_items.begin() + N, m_items.begin() + m_count, nullptr);
-    m_count = int16_t(N);
 }
 
 void TObjectList::ReadData(TStream& Stream) {
@@ -233,8 +164,8 @@ void TObjectList::ReadData(TStream& Stream) {
         objects.push_back(ReadObject(Stream));
     FreeAll();
     m_ownsObjects = owns;
-    if (Capacity() < m_count + count)
-        SetCapacity(m_count + count);
+    if (Capacity() < Count() + count)
+        SetCapacity(Count() + count);
     for (auto& object : objects)
         Add(object.release());
 }
@@ -242,15 +173,15 @@ void TObjectList::ReadData(TStream& Stream) {
 void TObjectList::WriteData(TStream& Stream) const {
     Stream.WriteBuffer(kSignature.data(), int64_t(kSignature.size()));
     Stream.writeU8(m_ownsObjects ? 1 : 0);
-    Stream.writeI16(m_count);
-    for (int32_t i = 0; i < m_count; ++i)
-        WriteObject(m_items[std::size_t(i)], Stream);
+    Stream.writeI16(Count());
+    for (const TObject* object : *this)
+        WriteObject(object, Stream);
 }
 
 void TObjectList::DefineProperties(TFiler& Filer) {
     Filer.DefineBinaryProperty(
         kPropertyName, [this](TStream& s) { ReadData(s); }, [this](TStream& s) { WriteData(s); },
-        m_count > 0);
+        Count() > 0);
 }
 
 } // namespace engine

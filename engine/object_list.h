@@ -7,8 +7,8 @@
 // 0 or 1); Count (16-bit signed); per object a name length L (at most 63),
 // L bytes of class name, then the object's data as its class writes them.
 
+#include "engine/mm_array_list.h"
 #include "engine/mm_filer.h"
-#include "engine/mm_object.h"
 #include "engine/mm_stream.h"
 
 #include <cstdint>
@@ -64,14 +64,14 @@ std::unique_ptr<TObject> ReadObject(TStream& Stream);
 /// "Source Class <name> not registered" for an unregistered class.
 void WriteObject(const TObject* Object, TStream& Stream);
 
-class TObjectList : public TMMListObject {
+class TObjectList : public TMMArrayList<TObject*, 32767> {
+    using Base = TMMArrayList<TObject*, 32767>;
+
 public:
     /// Count and Capacity are 16-bit: the list holds at most this many objects.
-    static constexpr int32_t MaxCount = 32767;
+    static constexpr int32_t MaxCount = MaxListSize;
 
     TObjectList() = default;
-    TObjectList(const TObjectList&) = delete;
-    TObjectList& operator=(const TObjectList&) = delete;
     /// Silent: clears the events, then frees every object through FreeItem.
     ~TObjectList() override;
 
@@ -80,38 +80,35 @@ public:
     bool OwnsObjects() const { return m_ownsObjects; }
     void SetOwnsObjects(bool Value) { m_ownsObjects = Value; }
 
-    int16_t Count() const { return m_count; }
-    int16_t Capacity() const { return int16_t(m_items.size()); }
+    int16_t Count() const { return int16_t(Base::Count()); }
+    int16_t Capacity() const { return int16_t(Base::Capacity()); }
 
-    /// Insert (Count, Object); returns the index.
-    virtual int32_t Add(TObject* Object);
+    // Add (Object) appends and returns the index; Insert (Index, Object)
+    // takes Index in 0..Count and refuses the 32768th object with the list
+    // error; Delete (Index) removes the entry without freeing the object.
+    using Base::Add;
+    using Base::Delete;
+    using Base::Insert;
+
     /// Adds every object of Other, in order, as one change. The same
     /// pointers: ownership is not transferred, so at most one list may own them.
     virtual void AddList(const TObjectList& Other);
-    /// Index in 0..Count; a full list (MaxCount) raises the list error.
-    virtual void Insert(int32_t Index, TObject* Object);
     /// Replaces the entry without events; the old object is not freed.
     virtual void Put(int32_t Index, TObject* Object);
     virtual TObject* Get(int32_t Index) const;
     TObject* Items(int32_t Index) const { return Get(Index); }
-    /// Removes the entry without freeing the object.
-    void Delete(int32_t Index);
     /// FreeItem, then Delete.
     void FreeAndDelete(int32_t Index);
     /// Frees Object when the list owns its objects.
     virtual void FreeItem(TObject* Object);
     /// Empties the list (one change when it held entries); frees no object.
-    virtual void Clear();
+    void Clear() override;
     /// FreeItem of every entry in index order, then Clear.
     virtual void FreeAll();
     /// First index holding Object, -1 when absent.
     virtual int32_t IndexOf(const TObject* Object) const;
     /// Deletes every null entry.
     void Pack();
-    /// N in Count..MaxCount.
-    void SetCapacity(int32_t N);
-    /// N in 0..MaxCount; new entries are null, dropped ones are not freed.
-    void SetCount(int32_t N);
 
     /// Replaces the contents by the objects of an object stream, as one
     /// change. A wrong signature or a negative count raises EStreamError
@@ -124,16 +121,7 @@ public:
     /// list holds objects.
     void DefineProperties(TFiler& Filer);
 
-protected:
-    [[noreturn]] virtual void Error() const;
-    /// Capacity +16 from 9 on, +8 from 5 to 8, else +4; never past MaxCount.
-    virtual void Grow();
-
 private:
-    void checkIndex(int32_t Index) const;
-
-    std::vector<TObject*> m_items; // Capacity entries; the first Count are in use
-    int16_t m_count = 0;
     bool m_ownsObjects = true;
 };
 
