@@ -1,0 +1,51 @@
+#pragma once
+// The wave format record and the PCM layout: samples are interleaved by
+// frame, left first; 8-bit samples are unsigned around 128, 16-bit samples
+// signed little-endian.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+inline constexpr uint16_t WAVE_FORMAT_PCM = 1;
+
+/// The format record as a format chunk stores it (18 bytes on disk; the
+/// in-memory layout is not the file layout).
+struct TWaveFormatEx {
+    uint16_t wFormatTag = 0;
+    uint16_t nChannels = 0;
+    uint32_t nSamplesPerSec = 0;
+    uint32_t nAvgBytesPerSec = 0;
+    uint16_t nBlockAlign = 0;
+    uint16_t wBitsPerSample = 0;
+    uint16_t cbSize = 0; // extra bytes that follow in the format chunk
+
+    bool operator==(const TWaveFormatEx&) const = default;
+};
+
+/// True for PCM with 8 or 16 bits, 1 or 2 channels and 4000..100000 Hz.
+/// Block align and byte rate are not checked.
+bool IsValidPCMFormat(const TWaveFormatEx* Format);
+
+/// A PCM format: block align = channels * bits div 8, byte rate = block align * rate.
+void InitPCMFormat(TWaveFormatEx& Format, int32_t Bits, int32_t Channels, int32_t SampleRate);
+
+/// The mixer's list of source buffers for one cycle: Count entries in use
+/// out of Sources.size(), all cleared at allocation.
+struct TSourceList {
+    int32_t Count = 0;
+    std::vector<const void*> Sources;
+};
+
+/// A cleared list with room for Count sources. Throws std::bad_alloc.
+/// Allocates: call before the audio thread starts.
+std::unique_ptr<TSourceList> AllocSourceList(int32_t Count);
+
+/// Value clamped to -32768..32767.
+constexpr int16_t ClipSample16(int32_t Value) {
+    return static_cast<int16_t>(Value < -32768 ? -32768 : (Value > 32767 ? 32767 : Value));
+}
+
+} // namespace engine
