@@ -15,11 +15,52 @@ kodra::EncoderInstance* encoderOf(void* handle) {
     return instance && instance->isValid() ? instance : nullptr;
 }
 
+// Runs body on the encoder behind handle: a missing encoder and anything
+// thrown inside give the function's failure result.
+template <typename Result, typename Body>
+Result onEncoder(void* handle, Result failure, Body&& body) {
+    kodra::EncoderInstance* instance = encoderOf(handle);
+    if (!instance) {
+        return failure;
+    }
+    try {
+        return body(*instance);
+    } catch (...) {
+        return failure;
+    }
+}
+
 // Decoder handles are documented as unchecked; a null one (or one that is
 // plainly not a decoder) is still refused rather than followed.
 kodra::Mp3Decoder* decoderOf(void* handle) {
     auto* decoder = static_cast<kodra::Mp3Decoder*>(handle);
     return decoder && decoder->isValid() ? decoder : nullptr;
+}
+
+// Runs body on the decoder behind handle: a missing decoder and anything
+// thrown inside become status codes.
+template <typename Body> uint32_t onDecoder(void* handle, Body&& body) {
+    kodra::Mp3Decoder* decoder = decoderOf(handle);
+    if (!decoder) {
+        return KODRA_ERROR_HANDLE;
+    }
+    try {
+        return body(*decoder);
+    } catch (const std::bad_alloc&) {
+        return KODRA_ERROR_MEMORY;
+    } catch (...) {
+        return KODRA_ERROR_DECODER;
+    }
+}
+
+uint32_t reportCount(void* handle, int32_t* bytes, int32_t (kodra::Mp3Decoder::*count)() const) {
+    return onDecoder(handle, [&](kodra::Mp3Decoder& decoder) {
+        if (!bytes) {
+            return KODRA_ERROR_PARAMETER;
+        }
+        *bytes = (decoder.*count)();
+        return KODRA_SUCCESS;
+    });
 }
 
 bool isPowerOfTwo(int32_t value) {
@@ -31,13 +72,20 @@ uint32_t openDecoder(void** handle, uint8_t* ring, int32_t ringBytes, int32_t qu
     if (quality < 0 || quality > 2) {
         return KODRA_ERROR_PARAMETER;
     }
-    std::unique_ptr<kodra::Mp3Decoder> decoder;
-    const uint32_t status = kodra::Mp3Decoder::create(
-        &decoder, ring, static_cast<uint32_t>(ringBytes), quality, resolution != 0, downMix != 0);
-    if (status == KODRA_SUCCESS) {
-        *handle = decoder.release();
+    try {
+        std::unique_ptr<kodra::Mp3Decoder> decoder;
+        const uint32_t status =
+            kodra::Mp3Decoder::create(&decoder, ring, static_cast<uint32_t>(ringBytes), quality,
+                                      resolution != 0, downMix != 0);
+        if (status == KODRA_SUCCESS) {
+            *handle = decoder.release();
+        }
+        return status;
+    } catch (const std::bad_alloc&) {
+        return KODRA_ERROR_MEMORY;
+    } catch (...) {
+        return KODRA_ERROR_DECODER;
     }
-    return status;
 }
 
 struct StatusText {
@@ -77,50 +125,32 @@ KODRA_EXPORT void* mp3_EncOpen(int32_t sampleRate, int32_t channels, int32_t qua
 
 KODRA_EXPORT int32_t mp3_EncEncode(void* handle, const void* input, int32_t length,
                                    int32_t* consumed, void* output, int32_t outputSize) {
-    kodra::EncoderInstance* instance = encoderOf(handle);
-    if (!instance) {
-        return -1;
-    }
-    try {
-        return instance->encode(input, length, consumed, static_cast<uint8_t*>(output), outputSize);
-    } catch (...) {
-        return -1;
-    }
+    return onEncoder(handle, int32_t{-1}, [&](kodra::EncoderInstance& encoder) {
+        return encoder.encode(input, length, consumed, static_cast<uint8_t*>(output), outputSize);
+    });
 }
 
 KODRA_EXPORT const SupportedFormatList* mp3_EncGetSupportedFormatList(void* handle) {
-    kodra::EncoderInstance* instance = encoderOf(handle);
-    return instance ? instance->supportedFormats() : nullptr;
+    return onEncoder(handle, static_cast<const SupportedFormatList*>(nullptr),
+                     [](kodra::EncoderInstance& encoder) { return encoder.supportedFormats(); });
 }
 
 KODRA_EXPORT int32_t mp3_EncSetOutputFormat(void* handle, const OutputFormat* format) {
-    kodra::EncoderInstance* instance = encoderOf(handle);
-    if (!instance || !format) {
-        return 0;
-    }
-    try {
-        return instance->setOutputFormat(*format) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    return onEncoder(handle, int32_t{0}, [&](kodra::EncoderInstance& encoder) {
+        return format && encoder.setOutputFormat(*format) ? 1 : 0;
+    });
 }
 
 KODRA_EXPORT const EncoderConfiguration* mp3_EncGetCurrentConfiguration(void* handle) {
-    kodra::EncoderInstance* instance = encoderOf(handle);
-    return instance ? instance->configuration() : nullptr;
+    return onEncoder(handle, static_cast<const EncoderConfiguration*>(nullptr),
+                     [](kodra::EncoderInstance& encoder) { return encoder.configuration(); });
 }
 
 KODRA_EXPORT int32_t mp3_EncSetConfiguration(void* handle,
                                              const EncoderConfiguration* configuration) {
-    kodra::EncoderInstance* instance = encoderOf(handle);
-    if (!instance || !configuration) {
-        return 0;
-    }
-    try {
-        return instance->setConfiguration(*configuration) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    return onEncoder(handle, int32_t{0}, [&](kodra::EncoderInstance& encoder) {
+        return configuration && encoder.setConfiguration(*configuration) ? 1 : 0;
+    });
 }
 
 KODRA_EXPORT int32_t mp3_EncClose(void* handle) {
@@ -137,13 +167,7 @@ KODRA_EXPORT uint32_t mp3_DecOpen(void** handle, int32_t quality, int32_t resolu
     if (!handle) {
         return KODRA_ERROR_PARAMETER;
     }
-    try {
-        return openDecoder(handle, nullptr, KODRA_DEFAULT_RING_BYTES, quality, resolution, downMix);
-    } catch (const std::bad_alloc&) {
-        return KODRA_ERROR_MEMORY;
-    } catch (...) {
-        return KODRA_ERROR_DECODER;
-    }
+    return openDecoder(handle, nullptr, KODRA_DEFAULT_RING_BYTES, quality, resolution, downMix);
 }
 
 KODRA_EXPORT uint32_t mp3_DecOpenEx(void** handle, void* ring, int32_t ringBytes, int32_t quality,
@@ -159,14 +183,8 @@ KODRA_EXPORT uint32_t mp3_DecOpenEx(void** handle, void* ring, int32_t ringBytes
     if (!ring || ringBytes > KODRA_MAX_RING_BYTES || !isPowerOfTwo(ringBytes)) {
         return KODRA_ERROR_PARAMETER;
     }
-    try {
-        return openDecoder(handle, static_cast<uint8_t*>(ring), ringBytes, quality, resolution,
-                           downMix);
-    } catch (const std::bad_alloc&) {
-        return KODRA_ERROR_MEMORY;
-    } catch (...) {
-        return KODRA_ERROR_DECODER;
-    }
+    return openDecoder(handle, static_cast<uint8_t*>(ring), ringBytes, quality, resolution,
+                       downMix);
 }
 
 KODRA_EXPORT uint32_t mp3_DecClose(void* handle) {
@@ -179,86 +197,50 @@ KODRA_EXPORT uint32_t mp3_DecClose(void* handle) {
 }
 
 KODRA_EXPORT uint32_t mp3_DecReset(void* handle) {
-    kodra::Mp3Decoder* decoder = decoderOf(handle);
-    if (!decoder) {
-        return KODRA_ERROR_HANDLE;
-    }
-    try {
-        return decoder->reset();
-    } catch (...) {
-        return KODRA_ERROR_MEMORY;
-    }
+    return onDecoder(handle, [](kodra::Mp3Decoder& decoder) { return decoder.reset(); });
 }
 
 KODRA_EXPORT uint32_t mp3_DecDecode(void* handle, void* output, int32_t outputSize,
                                     int32_t* written) {
-    kodra::Mp3Decoder* decoder = decoderOf(handle);
-    if (!decoder) {
-        return KODRA_ERROR_HANDLE;
-    }
-    if (!written) {
-        return KODRA_ERROR_PARAMETER;
-    }
-    *written = 0;
-    if (!output || outputSize < 0) {
-        return KODRA_ERROR_PARAMETER;
-    }
-    try {
-        return decoder->decode(static_cast<uint8_t*>(output), outputSize, written);
-    } catch (const std::bad_alloc&) {
-        return KODRA_ERROR_MEMORY;
-    } catch (...) {
-        return KODRA_ERROR_DECODER;
-    }
+    return onDecoder(handle, [&](kodra::Mp3Decoder& decoder) {
+        if (!written) {
+            return KODRA_ERROR_PARAMETER;
+        }
+        *written = 0;
+        if (!output || outputSize < 0) {
+            return KODRA_ERROR_PARAMETER;
+        }
+        return decoder.decode(static_cast<uint8_t*>(output), outputSize, written);
+    });
 }
 
 KODRA_EXPORT uint32_t mp3_DecFill(void* handle, const void* input, int32_t length, int32_t* taken) {
-    kodra::Mp3Decoder* decoder = decoderOf(handle);
-    if (!decoder) {
-        return KODRA_ERROR_HANDLE;
-    }
-    if (!taken) {
-        return KODRA_ERROR_PARAMETER;
-    }
-    *taken = 0;
-    if (length < 0 || (length > 0 && !input)) {
-        return KODRA_ERROR_PARAMETER;
-    }
-    *taken = decoder->fill(static_cast<const uint8_t*>(input), length);
-    return KODRA_SUCCESS;
+    return onDecoder(handle, [&](kodra::Mp3Decoder& decoder) {
+        if (!taken) {
+            return KODRA_ERROR_PARAMETER;
+        }
+        *taken = 0;
+        if (length < 0 || (length > 0 && !input)) {
+            return KODRA_ERROR_PARAMETER;
+        }
+        *taken = decoder.fill(static_cast<const uint8_t*>(input), length);
+        return KODRA_SUCCESS;
+    });
 }
 
 KODRA_EXPORT uint32_t mp3_DecGetInputFree(void* handle, int32_t* bytes) {
-    kodra::Mp3Decoder* decoder = decoderOf(handle);
-    if (!decoder) {
-        return KODRA_ERROR_HANDLE;
-    }
-    if (!bytes) {
-        return KODRA_ERROR_PARAMETER;
-    }
-    *bytes = decoder->inputFree();
-    return KODRA_SUCCESS;
+    return reportCount(handle, bytes, &kodra::Mp3Decoder::inputFree);
 }
 
 KODRA_EXPORT uint32_t mp3_DecGetInputLeft(void* handle, int32_t* bytes) {
-    kodra::Mp3Decoder* decoder = decoderOf(handle);
-    if (!decoder) {
-        return KODRA_ERROR_HANDLE;
-    }
-    if (!bytes) {
-        return KODRA_ERROR_PARAMETER;
-    }
-    *bytes = decoder->inputLeft();
-    return KODRA_SUCCESS;
+    return reportCount(handle, bytes, &kodra::Mp3Decoder::inputLeft);
 }
 
 KODRA_EXPORT uint32_t mp3_DecSetInputEof(void* handle) {
-    kodra::Mp3Decoder* decoder = decoderOf(handle);
-    if (!decoder) {
-        return KODRA_ERROR_HANDLE;
-    }
-    decoder->setInputEof();
-    return KODRA_SUCCESS;
+    return onDecoder(handle, [](kodra::Mp3Decoder& decoder) {
+        decoder.setInputEof();
+        return KODRA_SUCCESS;
+    });
 }
 
 KODRA_EXPORT int32_t mp3_DecIsEof(void* handle) {

@@ -27,6 +27,12 @@ protected:
         return m_encoder;
     }
     const EncoderConfiguration& config() { return *lib().EncGetCurrentConfiguration(m_encoder); }
+    // Changes the current configuration and sets it; the set call's result.
+    template <typename Change> int32_t configure(Change change) {
+        EncoderConfiguration c = config();
+        change(c);
+        return lib().EncSetConfiguration(m_encoder, &c);
+    }
     int32_t setFormat(int rate, int channels, int bitRate) {
         const OutputFormat format{rate, channels, bitRate};
         return lib().EncSetOutputFormat(m_encoder, &format);
@@ -215,9 +221,7 @@ TEST_F(KodraEncoder, FloatInputMakesTheSameStreamAsSixteenBitInput) {
         ASSERT_NE(open(44100, 2, quality), nullptr);
         const std::vector<uint8_t> fromShorts = encodeAll(lib(), m_encoder, pcm);
         ASSERT_NE(open(44100, 2, quality), nullptr);
-        EncoderConfiguration c = config();
-        c.InputFormat = 1;
-        ASSERT_EQ(lib().EncSetConfiguration(m_encoder, &c), 1);
+        ASSERT_EQ(configure([](EncoderConfiguration& c) { c.InputFormat = 1; }), 1);
         const std::vector<uint8_t> fromFloats =
             encodeAll(lib(), m_encoder, floats.data(), floats.size() * 4);
         EXPECT_EQ(fromShorts, fromFloats);
@@ -280,12 +284,9 @@ TEST_F(KodraEncoder, BitRateAloneLetsTheEngineChooseRateAndChannels) {
 
 TEST_F(KodraEncoder, BitRateAloneRetriesWithOneChannelOnlyWhenWordFourAllowsIt) {
     ASSERT_NE(open(44100, 1, 0), nullptr);
-    EncoderConfiguration c = config();
-    c.OptionWord4 = 0;
-    ASSERT_EQ(lib().EncSetConfiguration(m_encoder, &c), 1);
+    ASSERT_EQ(configure([](EncoderConfiguration& c) { c.OptionWord4 = 0; }), 1);
     EXPECT_EQ(setFormat(0, 2, 64000), 0);
-    c.OptionWord4 = 1;
-    ASSERT_EQ(lib().EncSetConfiguration(m_encoder, &c), 1);
+    ASSERT_EQ(configure([](EncoderConfiguration& c) { c.OptionWord4 = 1; }), 1);
     EXPECT_EQ(setFormat(0, 2, 64000), 1);
     const std::vector<FrameHeader> frames = encodedFrames(44100, 1, 0.5);
     ASSERT_FALSE(frames.empty());
@@ -295,9 +296,7 @@ TEST_F(KodraEncoder, BitRateAloneRetriesWithOneChannelOnlyWhenWordFourAllowsIt) 
 
 TEST_F(KodraEncoder, SettingTheOutputFormatClearsVbrAndWritesBackLowpassAndDelay) {
     ASSERT_NE(open(44100, 2, 0), nullptr);
-    EncoderConfiguration c = config();
-    c.VbrQuality = 60;
-    ASSERT_EQ(lib().EncSetConfiguration(m_encoder, &c), 1);
+    ASSERT_EQ(configure([](EncoderConfiguration& c) { c.VbrQuality = 60; }), 1);
     ASSERT_EQ(setFormat(22050, 2, 64000), 1);
     EXPECT_EQ(config().VbrQuality, 0);
     EXPECT_GT(config().LowpassFrequency, 0.0f);
@@ -338,10 +337,11 @@ TEST_F(KodraEncoder, RefusedConfigurationChangesNothing) {
 TEST_F(KodraEncoder, VbrMakesVaryingBitRatesAtTheInputFormat) {
     ASSERT_NE(open(44100, 2, 1), nullptr);
     ASSERT_EQ(setFormat(22050, 1, 32000), 1);
-    EncoderConfiguration c = config();
-    c.VbrQuality = 80;
-    c.LowpassFrequency = 0.0f;
-    ASSERT_EQ(lib().EncSetConfiguration(m_encoder, &c), 1);
+    ASSERT_EQ(configure([](EncoderConfiguration& c) {
+                  c.VbrQuality = 80;
+                  c.LowpassFrequency = 0.0f;
+              }),
+              1);
     EXPECT_EQ(config().VbrQuality, 80);
     const std::vector<FrameHeader> frames = encodedFrames(44100, 2, 2.0);
     std::set<int> bitRates;
@@ -355,9 +355,7 @@ TEST_F(KodraEncoder, VbrMakesVaryingBitRatesAtTheInputFormat) {
 
 TEST_F(KodraEncoder, VbrBelowSixteenKilohertzFailsAndKeepsTheEncoderWorking) {
     ASSERT_NE(open(11025, 1, 0), nullptr);
-    EncoderConfiguration c = config();
-    c.VbrQuality = 50;
-    EXPECT_EQ(lib().EncSetConfiguration(m_encoder, &c), 0);
+    EXPECT_EQ(configure([](EncoderConfiguration& c) { c.VbrQuality = 50; }), 0);
     EXPECT_EQ(config().VbrQuality, 0);
     const std::vector<FrameHeader> frames = encodedFrames(11025, 1, 0.5);
     ASSERT_FALSE(frames.empty());
@@ -374,12 +372,13 @@ TEST_F(KodraEncoder, ChannelModeAndHeaderBitsReachEveryFrame) {
         SCOPED_TRACE(::testing::Message()
                      << "mode " << k.stereoMode << " bits " << k.bit0 << k.bit1 << k.bit2);
         ASSERT_NE(open(44100, 2, 0), nullptr);
-        EncoderConfiguration c = config();
-        c.StereoMode = k.stereoMode;
-        c.HeaderBit0 = k.bit0;
-        c.HeaderBit1 = k.bit1;
-        c.HeaderBit2 = k.bit2;
-        ASSERT_EQ(lib().EncSetConfiguration(m_encoder, &c), 1);
+        ASSERT_EQ(configure([&k](EncoderConfiguration& c) {
+                      c.StereoMode = k.stereoMode;
+                      c.HeaderBit0 = k.bit0;
+                      c.HeaderBit1 = k.bit1;
+                      c.HeaderBit2 = k.bit2;
+                  }),
+                  1);
         const std::vector<FrameHeader> frames = encodedFrames(44100, 2, 0.5);
         ASSERT_FALSE(frames.empty());
         for (const FrameHeader& f : frames) {
@@ -461,9 +460,8 @@ TEST_F(KodraEncoder, LowpassRemovesWhatLiesAboveIt) {
     }
     auto decodedEnergy = [&](float lowpass) {
         EXPECT_NE(open(rate, 2, 0), nullptr);
-        EncoderConfiguration c = config();
-        c.LowpassFrequency = lowpass;
-        EXPECT_EQ(lib().EncSetConfiguration(m_encoder, &c), 1);
+        EXPECT_EQ(configure([lowpass](EncoderConfiguration& c) { c.LowpassFrequency = lowpass; }),
+                  1);
         if (lowpass > 0.0f) {
             EXPECT_NEAR(config().LowpassFrequency, lowpass, 1000.0f);
         }
