@@ -138,23 +138,30 @@ int32_t ReadInfoList(RiffFile* File, const RiffChunkInfo& ChunkInfo, TInfoList* 
     return RiffListOk;
 }
 
-std::string InfoText(const TInfoList& List, int Index) {
-    if (Index < 0 || Index >= InfoIdCount)
+namespace {
+
+/// The entry's text without a copy; valid while the list is unchanged.
+std::string_view infoTextView(const TInfoList& list, int index) {
+    if (index < 0 || index >= InfoIdCount)
         return {};
-    const TInfoEntry& entry = List.Entries[static_cast<size_t>(Index)];
+    const TInfoEntry& entry = list.Entries[static_cast<size_t>(index)];
     switch (entry.State) {
     case TListEntryState::Set:
-        return entry.OwnText.value_or(std::string{});
+        return entry.OwnText ? std::string_view(*entry.OwnText) : std::string_view{};
     case TListEntryState::Deleted:
         return {};
     case TListEntryState::Unchanged:
         break;
     }
-    if (entry.Offset == 0 || entry.Offset > List.Raw.size())
+    if (entry.Offset == 0 || entry.Offset > list.Raw.size())
         return {};
-    const size_t length = std::min<size_t>(entry.Length, List.Raw.size() - entry.Offset);
-    return std::string(untilZero(List.Raw.data() + entry.Offset, length));
+    const size_t length = std::min<size_t>(entry.Length, list.Raw.size() - entry.Offset);
+    return untilZero(list.Raw.data() + entry.Offset, length);
 }
+
+} // namespace
+
+std::string InfoText(const TInfoList& List, int Index) { return std::string(infoTextView(List, Index)); }
 
 std::string InfoText(const TInfoList& List, FOURCC Id) { return InfoText(List, InfoIdIndex(Id)); }
 
@@ -180,7 +187,7 @@ int64_t InfoListWrittenSize(const TInfoList* List) {
         return 0;
     int64_t size = 0;
     for (int i = 0; i < InfoIdCount; ++i) {
-        const std::string text = InfoText(*List, i);
+        const std::string_view text = infoTextView(*List, i);
         if (!text.empty())
             size += 8 + padded(static_cast<int64_t>(text.size()) + 1);
     }
@@ -193,7 +200,7 @@ int32_t WriteInfoList(RiffFile* File, const TInfoList* List) {
     RiffChunkInfo list;
     bool open = false;
     for (int i = 0; i < InfoIdCount; ++i) {
-        const std::string text = InfoText(*List, i);
+        const std::string_view text = infoTextView(*List, i);
         if (text.empty())
             continue;
         if (!open) {
@@ -203,8 +210,9 @@ int32_t WriteInfoList(RiffFile* File, const TInfoList* List) {
             open = true;
         }
         // The text goes out with its terminating zero.
-        if (!writeChunk(*File, InfoIds()[static_cast<size_t>(i)].id, text.c_str(),
-                        static_cast<int64_t>(text.size()) + 1, nullptr, 0))
+        const uint8_t zero = 0;
+        if (!writeChunk(*File, InfoIds()[static_cast<size_t>(i)].id, text.data(), static_cast<int64_t>(text.size()),
+                        &zero, 1))
             return RiffListFileError;
     }
     if (open && !File->ascend(list))
@@ -216,11 +224,15 @@ int32_t CopyInfoList(TInfoList* Dest, const TInfoList* Source) {
     if (!Dest || !Source)
         return RiffListBadArgument;
     for (int i = 0; i < InfoIdCount; ++i) {
-        const std::string text = InfoText(*Source, i);
-        if (text.empty() || text == InfoText(*Dest, i))
+        const std::string_view text = infoTextView(*Source, i);
+        if (text.empty() || text == infoTextView(*Dest, i))
             continue;
         TInfoEntry& entry = Dest->Entries[static_cast<size_t>(i)];
-        entry.OwnText = text;
+        try {
+            entry.OwnText = std::string(text);
+        } catch (const std::bad_alloc&) {
+            return RiffListOutOfMemory;
+        }
         entry.State = TListEntryState::Set;
     }
     return RiffListOk;
