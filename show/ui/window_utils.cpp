@@ -1,0 +1,158 @@
+#include "show/ui/window_utils.h"
+
+#include "engine/ui/mm_screen.h"
+#include "platform/registry.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+
+namespace show {
+
+QSize screenSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize(1024, 768);
+}
+
+TRect FitRectToScreen(const TRect& rect) {
+    const QSize size = screenSize();
+    return FitRectToScreen(rect, size.width(), size.height());
+}
+
+TRect LoadRectFromIni(std::string_view section, platform::IniFile& ini) {
+    const QSize size = screenSize();
+    return LoadRectFromIni(section, ini, size.width(), size.height());
+}
+
+TRect LoadRectFromRegistry(std::string_view key) {
+    const QSize size = screenSize();
+    return LoadRectFromRegistry(key, size.width(), size.height());
+}
+
+// ---- Placements -------------------------------------------------------------------
+
+namespace {
+
+// Position and size as the window reports them: for a top-level window the
+// position of its frame and the size of its client area, so that a restore
+// by move() and resize() gives back exactly what was saved.
+void savePlacement(OptionStore& store, std::string_view section, const QWidget* control) {
+    store.writeInteger(section, "Valid", 1);
+    store.writeInteger(section, "Left", control->x());
+    store.writeInteger(section, "Top", control->y());
+    store.writeInteger(section, "Width", control->width());
+    store.writeInteger(section, "Height", control->height());
+    store.writeBool(section, "Visible", control->isVisible());
+}
+
+// Stored bounds may come from a settings file written elsewhere. Qt keeps
+// sizes within the widget's limits, but a position near the ends of the
+// 32-bit range overflows its rectangle arithmetic, so both are held to the
+// largest extent a window can have.
+void applyBounds(QWidget* window, int32_t left, int32_t top, int32_t width, int32_t height) {
+    auto position = [](int32_t v) { return std::clamp(v, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); };
+    auto extent = [](int32_t v) { return std::clamp(v, 0, QWIDGETSIZE_MAX); };
+    window->move(position(left), position(top));
+    window->resize(extent(width), extent(height));
+}
+
+} // namespace
+
+void SavePlacementToIni(std::string_view section, const QWidget* control, platform::IniFile& ini) {
+    IniOptionStore store(ini);
+    savePlacement(store, section, control);
+}
+
+void SavePlacementToRegistry(const QWidget* control, std::string_view key) {
+    RegistryOptionStore store;
+    platform::Registry::Batch batch;
+    savePlacement(store, key, control);
+}
+
+void LoadPlacementFromRegistry(QWidget* window, std::string_view key) {
+    RegistryOptionStore store;
+    if (!store.readBool(key, "Valid", false))
+        return;
+    window->setVisible(store.readBool(key, "Visible", window->isVisible()));
+    applyBounds(window, store.readInteger(key, "Left", 0), store.readInteger(key, "Top", 0),
+                store.readInteger(key, "Width", 100), store.readInteger(key, "Height", 100));
+}
+
+void LoadPlacementFromIni(std::string_view section, QWidget* window, platform::IniFile& ini) {
+    IniOptionStore store(ini);
+    if (!store.readBool(section, "Valid", false))
+        return;
+    const bool visible = store.readBool(section, "Visible", true);
+    if (!visible)
+        window->hide();
+    const int32_t width = store.readInteger(section, "Width", window->width());
+    const int32_t height = store.readInteger(section, "Height", window->height());
+    const int32_t top = store.readInteger(section, "Top", window->y());
+    const int32_t left = store.readInteger(section, "Left", window->x());
+    applyBounds(window, left, top, width, height);
+    if (visible)
+        window->show();
+}
+
+// ---- Drag frame ----------------------------------------------------------------------
+
+void DrawDragFrame(const QWidget* control, const TRect& rect) {
+    // Coordinates beyond what a window can span would overflow on the way
+    // to the screen; such a frame could not be seen anyway.
+    for (int32_t v : {rect.Left, rect.Top, rect.Right, rect.Bottom})
+        if (v < -QWIDGETSIZE_MAX || v > QWIDGETSIZE_MAX)
+            return;
+    engine::DrawScreenFocusRect(const_cast<QWidget*>(control), rect);
+}
+
+// ---- Bitmap headers --------------------------------------------------------------------
+
+int32_t InitBitmapInfoHeader(const QImage& bitmap, int32_t colourRequest, TBitmapInfoHeader& header) {
+    return FillBitmapInfoHeader(bitmap.width(), bitmap.height(), bitmap.depth(), colourRequest, header);
+}
+
+int32_t InitBitmapInfoHeader(const QPixmap& bitmap, int32_t colourRequest, TBitmapInfoHeader& header) {
+    return FillBitmapInfoHeader(bitmap.width(), bitmap.height(), bitmap.depth(), colourRequest, header);
+}
+
+// ---- Drawing ---------------------------------------------------------------------------------
+
+namespace {
+
+/// Draws text with its top-left corner at (x, y), as the text cell's top.
+void textOut(QPainter& canvas, int32_t x, int32_t y, const QString& text) {
+    canvas.drawText(QPoint(x, y + canvas.fontMetrics().ascent()), text);
+}
+
+} // namespace
+
+void DrawTextCentered(QPainter& canvas, const TRect& rect, const QString& text) {
+    const QFontMetrics metrics = canvas.fontMetrics();
+    const int32_t dx = std::max(0, (rect.Width() - metrics.horizontalAdvance(text)) / 2);
+    const int32_t dy = std::max(0, (rect.Height() - metrics.height()) / 2);
+    textOut(canvas, rect.Left + dx, rect.Top + dy, text);
+}
+
+void DrawTextVCentered(QPainter& canvas, const TRect& rect, int32_t xOffset, const QString& text) {
+    textOut(canvas, rect.Left + xOffset, rect.Top + (rect.Height() - canvas.fontMetrics().height()) / 2, text);
+}
+
+void DrawFrameRect(QPainter& canvas, const TRect& rect, int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0)
+        return;
+    const int32_t x0 = rect.Left, y0 = rect.Top;
+    const int32_t x1 = x0 + width - 1, y1 = y0 + height - 1;
+    canvas.drawLine(x0, y0, x1, y0);
+    canvas.drawLine(x1, y0, x1, y1);
+    canvas.drawLine(x1, y1, x0, y1);
+    canvas.drawLine(x0, y1, x0, y0);
+}
+
+int32_t FrameHeight() { return 2 * engine::SizingFrameHeight(); }
+
+} // namespace show

@@ -1,0 +1,64 @@
+#pragma once
+// The show program's shared routines that need windows: placements of
+// windows kept in the registry or a settings file, rectangles fitted to the
+// screen, the inverting drag frame, bitmap headers for Qt images and three
+// text and frame drawing helpers. Main thread only.
+
+#include "show/show_utils.h"
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class QImage;
+class QPainter;
+class QPixmap;
+class QWidget;
+
+namespace show {
+
+inline QRect toQRect(const TRect& r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
+inline TRect toTRect(const QRect& r) { return TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
+
+/// Size of the primary screen (1024 x 768 when there is none).
+QSize screenSize();
+
+// The rectangle routines on the primary screen.
+TRect FitRectToScreen(const TRect& rect);
+TRect LoadRectFromIni(std::string_view section, platform::IniFile& ini);
+TRect LoadRectFromRegistry(std::string_view key);
+
+/// Keys Valid = 1, Left, Top, Width, Height (the widget's position and
+/// size) and Visible, in an ini section or under a registry key of
+/// HKEY_CURRENT_USER.
+void SavePlacementToIni(std::string_view section, const QWidget* control, platform::IniFile& ini);
+void SavePlacementToRegistry(const QWidget* control, std::string_view key);
+/// Only when Valid is set: the visibility (default: as the window is now),
+/// then the bounds from Left (0), Top (0), Width (100), Height (100).
+void LoadPlacementFromRegistry(QWidget* window, std::string_view key);
+/// Only when Valid is set: hides the window first when Visible (default 1)
+/// is 0, takes the bounds (the window's own as defaults), and shows it
+/// afterwards when visible.
+void LoadPlacementFromIni(std::string_view section, QWidget* window, platform::IniFile& ini);
+
+/// Draws, or erases when drawn already, the inverting frame of a rectangle
+/// in the control's client coordinates; the corners may come in any order.
+/// A rectangle of four zeros draws nothing. Used while dragging.
+void DrawDragFrame(const QWidget* control, const TRect& rect);
+
+/// FillBitmapInfoHeader for a Qt picture (its size and depth).
+int32_t InitBitmapInfoHeader(const QImage& bitmap, int32_t colourRequest, TBitmapInfoHeader& header);
+int32_t InitBitmapInfoHeader(const QPixmap& bitmap, int32_t colourRequest, TBitmapInfoHeader& header);
+
+/// Text centred in the rectangle with the painter's font and pen; the text
+/// starts no further left or up than the rectangle does.
+void DrawTextCentered(QPainter& canvas, const TRect& rect, const QString& text);
+/// Text at rect.Left + xOffset, centred vertically.
+void DrawTextVCentered(QPainter& canvas, const TRect& rect, int32_t xOffset, const QString& text);
+/// One-pixel outline of width x height pixels from the rectangle's top-left
+/// corner, in the painter's pen colour.
+void DrawFrameRect(QPainter& canvas, const TRect& rect, int32_t width, int32_t height);
+/// Twice the height of a window's sizing frame, in pixels.
+int32_t FrameHeight();
+
+} // namespace show
