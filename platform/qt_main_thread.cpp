@@ -3,9 +3,9 @@
 #include "platform/main_thread.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QTimer>
 
 namespace platform {
 
@@ -17,7 +17,16 @@ void installQtMainThread(QCoreApplication& app) {
             QMetaObject::invokeMethod(target, std::move(task), Qt::QueuedConnection);
         },
         [](int timeoutMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, timeoutMs > 0 ? timeoutMs : 0);
+            // processEvents with a time limit returns at once when nothing is
+            // pending; a waiting caller must sleep until an event or the
+            // deadline arrives instead of spinning.
+            if (timeoutMs > 0) {
+                QTimer wake;
+                wake.setSingleShot(true);
+                wake.start(timeoutMs);
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
         });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { setApplicationTerminating(true); });
 }
