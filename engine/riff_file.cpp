@@ -1,5 +1,7 @@
 #include "engine/riff_file.h"
 
+#include "engine/mm_stream.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -9,21 +11,6 @@
 #include <unistd.h>
 
 namespace engine {
-
-namespace {
-
-uint32_t getLE32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-void putLE32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-} // namespace
 
 FOURCC StringToFOURCC(std::string_view text) {
     char c[4] = {' ', ' ', ' ', ' '};

@@ -1,5 +1,7 @@
 #include "engine/riff_lists.h"
 
+#include "engine/mm_stream.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -7,15 +9,6 @@
 namespace engine {
 
 namespace {
-
-uint32_t getLE32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-void putLE32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 int64_t padded(int64_t n) { return n + (n & 1); }
 

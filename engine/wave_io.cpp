@@ -1,5 +1,6 @@
 #include "engine/wave_io.h"
 
+#include "engine/mm_stream.h"
 #include "engine/wave_format.h"
 #include "platform/temp_file.h"
 
@@ -23,14 +24,9 @@ constexpr int32_t FactChunkSize = 12;
 constexpr int64_t CountHeadroom = 65536;
 
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t get32(const uint8_t* p) { return uint32_t{get16(p)} | uint32_t{get16(p + 2)} << 16; }
 void put16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-    put16(p, static_cast<uint16_t>(v));
-    put16(p + 2, static_cast<uint16_t>(v >> 16));
 }
 
 int64_t roundDownToBlocks(int64_t bytes, uint16_t blockAlign) {
@@ -52,8 +48,8 @@ std::vector<uint8_t> formatChunkBytes(const TWaveIOInfo& info) {
     const TWaveFormatEx& f = info.Format;
     put16(&b[0], f.wFormatTag);
     put16(&b[2], f.nChannels);
-    put32(&b[4], f.nSamplesPerSec);
-    put32(&b[8], f.nAvgBytesPerSec);
+    putLE32(&b[4], f.nSamplesPerSec);
+    putLE32(&b[8], f.nAvgBytesPerSec);
     put16(&b[12], f.nBlockAlign);
     put16(&b[14], f.wBitsPerSample);
     put16(&b[16], f.wFormatTag == WAVE_FORMAT_PCM ? uint16_t{0} : f.cbSize);
@@ -71,8 +67,8 @@ bool readFormat(RiffFile& file, const RiffChunkInfo& ck, TWaveIOInfo& info) {
     TWaveFormatEx& f = info.Format;
     f.wFormatTag = get16(&b[0]);
     f.nChannels = get16(&b[2]);
-    f.nSamplesPerSec = get32(&b[4]);
-    f.nAvgBytesPerSec = get32(&b[8]);
+    f.nSamplesPerSec = getLE32(&b[4]);
+    f.nAvgBytesPerSec = getLE32(&b[8]);
     f.nBlockAlign = get16(&b[12]);
     f.wBitsPerSample = get16(&b[14]);
     const int64_t present = std::max<int64_t>(length - 18, 0);
@@ -254,7 +250,7 @@ bool writeTrailer(TWaveIOInfo& info) {
     if (file.seek(int64_t{info.DataOffset} + info.DataSize, SEEK_SET) < 0 || !file.ascend(info.DataChunk))
         return false;
     uint8_t count[4];
-    put32(count, static_cast<uint32_t>(info.SampleCount));
+    putLE32(count, static_cast<uint32_t>(info.SampleCount));
     RiffChunkInfo fact;
     fact.ckid = FOURCC_fact;
     fact.cksize = 4;
@@ -284,10 +280,10 @@ void closeOffAfterFailure(TWaveIOInfo& info) {
         file.write(bytes, 1);
     }
     file.truncate(end);
-    put32(bytes, static_cast<uint32_t>(data));
+    putLE32(bytes, static_cast<uint32_t>(data));
     file.seek(info.DataOffset - 4, SEEK_SET);
     file.write(bytes, 4);
-    put32(bytes, static_cast<uint32_t>(end - 8));
+    putLE32(bytes, static_cast<uint32_t>(end - 8));
     file.seek(4, SEEK_SET);
     file.write(bytes, 4);
     file.flush();
@@ -458,7 +454,9 @@ int32_t ReopenWaveForRead(TWaveIOInfo* Info) {
 }
 
 int32_t SetWaveIOBuffer(TWaveIOInfo* Info, int32_t Size) {
-    if (!Info || !Info->Handle || Size < 0)
+    if (!Info)
+        return WaveIOBadArgument;
+    if (!Info->Handle || Size < 0)
         return WaveIOStructureError;
     if (Info->Handle->isMemory())
         return WaveIOOk;

@@ -460,6 +460,7 @@ TEST_F(WaveSeekTest, IoBufferNeedsAnOpenRecordAndAPositiveSize) {
     EXPECT_EQ(SetWaveIOBuffer(info.get(), -1), WaveIOStructureError);
     info->Handle.reset();
     EXPECT_EQ(SetWaveIOBuffer(info.get(), 4096), WaveIOStructureError);
+    EXPECT_EQ(SetWaveIOBuffer(nullptr, 4096), WaveIOBadArgument);
 
     const fs::path p = dir() / "buffer.wav";
     ASSERT_EQ(writeWave(p, 16, 2, 44100, ramp(4000)), WaveIOOk);
