@@ -1,7 +1,10 @@
 # Helpers shared by every folder's CMakeLists.txt.
 include(GoogleTest)
 
-set(KALEON_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter)
+# GCC 12 reports false buffer-size findings inside the standard library's
+# vector code at -O2; they stay warnings but do not fail the build.
+set(KALEON_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter
+  -Wno-error=stringop-overflow -Wno-error=array-bounds -Wno-error=stringop-overread -Wno-error=restrict)
 
 if(KALEON_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
