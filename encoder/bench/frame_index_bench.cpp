@@ -1,0 +1,159 @@
+// Indexing a one-hour MP3 (44.1 kHz stereo, 128 kbit/s) beside ffprobe
+// counting the same file's frames (-count_frames). The file is sixty
+// independently encoded minutes, which decode cleanly one after the other.
+// The scan's 2 ms pauses run on a manual clock here; pause_s says what they
+// add in the tool. Argument 0 reads the file mapped, 1 through the buffer
+// used on removable volumes.
+#include "encoder/frame_index.h"
+#include "platform/clock.h"
+#include "platform/volume.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRate = 44100;
+
+/// Runs a program by argument vector; its standard output, or nothing when it fails.
+std::optional<std::string> run(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (std::string& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    int out[2];
+    if (::pipe(out) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(n));
+    ::close(out[0]);
+    if (error != 0)
+        return std::nullopt;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return text;
+}
+
+void writeMinute(const fs::path& raw) {
+    std::vector<int16_t> pcm(std::size_t(kRate) * 60 * 2);
+    for (std::size_t i = 0; i < pcm.size() / 2; ++i) {
+        const double t = double(i) / kRate;
+        for (int c = 0; c < 2; ++c)
+            pcm[2 * i + std::size_t(c)] =
+                int16_t(6000.0 * std::sin(2 * std::numbers::pi * (220.0 + 55.0 * c) * t) *
+                        (0.7 + 0.3 * std::sin(2 * std::numbers::pi * 0.5 * t)));
+    }
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(pcm.data()), std::streamsize(pcm.size() * 2));
+}
+
+/// A one-hour MP3 in a new folder; empty when lame is not there.
+fs::path makeHour(const fs::path& folder) {
+    const fs::path raw = folder / "minute.raw";
+    const fs::path minute = folder / "minute.mp3";
+    writeMinute(raw);
+    if (!run({"lame", "--quiet", "-r", "-s", "44.1", "--signed", "--little-endian", "--bitwidth",
+              "16", "-b", "128", "-t", raw.string(), minute.string()}))
+        return {};
+    std::ifstream in(minute, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const fs::path hour = folder / "hour.mp3";
+    std::ofstream out(hour, std::ios::binary);
+    for (int i = 0; i < 60; ++i)
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    fs::remove(raw);
+    fs::remove(minute);
+    return hour;
+}
+
+void BM_IndexOneHourBesideFfprobe(benchmark::State& state) {
+    std::string pattern = (fs::temp_directory_path() / "kaleon-mfi-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const fs::path folder = pattern;
+    const fs::path hour = makeHour(folder);
+    if (hour.empty()) {
+        fs::remove_all(folder);
+        state.SkipWithError("lame failed");
+        return;
+    }
+    const bool buffered = state.range(0) == 1;
+    platform::setVolumeHooks({nullptr, [buffered](const fs::path&) {
+                                  return buffered ? platform::VolumeKind::Removable
+                                                  : platform::VolumeKind::Fixed;
+                              }});
+    platform::ManualClock clock;
+    platform::ScopedClock useClock(clock);
+
+    double ours = 0.0;
+    double theirs = 0.0;
+    int32_t frames = 0;
+    long probed = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        encoder::TMMMpeg mpeg;
+        frames = encoder::WriteMfiFile(mpeg, hour, nullptr).Frames;
+        const auto middle = std::chrono::steady_clock::now();
+        const std::optional<std::string> count =
+            run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "a:0",
+                 "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", hour.string()});
+        const auto end = std::chrono::steady_clock::now();
+        if (!count) {
+            state.SkipWithError("ffprobe failed");
+            break;
+        }
+        probed = std::strtol(count->c_str(), nullptr, 10);
+        ours += std::chrono::duration<double>(middle - start).count();
+        theirs += std::chrono::duration<double>(end - middle).count();
+    }
+    platform::setVolumeHooks({});
+    fs::remove_all(folder);
+    const auto n = double(state.iterations());
+    state.counters["ours_s"] = ours / n;
+    state.counters["ffprobe_s"] = theirs / n;
+    state.counters["ratio"] = theirs > 0.0 ? ours / theirs : 0.0;
+    state.counters["frames"] = frames;
+    state.counters["ffprobe_frames"] = double(probed);
+    state.counters["pause_s"] = double(frames / 20) * 0.002;
+}
+
+BENCHMARK(BM_IndexOneHourBesideFfprobe)
+    ->ArgName("buffered")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,114 @@
+#pragma once
+// TMMMpeg: an MPEG audio file as an engine object. Setting FileName opens the
+// file and derives its format, frame count and playing time from the first
+// frame (estimated, or counted at once for a variable bit rate); Scan walks
+// every frame and makes the count and time exact. TMMMPEGFile is the same as
+// a component. Decoding is not part of this build: the encoder tool uses
+// the object only as a file whose frames it indexes.
+
+#include "encoder/mpeg_stream.h"
+#include "engine/mm_component.h"
+#include "engine/mm_object.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace encoder {
+
+class TMMMpeg : public engine::TMMObject {
+public:
+    TMMMpeg() = default;
+    TMMMpeg(const TMMMpeg&) = delete;
+    TMMMpeg& operator=(const TMMMpeg&) = delete;
+
+    const std::string& FileName() const { return m_fileName; }
+    /// Closes the open file, then opens Value ("RESOURCE://" + name for a
+    /// built-in resource); an empty name only closes. A failure raises
+    /// EMMMpegError with the text of its number (EBitStreamError, with the
+    /// reader's own text, for a file or resource that cannot be opened) and
+    /// leaves the object closed. OnChange follows every open and close.
+    void SetFileName(const std::string& Value);
+    /// Opens a memory block of the program's own as SetFileName opens a
+    /// file; FileName then reads "POINTER://". The caller keeps it alive.
+    void OpenMemory(std::span<const uint8_t> Block);
+
+    // The format: read only, and 0 (Version v1) while no file is open.
+    TMpegVersion Version() const { return m_info.Version; }
+    int32_t Layer() const { return m_info.Layer; }
+    TSampleMode Mode() const { return m_info.Mode; }
+    /// kbit/s of the first frame; 0 for a stream with a variable-bit-rate tag.
+    int32_t BitRate() const { return m_info.BitRate; }
+    /// 44100, 48000 or 32000 by the first frame's sampling-rate index, also
+    /// for the MPEG-2 rates (a 22050 Hz file gives 44100).
+    int32_t SampleRate() const { return m_info.SampleRate; }
+    /// The true sampling rate.
+    int32_t PlayBackRate() const { return m_info.PlayBackRate; }
+    int32_t Frames() const { return m_info.Frames; }
+    /// Milliseconds.
+    int32_t Time() const { return m_info.Time; }
+    /// Everything known of the open file.
+    const TMpegInfo& Info() const { return m_info; }
+
+    // Settings of the playback path; kept and reported, without effect here.
+    TChannelMode ChannelMode() const { return m_channelMode; }
+    void SetChannelMode(TChannelMode Value) { m_channelMode = Value; }
+    bool TrailingHeader() const { return m_trailingHeader; }
+    void SetTrailingHeader(bool Value) { m_trailingHeader = Value; }
+    bool Exactposition() const { return m_exactPosition; }
+    void SetExactposition(bool Value) { m_exactPosition = Value; }
+
+    /// Walks all frames from the first, calling Progress (may be empty) for
+    /// each, and makes Frames and Time exact. Raises EMMMpegError ("No valid
+    /// mpeg header found" when not one whole frame is there, "Invalid Handle"
+    /// when no file is open). Whatever thread calls it, one at a time.
+    void Scan(const TMpegScanProgress& Progress, int32_t UserValue = 0);
+
+private:
+    void opened(int32_t Result, const std::string& Name);
+    void refresh();
+
+    MpegStream m_stream;
+    std::string m_fileName;
+    TMpegInfo m_info;
+    TChannelMode m_channelMode = cmBoth;
+    bool m_trailingHeader = false;
+    bool m_exactPosition = false;
+};
+
+/// TMMMpeg as a component that an owner frees. OnChange reports this
+/// component as the sender.
+class TMMMPEGFile : public engine::TMMNonVisualComponent {
+public:
+    explicit TMMMPEGFile(engine::TMMComponent* Owner = nullptr);
+
+    engine::TNotifyEvent OnChange;
+
+    TMMMpeg& Mpeg() { return m_mpeg; }
+    const TMMMpeg& Mpeg() const { return m_mpeg; }
+
+    const std::string& FileName() const { return m_mpeg.FileName(); }
+    void SetFileName(const std::string& Value) { m_mpeg.SetFileName(Value); }
+    TMpegVersion Version() const { return m_mpeg.Version(); }
+    int32_t Layer() const { return m_mpeg.Layer(); }
+    TSampleMode Mode() const { return m_mpeg.Mode(); }
+    int32_t BitRate() const { return m_mpeg.BitRate(); }
+    int32_t SampleRate() const { return m_mpeg.SampleRate(); }
+    int32_t PlayBackRate() const { return m_mpeg.PlayBackRate(); }
+    int32_t Frames() const { return m_mpeg.Frames(); }
+    int32_t Time() const { return m_mpeg.Time(); }
+    TChannelMode ChannelMode() const { return m_mpeg.ChannelMode(); }
+    void SetChannelMode(TChannelMode Value) { m_mpeg.SetChannelMode(Value); }
+    bool TrailingHeader() const { return m_mpeg.TrailingHeader(); }
+    void SetTrailingHeader(bool Value) { m_mpeg.SetTrailingHeader(Value); }
+    bool Exactposition() const { return m_mpeg.Exactposition(); }
+    void SetExactposition(bool Value) { m_mpeg.SetExactposition(Value); }
+    void Scan(const TMpegScanProgress& Progress, int32_t UserValue = 0) {
+        m_mpeg.Scan(Progress, UserValue);
+    }
+
+private:
+    TMMMpeg m_mpeg;
+};
+
+} // namespace encoder

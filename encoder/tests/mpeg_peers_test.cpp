@@ -1,0 +1,172 @@
+// Index files of real MP3 files made by lame and ffmpeg, checked against the
+// frame positions ffprobe reports for the same files.
+#include "encoder/frame_index.h"
+#include "encoder/mpeg_stream.h"
+#include "encoder/tests/mpeg_fixtures.h"
+#include "platform/clock.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using namespace encoder;
+using namespace mpegtest;
+namespace fs = std::filesystem;
+
+class MpegPeers : public ::testing::Test {
+protected:
+    void SetUp() override { m_folder = scratchDir(); }
+
+    // Writes the index and checks every offset against ffprobe's frame
+    // positions. ffprobe leaves out a leading tag frame (lame's "Xing" or
+    // "Info" frame), which is a frame of the stream for us: skipped says
+    // how many of our frames it does not list.
+    Mfi indexAndCompare(const fs::path& mp3, int skipped) {
+        TMMMpeg mpeg;
+        mpeg.SetFileName(mp3.string());
+        const int64_t first = mpeg.Info().FirstFrame;
+        WriteMfiFile(mpeg, mp3, nullptr);
+        const Mfi mfi = readMfi(MfiFileName(mp3));
+        const std::vector<int64_t> probed = ffprobeFramePositions(mp3);
+        EXPECT_EQ(mfi.frames, int(probed.size()) + skipped) << mp3;
+        EXPECT_EQ(mfi.offsets.size(), std::size_t((mfi.frames + 49) / 50)) << mp3;
+        for (std::size_t entry = 0; entry < mfi.offsets.size(); ++entry) {
+            const std::size_t frame = entry * 50;
+            if (frame < std::size_t(skipped))
+                continue;
+            if (frame - std::size_t(skipped) >= probed.size())
+                break;
+            EXPECT_EQ(first + mfi.offsets[entry], probed[frame - std::size_t(skipped)])
+                << mp3 << " entry " << entry;
+        }
+        if (skipped == 0 && !probed.empty()) {
+            EXPECT_EQ(first, probed[0]) << mp3;
+        }
+        return mfi;
+    }
+
+    fs::path m_folder;
+    platform::ManualClock m_clock;
+    platform::ScopedClock m_useClock{m_clock};
+};
+
+TEST_F(MpegPeers, LameStreamOfThousandFramesGivesTheExpectedHeaderAndFfprobesPositions) {
+    const fs::path mp3 =
+        lameMp3(m_folder, "cbr", samplesForFrames(1000), 44100, {"-t", "-b", "128"});
+    ASSERT_EQ(ffprobeFramePositions(mp3).size(), 1000u) << "lame made another length than planned";
+    const Mfi mfi = indexAndCompare(mp3, 0);
+    EXPECT_EQ(mfi.sampleRate, 44100);
+    EXPECT_EQ(mfi.layer, 3);
+    EXPECT_TRUE(mfi.mode == smStereo || mfi.mode == smJointStereo) << mfi.mode;
+    EXPECT_EQ(mfi.frames, 1000);
+    EXPECT_EQ(mfi.time, 26122);
+    EXPECT_EQ(mfi.bitRate, 128);
+    ASSERT_EQ(mfi.offsets.size(), 20u);
+    const std::vector<int64_t> probed = ffprobeFramePositions(mp3);
+    EXPECT_EQ(mfi.offsets[1], probed[50] - probed[0]) << "the length of frames 0 to 49";
+}
+
+TEST_F(MpegPeers, Id3TagOfThousandBytesLeavesTheOffsetsCountedFromTheFirstFrame) {
+    const fs::path plain =
+        lameMp3(m_folder, "plain", samplesForFrames(300), 44100, {"-t", "-b", "128"});
+    Bytes tagged = {'I', 'D', '3', 3, 0, 0, 0, 0, 0x07, 0x5E};
+    append(tagged, {'T', 'I', 'T', '2', 0, 0, 0, 5, 0, 0, 0, 'S', 'h', 'o', 'w'});
+    tagged.resize(1000, 0);
+    append(tagged, readBytes(plain));
+    const fs::path mp3 = m_folder / "tagged.mp3";
+    writeBytes(mp3, tagged);
+    const Mfi plainIndex = indexAndCompare(plain, 0);
+    const Mfi taggedIndex = indexAndCompare(mp3, 0);
+    EXPECT_EQ(ffprobeFramePositions(mp3).front(), 1000);
+    EXPECT_EQ(taggedIndex.offsets, plainIndex.offsets);
+    EXPECT_EQ(taggedIndex.frames, plainIndex.frames);
+}
+
+TEST_F(MpegPeers, LowSamplingFrequencyRecordsTheMpegOneRateAndPlaysAtItsOwn) {
+    const fs::path mp3 = lameMp3(m_folder, "lsf", 22050 * 7, 22050, {"-t", "-b", "64"});
+    MpegStream stream;
+    ASSERT_EQ(stream.Open(mp3.string()), 0);
+    TMpegInfo info;
+    stream.GetInfo(info);
+    EXPECT_EQ(info.Version, v2LSF);
+    EXPECT_EQ(info.PlayBackRate, 22050);
+    stream.Close();
+    const Mfi mfi = indexAndCompare(mp3, 0);
+    EXPECT_EQ(mfi.sampleRate, 44100);
+    EXPECT_EQ(mfi.bitRate, 64);
+    EXPECT_NEAR(mfi.time, 7000, 120);
+}
+
+TEST_F(MpegPeers, VariableStreamWithXingTagReportsBitRateZeroAndCountsTheTagFrame) {
+    const fs::path mp3 = lameMp3(m_folder, "vbr", 44100 * 20, 44100, {"-V", "2"});
+    const Mfi mfi = indexAndCompare(mp3, 1);
+    EXPECT_EQ(mfi.bitRate, 0);
+    EXPECT_NEAR(mfi.time, 20000, 100);
+}
+
+TEST_F(MpegPeers, ConstantStreamWithInfoTagKeepsItsBitRate) {
+    const fs::path mp3 = lameMp3(m_folder, "info", 44100 * 5, 44100, {"-b", "192"});
+    const Mfi mfi = indexAndCompare(mp3, 1);
+    EXPECT_EQ(mfi.bitRate, 192);
+}
+
+TEST_F(MpegPeers, FortyNineAndFiftyOneFramesGiveOneAndTwoOffsets) {
+    for (const int frames : {49, 51}) {
+        const fs::path mp3 = lameMp3(m_folder, "f" + std::to_string(frames),
+                                     samplesForFrames(frames), 44100, {"-t", "-b", "128"});
+        ASSERT_EQ(ffprobeFramePositions(mp3).size(), std::size_t(frames));
+        const Mfi mfi = indexAndCompare(mp3, 0);
+        EXPECT_EQ(mfi.frames, frames);
+        EXPECT_EQ(mfi.offsets.size(), frames == 49 ? 1u : 2u);
+        EXPECT_EQ(mfi.offsets[0], 0);
+    }
+}
+
+TEST_F(MpegPeers, MpegTwoLayerTwoFramesAreWalkedWhole) {
+    const fs::path wav = m_folder / "in.wav";
+    writeWav(wav, 22050 * 6, 22050, 2);
+    const fs::path mp2 = m_folder / "lsf.mp2";
+    ASSERT_EQ(runTool({"ffmpeg", "-v", "error", "-y", "-i", wav.string(), "-c:a", "mp2", "-b:a",
+                       "64k", mp2.string()})
+                  .exitCode,
+              0);
+    const Mfi mfi = indexAndCompare(mp2, 0);
+    EXPECT_EQ(mfi.layer, 2);
+    EXPECT_EQ(mfi.sampleRate, 44100);
+    EXPECT_NEAR(mfi.time, 6000, 120) << "each frame plays 1152 samples at 22050 Hz";
+}
+
+TEST_F(MpegPeers, WaveFileWrappingMp3IsIndexedFromItsDataChunk) {
+    const fs::path mp3 =
+        lameMp3(m_folder, "wrapped", samplesForFrames(120), 44100, {"-t", "-b", "128"});
+    const fs::path wav = m_folder / "wrapped.wav";
+    ASSERT_EQ(runTool({"ffmpeg", "-v", "error", "-y", "-i", mp3.string(), "-c:a", "copy", "-f",
+                       "wav", wav.string()})
+                  .exitCode,
+              0);
+    const Mfi plain = indexAndCompare(mp3, 0);
+    const Mfi wrapped = indexAndCompare(wav, 0);
+    EXPECT_EQ(wrapped.frames, plain.frames);
+    EXPECT_EQ(wrapped.offsets, plain.offsets);
+}
+
+TEST_F(MpegPeers, EveryFrameOfAProtectedLameStreamPassesItsCrc) {
+    const fs::path mp3 = lameMp3(m_folder, "crc", 44100 * 3, 44100, {"-t", "-p", "-b", "128"});
+    const Bytes bytes = readBytes(mp3);
+    std::size_t checked = 0;
+    for (std::size_t at = 0; at + 4 <= bytes.size();) {
+        THeader header;
+        ASSERT_TRUE(header.Decode(HeaderWord(&bytes[at]))) << at;
+        ASSERT_TRUE(header.Protected());
+        ASSERT_LE(at + std::size_t(header.FrameLength()), bytes.size());
+        const std::span<const uint8_t> frame(&bytes[at], std::size_t(header.FrameLength()));
+        EXPECT_TRUE(header.CheckCrc(frame)) << "frame at " << at;
+        Bytes damaged(frame.begin(), frame.end());
+        damaged[10] ^= 0x20;
+        EXPECT_FALSE(header.CheckCrc(damaged)) << "frame at " << at;
+        at += std::size_t(header.FrameLength());
+        ++checked;
+    }
+    EXPECT_GT(checked, 100u);
+}
+
+} // namespace
