@@ -5,14 +5,11 @@
 // add in the tool. Argument 0 reads the file mapped, 1 through the buffer
 // used on removable volumes.
 #include "encoder/frame_index.h"
+#include "encoder/tests/run_tool.h"
 #include "platform/clock.h"
 #include "platform/volume.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -20,49 +17,14 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
-#include <optional>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kRate = 44100;
-
-/// Runs a program by argument vector; its standard output, or nothing when it fails.
-std::optional<std::string> run(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (std::string& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0)
-        return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, std::size_t(n));
-    ::close(out[0]);
-    if (error != 0)
-        return std::nullopt;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return text;
-}
 
 void writeMinute(const fs::path& raw) {
     std::vector<int16_t> pcm(std::size_t(kRate) * 60 * 2);
@@ -82,8 +44,9 @@ fs::path makeHour(const fs::path& folder) {
     const fs::path raw = folder / "minute.raw";
     const fs::path minute = folder / "minute.mp3";
     writeMinute(raw);
-    if (!run({"lame", "--quiet", "-r", "-s", "44.1", "--signed", "--little-endian", "--bitwidth",
-              "16", "-b", "128", "-t", raw.string(), minute.string()}))
+    if (mpegtest::runTool({"lame", "--quiet", "-r", "-s", "44.1", "--signed", "--little-endian",
+                           "--bitwidth", "16", "-b", "128", "-t", raw.string(), minute.string()})
+            .exitCode != 0)
         return {};
     std::ifstream in(minute, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -126,15 +89,15 @@ void BM_IndexOneHourBesideFfprobe(benchmark::State& state) {
         encoder::TMMMpeg mpeg;
         frames = encoder::WriteMfiFile(mpeg, hour, nullptr).Frames;
         const auto middle = std::chrono::steady_clock::now();
-        const std::optional<std::string> count =
-            run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "a:0",
-                 "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", hour.string()});
+        const mpegtest::ToolResult count = mpegtest::runTool(
+            {"ffprobe", "-v", "error", "-count_frames", "-select_streams", "a:0", "-show_entries",
+             "stream=nb_read_frames", "-of", "csv=p=0", hour.string()});
         const auto end = std::chrono::steady_clock::now();
-        if (!count) {
+        if (count.exitCode != 0) {
             state.SkipWithError("ffprobe failed");
             break;
         }
-        probed = std::strtol(count->c_str(), nullptr, 10);
+        probed = std::strtol(count.out.c_str(), nullptr, 10);
         ours += std::chrono::duration<double>(middle - start).count();
         theirs += std::chrono::duration<double>(end - middle).count();
     }

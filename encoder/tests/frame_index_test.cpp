@@ -47,9 +47,7 @@ TEST_F(FrameIndexTest, IndexFileIsNamedAfterTheMp3File) {
 
 TEST_F(FrameIndexTest, ThousandFramesGiveTwentyOffsetsCountedFromTheFirstFrame) {
     const fs::path mp3 = scratchDir() / "show.mp3";
-    Bytes file = Bytes(1000, 0);
-    file[0] = 'I', file[1] = 'D', file[2] = '3', file[3] = 3;
-    file[8] = 0x07, file[9] = 0x5E; // 990 + 10 bytes of tag
+    Bytes file = id3Tag(1000);
     append(file, frames(1000));
     writeBytes(mp3, file);
     TMMMpeg mpeg;

@@ -7,15 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <numbers>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace mpegtest {
 
@@ -52,6 +46,16 @@ uint32_t headerWord(encoder::TMpegVersion version, int layer, int bitRateIndex, 
     return 0xFFF00000u | uint32_t(version) << 19 | uint32_t(4 - layer) << 17 |
            uint32_t(protectedByCrc ? 0 : 1) << 16 | uint32_t(bitRateIndex) << 12 |
            uint32_t(sampleRateIndex) << 10 | uint32_t(padding) << 9 | uint32_t(mode) << 6;
+}
+
+Bytes id3Tag(std::size_t totalSize) {
+    const std::size_t size = totalSize - 10;
+    Bytes tag = {'I', 'D', '3', 3, 0, 0};
+    for (int shift = 21; shift >= 0; shift -= 7)
+        tag.push_back(uint8_t(size >> shift & 0x7F));
+    append(tag, {'T', 'I', 'T', '2', 0, 0, 0, 6, 0, 0, 0, 'S', 'h', 'o', 'w', '!'});
+    tag.resize(totalSize, 0);
+    return tag;
 }
 
 uint32_t mp3Word(bool padding) {
@@ -111,36 +115,6 @@ Mfi readMfi(const fs::path& file) {
         m.offsets.push_back(int32_t(engine::getLE32(&b[at])));
     m.complete = (b.size() - 38) % 4 == 0;
     return m;
-}
-
-ToolResult runTool(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ToolResult result;
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        result.out.append(buffer, std::size_t(n));
-    ::close(out[0]);
-    if (spawned != 0)
-        return result;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
 }
 
 void writeWav(const fs::path& file, int64_t frames, int rate, int channels) {

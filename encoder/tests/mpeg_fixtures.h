@@ -4,6 +4,7 @@
 #pragma once
 
 #include "encoder/mpeg_header.h"
+#include "encoder/tests/run_tool.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +29,8 @@ uint32_t headerWord(encoder::TMpegVersion version, int layer, int bitRateIndex, 
 uint32_t mp3Word(bool padding = false);
 /// One frame: the header, then zeros up to the frame's length.
 Bytes frame(uint32_t word);
+/// An ID3 version 2 tag of totalSize bytes (a title frame, then padding).
+Bytes id3Tag(std::size_t totalSize);
 /// Count frames of word, every third one padded (as 44.1 kHz streams pad).
 Bytes frames(int count, uint32_t word = mp3Word());
 /// The length of each of those frames.
@@ -42,13 +45,6 @@ struct Mfi {
     std::vector<int32_t> offsets;
 };
 Mfi readMfi(const std::filesystem::path& file);
-
-struct ToolResult {
-    int exitCode = -1;
-    std::string out;
-};
-/// Runs a program by argument vector (no shell); standard output collected.
-ToolResult runTool(const std::vector<std::string>& args);
 
 /// 16-bit programme-like audio (tones and a little noise), the same each run.
 void writeWav(const std::filesystem::path& file, int64_t frames, int rate, int channels);

@@ -68,9 +68,7 @@ TEST_F(MpegPeers, LameStreamOfThousandFramesGivesTheExpectedHeaderAndFfprobesPos
 TEST_F(MpegPeers, Id3TagOfThousandBytesLeavesTheOffsetsCountedFromTheFirstFrame) {
     const fs::path plain =
         lameMp3(m_folder, "plain", samplesForFrames(300), 44100, {"-t", "-b", "128"});
-    Bytes tagged = {'I', 'D', '3', 3, 0, 0, 0, 0, 0x07, 0x5E};
-    append(tagged, {'T', 'I', 'T', '2', 0, 0, 0, 5, 0, 0, 0, 'S', 'h', 'o', 'w'});
-    tagged.resize(1000, 0);
+    Bytes tagged = id3Tag(1000);
     append(tagged, readBytes(plain));
     const fs::path mp3 = m_folder / "tagged.mp3";
     writeBytes(mp3, tagged);

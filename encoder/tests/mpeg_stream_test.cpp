@@ -134,23 +134,6 @@ Bytes badCandidates(int count) {
     return bytes;
 }
 
-Bytes id3Tag(std::size_t totalSize) {
-    const std::size_t size = totalSize - 10;
-    Bytes tag = {'I',
-                 'D',
-                 '3',
-                 3,
-                 0,
-                 0,
-                 uint8_t(size >> 21 & 0x7F),
-                 uint8_t(size >> 14 & 0x7F),
-                 uint8_t(size >> 7 & 0x7F),
-                 uint8_t(size & 0x7F)};
-    append(tag, {'T', 'I', 'T', '2', 0, 0, 0, 6, 0, 0, 0, 'S', 'h', 'o', 'w', '!'});
-    tag.resize(totalSize, 0);
-    return tag;
-}
-
 class FirstFrameSearch : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(FirstFrameSearch, FirstFrameIsFoundOnlyInTheSearchRange) {
