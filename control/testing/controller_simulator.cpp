@@ -132,7 +132,7 @@ void ControllerSimulator::run() {
 }
 
 void ControllerSimulator::take(const uint8_t* data, size_t size, int64_t now) {
-    std::vector<std::string> complete;
+    std::string answers;
     {
         std::lock_guard lock(m_mutex);
         m_arrivals.emplace_back(m_bytes, now);
@@ -142,12 +142,13 @@ void ControllerSimulator::take(const uint8_t* data, size_t size, int64_t now) {
             if (c == '\0')
                 continue;
             if (c == '\r') {
-                if (m_overlong)
+                if (m_overlong) {
                     ++m_state.overlongCommands;
-                else if (!m_pending.empty())
+                } else if (!m_pending.empty()) {
+                    // The state changes before the command shows as arrived.
+                    answers += execute(m_pending);
                     m_commands.push_back({m_pending, m_pendingStart, now});
-                if (!m_overlong && !m_pending.empty())
-                    complete.push_back(m_pending);
+                }
                 m_pending.clear();
                 m_pendingStart = -1;
                 m_overlong = false;
@@ -163,15 +164,15 @@ void ControllerSimulator::take(const uint8_t* data, size_t size, int64_t now) {
                 m_pending.push_back(c);
         }
     }
-    for (const std::string& command : complete)
-        execute(command);
     m_changed.notify_all();
+    if (!answers.empty())
+        reply(answers);
 }
 
-void ControllerSimulator::execute(const std::string& c) {
+std::string ControllerSimulator::execute(const std::string& c) {
+    // Under m_mutex.
     std::string answer;
     {
-        std::lock_guard lock(m_mutex);
         SimulatedControllerState& s = m_state;
         std::string_view body = std::string_view(c).substr(1);
         auto mask = [&](size_t at) { return hexValue(body.substr(at, 4)); };
@@ -321,9 +322,7 @@ void ControllerSimulator::execute(const std::string& c) {
         if (!ok)
             ++s.rejectedCommands;
     }
-    m_changed.notify_all();
-    if (!answer.empty())
-        reply(answer);
+    return answer;
 }
 
 bool ControllerSimulator::answerHexLine(const std::string& line) {

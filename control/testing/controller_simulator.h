@@ -120,7 +120,7 @@ private:
     void stop();
     void wake();
     void take(const uint8_t* data, size_t size, int64_t now);
-    void execute(const std::string& command);
+    std::string execute(const std::string& command);
     void reply(std::string_view bytes);
     bool answerHexLine(const std::string& line);
 

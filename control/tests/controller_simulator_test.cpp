@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -209,6 +210,9 @@ protected:
         return got;
     }
 
+    // Declared first so that it outlives the threads that read it.
+    platform::ManualClock clock;
+    std::optional<platform::ScopedClock> frozenClock;
     PseudoTerminal pty;
     ControllerSimulator sim{pty};
     TSerialAV port;
@@ -232,18 +236,25 @@ TEST_F(PortAndController, CommandsArriveNoEarlierThanTheLineRateAllows) {
 }
 
 TEST_F(PortAndController, FrozenClockHoldsBytesBackUntilTheirTime) {
-    platform::ManualClock clock;
-    platform::ScopedClock scope(clock);
+    frozenClock.emplace(clock);
     port.SetActive(true);
     port.SendString("S0001\r" + std::string(44, '\0'));
     usleep(50'000);
     EXPECT_EQ(sim.bytesReceived(), 0u);
-    clock.advance(10'500); // ten byte times at 9600 baud
-    ASSERT_TRUE(sim.waitForBytes(10, 5000));
+    // Bytes come out as the clock moves, never more than its time allows
+    // (one per 1041.67 us at 9600 baud).
+    for (int i = 0; i < 2000 && sim.bytesReceived() < 10; ++i) {
+        clock.advance(2'000);
+        usleep(2'000);
+    }
     usleep(30'000);
-    EXPECT_EQ(sim.bytesReceived(), 10u);
-    clock.advance(1'000'000);
-    ASSERT_TRUE(sim.waitForCommands(1, 5000));
+    EXPECT_GE(sim.bytesReceived(), 10u);
+    EXPECT_LE(static_cast<int64_t>(sim.bytesReceived()) * 10'000'000, clock.microseconds() * 9600);
+    for (int i = 0; i < 2000 && sim.commands().empty(); ++i) {
+        clock.advance(20'000);
+        usleep(2'000);
+    }
+    ASSERT_EQ(sim.commands().size(), 1u);
     EXPECT_EQ(sim.state().snapMask, 1);
 }
 

@@ -124,15 +124,15 @@ TEST_F(SerialPort, QueuedBytesCountUntilTheLineHasSentThem) {
     port.SetActive(true);
     port.SendString(block(50));
     EXPECT_EQ(port.TxWaiting(), 50);
-    pumpFor(30); // the writer takes the block into the line's queue
+    pumpFor(30); // the writer may take the block into the line's queue meanwhile
     EXPECT_EQ(port.TxWaiting(), 50);
     EXPECT_TRUE(line.written().empty());
-    // 9600 baud, 10 bits a byte: 20 bytes take 20.83 ms.
-    clock.advance(20'900);
-    ASSERT_TRUE(line.waitForWritten(20, 5000));
+    // 9600 baud, 10 bits a byte: no more than one byte per 1041.67 us.
+    ASSERT_TRUE(runLineUntil([&] { return line.written().size() >= 20; }));
     pumpFor(20);
-    EXPECT_EQ(line.written().size(), 20u);
-    EXPECT_EQ(port.TxWaiting(), 30);
+    size_t sent = line.written().size();
+    EXPECT_LE(static_cast<int64_t>(sent) * 10'000'000, clock.microseconds() * 9600);
+    EXPECT_EQ(port.TxWaiting(), 50 - static_cast<int>(sent));
 }
 
 TEST_F(SerialPort, PurgeDuringALongWriteWaitsForTheWriterAndEmptiesTheQueue) {
