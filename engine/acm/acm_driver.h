@@ -1,0 +1,75 @@
+#pragma once
+// What a driver of our compression manager provides: suggestions, a test
+// whether it converts a pair of formats, and codec instances that convert.
+
+#include "engine/wave_format.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace engine::acm {
+
+/// One open conversion. convert() is called by one thread at a time.
+class AcmCodec {
+public:
+    virtual ~AcmCodec() = default;
+
+    /// Destination bytes that hold the output of SourceBytes source bytes.
+    virtual uint64_t destinationSize(uint32_t SourceBytes) const = 0;
+    /// Source bytes whose output fits into DestBytes destination bytes.
+    virtual uint64_t sourceSize(uint32_t DestBytes) const = 0;
+
+    struct Result {
+        uint32_t used = 0;     // source bytes taken
+        uint32_t produced = 0; // destination bytes written
+        bool ok = true;        // false: the data cannot be converted at all
+    };
+    /// Converts as much of Source as fits into Dest. BlockAlign: whole source
+    /// blocks only. End: the data end here; a partial block is dropped and
+    /// held-back output flushed. A damaged block gives silence.
+    virtual Result convert(std::span<const uint8_t> Source, std::span<uint8_t> Dest,
+                           bool BlockAlign, bool End) = 0;
+    /// Forgets held-back input and output.
+    virtual void reset() = 0;
+};
+
+class AcmDriver {
+public:
+    virtual ~AcmDriver() = default;
+
+    /// Fills the fields of Dest not named in Flags (ACM_FORMATSUGGESTF_...)
+    /// with a format Source converts to; false when this driver has none.
+    virtual bool suggest(const WaveFormatBlock& Source, WaveFormatBlock& Dest,
+                         uint32_t Flags) const = 0;
+    /// True when this driver converts Source to Dest.
+    virtual bool supports(const WaveFormatBlock& Source, const WaveFormatBlock& Dest) const = 0;
+    /// A codec for a pair that supports() accepts; nullptr when its library
+    /// refuses. RealTime asks for speed over quality.
+    virtual std::unique_ptr<AcmCodec> open(const WaveFormatBlock& Source,
+                                           const WaveFormatBlock& Dest, bool RealTime) const = 0;
+};
+
+/// True for a PCM record whose block align and byte rate match its channels,
+/// bits and rate, with 8 or 16 bits, 1 or 2 channels and 4000..100000 Hz.
+bool isWellFormedPCM(const TWaveFormatEx& Format);
+
+/// A 16-bit PCM block with the given channels and rate.
+WaveFormatBlock pcm16Format(uint16_t Channels, uint32_t SampleRate);
+
+/// True when Offer keeps every field of Wanted that Flags
+/// (ACM_FORMATSUGGESTF_...) fixes.
+bool keepsFixedFields(const TWaveFormatEx& Wanted, const TWaveFormatEx& Offer, uint32_t Flags);
+
+/// The suggestion of a codec driver that decodes Source to 16-bit PCM of
+/// Source's channels and rate: false when a field fixed by Flags asks for
+/// something else.
+bool suggestDecodedPCM(const WaveFormatBlock& Source, WaveFormatBlock& Dest, uint32_t Flags);
+
+/// True when Dest is well-formed 16-bit PCM with Source's channels and rate.
+bool isDecodedPCMOf(const TWaveFormatEx& Source, const TWaveFormatEx& Dest);
+
+/// A little-endian 16-bit value of the extra bytes; 0 past their end.
+uint16_t extraWord(const WaveFormatBlock& Format, size_t Offset);
+
+} // namespace engine::acm

@@ -1,0 +1,35 @@
+#include "engine/acm/block_codec.h"
+
+#include <algorithm>
+
+namespace engine::acm {
+
+BlockCodec::BlockCodec(uint32_t BlockBytes, uint32_t OutputBlockBytes)
+    : m_block(BlockBytes), m_outputBlock(OutputBlockBytes) {}
+
+uint64_t BlockCodec::destinationSize(uint32_t SourceBytes) const {
+    return (uint64_t{SourceBytes} + m_block - 1) / m_block * m_outputBlock;
+}
+
+uint64_t BlockCodec::sourceSize(uint32_t DestBytes) const {
+    return uint64_t{DestBytes} / m_outputBlock * m_block;
+}
+
+AcmCodec::Result BlockCodec::convert(std::span<const uint8_t> Source, std::span<uint8_t> Dest, bool,
+                                     bool End) {
+    // Without the end flag a partial block waits for the rest of its bytes,
+    // whether or not the caller asked for block alignment: it cannot be
+    // decoded before then.
+    const size_t whole = Source.size() / m_block;
+    const size_t blocks = std::min(whole, Dest.size() / m_outputBlock);
+    if (blocks > 0)
+        decodeBlocks(Source.data(), blocks, Dest.data());
+    Result result;
+    result.used = static_cast<uint32_t>(blocks * m_block);
+    result.produced = static_cast<uint32_t>(blocks * m_outputBlock);
+    if (End && blocks == whole)
+        result.used = static_cast<uint32_t>(Source.size());
+    return result;
+}
+
+} // namespace engine::acm

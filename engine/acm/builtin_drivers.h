@@ -1,0 +1,27 @@
+#pragma once
+// The drivers our compression manager is built with, in the order they are
+// asked.
+
+#include "engine/acm/acm_driver.h"
+
+#include <memory>
+
+namespace engine::acm {
+
+/// PCM to PCM: 8/16 bits, 1/2 channels, 4000..100000 Hz; rate changes
+/// through libsoxr.
+std::shared_ptr<const AcmDriver> makePcmDriver();
+/// CCITT A-law (tag 6) and mu-law (tag 7) to 16-bit PCM.
+std::shared_ptr<const AcmDriver> makeG711Driver();
+/// IMA ADPCM (tag 17, 4 bits) to 16-bit PCM.
+std::shared_ptr<const AcmDriver> makeImaAdpcmDriver();
+/// Microsoft ADPCM (tag 2) to 16-bit PCM.
+std::shared_ptr<const AcmDriver> makeMsAdpcmDriver();
+/// GSM 6.10 in 65-byte blocks (tag 49) to 16-bit PCM, through libgsm.
+std::shared_ptr<const AcmDriver> makeGsmDriver();
+/// MPEG audio Layer I to III (tags 80 and 85) to 16-bit PCM, through libmpg123.
+std::shared_ptr<const AcmDriver> makeMpegDriver();
+/// WAVE_FORMAT_EXTENSIBLE whose sub-format is 8- or 16-bit PCM, read as PCM.
+std::shared_ptr<const AcmDriver> makeExtensiblePcmDriver();
+
+} // namespace engine::acm

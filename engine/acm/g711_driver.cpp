@@ -1,0 +1,86 @@
+// CCITT G.711 A-law and mu-law: one byte per sample, expanded through a
+// table to 16-bit PCM.
+#include "engine/acm/acm.h"
+#include "engine/acm/block_codec.h"
+#include "engine/acm/builtin_drivers.h"
+
+#include <array>
+
+namespace engine::acm {
+namespace {
+
+constexpr uint16_t WAVE_FORMAT_ALAW = 6;
+constexpr uint16_t WAVE_FORMAT_MULAW = 7;
+
+constexpr int16_t alawToLinear(uint8_t Value) {
+    const int a = Value ^ 0x55;
+    int t = a & 0x0F;
+    const int segment = (a & 0x70) >> 4;
+    t = segment ? (t * 2 + 1 + 32) << (segment + 2) : (t * 2 + 1) << 3;
+    return static_cast<int16_t>((a & 0x80) ? t : -t);
+}
+
+constexpr int16_t mulawToLinear(uint8_t Value) {
+    constexpr int bias = 0x84;
+    const int u = ~Value & 0xFF;
+    int t = ((u & 0x0F) << 3) + bias;
+    t <<= (u & 0x70) >> 4;
+    return static_cast<int16_t>((u & 0x80) ? bias - t : t - bias);
+}
+
+template <int16_t (*Expand)(uint8_t)> constexpr std::array<int16_t, 256> expansionTable() {
+    std::array<int16_t, 256> table{};
+    for (int i = 0; i < 256; ++i)
+        table[static_cast<size_t>(i)] = Expand(static_cast<uint8_t>(i));
+    return table;
+}
+
+constexpr auto kAlaw = expansionTable<alawToLinear>();
+constexpr auto kMulaw = expansionTable<mulawToLinear>();
+
+class G711Codec final : public BlockCodec {
+public:
+    G711Codec(const std::array<int16_t, 256>& Table, uint16_t Channels)
+        : BlockCodec(Channels, Channels * 2u), m_table(Table), m_channels(Channels) {}
+
+protected:
+    void decodeBlocks(const uint8_t* In, size_t Count, uint8_t* Out) override {
+        for (size_t i = 0; i < Count * m_channels; ++i)
+            putSample16(Out + 2 * i, m_table[In[i]]);
+    }
+
+private:
+    const std::array<int16_t, 256>& m_table;
+    uint16_t m_channels;
+};
+
+class G711Driver final : public AcmDriver {
+public:
+    bool suggest(const WaveFormatBlock& Source, WaveFormatBlock& Dest,
+                 uint32_t Flags) const override {
+        return validSource(Source.Format) && suggestDecodedPCM(Source, Dest, Flags);
+    }
+    bool supports(const WaveFormatBlock& Source, const WaveFormatBlock& Dest) const override {
+        return validSource(Source.Format) && isDecodedPCMOf(Source.Format, Dest.Format);
+    }
+    std::unique_ptr<AcmCodec> open(const WaveFormatBlock& Source, const WaveFormatBlock&,
+                                   bool) const override {
+        const auto& table = Source.Format.wFormatTag == WAVE_FORMAT_ALAW ? kAlaw : kMulaw;
+        return std::make_unique<G711Codec>(table, Source.Format.nChannels);
+    }
+
+private:
+    static bool validSource(const TWaveFormatEx& F) {
+        return (F.wFormatTag == WAVE_FORMAT_ALAW || F.wFormatTag == WAVE_FORMAT_MULAW) &&
+               F.wBitsPerSample == 8 && (F.nChannels == 1 || F.nChannels == 2) &&
+               F.nBlockAlign == F.nChannels;
+    }
+};
+
+} // namespace
+
+std::shared_ptr<const AcmDriver> makeG711Driver() {
+    return std::make_shared<G711Driver>();
+}
+
+} // namespace engine::acm
