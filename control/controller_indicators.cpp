@@ -89,18 +89,20 @@ const QImage& relayBitmap(bool on) {
 
 // ------------------------------------------------------------ IndicatorPanel
 
-IndicatorPanel::IndicatorPanel(QWidget* parent, QSize size, Frame restingFrame)
-    : QWidget(parent), m_restingFrame(restingFrame), m_bitmap(size, QImage::Format_RGB32) {
+IndicatorPanel::IndicatorPanel(QWidget* parent, QSize size, Frame restingFrame, uint16_t gridX,
+                               uint16_t gridY)
+    : QWidget(parent), m_gridX(gridX), m_gridY(gridY), m_restingFrame(restingFrame),
+      m_bitmap(size, QImage::Format_RGB32) {
     setFixedSize(size);
     m_bitmap.fill(QColor(192, 192, 192));
 }
 
-void IndicatorPanel::SetNr(uint16_t nr) {
-    if (nr == m_nr)
-        return;
+void IndicatorPanel::start(uint16_t nr) {
     m_nr = nr;
     redraw();
 }
+
+void IndicatorPanel::SetNr(uint16_t nr) { changeAndRedraw(m_nr, nr); }
 
 void IndicatorPanel::redraw() {
     m_bitmap.fill(QColor(192, 192, 192));
@@ -169,13 +171,8 @@ void IndicatorPanel::mouseReleaseEvent(QMouseEvent* event) {
 // ---------------------------------------------------------------- TProjektor
 
 TProjektor::TProjektor(QWidget* parent, uint16_t nr)
-    : IndicatorPanel(parent, QSize(kWidth, kHeight), Frame::None) {
-    SetGridX(8);
-    SetGridY(4);
-    if (nr == Nr())
-        redraw();
-    else
-        SetNr(nr);
+    : IndicatorPanel(parent, QSize(kWidth, kHeight), Frame::None, 8, 4) {
+    start(nr);
 }
 
 int TProjektor::levelColumnTop(int hell) {
@@ -183,12 +180,7 @@ int TProjektor::levelColumnTop(int hell) {
     return std::clamp((12000 - hell * 12) / 1000, 0, 12);
 }
 
-void TProjektor::SetPos(uint16_t pos) {
-    if (pos == m_pos)
-        return;
-    m_pos = pos;
-    redraw();
-}
+void TProjektor::SetPos(uint16_t pos) { changeAndRedraw(m_pos, pos); }
 
 void TProjektor::SetHell(uint16_t hell) {
     bool changed = levelColumnTop(hell) != levelColumnTop(m_hell);
@@ -197,12 +189,7 @@ void TProjektor::SetHell(uint16_t hell) {
         redraw();
 }
 
-void TProjektor::SetSnap(bool snap) {
-    if (snap == m_snap)
-        return;
-    m_snap = snap;
-    redraw();
-}
+void TProjektor::SetSnap(bool snap) { changeAndRedraw(m_snap, snap); }
 
 void TProjektor::drawContent(QPainter& painter) {
     const QImage& source = projectorBitmap();
@@ -225,23 +212,13 @@ void TProjektor::drawContent(QPainter& painter) {
 // ------------------------------------------------------------------- TRelais
 
 TRelais::TRelais(QWidget* parent, uint16_t nr)
-    : IndicatorPanel(parent, QSize(kWidth, kHeight), Frame::Raised) {
-    SetGridX(4);
-    SetGridY(4);
-    if (nr == Nr())
-        redraw();
-    else
-        SetNr(nr);
+    : IndicatorPanel(parent, QSize(kWidth, kHeight), Frame::Raised, 4, 4) {
+    start(nr);
 }
 
 QChar TRelais::letter(int nr) { return QChar(u'A' + nr % 3 + (nr / 3) * 4); }
 
-void TRelais::SetState(bool state) {
-    if (state == m_state)
-        return;
-    m_state = state;
-    redraw();
-}
+void TRelais::SetState(bool state) { changeAndRedraw(m_state, state); }
 
 void TRelais::drawContent(QPainter& painter) {
     painter.setFont(smallFont());
@@ -253,13 +230,8 @@ void TRelais::drawContent(QPainter& painter) {
 // ------------------------------------------------------------------- TDimmer
 
 TDimmer::TDimmer(QWidget* parent, uint16_t nr)
-    : IndicatorPanel(parent, QSize(kWidth, kHeight), Frame::Raised) {
-    SetGridX(4);
-    SetGridY(4);
-    if (nr == Nr())
-        redraw();
-    else
-        SetNr(nr);
+    : IndicatorPanel(parent, QSize(kWidth, kHeight), Frame::Raised, 4, 4) {
+    start(nr);
 }
 
 QString TDimmer::voltText(int volt) { return QString::asprintf("%d.%d", volt / 100, (volt % 100) / 10); }

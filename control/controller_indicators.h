@@ -44,10 +44,21 @@ public:
 
 protected:
     enum class Frame { None, Raised };
-    IndicatorPanel(QWidget* parent, QSize size, Frame restingFrame);
+    IndicatorPanel(QWidget* parent, QSize size, Frame restingFrame, uint16_t gridX,
+                   uint16_t gridY);
+    /// Sets the number and draws for the first time (from the derived
+    /// constructor, once drawContent can be called).
+    void start(uint16_t nr);
 
     /// Draws the whole bitmap again and shows it.
     void redraw();
+    /// Stores the value and redraws, when it differs.
+    template <class T> void changeAndRedraw(T& field, T value) {
+        if (field == value)
+            return;
+        field = value;
+        redraw();
+    }
     virtual void drawContent(QPainter& painter) = 0;
 
     void paintEvent(QPaintEvent* event) override;

@@ -74,10 +74,7 @@ void TSerialAV::reopen() {
 void TSerialAV::SetPort(int port) {
     if (port < 1 || port > 9)
         throw std::out_of_range("Range check error");
-    if (port == m_port)
-        return;
-    m_port = port;
-    reopen();
+    setAndReopen(m_port, port);
 }
 
 void TSerialAV::SetBaudrate(int baudrate) {
@@ -88,60 +85,22 @@ void TSerialAV::SetBaudrate(int baudrate) {
         platform::showUserMessage("Baudrate is not valid");
         return;
     }
-    m_baudrate = baudrate;
-    reopen();
+    setAndReopen(m_baudrate, baudrate);
 }
 
-void TSerialAV::SetParity(eParity parity) {
-    if (parity == m_parity)
-        return;
-    m_parity = parity;
-    reopen();
-}
+void TSerialAV::SetParity(eParity parity) { setAndReopen(m_parity, parity); }
 
-void TSerialAV::SetDataBits(eDataBits dataBits) {
-    if (dataBits == m_dataBits)
-        return;
-    m_dataBits = dataBits;
-    reopen();
-}
+void TSerialAV::SetDataBits(eDataBits dataBits) { setAndReopen(m_dataBits, dataBits); }
 
-void TSerialAV::SetStopBits(eStopBits stopBits) {
-    if (stopBits == m_stopBits)
-        return;
-    m_stopBits = stopBits;
-    reopen();
-}
+void TSerialAV::SetStopBits(eStopBits stopBits) { setAndReopen(m_stopBits, stopBits); }
 
-void TSerialAV::SetRxQueueSize(int size) {
-    size = clampQueueSize(size);
-    if (size == m_rxQueueSize)
-        return;
-    m_rxQueueSize = size;
-    reopen();
-}
+void TSerialAV::SetRxQueueSize(int size) { setAndReopen(m_rxQueueSize, clampQueueSize(size)); }
 
-void TSerialAV::SetTxQueueSize(int size) {
-    size = clampQueueSize(size);
-    if (size == m_txQueueSize)
-        return;
-    m_txQueueSize = size;
-    reopen();
-}
+void TSerialAV::SetTxQueueSize(int size) { setAndReopen(m_txQueueSize, clampQueueSize(size)); }
 
-void TSerialAV::SetFlowMode(eFlowControl mode) {
-    if (mode == m_flowMode)
-        return;
-    m_flowMode = mode;
-    reopen();
-}
+void TSerialAV::SetFlowMode(eFlowControl mode) { setAndReopen(m_flowMode, mode); }
 
-void TSerialAV::SetCheckParity(bool check) {
-    if (check == m_checkParity)
-        return;
-    m_checkParity = check;
-    reopen();
-}
+void TSerialAV::SetCheckParity(bool check) { setAndReopen(m_checkParity, check); }
 
 // ------------------------------------------------------------ open, close
 

@@ -168,6 +168,13 @@ private:
     void openPort();
     void closePort();
     void reopen();
+    /// Stores a line setting and reopens an open port, when it differs.
+    template <class T> void setAndReopen(T& field, T value) {
+        if (field == value)
+            return;
+        field = value;
+        reopen();
+    }
     void error(int code);
     void resetPool();
     void writerMain(std::shared_ptr<Session> session);

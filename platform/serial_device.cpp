@@ -74,8 +74,12 @@ public:
     }
 
     void close() override {
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
+            // A terminal that others hold open keeps the exclusive mark past
+            // our close; taken off so that we (or they) can open it again.
+            ::ioctl(m_fd, TIOCNXCL);
             ::close(m_fd);
+        }
         m_fd = -1;
     }
 
