@@ -1,0 +1,80 @@
+#pragma once
+// The picture accumulator: mixes several pictures into one, each weighted by
+// a brightness in per mille, and turns the sums back into 8-bit channels.
+//
+// A channel's displayed value is the brightness-weighted sum of the
+// pictures' values (brightness 1000 adds a picture at full strength);
+// overlapping pictures add up, and when any channel anywhere would pass 255
+// the whole frame is dimmed by one common factor instead of clipping, which
+// keeps the colour balance of a cross-fade.
+//
+// Sums are 16.16 fixed point (65,536 is one unit of channel value) and start
+// at 0x7FFF, just under one half, so that taking the integer part rounds.
+// They are kept in 32 bits while the weights added since Clear cannot carry
+// them past 32 bits, and in 64 bits from then on until the next Clear; the
+// results are the same either way. Not shared between threads.
+
+#include "show/av_picture.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace show {
+
+class TAVPictureAccu {
+public:
+    /// The bias Clear gives every sum.
+    static constexpr uint32_t RoundingBias = 0x7FFF;
+
+    /// Width is rounded up to a multiple of 4. Throws std::length_error for
+    /// sizes a picture refuses (negative, or past MaxPictureSide / MaxPicturePixels).
+    TAVPictureAccu(int32_t Width, int32_t Height);
+
+    int32_t Width() const { return m_width; }
+    int32_t Height() const { return m_height; }
+
+    /// Rounds the width; returns false when rounded width and height are
+    /// unchanged, else takes them (new zero-filled buffers when the pixel
+    /// count changes), resizes the bitmap, clears and returns true.
+    bool SetSize(int32_t Width, int32_t Height);
+    /// Sets every sum to RoundingBias.
+    void Clear();
+    /// Adds the picture with its top-left corner at column X, row Y counted
+    /// from the top, weighted by (Brightness x 65,536) div 1000; Brightness
+    /// is clamped to 0..1000. Only the part inside the accumulator is added,
+    /// whichever edges the picture crosses.
+    void AddPicture(int32_t X, int32_t Y, int32_t Brightness, const TAVPicture& Picture);
+    /// Normalises the sums into bytes, puts them into the accumulator's own
+    /// bitmap and stretches that over the whole target.
+    void DrawTo(QImage& Target);
+
+    /// Normalises the sums and returns the bytes: Width x Height x 3 in the
+    /// pictures' layout (bottom-up rows, blue, green, red).
+    std::span<const uint8_t> Normalise();
+    /// One sum: Channel 0 blue, 1 green, 2 red of the pixel at Column and
+    /// bottom-up Row.
+    uint64_t Sum(int32_t Column, int32_t Row, int Channel) const;
+    /// The accumulator's own bitmap as last drawn (Width x Height, top-down).
+    const QImage& Bitmap() const { return m_bitmap; }
+
+private:
+    template <typename SumT>
+    void addRows(std::vector<SumT>& sums, const TAVPicture& picture, int32_t x, int32_t y,
+                 int64_t left, int64_t right, int64_t top, int64_t bottom, uint32_t weight);
+    template <typename SumT> void normaliseSums(const std::vector<SumT>& sums);
+    void widen();
+
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    std::vector<uint32_t> m_sums;
+    std::vector<uint64_t> m_wideSums; // holds the sums while m_wide is set
+    bool m_wide = false;
+    uint64_t m_weightSinceClear = 0;
+    std::vector<uint8_t> m_bytes;
+    QImage m_bitmap;
+};
+
+} // namespace show

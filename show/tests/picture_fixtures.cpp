@@ -1,0 +1,100 @@
+#include "show/tests/picture_fixtures.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace show::testing {
+
+namespace fs = std::filesystem;
+
+Bytes readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + file.string());
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& file, const Bytes& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+void putInt32LE(Bytes& bytes, size_t offset, int32_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        bytes.at(offset + size_t(i)) = uint8_t(v >> (8 * i));
+}
+
+Bytes bitmapFile24(int32_t width, int32_t height, const Bytes& bottomUpBgr) {
+    const size_t rowBytes = size_t(width) * 3;
+    const size_t stride = (rowBytes + 3) / 4 * 4;
+    Bytes file(BitmapPixelOffset + stride * size_t(height), 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    putInt32LE(file, 2, int32_t(file.size()));
+    putInt32LE(file, 10, int32_t(BitmapPixelOffset));
+    putInt32LE(file, 14, 40); // info header size
+    putInt32LE(file, BitmapWidthOffset, width);
+    putInt32LE(file, BitmapHeightOffset, height);
+    file[26] = 1;  // planes
+    file[28] = 24; // bits per pixel
+    putInt32LE(file, 34, int32_t(stride * size_t(height)));
+    for (int32_t row = 0; row < height; ++row)
+        std::copy_n(bottomUpBgr.begin() + std::ptrdiff_t(size_t(row) * rowBytes), rowBytes,
+                    file.begin() + std::ptrdiff_t(BitmapPixelOffset + size_t(row) * stride));
+    return file;
+}
+
+Bytes patternPixels(size_t count, uint8_t seed) {
+    Bytes pixels(count);
+    for (size_t i = 0; i < count; ++i)
+        pixels[i] = uint8_t(i * 7 + seed);
+    return pixels;
+}
+
+int runTool(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+bool toolAvailable(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (!folder.empty() && ::access((fs::path(folder) / name).c_str(), X_OK) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace show::testing
