@@ -19,9 +19,10 @@ constexpr uint32_t kRequiredVersion = 0x0200; // the version's high word
 // means the drivers answer in circles.
 constexpr int kMaxSteps = 4;
 
+// Changed under the mutex; conversions read the flags without it.
 struct AcmBinding {
     std::mutex mutex;
-    bool loaded = false;
+    std::atomic<bool> loaded{false};
     bool present = false;
     uint32_t version = 0;
     std::atomic<bool> usable{false};
@@ -33,18 +34,20 @@ AcmBinding& binding() {
 }
 
 bool bindLocked(AcmBinding& b) {
-    b.loaded = true;
     b.present = acmPresent();
     b.version = b.present ? acmGetVersion() : 0;
     b.usable = b.present && (b.version >> 16) >= kRequiredVersion;
+    b.loaded = true;
     return b.usable;
 }
 
 bool acmUsable() {
     AcmBinding& b = binding();
-    std::lock_guard lock(b.mutex);
-    if (!b.loaded)
-        bindLocked(b);
+    if (!b.loaded) {
+        std::lock_guard lock(b.mutex);
+        if (!b.loaded)
+            bindLocked(b);
+    }
     return b.usable;
 }
 

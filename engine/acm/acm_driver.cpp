@@ -25,7 +25,16 @@ bool keepsFixedFields(const TWaveFormatEx& Wanted, const TWaveFormatEx& Offer, u
             Wanted.wBitsPerSample == Offer.wBitsPerSample);
 }
 
-bool suggestDecodedPCM(const WaveFormatBlock& Source, WaveFormatBlock& Dest, uint32_t Flags) {
+uint16_t extraWord(const WaveFormatBlock& Format, size_t Offset) {
+    if (Offset + 2 > Format.Extra.size() || Offset + 2 > Format.Format.cbSize)
+        return 0;
+    return static_cast<uint16_t>(Format.Extra[Offset] | Format.Extra[Offset + 1] << 8);
+}
+
+bool PcmDecoderDriver::suggest(const WaveFormatBlock& Source, WaveFormatBlock& Dest,
+                               uint32_t Flags) const {
+    if (!m_accepts(Source))
+        return false;
     WaveFormatBlock decoded = pcm16Format(Source.Format.nChannels, Source.Format.nSamplesPerSec);
     if (!isWellFormedPCM(decoded.Format) || !keepsFixedFields(Dest.Format, decoded.Format, Flags))
         return false;
@@ -33,15 +42,16 @@ bool suggestDecodedPCM(const WaveFormatBlock& Source, WaveFormatBlock& Dest, uin
     return true;
 }
 
-bool isDecodedPCMOf(const TWaveFormatEx& Source, const TWaveFormatEx& Dest) {
-    return isWellFormedPCM(Dest) && Dest.wBitsPerSample == 16 &&
-           Dest.nChannels == Source.nChannels && Dest.nSamplesPerSec == Source.nSamplesPerSec;
+bool PcmDecoderDriver::supports(const WaveFormatBlock& Source, const WaveFormatBlock& Dest) const {
+    const TWaveFormatEx& d = Dest.Format;
+    return m_accepts(Source) && isWellFormedPCM(d) && d.wBitsPerSample == 16 &&
+           d.nChannels == Source.Format.nChannels &&
+           d.nSamplesPerSec == Source.Format.nSamplesPerSec;
 }
 
-uint16_t extraWord(const WaveFormatBlock& Format, size_t Offset) {
-    if (Offset + 2 > Format.Extra.size() || Offset + 2 > Format.Format.cbSize)
-        return 0;
-    return static_cast<uint16_t>(Format.Extra[Offset] | Format.Extra[Offset + 1] << 8);
+std::unique_ptr<AcmCodec> PcmDecoderDriver::open(const WaveFormatBlock& Source,
+                                                 const WaveFormatBlock&, bool) const {
+    return m_open(Source);
 }
 
 } // namespace engine::acm

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 
 namespace engine::acm {
 
@@ -61,13 +62,35 @@ WaveFormatBlock pcm16Format(uint16_t Channels, uint32_t SampleRate);
 /// (ACM_FORMATSUGGESTF_...) fixes.
 bool keepsFixedFields(const TWaveFormatEx& Wanted, const TWaveFormatEx& Offer, uint32_t Flags);
 
-/// The suggestion of a codec driver that decodes Source to 16-bit PCM of
-/// Source's channels and rate: false when a field fixed by Flags asks for
-/// something else.
-bool suggestDecodedPCM(const WaveFormatBlock& Source, WaveFormatBlock& Dest, uint32_t Flags);
+/// A driver that decodes the formats it accepts to 16-bit PCM of their own
+/// channels and rate, and suggests nothing else.
+class PcmDecoderDriver final : public AcmDriver {
+public:
+    /// True for a source whose every field the codec can handle.
+    using Accepts = bool (*)(const WaveFormatBlock& Source);
+    /// A ready codec for an accepted source; nullptr when its library refuses.
+    using Opener = std::unique_ptr<AcmCodec> (*)(const WaveFormatBlock& Source);
 
-/// True when Dest is well-formed 16-bit PCM with Source's channels and rate.
-bool isDecodedPCMOf(const TWaveFormatEx& Source, const TWaveFormatEx& Dest);
+    PcmDecoderDriver(Accepts Accept, Opener Open) : m_accepts(Accept), m_open(Open) {}
+
+    bool suggest(const WaveFormatBlock& Source, WaveFormatBlock& Dest,
+                 uint32_t Flags) const override;
+    bool supports(const WaveFormatBlock& Source, const WaveFormatBlock& Dest) const override;
+    std::unique_ptr<AcmCodec> open(const WaveFormatBlock& Source, const WaveFormatBlock& Dest,
+                                   bool RealTime) const override;
+
+private:
+    Accepts m_accepts;
+    Opener m_open;
+};
+
+/// A new codec whose start() succeeded, else nullptr.
+template <class Codec, class... Args> std::unique_ptr<AcmCodec> startedCodec(Args&&... A) {
+    auto codec = std::make_unique<Codec>(std::forward<Args>(A)...);
+    if (!codec->start())
+        return nullptr;
+    return codec;
+}
 
 /// A little-endian 16-bit value of the extra bytes; 0 past their end.
 uint16_t extraWord(const WaveFormatBlock& Format, size_t Offset);

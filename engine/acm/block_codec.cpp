@@ -1,6 +1,7 @@
 #include "engine/acm/block_codec.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace engine::acm {
 
@@ -13,6 +14,16 @@ uint64_t BlockCodec::destinationSize(uint32_t SourceBytes) const {
 
 uint64_t BlockCodec::sourceSize(uint32_t DestBytes) const {
     return uint64_t{DestBytes} / m_outputBlock * m_block;
+}
+
+void BlockCodec::decodeBlocks(const uint8_t* In, size_t Count, uint8_t* Out) {
+    for (size_t b = 0; b < Count; ++b)
+        if (!decodeBlock(In + b * m_block, Out + b * m_outputBlock))
+            std::memset(Out + b * m_outputBlock, 0, m_outputBlock);
+}
+
+bool BlockCodec::decodeBlock(const uint8_t*, uint8_t*) {
+    return false;
 }
 
 AcmCodec::Result BlockCodec::convert(std::span<const uint8_t> Source, std::span<uint8_t> Dest, bool,

@@ -35,9 +35,11 @@ public:
     void reset() override {}
 
 protected:
-    /// Decodes Count whole blocks from In to Out; a damaged block is written
-    /// as silence.
-    virtual void decodeBlocks(const uint8_t* In, size_t Count, uint8_t* Out) = 0;
+    /// Decodes Count whole blocks from In to Out. By default block by block
+    /// through decodeBlock, a damaged block written as silence.
+    virtual void decodeBlocks(const uint8_t* In, size_t Count, uint8_t* Out);
+    /// Decodes one block; false for a damaged one.
+    virtual bool decodeBlock(const uint8_t* In, uint8_t* Out);
 
 private:
     uint32_t m_block;

@@ -54,33 +54,21 @@ private:
     uint16_t m_channels;
 };
 
-class G711Driver final : public AcmDriver {
-public:
-    bool suggest(const WaveFormatBlock& Source, WaveFormatBlock& Dest,
-                 uint32_t Flags) const override {
-        return validSource(Source.Format) && suggestDecodedPCM(Source, Dest, Flags);
-    }
-    bool supports(const WaveFormatBlock& Source, const WaveFormatBlock& Dest) const override {
-        return validSource(Source.Format) && isDecodedPCMOf(Source.Format, Dest.Format);
-    }
-    std::unique_ptr<AcmCodec> open(const WaveFormatBlock& Source, const WaveFormatBlock&,
-                                   bool) const override {
-        const auto& table = Source.Format.wFormatTag == WAVE_FORMAT_ALAW ? kAlaw : kMulaw;
-        return std::make_unique<G711Codec>(table, Source.Format.nChannels);
-    }
-
-private:
-    static bool validSource(const TWaveFormatEx& F) {
-        return (F.wFormatTag == WAVE_FORMAT_ALAW || F.wFormatTag == WAVE_FORMAT_MULAW) &&
-               F.wBitsPerSample == 8 && (F.nChannels == 1 || F.nChannels == 2) &&
-               F.nBlockAlign == F.nChannels;
-    }
-};
+bool validG711(const WaveFormatBlock& Source) {
+    const TWaveFormatEx& f = Source.Format;
+    return (f.wFormatTag == WAVE_FORMAT_ALAW || f.wFormatTag == WAVE_FORMAT_MULAW) &&
+           f.wBitsPerSample == 8 && (f.nChannels == 1 || f.nChannels == 2) &&
+           f.nBlockAlign == f.nChannels;
+}
 
 } // namespace
 
 std::shared_ptr<const AcmDriver> makeG711Driver() {
-    return std::make_shared<G711Driver>();
+    return std::make_shared<PcmDecoderDriver>(
+        validG711, [](const WaveFormatBlock& Source) -> std::unique_ptr<AcmCodec> {
+            const auto& table = Source.Format.wFormatTag == WAVE_FORMAT_ALAW ? kAlaw : kMulaw;
+            return std::make_unique<G711Codec>(table, Source.Format.nChannels);
+        });
 }
 
 } // namespace engine::acm

@@ -6,6 +6,8 @@
 
 #include <gsm.h>
 
+#include <algorithm>
+
 namespace engine::acm {
 namespace {
 
@@ -38,18 +40,16 @@ public:
     }
 
 protected:
-    void decodeBlocks(const uint8_t* In, size_t Count, uint8_t* Out) override {
+    bool decodeBlock(const uint8_t* In, uint8_t* Out) override {
+        gsm_byte frame[kBlockBytes];
+        std::copy(In, In + kBlockBytes, frame);
         gsm_signal samples[kBlockSamples];
-        for (size_t b = 0; b < Count; ++b) {
-            const uint8_t* block = In + b * kBlockBytes;
-            gsm_byte frame[kBlockBytes];
-            for (uint32_t i = 0; i < kBlockBytes; ++i)
-                frame[i] = block[i];
-            const bool ok = m_gsm && gsm_decode(m_gsm, frame, samples) == 0 &&
-                            gsm_decode(m_gsm, frame + 33, samples + 160) == 0;
-            for (uint32_t i = 0; i < kBlockSamples; ++i)
-                putSample16(Out + (b * kBlockSamples + i) * 2, ok ? samples[i] : 0);
-        }
+        if (!m_gsm || gsm_decode(m_gsm, frame, samples) != 0 ||
+            gsm_decode(m_gsm, frame + 33, samples + 160) != 0)
+            return false;
+        for (uint32_t i = 0; i < kBlockSamples; ++i)
+            putSample16(Out + i * 2, samples[i]);
+        return true;
     }
 
 private:
@@ -62,28 +62,11 @@ private:
     gsm m_gsm = nullptr;
 };
 
-class GsmDriver final : public AcmDriver {
-public:
-    bool suggest(const WaveFormatBlock& Source, WaveFormatBlock& Dest,
-                 uint32_t Flags) const override {
-        return validGsm(Source) && suggestDecodedPCM(Source, Dest, Flags);
-    }
-    bool supports(const WaveFormatBlock& Source, const WaveFormatBlock& Dest) const override {
-        return validGsm(Source) && isDecodedPCMOf(Source.Format, Dest.Format);
-    }
-    std::unique_ptr<AcmCodec> open(const WaveFormatBlock&, const WaveFormatBlock&,
-                                   bool) const override {
-        auto codec = std::make_unique<GsmCodec>();
-        if (!codec->start())
-            return nullptr;
-        return codec;
-    }
-};
-
 } // namespace
 
 std::shared_ptr<const AcmDriver> makeGsmDriver() {
-    return std::make_shared<GsmDriver>();
+    return std::make_shared<PcmDecoderDriver>(
+        validGsm, [](const WaveFormatBlock&) { return startedCodec<GsmCodec>(); });
 }
 
 } // namespace engine::acm

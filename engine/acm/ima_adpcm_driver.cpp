@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace engine::acm {
 namespace {
@@ -57,14 +56,6 @@ public:
         : BlockCodec(Layout.blockAlign, Layout.samplesPerBlock * Layout.channels * 2u),
           m_layout(Layout) {}
 
-protected:
-    void decodeBlocks(const uint8_t* In, size_t Count, uint8_t* Out) override {
-        const size_t outBlock = size_t{m_layout.samplesPerBlock} * m_layout.channels * 2;
-        for (size_t b = 0; b < Count; ++b)
-            if (!decodeBlock(In + b * m_layout.blockAlign, Out + b * outBlock))
-                std::memset(Out + b * outBlock, 0, outBlock);
-    }
-
 private:
     struct Channel {
         int predictor = 0;
@@ -85,7 +76,7 @@ private:
         putSample16(Out + (Frame * Channels + Ch) * 2, Value);
     }
 
-    bool decodeBlock(const uint8_t* In, uint8_t* Out) const {
+    bool decodeBlock(const uint8_t* In, uint8_t* Out) override {
         const size_t channels = m_layout.channels;
         std::array<Channel, 2> state;
         for (size_t ch = 0; ch < channels; ++ch) {
@@ -114,25 +105,14 @@ private:
     ImaLayout m_layout;
 };
 
-class ImaAdpcmDriver final : public AcmDriver {
-public:
-    bool suggest(const WaveFormatBlock& Source, WaveFormatBlock& Dest,
-                 uint32_t Flags) const override {
-        return imaLayout(Source).samplesPerBlock > 0 && suggestDecodedPCM(Source, Dest, Flags);
-    }
-    bool supports(const WaveFormatBlock& Source, const WaveFormatBlock& Dest) const override {
-        return imaLayout(Source).samplesPerBlock > 0 && isDecodedPCMOf(Source.Format, Dest.Format);
-    }
-    std::unique_ptr<AcmCodec> open(const WaveFormatBlock& Source, const WaveFormatBlock&,
-                                   bool) const override {
-        return std::make_unique<ImaAdpcmCodec>(imaLayout(Source));
-    }
-};
-
 } // namespace
 
 std::shared_ptr<const AcmDriver> makeImaAdpcmDriver() {
-    return std::make_shared<ImaAdpcmDriver>();
+    return std::make_shared<PcmDecoderDriver>(
+        [](const WaveFormatBlock& Source) { return imaLayout(Source).samplesPerBlock > 0; },
+        [](const WaveFormatBlock& Source) -> std::unique_ptr<AcmCodec> {
+            return std::make_unique<ImaAdpcmCodec>(imaLayout(Source));
+        });
 }
 
 } // namespace engine::acm

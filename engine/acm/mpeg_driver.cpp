@@ -119,29 +119,12 @@ private:
     mpg123_handle* m_handle = nullptr;
 };
 
-class MpegDriver final : public AcmDriver {
-public:
-    bool suggest(const WaveFormatBlock& Source, WaveFormatBlock& Dest,
-                 uint32_t Flags) const override {
-        return validMpeg(Source) && suggestDecodedPCM(Source, Dest, Flags);
-    }
-    bool supports(const WaveFormatBlock& Source, const WaveFormatBlock& Dest) const override {
-        return validMpeg(Source) && isDecodedPCMOf(Source.Format, Dest.Format);
-    }
-    std::unique_ptr<AcmCodec> open(const WaveFormatBlock& Source, const WaveFormatBlock&,
-                                   bool) const override {
-        auto codec =
-            std::make_unique<MpegCodec>(Source.Format.nChannels, Source.Format.nSamplesPerSec);
-        if (!codec->start())
-            return nullptr;
-        return codec;
-    }
-};
-
 } // namespace
 
 std::shared_ptr<const AcmDriver> makeMpegDriver() {
-    return std::make_shared<MpegDriver>();
+    return std::make_shared<PcmDecoderDriver>(validMpeg, [](const WaveFormatBlock& Source) {
+        return startedCodec<MpegCodec>(Source.Format.nChannels, Source.Format.nSamplesPerSec);
+    });
 }
 
 } // namespace engine::acm

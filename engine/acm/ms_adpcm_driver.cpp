@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstring>
 #include <vector>
 
 namespace engine::acm {
@@ -60,14 +59,6 @@ public:
         : BlockCodec(Layout.blockAlign, Layout.samplesPerBlock * Layout.channels * 2u),
           m_layout(std::move(Layout)) {}
 
-protected:
-    void decodeBlocks(const uint8_t* In, size_t Count, uint8_t* Out) override {
-        const size_t outBlock = size_t{m_layout.samplesPerBlock} * m_layout.channels * 2;
-        for (size_t b = 0; b < Count; ++b)
-            if (!decodeBlock(In + b * m_layout.blockAlign, Out + b * outBlock))
-                std::memset(Out + b * outBlock, 0, outBlock);
-    }
-
 private:
     struct Channel {
         int64_t coefficient1 = 0;
@@ -88,7 +79,7 @@ private:
         return static_cast<int16_t>(c.sample1);
     }
 
-    bool decodeBlock(const uint8_t* In, uint8_t* Out) const {
+    bool decodeBlock(const uint8_t* In, uint8_t* Out) override {
         const size_t channels = m_layout.channels;
         std::array<Channel, 2> state;
         for (size_t ch = 0; ch < channels; ++ch) {
@@ -117,25 +108,14 @@ private:
     MsLayout m_layout;
 };
 
-class MsAdpcmDriver final : public AcmDriver {
-public:
-    bool suggest(const WaveFormatBlock& Source, WaveFormatBlock& Dest,
-                 uint32_t Flags) const override {
-        return msLayout(Source).samplesPerBlock > 0 && suggestDecodedPCM(Source, Dest, Flags);
-    }
-    bool supports(const WaveFormatBlock& Source, const WaveFormatBlock& Dest) const override {
-        return msLayout(Source).samplesPerBlock > 0 && isDecodedPCMOf(Source.Format, Dest.Format);
-    }
-    std::unique_ptr<AcmCodec> open(const WaveFormatBlock& Source, const WaveFormatBlock&,
-                                   bool) const override {
-        return std::make_unique<MsAdpcmCodec>(msLayout(Source));
-    }
-};
-
 } // namespace
 
 std::shared_ptr<const AcmDriver> makeMsAdpcmDriver() {
-    return std::make_shared<MsAdpcmDriver>();
+    return std::make_shared<PcmDecoderDriver>(
+        [](const WaveFormatBlock& Source) { return msLayout(Source).samplesPerBlock > 0; },
+        [](const WaveFormatBlock& Source) -> std::unique_ptr<AcmCodec> {
+            return std::make_unique<MsAdpcmCodec>(msLayout(Source));
+        });
 }
 
 } // namespace engine::acm

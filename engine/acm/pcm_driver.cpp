@@ -77,9 +77,9 @@ private:
 // count, resampled, then brought to the destination layout.
 class PcmResampleCodec final : public AcmCodec {
 public:
-    PcmResampleCodec(const TWaveFormatEx& Source, const TWaveFormatEx& Dest)
+    PcmResampleCodec(const TWaveFormatEx& Source, const TWaveFormatEx& Dest, bool RealTime)
         : m_from(layoutOf(Source)), m_to(layoutOf(Dest)), m_inRate(Source.nSamplesPerSec),
-          m_outRate(Dest.nSamplesPerSec) {
+          m_outRate(Dest.nSamplesPerSec), m_realTime(RealTime) {
         const int channels = std::min(m_from.channels, m_to.channels);
         m_work = {16, channels, static_cast<size_t>(2 * channels)};
     }
@@ -88,10 +88,10 @@ public:
             soxr_delete(m_soxr);
     }
 
-    bool start(bool RealTime) {
+    bool start() {
         soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
         io.flags |= SOXR_NO_DITHER;
-        const soxr_quality_spec_t quality = soxr_quality_spec(RealTime ? SOXR_HQ : SOXR_VHQ, 0);
+        const soxr_quality_spec_t quality = soxr_quality_spec(m_realTime ? SOXR_HQ : SOXR_VHQ, 0);
         soxr_error_t error = nullptr;
         m_soxr =
             soxr_create(static_cast<double>(m_inRate), static_cast<double>(m_outRate),
@@ -177,6 +177,7 @@ private:
     uint64_t m_inRate;
     uint64_t m_outRate;
     soxr_t m_soxr = nullptr;
+    bool m_realTime;
     bool m_flushed = false;
     std::array<uint8_t, kPieceFrames * 4> m_in{};
     std::array<uint8_t, kPieceFrames * 4> m_out{};
@@ -209,10 +210,7 @@ public:
                                    bool RealTime) const override {
         if (Source.Format.nSamplesPerSec == Dest.Format.nSamplesPerSec)
             return std::make_unique<PcmFrameCodec>(Source.Format, Dest.Format);
-        auto codec = std::make_unique<PcmResampleCodec>(Source.Format, Dest.Format);
-        if (!codec->start(RealTime))
-            return nullptr;
-        return codec;
+        return startedCodec<PcmResampleCodec>(Source.Format, Dest.Format, RealTime);
     }
 };
 

@@ -99,27 +99,34 @@ Bytes decodeBytes(const WaveFormatBlock& Format, const Bytes& Data) {
     return convertAll(Format, WaveFormatBlock{pcm, {}}, Data, {1, 4096, 333});
 }
 
-TEST_F(AcmHostileTest, ImaBlockWithAnImpossibleStepIndexIsSilentAndTheOthersDecode) {
-    const Fixture ima = loadFixture("acm_ima_22k_mono.wav");
-    Bytes data = ima.data;
-    data[256 + 2] = 89; // the second block's step index
-    const std::vector<int16_t> out = asSamples(decodeBytes(ima.format, data));
-    const std::vector<int16_t> reference = referenceSamples("acm_ima_22k_mono.s16");
-    ASSERT_EQ(out.size(), reference.size());
-    for (size_t i = 0; i < out.size(); ++i)
-        ASSERT_EQ(out[i], i >= 505 && i < 1010 ? 0 : reference[i]) << i;
-}
-
-TEST_F(AcmHostileTest, MsAdpcmBlockWithAnUnknownPredictorIsSilentAndTheOthersDecode) {
-    const Fixture ms = loadFixture("acm_msadpcm_8k_stereo.wav");
-    Bytes data = ms.data;
-    data[512 * 2 + 1] =
-        7; // the right channel's predictor of the third block; the format has 7 pairs
-    const std::vector<int16_t> out = asSamples(decodeBytes(ms.format, data));
-    const std::vector<int16_t> reference = referenceSamples("acm_msadpcm_8k_stereo.s16");
-    ASSERT_EQ(out.size(), reference.size());
-    for (size_t i = 0; i < out.size(); ++i)
-        ASSERT_EQ(out[i], i >= 2000 && i < 3000 ? 0 : reference[i]) << i;
+TEST_F(AcmHostileTest, BlockWithAnImpossibleHeaderIsSilentAndTheOthersDecode) {
+    struct Case {
+        const char* name;
+        size_t offset; // the damaged header byte
+        uint8_t value;
+        size_t firstSilent; // samples of the damaged block
+        size_t silentSamples;
+    };
+    const Case cases[] = {
+        // The second block's step index (256-byte blocks of 505 samples).
+        {"acm_ima_22k_mono", 256 + 2, 89, 505, 505},
+        // The third block's right predictor (512-byte blocks of 500 frames);
+        // the format has seven pairs.
+        {"acm_msadpcm_8k_stereo", 512 * 2 + 1, 7, 2000, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Fixture f = loadFixture(std::string(c.name) + ".wav");
+        Bytes data = f.data;
+        data[c.offset] = c.value;
+        const std::vector<int16_t> out = asSamples(decodeBytes(f.format, data));
+        const std::vector<int16_t> reference = referenceSamples(std::string(c.name) + ".s16");
+        ASSERT_EQ(out.size(), reference.size());
+        for (size_t i = 0; i < out.size(); ++i) {
+            const bool silent = i >= c.firstSilent && i < c.firstSilent + c.silentSamples;
+            ASSERT_EQ(out[i], silent ? 0 : reference[i]) << i;
+        }
+    }
 }
 
 TEST_F(AcmHostileTest, MsAdpcmExtremeHeadersAndPredictorsStayInRange) {
