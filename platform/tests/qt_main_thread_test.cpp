@@ -1,6 +1,8 @@
 #include "platform/main_thread.h"
+#include "platform/worker_thread.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -30,6 +32,23 @@ TEST(QtMainThread, PostedTasksRunOnTheQtLoop) {
     EXPECT_EQ(value, 0); // never inline
     QCoreApplication::processEvents();
     EXPECT_EQ(value, 1);
+}
+
+// A worker's blocking hand-over reaches a main thread that sits in Qt's loop.
+TEST(QtMainThread, AHandOverRunsFromTheQtLoop) {
+    bool ran = false;
+    bool ranOnMain = false;
+    platform::WorkerThread worker;
+    worker.start([&] {
+        platform::invokeOnMainThread([&] {
+            ranOnMain = platform::isMainThread();
+            ran = true;
+        });
+    });
+    while (!ran)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(worker.join());
+    EXPECT_TRUE(ranOnMain);
 }
 
 } // namespace
