@@ -1,0 +1,303 @@
+#include "encoder/sonpress_batch.h"
+
+#include "encoder/frame_index.h"
+#include "encoder/sonpress_work_list.h"
+
+#include "engine/mm_files.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace encoder {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileNameOf(const std::string& Path) { return fs::path(Path).filename().string(); }
+
+int64_t fileSize(const std::string& Path) {
+    std::error_code ec;
+    const auto size = fs::file_size(Path, ec);
+    return ec ? 0 : int64_t(size);
+}
+
+void removeFile(const std::string& Path) {
+    std::error_code ec;
+    if (!Path.empty())
+        fs::remove(Path, ec);
+}
+
+int32_t scaled(int64_t Done, int64_t Size, int64_t Full) {
+    return Size > 0 ? int32_t(Done * Full / Size) : 0;
+}
+
+} // namespace
+
+SonpressBatch::SonpressBatch(SonpressView& View, const SonpressTexts& Texts)
+    : m_view(View), m_texts(Texts), m_source(std::make_unique<TWaveFileSource>()),
+      m_trigger(std::make_unique<engine::TMMTrigger>()), m_sink(std::make_unique<TMMBinaryFile>()) {
+    m_trigger->SetInput(m_source.get());
+    m_sink->SetInput(m_trigger.get());
+    m_trigger->SetBufferSize(EncodeTriggerBufferBytes);
+    m_trigger->OnBufferFilled = [this](engine::TObject*, engine::PWaveHdr Buffer) {
+        // Pump thread: count, then show the bars in the main thread.
+        addDone(Buffer->dwBytesRecorded);
+        if (m_sink->WriteFailed())
+            m_trigger->Stop();
+        engine::SynchronizeDSP([this] { showProgress(); });
+    };
+    m_trigger->OnError = [this](engine::TObject*) { m_triggerFailed = true; };
+    m_trigger->OnStop = [this](engine::TObject*) {
+        // The trigger is still inside its stop; close it once that returned.
+        platform::postToMainThread(m_token, [this] { encodingEnded(); });
+    };
+}
+
+SonpressBatch::~SonpressBatch() {
+    m_token.revoke();
+    m_trigger->OnStop = nullptr;
+    m_trigger->OnBufferFilled = nullptr;
+    m_trigger->OnError = nullptr;
+    try {
+        m_trigger->Close();
+    } catch (...) {
+        // Closing at the end reports nothing more.
+    }
+    m_sink.reset();
+    m_trigger.reset();
+    m_source.reset();
+}
+
+bool SonpressBatch::Start(const std::vector<std::string>& Items, const std::string& DestFolder,
+                          const SonpressSettings& Settings) {
+    if (Items.empty() || m_running)
+        return false;
+    m_items = Items;
+    m_destFolder = WithTrailingSlash(DestFolder);
+    m_settings = Settings;
+    m_index = 0;
+    m_totalBytes = 0;
+    for (const std::string& item : m_items)
+        m_totalBytes += fileSize(item);
+    m_doneBytes = 0;
+    m_fileBytes = 0;
+    m_fileDoneBytes = 0;
+    m_pendingIndex.clear();
+    m_cancel = false;
+    m_waitingAfterError = false;
+    m_running = true;
+    m_view.EnableTimer();
+    return true;
+}
+
+void SonpressBatch::Tick() {
+    if (!m_running || m_stepRunning)
+        return;
+    if (!m_pendingIndex.empty()) {
+        writeIndex();
+        return;
+    }
+    if (m_index >= ItemCount() || m_cancel) {
+        finish();
+        return;
+    }
+    char counter[256];
+    std::snprintf(counter, sizeof counter, "%s %d %s %d", m_texts.Text("LLFILE").c_str(),
+                  int(m_index + 1), m_texts.Text("LLOF").c_str(), int(ItemCount()));
+    m_view.SetStatus(0, counter);
+    m_view.SelectItem(m_index);
+    processItem(m_index);
+}
+
+void SonpressBatch::Cancel() {
+    if (!m_running)
+        return;
+    m_cancel = true;
+    if (m_stepRunning && m_trigger->IsOpen()) {
+        m_trigger->Stop();
+    } else if (m_waitingAfterError) {
+        m_waitingAfterError = false;
+        m_view.EnableTimer();
+    }
+}
+
+void SonpressBatch::processItem(int32_t Index) {
+    const std::string& item = m_items[std::size_t(Index)];
+    m_fileBytes = fileSize(item);
+    m_fileDoneBytes = 0;
+    if (ActionFor(item, m_settings.MakeMP3) == ItemAction::Encode)
+        encode(item);
+    else
+        copy(item);
+}
+
+void SonpressBatch::encode(const std::string& Source) {
+    const std::string target = DestinationFor(Source, m_destFolder, ".mp3");
+    m_triggerFailed = false;
+    try {
+        m_source->SetFileName(Source);
+        m_sink->SetEncodeMP3(true);
+        m_sink->SetFileType(ftRAW);
+        m_sink->SetFileName(target);
+        m_sink->SetOutputFormat(
+            OutputFormat{m_settings.SampleRate, m_settings.numChannels, m_settings.BitRate});
+    } catch (const std::exception& e) {
+        fail(e.what(), {});
+        return;
+    }
+    if (m_settings.MakeMFI)
+        m_pendingIndex = target;
+    m_encodeTarget = target;
+    m_view.SetStatus(1, m_texts.Text("LLENCODE") + " " + fileNameOf(Source));
+    m_stepRunning = true;
+    try {
+        m_trigger->Open();
+        m_trigger->Start();
+    } catch (const std::exception& e) {
+        m_stepRunning = false;
+        try {
+            m_trigger->Close();
+        } catch (...) {
+            // The open's own error is the one to show.
+        }
+        m_triggerFailed = false; // errors of the open come here unshown
+        fail(e.what(), target);
+    }
+}
+
+void SonpressBatch::encodingEnded() {
+    if (!m_stepRunning)
+        return;
+    m_stepRunning = false;
+    const bool writeFailed = m_sink->WriteFailed();
+    std::string closeError;
+    try {
+        m_trigger->Close();
+    } catch (const std::exception& e) {
+        closeError = e.what();
+    }
+    if (writeFailed || m_triggerFailed || !closeError.empty()) {
+        // The trigger has shown its own error already.
+        const std::string message = writeFailed ? "Unable to write \"" + m_encodeTarget + "\""
+                                                : closeError;
+        fail(message, m_encodeTarget);
+        return;
+    }
+    showProgress();
+    if (m_pendingIndex.empty())
+        ++m_index;
+    stepDone();
+}
+
+void SonpressBatch::copy(const std::string& Source) {
+    const std::string dest = DestinationFor(Source, m_destFolder);
+    m_view.SetStatus(1, m_texts.Text("LLCOPY") + " " + fileNameOf(Source));
+    std::error_code ec;
+    if (fs::equivalent(Source, dest, ec)) {
+        // Already in place: copying a file onto itself would empty it.
+        addDone(m_fileBytes);
+    } else {
+        std::FILE* in = std::fopen(Source.c_str(), "rb");
+        if (!in) {
+            fail("Cannot open file \"" + Source + "\".", {});
+            return;
+        }
+        std::FILE* out = std::fopen(dest.c_str(), "wb");
+        if (!out) {
+            std::fclose(in);
+            fail("Cannot create file \"" + dest + "\".", {});
+            return;
+        }
+        m_stepRunning = true;
+        std::vector<uint8_t> block(CopyBlockBytes);
+        bool failed = false;
+        std::size_t n = 0;
+        do {
+            n = std::fread(block.data(), 1, block.size(), in);
+            if (std::ferror(in) ||
+                (n > 0 && (!engine::EnoughDiskSpace(fs::path(dest), int64_t(n)) ||
+                           std::fwrite(block.data(), 1, n, out) != n))) {
+                failed = true;
+                break;
+            }
+            addDone(int64_t(n));
+            showProgress();
+            m_view.ProcessMessages();
+        } while (n == block.size() && !m_cancel);
+        const bool readError = std::ferror(in) != 0;
+        std::fclose(in);
+        failed = (std::fclose(out) != 0) || failed;
+        m_stepRunning = false;
+        if (failed) {
+            fail((readError ? "Cannot read file \"" + Source : "Cannot write file \"" + dest) + "\".",
+                 dest);
+            return;
+        }
+        if (m_cancel && n == block.size()) {
+            // A copy cut short is no file to play or to index.
+            removeFile(dest);
+            stepDone();
+            return;
+        }
+    }
+    if (IndexAfterCopy(dest, m_settings.MakeMFI))
+        m_pendingIndex = dest;
+    else
+        ++m_index;
+    stepDone();
+}
+
+void SonpressBatch::writeIndex() {
+    const std::string path = m_pendingIndex;
+    m_view.SetStatus(1, m_texts.Text("LLINDEX") + " " + fileNameOf(path));
+    try {
+        WriteMfiFile(m_mpeg, path, {});
+    } catch (const std::exception& e) {
+        fail(e.what(), {});
+        return;
+    }
+    ++m_index;
+    m_pendingIndex.clear();
+    stepDone();
+}
+
+void SonpressBatch::finish() {
+    m_doneBytes = 0;
+    m_fileDoneBytes = 0;
+    m_fileBytes = 0;
+    m_view.SetStatus(0, "");
+    m_view.SetStatus(1, m_texts.Text(m_cancel ? "LLCANCELED" : "LLSUCCESS"));
+    m_view.SelectItem(-1);
+    m_view.SetProgress(0, 0);
+    m_pendingIndex.clear();
+    const bool cancelled = m_cancel;
+    m_cancel = false;
+    m_running = false;
+    m_view.BatchFinished(cancelled);
+}
+
+void SonpressBatch::fail(const std::string& Message, const std::string& PartialFile) {
+    // A file that failed is not indexed, and what was written of it goes:
+    // nothing in the destination may look like a finished file.
+    m_pendingIndex.clear();
+    removeFile(PartialFile);
+    m_waitingAfterError = true;
+    if (!m_triggerFailed)
+        m_view.ShowError(Message);
+    m_triggerFailed = false;
+}
+
+void SonpressBatch::addDone(int64_t Bytes) {
+    m_doneBytes += Bytes;
+    m_fileDoneBytes += Bytes;
+}
+
+void SonpressBatch::showProgress() {
+    m_view.SetProgress(scaled(m_fileDoneBytes.load(), m_fileBytes, 1000),
+                       scaled(m_doneBytes.load(), m_totalBytes, 1024));
+}
+
+void SonpressBatch::stepDone() { m_view.EnableTimer(); }
+
+} // namespace encoder

@@ -1,0 +1,117 @@
+#pragma once
+// The encoder tool's batch: works through the work list one step a timer
+// tick, encoding ".wav" files into MP3 files through the chain wave file ->
+// trigger -> binary file sink, copying every other file, and writing the
+// frame index of every MP3 file that lands in the destination. The window
+// owns a single-shot 50 ms timer and shows what the batch reports through
+// SonpressView; nothing here needs a window.
+//
+// Threads: everything runs in the main thread except the trigger's pump,
+// which counts the encoded bytes and hands progress to the main thread.
+
+#include "encoder/mm_bin_file.h"
+#include "encoder/mm_mpeg.h"
+#include "encoder/sonpress_settings.h"
+#include "encoder/wave_file_source.h"
+
+#include "engine/mm_trigger.h"
+#include "platform/main_thread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace encoder {
+
+/// What the batch shows and asks of its window. Main thread.
+class SonpressView {
+public:
+    virtual ~SonpressView() = default;
+    /// Status panel 0 (batch counter) or 1 (current step, result).
+    virtual void SetStatus(int32_t Panel, const std::string& Text) = 0;
+    /// File bar 0 to 1000, total bar 0 to 1024.
+    virtual void SetProgress(int32_t File, int32_t Total) = 0;
+    /// Selects a work-list item; -1 selects none.
+    virtual void SelectItem(int32_t Index) = 0;
+    /// The platform's error box.
+    virtual void ShowError(const std::string& Text) = 0;
+    /// Arms the single-shot 50 ms timer that calls SonpressBatch::Tick.
+    virtual void EnableTimer() = 0;
+    /// Lets the window handle pending events (Cancel) between copy blocks.
+    virtual void ProcessMessages() {}
+    /// The batch ended (LLCANCELED or LLSUCCESS is already shown).
+    virtual void BatchFinished(bool Cancelled) = 0;
+};
+
+/// Bytes read and written a copy step.
+inline constexpr int32_t CopyBlockBytes = 100000;
+/// Buffer size of the encoding trigger.
+inline constexpr int32_t EncodeTriggerBufferBytes = 4096;
+
+class SonpressBatch {
+public:
+    SonpressBatch(SonpressView& View, const SonpressTexts& Texts);
+    ~SonpressBatch();
+    SonpressBatch(const SonpressBatch&) = delete;
+    SonpressBatch& operator=(const SonpressBatch&) = delete;
+
+    /// Starts a batch over Items into DestFolder (ending in "/") with the
+    /// options of Settings; false (and nothing happens) for an empty list.
+    /// The first step comes with the next tick.
+    bool Start(const std::vector<std::string>& Items, const std::string& DestFolder,
+               const SonpressSettings& Settings);
+    /// One step of the running batch (the timer has fired and is off).
+    void Tick();
+    /// Stops a running encoding and lets the next tick end the batch.
+    void Cancel();
+
+    bool Running() const { return m_running; }
+    bool Cancelled() const { return m_cancel; }
+    /// The index file waiting to be written (empty for none).
+    const std::string& PendingIndex() const { return m_pendingIndex; }
+    int32_t ItemIndex() const { return m_index; }
+    int32_t ItemCount() const { return int32_t(m_items.size()); }
+
+    /// The encoding chain, for tests that check its state.
+    TMMBinaryFile& Sink() { return *m_sink; }
+
+private:
+    void processItem(int32_t Index);
+    void encode(const std::string& Source);
+    void encodingEnded();
+    void copy(const std::string& Source);
+    void writeIndex();
+    void finish();
+    void fail(const std::string& Message, const std::string& PartialFile);
+    void addDone(int64_t Bytes);
+    void showProgress();
+    void stepDone();
+
+    SonpressView& m_view;
+    const SonpressTexts& m_texts;
+    std::vector<std::string> m_items;
+    std::string m_destFolder;
+    SonpressSettings m_settings;
+    int32_t m_index = 0;
+    int64_t m_totalBytes = 0;
+    std::atomic<int64_t> m_doneBytes{0};
+    int64_t m_fileBytes = 0;
+    std::atomic<int64_t> m_fileDoneBytes{0};
+    std::string m_pendingIndex;
+    std::string m_encodeTarget;
+    bool m_running = false;
+    bool m_cancel = false;
+    bool m_stepRunning = false; ///< an encoding or copy is under way
+    bool m_waitingAfterError = false;
+    std::atomic<bool> m_triggerFailed{false}; ///< the trigger reported an error itself
+
+    std::unique_ptr<TWaveFileSource> m_source;
+    std::unique_ptr<engine::TMMTrigger> m_trigger;
+    std::unique_ptr<TMMBinaryFile> m_sink;
+    TMMMpeg m_mpeg;
+    platform::MainThreadToken m_token;
+};
+
+} // namespace encoder

@@ -1,0 +1,65 @@
+#pragma once
+// The encoder tool's stored options ("sonpress.ini" in the user's config
+// folder) and its window texts ("sonpress.lan" in the program's data folder).
+// Texts in both files are Windows-1252 and stay so here; windows convert.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+class IniFile;
+}
+
+namespace encoder {
+
+struct SonpressSettings {
+    bool MakeMP3 = true;
+    bool MakeMFI = true;
+    int32_t SampleRate = 44100;
+    int32_t BitRate = 112000;
+    int32_t numChannels = 2;
+    std::string LastSrcPath;
+    std::string LastDstPath;
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+
+    /// Whether the stored window placement is applied at start.
+    bool HasPlacement() const { return int64_t(Left) + Top + Width + Height > 0; }
+};
+
+/// configDir()/sonpress.ini.
+std::filesystem::path SettingsFile();
+/// dataDir()/sonpress.lan.
+std::filesystem::path LanguageFile();
+
+/// The stored settings; missing keys and a missing file give the defaults.
+SonpressSettings ReadSettings(const std::filesystem::path& File);
+/// Writes all keys. False when the file could not be written (the caller
+/// ignores it at program end).
+bool WriteSettings(const std::filesystem::path& File, const SonpressSettings& Settings);
+
+/// The bit-rate choices of the options dialog, and the one a stored value
+/// selects (anything other than 56000, 64000 or 128000 selects 112000).
+inline constexpr int32_t BitRateChoices[] = {56000, 64000, 112000, 128000};
+int32_t BitRateChoiceIndex(int32_t BitRate);
+/// 0 for a stored 22050, else 1 (44100).
+int32_t SampleRateChoiceIndex(int32_t SampleRate);
+
+/// The texts of section "IntMsgs", read once; a missing key (or file) gives
+/// "Error".
+class SonpressTexts {
+public:
+    SonpressTexts() = default;
+    explicit SonpressTexts(const std::filesystem::path& File);
+    std::string Text(std::string_view Key) const;
+
+private:
+    std::shared_ptr<const platform::IniFile> m_file; // read once; null gives "Error" for all
+};
+
+} // namespace encoder

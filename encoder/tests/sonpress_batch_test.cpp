@@ -1,0 +1,205 @@
+// The batch: encoding, copying and indexing by the work list's rules, and
+// the failures that must leave no finished-looking file behind.
+#include "encoder/sonpress_batch.h"
+
+#include "encoder/kodra_binding.h"
+#include "encoder/tests/mpeg_fixtures.h"
+
+#include "platform/main_thread.h"
+#include "platform/volume.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace encoder {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RecordingView : SonpressView {
+    void SetStatus(int32_t Panel, const std::string& Text) override { status[Panel] = Text; }
+    void SetProgress(int32_t File, int32_t Total) override {
+        fileBar = File;
+        totalBar = Total;
+    }
+    void SelectItem(int32_t Index) override { selected = Index; }
+    void ShowError(const std::string& Text) override { errors.push_back(Text); }
+    void EnableTimer() override { timer = true; }
+    void ProcessMessages() override { ++messagePumps; }
+    void BatchFinished(bool Cancelled) override {
+        finished = true;
+        cancelled = Cancelled;
+    }
+
+    std::string status[2];
+    int32_t fileBar = -1, totalBar = -1, selected = -2, messagePumps = 0;
+    std::vector<std::string> errors;
+    bool timer = false, finished = false, cancelled = false;
+};
+
+class SonpressBatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = mpegtest::scratchDir();
+        dest = dir / "card";
+        fs::create_directory(dest);
+        SetCodecLibraryFile(KODRA_LIBRARY_FILE);
+        const fs::path lan = dir / "sonpress.lan";
+        std::ofstream(lan) << "[IntMsgs]\nLLFILE=File\nLLOF=of\nLLSUCCESS=Done\nLLCANCELED=Stopped\n";
+        texts = SonpressTexts(lan);
+    }
+    void TearDown() override {
+        platform::setVolumeHooks({});
+        SetCodecLibraryFile({});
+    }
+
+    // Plays the 50 ms timer: a tick whenever the batch armed it, else the
+    // main thread's queue (the trigger's stop and progress arrive there).
+    // Stops when the batch ended or waits for the user after an error.
+    void run(SonpressBatch& batch) {
+        for (int i = 0; i < 100000 && batch.Running(); ++i) {
+            if (view.timer) {
+                view.timer = false;
+                batch.Tick();
+            } else if (!view.errors.empty() && view.errors.size() > seenErrors) {
+                seenErrors = view.errors.size();
+                return;
+            } else {
+                platform::waitForPostedTasks(20);
+                platform::processPostedTasks();
+            }
+        }
+    }
+
+    fs::path wav(const std::string& name, int64_t frames = 44100) {
+        const fs::path file = dir / name;
+        mpegtest::writeWav(file, frames, 44100, 2);
+        return file;
+    }
+
+    fs::path dir, dest;
+    RecordingView view;
+    SonpressTexts texts;
+    std::size_t seenErrors = 0;
+};
+
+TEST_F(SonpressBatchTest, WavIsEncodedIntoAnMp3AndItsIndexBesideIt) {
+    SonpressBatch batch(view, texts);
+    const fs::path in = wav("temp.wav");
+    SonpressSettings settings;
+    ASSERT_TRUE(batch.Start({in.string()}, dest.string(), settings));
+    run(batch);
+    ASSERT_TRUE(view.errors.empty()) << view.errors.front();
+    EXPECT_TRUE(view.finished);
+    EXPECT_FALSE(view.cancelled);
+    EXPECT_EQ(view.status[1], "Done");
+    EXPECT_EQ(view.status[0], "");
+    EXPECT_EQ(view.selected, -1);
+    const fs::path mp3 = dest / "temp.mp3";
+    ASSERT_TRUE(fs::exists(mp3));
+    const mpegtest::Mfi mfi = mpegtest::readMfi(dest / "temp.mfi");
+    EXPECT_TRUE(mfi.complete);
+    EXPECT_EQ(std::size_t(mfi.frames), mpegtest::ffprobeFramePositions(mp3).size());
+    EXPECT_EQ(mpegtest::runTool({"mpg123", "-q", "-t", mp3.string()}).exitCode, 0);
+}
+
+TEST_F(SonpressBatchTest, MakeMfiOffWritesNoIndex) {
+    SonpressBatch batch(view, texts);
+    SonpressSettings settings;
+    settings.MakeMFI = false;
+    ASSERT_TRUE(batch.Start({wav("temp.wav").string()}, dest.string(), settings));
+    run(batch);
+    EXPECT_TRUE(view.finished);
+    EXPECT_TRUE(fs::exists(dest / "temp.mp3"));
+    EXPECT_FALSE(fs::exists(dest / "temp.mfi"));
+}
+
+TEST_F(SonpressBatchTest, ExtensionsDecideCopyIndexAndEncode) {
+    SonpressBatch batch(view, texts);
+    const fs::path upper = wav("loud.WAV", 1000);
+    const fs::path mp3 = mpegtest::lameMp3(dir, "song", mpegtest::samplesForFrames(20), 44100, {"-t"});
+    const fs::path bat = dir / "run.bat";
+    std::ofstream(bat) << "echo\n";
+    ASSERT_TRUE(batch.Start({upper.string(), mp3.string(), bat.string()}, dest.string(), {}));
+    run(batch);
+    ASSERT_TRUE(view.errors.empty()) << view.errors.front();
+    EXPECT_EQ(mpegtest::readBytes(dest / "loud.WAV"), mpegtest::readBytes(upper)) << "copied, not encoded";
+    EXPECT_FALSE(fs::exists(dest / "loud.mp3"));
+    EXPECT_EQ(mpegtest::readBytes(dest / mp3.filename()), mpegtest::readBytes(mp3));
+    EXPECT_EQ(mpegtest::readMfi(dest / "song.mfi").frames, 20);
+    EXPECT_EQ(mpegtest::readBytes(dest / "run.bat"), mpegtest::readBytes(bat));
+    EXPECT_FALSE(fs::exists(dest / "run.mfi"));
+}
+
+TEST_F(SonpressBatchTest, CopyGoesInBlocksOfOneHundredThousandBytes) {
+    SonpressBatch batch(view, texts);
+    const fs::path file = dir / "data.bin";
+    mpegtest::writeBytes(file, mpegtest::Bytes(250000, 7));
+    ASSERT_TRUE(batch.Start({file.string()}, dest.string(), {}));
+    run(batch);
+    EXPECT_EQ(view.messagePumps, 3);
+    EXPECT_EQ(fs::file_size(dest / "data.bin"), 250000u);
+}
+
+TEST_F(SonpressBatchTest, FileCopiedOntoItselfIsLeftWhole) {
+    SonpressBatch batch(view, texts);
+    const fs::path file = dest / "data.bin";
+    mpegtest::writeBytes(file, mpegtest::Bytes(1000, 7));
+    ASSERT_TRUE(batch.Start({file.string()}, dest.string(), {}));
+    run(batch);
+    EXPECT_TRUE(view.finished);
+    EXPECT_EQ(fs::file_size(file), 1000u);
+}
+
+TEST_F(SonpressBatchTest, EmptyWorkListStartsNothing) {
+    SonpressBatch batch(view, texts);
+    EXPECT_FALSE(batch.Start({}, dest.string(), {}));
+    EXPECT_FALSE(batch.Running());
+    EXPECT_FALSE(view.timer);
+}
+
+// Each failure shows one error, leaves no output that looks finished, and
+// the batch waits until Cancel, which ends it as cancelled.
+TEST_F(SonpressBatchTest, FailuresShowAnErrorAndLeaveNoFinishedLookingFile) {
+    enum class Fault { NoCodecLibrary, UnreadableFile, FullDestination };
+    for (const Fault fault : {Fault::NoCodecLibrary, Fault::UnreadableFile, Fault::FullDestination}) {
+        view = RecordingView{};
+        seenErrors = 0;
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        fs::path in = wav("temp.wav");
+        FreeCodecLibrary();
+        SetCodecLibraryFile(KODRA_LIBRARY_FILE);
+        if (fault == Fault::NoCodecLibrary)
+            SetCodecLibraryFile(dir / "gone" / "libkodra.so");
+        if (fault == Fault::UnreadableFile)
+            in = dir / "missing.wav";
+        if (fault == Fault::FullDestination)
+            platform::setVolumeHooks({[](const fs::path&) {
+                                          return std::optional<platform::DiskSpace>(
+                                              platform::DiskSpace{5000, 1u << 30});
+                                      },
+                                      {}});
+        SonpressBatch batch(view, texts);
+        ASSERT_TRUE(batch.Start({in.string()}, dest.string(), {}));
+        run(batch);
+        ASSERT_EQ(view.errors.size(), 1u) << int(fault);
+        if (fault == Fault::NoCodecLibrary) {
+            EXPECT_EQ(view.errors[0], "Unable to create \"" + (dest / "temp.mp3").string() + "\"");
+        }
+        EXPECT_TRUE(batch.Running()) << "waits for the user";
+        EXPECT_FALSE(fs::exists(dest / "temp.mp3")) << int(fault);
+        EXPECT_FALSE(fs::exists(dest / "temp.mfi")) << int(fault);
+        batch.Cancel();
+        run(batch);
+        EXPECT_TRUE(view.finished);
+        EXPECT_TRUE(view.cancelled);
+        EXPECT_EQ(view.status[1], "Stopped");
+        EXPECT_EQ(view.errors.size(), 1u) << "the pending index of the failed file is dropped";
+        platform::setVolumeHooks({});
+    }
+    FreeCodecLibrary();
+}
+
+} // namespace
+} // namespace encoder

@@ -1,0 +1,128 @@
+// The encoder tool as a show producer meets it: the program started with the
+// show program's command line, and the window's start-up forms.
+#include "encoder/ui/sonpress_main_form.h"
+
+#include "encoder/kodra_binding.h"
+#include "encoder/tests/mpeg_fixtures.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace encoder {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SonpressProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = mpegtest::scratchDir();
+        dest = dir / "card";
+        fs::create_directory(dest);
+        SetCodecLibraryFile(KODRA_LIBRARY_FILE);
+    }
+    void TearDown() override { SetCodecLibraryFile({}); }
+
+    fs::path wav(const std::string& name) {
+        const fs::path file = dir / name;
+        mpegtest::writeWav(file, 44100, 44100, 2);
+        return file;
+    }
+    std::unique_ptr<TMainForm> form() {
+        auto f = std::make_unique<TMainForm>(dir / "sonpress.ini", LanguageFile());
+        f->show();
+        return f;
+    }
+    // Runs the event loop for about Ms milliseconds.
+    static void spin(int Ms) {
+        QEventLoop loop;
+        QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    static void waitUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 6000 && !done(); ++i)
+            spin(10);
+    }
+
+    fs::path dir, dest;
+};
+
+TEST_F(SonpressProgramTest, ThreeArgumentFormEncodesIndexesAndExits) {
+    const fs::path in = wav("temp.wav");
+    const mpegtest::ToolResult r =
+        mpegtest::runTool({SONPRESS_PROGRAM, in.string(), dest.string(), "X"});
+    EXPECT_EQ(r.exitCode, 0);
+    const fs::path mp3 = dest / "temp.mp3";
+    ASSERT_TRUE(fs::exists(mp3));
+    const fs::path decoded = dir / "decoded.wav";
+    EXPECT_EQ(mpegtest::runTool({"mpg123", "-q", "-w", decoded.string(), mp3.string()}).exitCode, 0);
+    EXPECT_GT(fs::file_size(decoded), 44100u * 4u);
+    const mpegtest::Mfi mfi = mpegtest::readMfi(dest / "temp.mfi");
+    EXPECT_TRUE(mfi.complete);
+    EXPECT_EQ(std::size_t(mfi.frames), mpegtest::ffprobeFramePositions(mp3).size());
+}
+
+TEST_F(SonpressProgramTest, LowerCaseXOpensTheWindowWithoutStarting) {
+    auto f = form();
+    f->ApplyCommandLine({wav("temp.wav").string(), dest.string(), "x"});
+    EXPECT_FALSE(f->Batch().Running());
+    EXPECT_TRUE(f->WorkList().empty());
+    EXPECT_TRUE(f->isVisible());
+    f->close();
+    EXPECT_FALSE(fs::exists(dest / "temp.mp3"));
+}
+
+TEST_F(SonpressProgramTest, ListFileFormMergesSortsRunsAndCloses) {
+    const fs::path a = wav("a.wav");
+    const fs::path b = wav("b.wav");
+    const fs::path list = dir / "list.txt";
+    std::string upper = a.string();
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    std::ofstream(list) << b.string() << "\r\n" << a.string() << "\r\n" << upper << "\r\n";
+    auto f = form();
+    f->ApplyCommandLine({list.string(), dest.string()});
+    EXPECT_EQ(f->WorkList(), (std::vector<std::string>{a.string(), b.string()}));
+    EXPECT_EQ(f->Destination(), dest.string() + "/");
+    ASSERT_TRUE(f->Batch().Running());
+    EXPECT_FALSE(f->StartButton()->isEnabled());
+    EXPECT_TRUE(f->CancelButton()->isEnabled());
+    waitUntil([&] { return !f->isVisible(); });
+    EXPECT_FALSE(f->isVisible()) << "the batch from the command line closes the window";
+    for (const char* name : {"a.mp3", "a.mfi", "b.mp3", "b.mfi"})
+        EXPECT_TRUE(fs::exists(dest / name)) << name;
+}
+
+TEST_F(SonpressProgramTest, EmptyListFromTheCommandLineLeavesTheWindowOpen) {
+    const fs::path list = dir / "empty.txt";
+    std::ofstream(list) << "";
+    auto f = form();
+    f->ApplyCommandLine({list.string(), dest.string()});
+    EXPECT_FALSE(f->Batch().Running());
+    spin(100);
+    EXPECT_TRUE(f->isVisible());
+    f->close();
+}
+
+TEST_F(SonpressProgramTest, OptionsPersistAcrossStarts) {
+    {
+        auto f = form();
+        f->Settings().numChannels = 1;
+        f->Settings().MakeMFI = false;
+        f->SetDestination(dest.string());
+        f->close();
+    }
+    auto f = form();
+    EXPECT_EQ(f->Settings().numChannels, 1);
+    EXPECT_FALSE(f->Settings().MakeMFI);
+    EXPECT_EQ(f->Destination(), dest.string() + "/");
+    f->close();
+}
+
+} // namespace
+} // namespace encoder
