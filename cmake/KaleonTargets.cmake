@@ -6,6 +6,18 @@ include(GoogleTest)
 set(KALEON_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter
   -Wno-error=stringop-overflow -Wno-error=array-bounds -Wno-error=stringop-overread -Wno-error=restrict)
 
+# The fuzz build instruments every library for libFuzzer; clang warns on
+# things GCC does not, so warnings stay warnings there.
+if(KALEON_FUZZ)
+  list(FILTER KALEON_WARNINGS EXCLUDE REGEX "^-W(error$|no-error=)")
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  # clang links the sanitizer runtime into programs only; our shared
+  # libraries (linked with --no-undefined) leave its symbols to the program.
+  string(APPEND CMAKE_CXX_CREATE_SHARED_LIBRARY " -Wl,-z,undefs")
+endif()
+
 if(KALEON_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
