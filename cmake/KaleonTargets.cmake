@@ -86,7 +86,10 @@ function(kaleon_tests name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${labels}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KALEON_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               # A second variable in ENVIRONMENT's list would be taken for
+               # a property name of its own and lost.
+               ENVIRONMENT_MODIFICATION "KALEON_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}")
 endfunction()
 
 # Fails the configure step when Qt Widgets reaches the link interface of a
