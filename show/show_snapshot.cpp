@@ -2,7 +2,7 @@
 
 #include "platform/main_thread.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace show {
 
@@ -43,26 +43,37 @@ std::shared_ptr<const TShowSnapshot> MakeShowSnapshot(const std::array<const TCu
     return snapshot;
 }
 
-TShowSnapshotStore::TShowSnapshotStore() : m_current(std::make_shared<const TShowSnapshot>()) {}
-
-std::shared_ptr<const TShowSnapshot> TShowSnapshotStore::Acquire() const {
-    return m_current.load(std::memory_order_acquire);
+TShowSnapshotStore::TShowSnapshotStore() : m_owner(std::make_shared<const TShowSnapshot>()) {
+    m_current.store(m_owner.get());
 }
 
 void TShowSnapshotStore::Publish(std::shared_ptr<const TShowSnapshot> Snapshot) {
     assertMainThread();
     if (!Snapshot)
         Snapshot = std::make_shared<const TShowSnapshot>();
-    m_retired.push_back(m_current.exchange(std::move(Snapshot), std::memory_order_acq_rel));
+    m_current.store(Snapshot.get(), std::memory_order_seq_cst);
+    m_retired.push_back(std::exchange(m_owner, std::move(Snapshot)));
     CollectRetired();
 }
 
 void TShowSnapshotStore::CollectRetired() {
     assertMainThread();
-    // Once replaced, a snapshot can no longer be acquired: a use count of 1
-    // (ours) stays 1, so dropping it here frees it on this thread.
-    std::erase_if(m_retired, [](const std::shared_ptr<const TShowSnapshot>& s) { return s.use_count() == 1; });
+    // A reader counts itself in before it loads the pointer (both in the
+    // single order of sequentially consistent operations). A reader that
+    // loaded a replaced pointer counted itself in before the swap, so a count
+    // of zero seen after the swap means it has let go; its release of the
+    // count orders its reads before the free. Readers that count themselves
+    // in later load the new pointer.
+    if (!m_retired.empty() && m_readers.load(std::memory_order_seq_cst) == 0)
+        m_retired.clear();
 }
+
+TShowSnapshotReader::TShowSnapshotReader(const TShowSnapshotStore& Store) : m_store(Store) {
+    m_store.m_readers.fetch_add(1, std::memory_order_seq_cst);
+    m_snapshot = m_store.m_current.load(std::memory_order_seq_cst);
+}
+
+TShowSnapshotReader::~TShowSnapshotReader() { m_store.m_readers.fetch_sub(1, std::memory_order_release); }
 
 TShowSnapshotStore ShowSnapshots;
 

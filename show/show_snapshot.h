@@ -6,7 +6,7 @@
 // The editors change cues and rebuild the cue lists on the main thread while
 // the cue-signal writers and the time-code composer read the show on the
 // audio thread (the standing writers even while the show is edited). Readers
-// therefore never touch the lists: they take the current snapshot, which
+// therefore never touch the lists: they hold the current snapshot, which
 // cannot change under them, and a rebuild publishes a new one in a single
 // atomic swap. A reader sees either the old show or the new one, never a
 // half-rebuilt list, and never a cue list computed with other curves.
@@ -75,11 +75,12 @@ struct TShowSnapshot {
 std::shared_ptr<const TShowSnapshot> MakeShowSnapshot(const std::array<const TCueList*, ProjectorCount>& Lists,
                                                       const TCurveTable& Curves);
 
-/// Holds the current snapshot. Publishing swaps it atomically; a reader's
-/// copy stays valid as long as the reader holds it. A replaced snapshot is
-/// kept here until no reader holds it and is freed on the main thread, so
-/// a reader on the audio thread only ever drops a reference and never frees
-/// a show.
+/// Holds the current snapshot. Publishing swaps one atomic pointer; readers
+/// announce themselves in a reader count before they load it, and a
+/// replaced snapshot is freed on the main thread only once the count has
+/// been seen at zero after the swap. A reader never waits, never frees and
+/// never allocates; the main thread never waits for a reader either: what
+/// it cannot free yet it frees at a later publish or collection.
 class TShowSnapshotStore {
 public:
     /// Starts with an empty show.
@@ -87,26 +88,49 @@ public:
     TShowSnapshotStore(const TShowSnapshotStore&) = delete;
     TShowSnapshotStore& operator=(const TShowSnapshotStore&) = delete;
 
-    /// The current snapshot, never null. Any thread: it copies one shared
-    /// pointer under the pointer's own short lock and allocates nothing.
-    std::shared_ptr<const TShowSnapshot> Acquire() const;
     /// Makes a snapshot current (null publishes an empty show) and frees the
-    /// replaced ones no reader holds any more. Main thread.
+    /// replaced ones when no reader is active. Main thread.
     void Publish(std::shared_ptr<const TShowSnapshot> Snapshot);
-    /// Frees the replaced snapshots no reader holds any more. Main thread;
-    /// call it from a periodic timer too, so that a snapshot a reader held
-    /// through the last publish is not kept until the next one.
+    /// Frees the replaced snapshots when no reader is active. Main thread;
+    /// call it from a periodic timer too, so that snapshots a reader kept
+    /// alive through the last publish are not kept until the next one.
     void CollectRetired();
-    /// Replaced snapshots still held by a reader.
+    /// Replaced snapshots not freed yet.
     int32_t RetiredCount() const { return int32_t(m_retired.size()); }
+    /// The current snapshot, for main-thread work that keeps it longer than
+    /// one buffer (an export). Main thread.
+    std::shared_ptr<const TShowSnapshot> Current() const { return m_owner; }
 
 private:
-    std::atomic<std::shared_ptr<const TShowSnapshot>> m_current;
+    friend class TShowSnapshotReader;
+
+    std::atomic<const TShowSnapshot*> m_current{nullptr};
+    mutable std::atomic<int32_t> m_readers{0};
+    std::shared_ptr<const TShowSnapshot> m_owner;                // main thread
     std::vector<std::shared_ptr<const TShowSnapshot>> m_retired; // main thread
 };
 
+/// A reader's hold on the snapshot that was current when it was taken: the
+/// snapshot stays valid and unchanged while the hold lives. Any thread;
+/// wait-free, allocates nothing. Take one per buffer or frame and let it go
+/// at the end: while any hold lives, no replaced snapshot can be freed.
+class TShowSnapshotReader {
+public:
+    explicit TShowSnapshotReader(const TShowSnapshotStore& Store);
+    ~TShowSnapshotReader();
+    TShowSnapshotReader(const TShowSnapshotReader&) = delete;
+    TShowSnapshotReader& operator=(const TShowSnapshotReader&) = delete;
+
+    const TShowSnapshot& operator*() const { return *m_snapshot; }
+    const TShowSnapshot* operator->() const { return m_snapshot; }
+
+private:
+    const TShowSnapshotStore& m_store;
+    const TShowSnapshot* m_snapshot;
+};
+
 /// The program's published show: the arranger publishes after every cue-list
-/// rebuild, the players acquire it.
+/// rebuild, the players read it through TShowSnapshotReader.
 extern TShowSnapshotStore ShowSnapshots;
 
 } // namespace show

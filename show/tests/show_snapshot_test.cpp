@@ -90,33 +90,42 @@ TEST(ShowSnapshotTest, ProjectorsOutsideTheShowAreDark) {
 
 TEST(ShowSnapshotStoreTest, StartsWithAnEmptyDarkShow) {
     TShowSnapshotStore store;
-    const auto current = store.Acquire();
-    ASSERT_NE(current, nullptr);
+    ASSERT_NE(store.Current(), nullptr);
+    const TShowSnapshotReader current(store);
+    EXPECT_EQ(&*current, store.Current().get());
     for (int32_t p = 0; p < ProjectorCount; ++p)
         EXPECT_EQ(current->ProjectorStateAt(p, 1000), TProjectorState{});
 }
 
-TEST(ShowSnapshotStoreTest, ReaderKeepsItsSnapshotUntilItLetsGoAndTheMainThreadFreesIt) {
+TEST(ShowSnapshotStoreTest, ReplacedSnapshotLivesWhileAReaderHoldsItAndTheMainThreadFreesIt) {
     TShowSnapshotStore store;
     TGeneratedShow show({.Seed = 9, .CueCount = 32, .Duration = 32000});
-    store.Publish(snapshotOf(show));
-    std::shared_ptr<const TShowSnapshot> held = store.Acquire();
-    std::weak_ptr<const TShowSnapshot> watch = held;
+    std::weak_ptr<const TShowSnapshot> watch;
+    {
+        auto snapshot = snapshotOf(show);
+        watch = snapshot;
+        store.Publish(std::move(snapshot));
+    }
+    auto reader = std::make_unique<TShowSnapshotReader>(store);
+    EXPECT_EQ(&**reader, watch.lock().get());
 
     store.Publish(nullptr); // an empty show
-    EXPECT_NE(store.Acquire(), held);
-    EXPECT_EQ(store.Acquire()->Projectors[0].Count(), 0);
-    EXPECT_EQ(held->Projectors[0].Count(), show.Lists[0].Count());
+    EXPECT_EQ(TShowSnapshotReader(store)->Projectors[0].Count(), 0);
+    EXPECT_EQ(store.Current()->Projectors[0].Count(), 0);
+    EXPECT_FALSE(watch.expired());
+    EXPECT_EQ((*reader)->Projectors[0].Count(), show.Lists[0].Count());
     EXPECT_EQ(store.RetiredCount(), 1);
+    store.CollectRetired();
+    EXPECT_FALSE(watch.expired());
 
-    held.reset(); // the reader's release does not free the show...
+    reader.reset(); // letting go frees nothing on the reader's side...
     EXPECT_FALSE(watch.expired());
     store.CollectRetired(); // ...the main thread does
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(store.RetiredCount(), 0);
 }
 
-TEST(ShowSnapshotStoreTest, PublishingFreesReplacedSnapshotsNoReaderHolds) {
+TEST(ShowSnapshotStoreTest, PublishingFreesReplacedSnapshotsWhenNoReaderIsActive) {
     TShowSnapshotStore store;
     TGeneratedShow show({.Seed = 9, .CueCount = 32, .Duration = 32000});
     for (int i = 0; i < 5; ++i)
@@ -155,7 +164,7 @@ TEST(ShowSnapshotStoreTest, ConcurrentReaderNeverSeesAHalfPublishedShow) {
     std::atomic<int> reads{0};
     std::thread reader([&] {
         while (!done.load()) {
-            const auto snapshot = store.Acquire();
+            const TShowSnapshotReader snapshot(store);
             const TProjectorState first = snapshot->ProjectorStateAt(0, 50000);
             for (int32_t p = 1; p < ProjectorCount; ++p)
                 if (snapshot->ProjectorStateAt(p, 50000) != first)
