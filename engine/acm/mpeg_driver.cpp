@@ -3,7 +3,6 @@
 // data are a byte stream: the format's block align says nothing about frame
 // boundaries, and junk between frames is skipped.
 #include "engine/acm/acm.h"
-#include "engine/acm/block_codec.h"
 #include "engine/acm/builtin_drivers.h"
 
 #include <mpg123.h>
