@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -85,7 +86,7 @@ void runHandOver(HandOver& h) {
     {
         std::lock_guard lock(s.mutex);
         h.ran = ran;
-        h.error = error;
+        h.error = std::move(error);
         h.done = true;
     }
     s.wake.notify_all();
@@ -114,13 +115,19 @@ bool handOver(TokenState token, MainThreadTask task) {
     // own; our own queue's waiters see it directly.
     if (poster)
         poster([] { runPendingHandOvers(); });
+    // The exception leaves the hand-over here, so that the worker alone
+    // releases it, whichever thread drops the hand-over last.
+    std::exception_ptr error;
+    bool ran = false;
     {
         std::unique_lock lock(s.mutex);
         s.wake.wait(lock, [&] { return h->done; });
+        error = std::move(h->error);
+        ran = h->ran;
     }
-    if (h->error)
-        std::rethrow_exception(h->error);
-    return h->ran;
+    if (error)
+        std::rethrow_exception(error);
+    return ran;
 }
 
 } // namespace
