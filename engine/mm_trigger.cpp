@@ -193,7 +193,7 @@ void TMMTrigger::OpenDevice() {
         m_stopping = false;
     }
     m_closePending = false;
-    try {
+    closeOnFailure([this] {
         TMMCustomSoundComponent::Open();
         // A pump thread that an earlier close could not end in time is
         // still ours to join; it never runs beside a new one.
@@ -208,6 +208,12 @@ void TMMTrigger::OpenDevice() {
         }
         m_state.store(stOpen);
         fire(OnOpen);
+    });
+}
+
+void TMMTrigger::closeOnFailure(const std::function<void()>& Body) {
+    try {
+        Body();
     } catch (const EMMTriggerError&) {
         failAndClose(true);
         throw;
@@ -277,7 +283,7 @@ void TMMTrigger::StartDevice() {
         OpenDevice();
     if (!IsOpen() || IsStarted())
         return;
-    try {
+    closeOnFailure([this] {
         {
             std::lock_guard lock(m_lock);
             m_bytesPassed = 0;
@@ -304,13 +310,7 @@ void TMMTrigger::StartDevice() {
         }
         m_wake.notify_all();
         fire(OnStart);
-    } catch (const EMMTriggerError&) {
-        failAndClose(true);
-        throw;
-    } catch (...) {
-        failAndClose(false);
-        throw;
-    }
+    });
 }
 
 void TMMTrigger::PauseDevice() {

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -103,6 +104,9 @@ private:
     void pumpCycle();
     /// The stop a pump cycle asked for, in the main thread.
     void stopFromPump(uint64_t Run);
+    /// Runs an opening or starting step; a failure reports OnError (once),
+    /// closes the trigger and goes on to the caller.
+    void closeOnFailure(const std::function<void()>& Body);
     void failAndClose(bool AlreadyReported);
     void fire(const TNotifyEvent& Event) {
         if (Event)

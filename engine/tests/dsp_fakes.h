@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -138,6 +139,20 @@ private:
     std::mutex m_mutex;
     std::vector<uint8_t> m_data;
     int m_buffers = 0;
+};
+
+/// A DSP thread that runs the given body once; joined when it goes.
+class BodyThread : public TMMDSPThread {
+public:
+    BodyThread(TMMDSPComponent* owner, std::function<void()> body)
+        : TMMDSPThread(owner), m_body(std::move(body)) {}
+    ~BodyThread() override { WaitFor(-1); }
+
+protected:
+    void Execute() override { m_body(); }
+
+private:
+    std::function<void()> m_body;
 };
 
 /// The bytes a CountingSource delivers in all.

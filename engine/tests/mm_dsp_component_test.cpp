@@ -441,32 +441,23 @@ TEST(DSPBuffers, AHeaderHoldsItsDataDirectlyBehindItZeroFilled) {
 // ---------------------------------------------------------------------------
 // SynchronizeDSP
 
-class TestThread : public TMMDSPThread {
-public:
-    using TMMDSPThread::TMMDSPThread;
-    ~TestThread() override { WaitFor(-1); }
-    std::function<void()> body;
-
-protected:
-    void Execute() override { body(); }
-};
-
 TEST(SynchronizeDSP, FromADSPThreadRunsOnTheMainThreadAndWaits) {
     platform::setMainThread();
     CallLog log;
     Element owner(log, "Owner");
-    TestThread thread(&owner);
     bool ranOnMain = false;
     std::atomic<bool> afterCall{false};
-    thread.body = [&] {
-        EXPECT_EQ(TMMDSPThread::Current(), &thread);
+    TMMDSPThread* self = nullptr;
+    BodyThread thread(&owner, [&] {
+        self = TMMDSPThread::Current();
         SynchronizeDSP([&] { ranOnMain = platform::isMainThread(); });
         afterCall = ranOnMain; // the call has returned only after the main thread ran it
-    };
+    });
     thread.Resume();
     EXPECT_TRUE(thread.WaitFor(-1));
     EXPECT_TRUE(ranOnMain);
     EXPECT_TRUE(afterCall);
+    EXPECT_EQ(self, &thread);
     EXPECT_EQ(thread.Component(), &owner);
 }
 

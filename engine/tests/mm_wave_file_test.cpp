@@ -100,24 +100,33 @@ protected:
         file.Wave()->SetFileName(p.string());
     }
 
-    /// source file -> trigger -> target file, run to the end; the owner
-    /// closes the chain when the trigger stops, as the render windows do.
-    void pumpFile(const fs::path& from, const fs::path& to, int32_t bufferSize) {
+    /// source file -> trigger -> target file.
+    struct FileChain {
         TMMWaveFile source, sink;
         TMMTrigger trigger;
-        source.Wave()->SetFileName(from.string());
-        target(sink, to);
-        trigger.SetInput(&source);
-        trigger.SetOutput(&sink);
-        trigger.SetBufferSize(bufferSize);
         bool stopped = false;
-        trigger.OnStop = [&](TObject*) {
-            stopped = true;
-            trigger.Close();
+
+        FileChain(const fs::path& from, const fs::path& to, int32_t bufferSize) {
+            source.Wave()->SetFileName(from.string());
+            target(sink, to);
+            trigger.SetInput(&source);
+            trigger.SetOutput(&sink);
+            trigger.SetBufferSize(bufferSize);
+            trigger.OnStop = [this](TObject*) { stopped = true; };
+        }
+    };
+
+    /// Runs a file chain to the end; the owner closes the chain when the
+    /// trigger stops, as the render windows do.
+    static void pumpFile(const fs::path& from, const fs::path& to, int32_t bufferSize) {
+        FileChain chain(from, to, bufferSize);
+        chain.trigger.OnStop = [&](TObject*) {
+            chain.stopped = true;
+            chain.trigger.Close();
         };
-        trigger.Start();
-        pumpMainUntil([&] { return stopped; });
-        EXPECT_FALSE(sink.IsOpen());
+        chain.trigger.Start();
+        pumpMainUntil([&] { return chain.stopped; });
+        EXPECT_FALSE(chain.sink.IsOpen());
     }
 
     platform::ManualClock clock;
@@ -200,23 +209,15 @@ TEST_F(WaveFileTest, ARecordingOnAFullingVolumeStopsWithAFinishedFile) {
                                       static_cast<uint64_t>(std::max<int64_t>(free, 0)), 1 << 30});
                               },
                               {}});
-    TMMWaveFile src, sink;
-    TMMTrigger trigger;
-    src.Wave()->SetFileName(from.string());
-    target(sink, to);
-    trigger.SetInput(&src);
-    trigger.SetOutput(&sink);
-    trigger.SetBufferSize(4096);
+    FileChain chain(from, to, 4096);
     bool closedOnMain = false;
-    sink.OnClose = [&](TObject*) { closedOnMain = platform::isMainThread(); };
-    bool stopped = false;
-    trigger.OnStop = [&](TObject*) { stopped = true; };
-    trigger.Start();
-    pumpMainUntil([&] { return stopped && !sink.IsOpen(); });
+    chain.sink.OnClose = [&](TObject*) { closedOnMain = platform::isMainThread(); };
+    chain.trigger.Start();
+    pumpMainUntil([&] { return chain.stopped && !chain.sink.IsOpen(); });
     EXPECT_TRUE(closedOnMain);
     EXPECT_EQ(wavetest::samplesOf(to), Bytes(source.begin(), source.begin() + 10 * 4096));
     EXPECT_EQ(soxHeader(to), "wav 44100 2 16 10240");
-    trigger.Close();
+    chain.trigger.Close();
 }
 
 TEST_F(WaveFileTest, APassThroughRecordsWhatItHandsOn) {
@@ -440,14 +441,7 @@ TEST_F(WaveFileTest, OpenAndCloseAreReportedInTheMainThreadFromAChainThread) {
     source.OnClose = [&](TObject*) {
         events.push_back(platform::isMainThread() ? "close on main" : "close elsewhere");
     };
-    class Opener : public TMMDSPThread {
-    public:
-        using TMMDSPThread::TMMDSPThread;
-        ~Opener() override { WaitFor(-1); }
-
-    protected:
-        void Execute() override { Component()->Open(); }
-    } opener(&source);
+    BodyThread opener(&source, [&] { source.Open(); });
     opener.Resume();
     EXPECT_TRUE(opener.WaitFor(-1));
     source.Close();
