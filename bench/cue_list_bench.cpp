@@ -36,7 +36,8 @@ template <class StateAt> void exportFrames(benchmark::State& state, StateAt stat
 
 /// From the published snapshot (the export and the audio-thread readers).
 void TrackExportFromSnapshot(benchmark::State& state) {
-    const auto snapshot = show::MakeShowSnapshot(twoHourShow().ListPointers(), twoHourShow().Curves);
+    const auto snapshot =
+        show::MakeShowSnapshot(twoHourShow().ListPointers(), twoHourShow().Curves);
     exportFrames(state, [&](int32_t p, int32_t t) { return snapshot->ProjectorStateAt(p, t); });
 }
 BENCHMARK(TrackExportFromSnapshot)->Unit(benchmark::kMillisecond);
@@ -45,7 +46,9 @@ BENCHMARK(TrackExportFromSnapshot)->Unit(benchmark::kMillisecond);
 void TrackExportFromCueLists(benchmark::State& state) {
     const TGeneratedShow& show = twoHourShow();
     show::CurveTable = show.Curves;
-    exportFrames(state, [&](int32_t p, int32_t t) { return show.Lists[std::size_t(p)].ProjectorStateAt(t); });
+    exportFrames(state, [&](int32_t p, int32_t t) {
+        return show.Lists[std::size_t(p)].ProjectorStateAt(t);
+    });
 }
 BENCHMARK(TrackExportFromCueLists)->Unit(benchmark::kMillisecond);
 

@@ -10,7 +10,9 @@ namespace {
 
 constexpr int32_t LastPoint = UserCurvePoints - 1;
 
-int32_t clampLevel(int32_t Value) { return std::clamp(Value, 0, MaxBrightness); }
+int32_t clampLevel(int32_t Value) {
+    return std::clamp(Value, 0, MaxBrightness);
+}
 
 int32_t pulseTime(int16_t Index) {
     return PulseTable[std::size_t(std::clamp<int32_t>(Index, 0, int32_t(PulseTable.size()) - 1))];
@@ -56,9 +58,15 @@ int32_t curveFade(int32_t t, int32_t T0, int32_t T1, int32_t Number, const TCurv
 
 } // namespace
 
-int32_t TCueData::Level() const { return clampLevel(Brightness); }
-int32_t TCueData::StartLevel() const { return clampLevel(StartBrightness); }
-int32_t TCueData::EndLevel() const { return clampLevel(EndBrightness); }
+int32_t TCueData::Level() const {
+    return clampLevel(Brightness);
+}
+int32_t TCueData::StartLevel() const {
+    return clampLevel(StartBrightness);
+}
+int32_t TCueData::EndLevel() const {
+    return clampLevel(EndBrightness);
+}
 
 int32_t TCueData::FadeInAt(int32_t t, const TCurveTable& Curves) const {
     if (UpCurve == 0)
@@ -88,9 +96,12 @@ int32_t TCueData::BrightnessAt(int32_t t, const TCurveTable& Curves) const {
     return FadeOutAt(t, Curves);
 }
 
-void TCue::Reset() { *this = TCue(); }
+void TCue::Reset() {
+    *this = TCue();
+}
 
-void TCue::SetTimes(int32_t NewStart, int32_t NewFadeInEnd, int32_t NewEnd, int32_t NewFadeOutStart) {
+void TCue::SetTimes(int32_t NewStart, int32_t NewFadeInEnd, int32_t NewEnd,
+                    int32_t NewFadeOutStart) {
     Start = NewStart;
     FadeInEnd = NewFadeInEnd;
     End = NewEnd;

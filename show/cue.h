@@ -26,24 +26,25 @@ namespace show {
 inline constexpr int32_t MaxBrightness = 1000;
 
 /// Lit and dark times of a pulsing cue by index 0..9, in ms.
-inline constexpr std::array<int32_t, 10> PulseTable{50, 100, 200, 300, 400, 500, 600, 700, 800, 900};
+inline constexpr std::array<int32_t, 10> PulseTable{50,  100, 200, 300, 400,
+                                                    500, 600, 700, 800, 900};
 
 struct TCueData {
-    int32_t Start = 0;          // the slide becomes visible
-    int32_t DissolveTime = -1;  // computed: start of the dissolve before the cue; -1 without snaps
+    int32_t Start = 0;         // the slide becomes visible
+    int32_t DissolveTime = -1; // computed: start of the dissolve before the cue; -1 without snaps
     int32_t FadeInEnd = 1000;
     int32_t FadeOutStart = 2000;
     int32_t End = 3000;
-    int32_t ReadyTime = 0;      // computed: the slide is in place (transport start + transport time)
-    int16_t Brightness = 1000;  // while standing
-    int16_t UpCurve = 0;        // 0 straight, 1..15 a user curve; any other number is dark
+    int32_t ReadyTime = 0;     // computed: the slide is in place (transport start + transport time)
+    int16_t Brightness = 1000; // while standing
+    int16_t UpCurve = 0;       // 0 straight, 1..15 a user curve; any other number is dark
     int16_t DownCurve = 0;
     bool Pulse = false;
-    int16_t PulseOn = 0;        // index into PulseTable: lit time
-    int16_t PulseOff = 0;       // index into PulseTable: dark time
-    bool SnapIn = false;        // comes in by a dissolve in the gap before it
-    bool SnapOut = false;       // goes out by a dissolve in the gap after it
-    int32_t TransportStart = 0; // computed: the tray starts moving to this slide
+    int16_t PulseOn = 0;         // index into PulseTable: lit time
+    int16_t PulseOff = 0;        // index into PulseTable: dark time
+    bool SnapIn = false;         // comes in by a dissolve in the gap before it
+    bool SnapOut = false;        // goes out by a dissolve in the gap after it
+    int32_t TransportStart = 0;  // computed: the tray starts moving to this slide
     int16_t StartBrightness = 0; // at Start, where the fade-in begins
     int16_t EndBrightness = 0;   // at End, where the fade-out ends
     int16_t DissolveLength = 0;  // computed: length of the dissolve window, 0 for none
@@ -77,7 +78,7 @@ public:
 
 class TCue : public TCueData {
 public:
-    bool Active = true;   // takes part in playing and compiling
+    bool Active = true; // takes part in playing and compiling
     bool Selected = false;
     bool Freezed = false; // cannot be moved or edited on its lane
     int32_t Group = 0;    // cues of one group are selected and moved together

@@ -85,14 +85,18 @@ TCue* TCueList::GetCue(int32_t Index) const {
     return m_items[std::size_t(Index)];
 }
 
-void TCueList::Add(TCue* Cue) { m_items.push_back(Cue); }
+void TCueList::Add(TCue* Cue) {
+    m_items.push_back(Cue);
+}
 
 void TCueList::AddSorted(TCue* Cue) {
     const int32_t index = std::max(IndexOfTime(Cue->Start), 0);
     m_items.insert(m_items.begin() + index, Cue);
 }
 
-void TCueList::SetCapacity(int32_t Capacity) { m_items.reserve(std::size_t(std::max(Capacity, 0))); }
+void TCueList::SetCapacity(int32_t Capacity) {
+    m_items.reserve(std::size_t(std::max(Capacity, 0)));
+}
 
 void TCueList::SetLastEnd(int32_t Value) {
     LastEnd = Value;
@@ -122,7 +126,8 @@ int32_t TCueList::TransportTime(int32_t FromSlot, int32_t ToSlot) const {
             steps = std::max(diaMax + 1 - steps, 0);
     }
     const int32_t cyclus = ProjSettings.clampedCyclusTime();
-    int32_t time = ProjSettings.RandomAccess ? (steps - 1) * RandomAccessStep + cyclus : steps * cyclus;
+    int32_t time =
+        ProjSettings.RandomAccess ? (steps - 1) * RandomAccessStep + cyclus : steps * cyclus;
     time = std::max(time, 0);
     if (otherSection)
         time = std::max(SectionChangeTime, time);
@@ -154,8 +159,8 @@ int32_t TCueList::TransportStart(int32_t PrevEnd, int32_t CueStart, int32_t Prev
     return int32_t(a + TransportLead + (spare - TransportLead) / 2);
 }
 
-TDissolveWindow TCueList::DissolveWindow(int32_t PrevEnd, int32_t CueTransportStart, int32_t CueStart,
-                                         bool PrevSnapOut, bool CueSnapIn) {
+TDissolveWindow TCueList::DissolveWindow(int32_t PrevEnd, int32_t CueTransportStart,
+                                         int32_t CueStart, bool PrevSnapOut, bool CueSnapIn) {
     if (PrevSnapOut && CueSnapIn)
         return centredDissolve(PrevEnd, CueTransportStart, CueStart);
     if (CueSnapIn)

@@ -29,8 +29,8 @@ namespace show {
 inline constexpr int32_t TraySectionSize = 81;
 
 struct TDissolveWindow {
-    int32_t Time = -1;   // start of the dissolve; -1 when no snap asks for one
-    int16_t Length = 0;  // ms; 0 for none
+    int32_t Time = -1;  // start of the dissolve; -1 when no snap asks for one
+    int16_t Length = 0; // ms; 0 for none
 
     bool operator==(const TDissolveWindow&) const = default;
 };
@@ -76,11 +76,12 @@ public:
     int32_t TransportTime(int32_t FromSlot, int32_t ToSlot) const;
     /// When the transport before a cue begins, from the previous cue's end
     /// and slot (0 and 0 for the first cue) by the TrayMode rule.
-    int32_t TransportStart(int32_t PrevEnd, int32_t CueStart, int32_t PrevSlot, int32_t CueSlot) const;
+    int32_t TransportStart(int32_t PrevEnd, int32_t CueStart, int32_t PrevSlot,
+                           int32_t CueSlot) const;
     /// The dissolve window in the gap before a cue when the previous cue
     /// snaps out or this one snaps in.
-    static TDissolveWindow DissolveWindow(int32_t PrevEnd, int32_t CueTransportStart, int32_t CueStart,
-                                          bool PrevSnapOut, bool CueSnapIn);
+    static TDissolveWindow DissolveWindow(int32_t PrevEnd, int32_t CueTransportStart,
+                                          int32_t CueStart, bool PrevSnapOut, bool CueSnapIn);
     /// Computes TransportStart, ReadyTime (through SetReadyTime),
     /// DissolveTime and DissolveLength of the cue at Index from its
     /// predecessor; an index outside the list does nothing.

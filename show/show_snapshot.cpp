@@ -33,8 +33,9 @@ TProjectorState TShowSnapshot::ProjectorStateAt(int32_t Projector, int32_t t) co
     return Projectors[std::size_t(Projector)].ProjectorStateAt(t, Curves);
 }
 
-std::shared_ptr<const TShowSnapshot> MakeShowSnapshot(const std::array<const TCueList*, ProjectorCount>& Lists,
-                                                      const TCurveTable& Curves) {
+std::shared_ptr<const TShowSnapshot>
+MakeShowSnapshot(const std::array<const TCueList*, ProjectorCount>& Lists,
+                 const TCurveTable& Curves) {
     auto snapshot = std::make_shared<TShowSnapshot>();
     for (std::size_t n = 0; n < Lists.size(); ++n)
         if (Lists[n])
@@ -73,7 +74,9 @@ TShowSnapshotReader::TShowSnapshotReader(const TShowSnapshotStore& Store) : m_st
     m_snapshot = m_store.m_current.load(std::memory_order_seq_cst);
 }
 
-TShowSnapshotReader::~TShowSnapshotReader() { m_store.m_readers.fetch_sub(1, std::memory_order_release); }
+TShowSnapshotReader::~TShowSnapshotReader() {
+    m_store.m_readers.fetch_sub(1, std::memory_order_release);
+}
 
 TShowSnapshotStore ShowSnapshots;
 

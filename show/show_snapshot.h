@@ -72,8 +72,9 @@ struct TShowSnapshot {
 };
 
 /// Copies the 16 cue lists (projector n from Lists[n]) and the curves. Main thread.
-std::shared_ptr<const TShowSnapshot> MakeShowSnapshot(const std::array<const TCueList*, ProjectorCount>& Lists,
-                                                      const TCurveTable& Curves);
+std::shared_ptr<const TShowSnapshot>
+MakeShowSnapshot(const std::array<const TCueList*, ProjectorCount>& Lists,
+                 const TCurveTable& Curves);
 
 /// Holds the current snapshot. Publishing swaps one atomic pointer; readers
 /// announce themselves in a reader count before they load it, and a

@@ -10,7 +10,9 @@ namespace {
 class TShowDice {
 public:
     explicit TShowDice(uint32_t Seed) : m_rng(Seed) {}
-    int32_t between(int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(m_rng); }
+    int32_t between(int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(m_rng);
+    }
     bool chance(int32_t percent) { return between(1, 100) <= percent; }
 
 private:
@@ -24,7 +26,8 @@ TProjectorSettings projectorSettings(TShowDice& dice, bool damaged) {
     settings.RandomAccess = dice.chance(30);
     settings.CyclusTime = damaged ? dice.between(-2000, 90000) : dice.between(600, 2500);
     settings.StepDelay = damaged ? dice.between(-2000, 90000) : dice.between(0, 1500);
-    settings.DiaMax = damaged ? dice.between(-2, 200) : (dice.chance(50) ? 80 : dice.between(20, 80));
+    settings.DiaMax =
+        damaged ? dice.between(-2, 200) : (dice.chance(50) ? 80 : dice.between(20, 80));
     return settings;
 }
 
@@ -36,7 +39,8 @@ int16_t level(TShowDice& dice, bool damaged) {
 /// standing time and end inside the room, levels, curves, pulse and snaps.
 void shapeCue(TCue& cue, TShowDice& dice, int32_t from, int32_t room, bool damaged) {
     const int32_t start = from + dice.between(0, room / 4);
-    const int32_t length = std::max(1, dice.between(room / 3, room + room / 5)); // may overlap the next
+    const int32_t length =
+        std::max(1, dice.between(room / 3, room + room / 5)); // may overlap the next
     const int32_t fadeIn = dice.between(0, length / 3);
     const int32_t fadeOut = dice.between(0, length / 3);
     cue.SetTimes(start, start + fadeIn, start + length, start + length - fadeOut);
@@ -46,7 +50,8 @@ void shapeCue(TCue& cue, TShowDice& dice, int32_t from, int32_t room, bool damag
     cue.StartBrightness = dice.chance(80) ? 0 : level(dice, damaged);
     cue.EndBrightness = dice.chance(80) ? 0 : level(dice, damaged);
     cue.UpCurve = int16_t(dice.chance(50) ? 0 : dice.between(damaged ? -2 : 1, damaged ? 17 : 15));
-    cue.DownCurve = int16_t(dice.chance(50) ? 0 : dice.between(damaged ? -2 : 1, damaged ? 17 : 15));
+    cue.DownCurve =
+        int16_t(dice.chance(50) ? 0 : dice.between(damaged ? -2 : 1, damaged ? 17 : 15));
     cue.Pulse = dice.chance(5);
     cue.PulseOn = int16_t(dice.between(damaged ? -3 : 0, damaged ? 12 : 9));
     cue.PulseOff = int16_t(dice.between(damaged ? -3 : 0, damaged ? 12 : 9));
@@ -60,7 +65,8 @@ int32_t nextSlot(TShowDice& dice, int32_t slot, int32_t diaMax) {
     if (dice.chance(10))
         return dice.between(0, 250);
     if (dice.chance(10))
-        return std::min(slot / TraySectionSize * TraySectionSize + dice.between(0, std::clamp(diaMax, 1, 80)),
+        return std::min(slot / TraySectionSize * TraySectionSize +
+                            dice.between(0, std::clamp(diaMax, 1, 80)),
                         250);
     return std::min(slot + 1, 250);
 }
@@ -81,7 +87,8 @@ TGeneratedShow::TGeneratedShow(const TGeneratedShowOptions& Options) {
         Lists[std::size_t(p)].ProjSettings = projectorSettings(dice, damaged);
         Lists[std::size_t(p)].EndMode = uint8_t(dice.between(0, damaged ? 4 : 2));
         int32_t slot = dice.between(0, 3);
-        const int32_t count = Options.CueCount / ProjectorCount + (p < Options.CueCount % ProjectorCount);
+        const int32_t count =
+            Options.CueCount / ProjectorCount + (p < Options.CueCount % ProjectorCount);
         for (int32_t k = 0; k < count; ++k) {
             auto dia = std::make_shared<TDia>(uint32_t(p * 100000 + k + 1));
             dia->Tray = p;

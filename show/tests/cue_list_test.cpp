@@ -87,7 +87,8 @@ TEST(CueListTransportTest, TransportStartFollowsTheTrayModeRules) {
         TCueList list;
         list.ProjSettings.TrayMode = uint8_t(c.trayMode);
         list.ProjSettings.StepDelay = c.stepDelay;
-        EXPECT_EQ(list.TransportStart(c.prevEnd, c.start, c.prevSlot, c.slot), c.expected) << c.what;
+        EXPECT_EQ(list.TransportStart(c.prevEnd, c.start, c.prevSlot, c.slot), c.expected)
+            << c.what;
     }
 }
 
@@ -135,8 +136,9 @@ TEST(CueListTransportTest, DissolveWindowFollowsTheSnapRules) {
         {"neither", false, false, 10000, 12000, 20000, {-1, 0}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TCueList::DissolveWindow(c.prevEnd, c.transportStart, c.start, c.snapOut, c.snapIn),
-                  c.expected)
+        EXPECT_EQ(
+            TCueList::DissolveWindow(c.prevEnd, c.transportStart, c.start, c.snapOut, c.snapIn),
+            c.expected)
             << c.what;
 }
 
@@ -167,6 +169,12 @@ protected:
 
     TProjectorState at(int32_t t) const { return list.ProjectorStateAt(t); }
 
+    /// The brightness at each time of (time, level) pairs.
+    void expectBrightness(std::initializer_list<std::pair<int32_t, int32_t>> levels) const {
+        for (auto [t, level] : levels)
+            EXPECT_EQ(at(t).Brightness, level) << "at " << t;
+    }
+
     TCueList list;
 
 private:
@@ -179,9 +187,8 @@ TEST_F(CueListTest, IndexOfTimeCountsStartsStrictlyBelow) {
     cue(2, 200, 250);
     cue(3, 200, 250);
     cue(4, 300, 350);
-    const std::pair<int32_t, int32_t> cases[] = {{50, 0},   {100, 0}, {101, 1},
-                                                 {200, 1},  {201, 3}, {300, 3},
-                                                 {301, 4}, {1000000, 4}};
+    const std::pair<int32_t, int32_t> cases[] = {{50, 0},  {100, 0}, {101, 1}, {200, 1},
+                                                 {201, 3}, {300, 3}, {301, 4}, {1000000, 4}};
     for (auto [t, expected] : cases)
         EXPECT_EQ(list.IndexOfTime(t), expected) << t;
 }
@@ -328,8 +335,17 @@ TEST_F(CueListTest, GapShowsThePreviousSlotOrTheNextSectionsStartUntilTheTranspo
     const Case cases[] = {
         {"same section", 80, 9, 20000, 12750, {{10001, 5}, {12749, 5}, {12750, 9}}},
         {"another section: its first slot 1.5 s after the end",
-         80, 90, 40000, 30000, {{11499, 5}, {11500, 81}, {29999, 81}, {30000, 90}}},
-        {"sections of DiaMax + 1 slots", 40, 45, 20000, 15000, {{11499, 5}, {11500, 41}, {15000, 45}}},
+         80,
+         90,
+         40000,
+         30000,
+         {{11499, 5}, {11500, 81}, {29999, 81}, {30000, 90}}},
+        {"sections of DiaMax + 1 slots",
+         40,
+         45,
+         20000,
+         15000,
+         {{11499, 5}, {11500, 41}, {15000, 45}}},
     };
     for (const Case& c : cases) {
         list.Clear();
@@ -383,9 +399,9 @@ TEST_F(CueListTest, SnapBetweenCuesCoversTheGapFromEitherSideInclusive) {
     };
     // Previous end 10000, transport 12750, next start 20000.
     const Case cases[] = {
-        {true, false, 10000, false}, {true, false, 10001, true},  {true, false, 12750, true},
-        {true, false, 12751, false}, {false, true, 12749, false}, {false, true, 12750, true},
-        {false, true, 20000, true},  {true, true, 10001, true},   {true, true, 20000, true},
+        {true, false, 10000, false},  {true, false, 10001, true},  {true, false, 12750, true},
+        {true, false, 12751, false},  {false, true, 12749, false}, {false, true, 12750, true},
+        {false, true, 20000, true},   {true, true, 10001, true},   {true, true, 20000, true},
         {false, false, 15000, false},
     };
     for (const Case& c : cases) {
@@ -408,21 +424,15 @@ TEST_F(CueListTest, DissolveBetweenSnappingCuesIsLinearThroughItsMidpoint) {
     build();
     ASSERT_EQ(b.DissolveTime, 11500);
     ASSERT_EQ(b.DissolveLength, 2000);
-    EXPECT_EQ(at(11000).Brightness, 1000);
-    EXPECT_EQ(at(11500).Brightness, 1000);
-    EXPECT_EQ(at(12500).Brightness, 800);
-    EXPECT_EQ(at(13499).Brightness, 601);
-    EXPECT_EQ(at(13500).Brightness, 600);
-    EXPECT_EQ(at(15000).Brightness, 600);
+    expectBrightness(
+        {{11000, 1000}, {11500, 1000}, {12500, 800}, {13499, 601}, {13500, 600}, {15000, 600}});
 }
 
 TEST_F(CueListTest, GapIsDarkWithoutSnaps) {
     cue(5, 1000, 10000);
     cue(6, 15000, 30000);
     build();
-    EXPECT_EQ(at(10000).Brightness, 1000);
-    EXPECT_EQ(at(10001).Brightness, 0);
-    EXPECT_EQ(at(15000).Brightness, 0);
+    expectBrightness({{10000, 1000}, {10001, 0}, {15000, 0}});
 }
 
 TEST_F(CueListTest, SnapOutAloneDissolvesToDarkInTheGap) {
@@ -431,9 +441,7 @@ TEST_F(CueListTest, SnapOutAloneDissolvesToDarkInTheGap) {
     build();
     ASSERT_EQ(b.DissolveTime, 10500);
     ASSERT_EQ(b.DissolveLength, 2500);
-    EXPECT_EQ(at(10500).Brightness, 1000);
-    EXPECT_EQ(at(11750).Brightness, 500);
-    EXPECT_EQ(at(13000).Brightness, 0);
+    expectBrightness({{10500, 1000}, {11750, 500}, {13000, 0}});
 }
 
 TEST_F(CueListTest, FirstCueSnappingInDissolvesFromDark) {
@@ -443,33 +451,21 @@ TEST_F(CueListTest, FirstCueSnappingInDissolvesFromDark) {
     ASSERT_EQ(a.TransportStart, 8000);
     ASSERT_EQ(a.DissolveTime, 8500);
     ASSERT_EQ(a.DissolveLength, 500);
-    EXPECT_EQ(at(8500).Brightness, 0);
-    EXPECT_EQ(at(8750).Brightness, 300);
-    EXPECT_EQ(at(9000).Brightness, 600);
-    EXPECT_EQ(at(10000).Brightness, 600);
+    expectBrightness({{8500, 0}, {8750, 300}, {9000, 600}, {10000, 600}});
 }
 
 TEST_F(CueListTest, LastCueSnappingOutHoldsThenFadesOverOneSecond) {
     cue(5, 1000, 10000, 800).SetSnapOut(true);
     build();
-    EXPECT_EQ(at(10499).Brightness, 800);
-    EXPECT_EQ(at(10500).Brightness, 800);
-    EXPECT_EQ(at(11000).Brightness, 400);
-    EXPECT_EQ(at(11499).Brightness, 0);
-    EXPECT_EQ(at(11500).Brightness, 0);
+    expectBrightness({{10499, 800}, {10500, 800}, {11000, 400}, {11499, 0}, {11500, 0}});
 }
 
 TEST_F(CueListTest, CueIsNotLitAtItsStartButFadesInRightAfter) {
     TCue& a = cue(5, 1000, 10000);
     a.SetTimes(1000, 2000, 10000, 9000);
     build();
-    EXPECT_EQ(at(1000).Brightness, 0);
-    EXPECT_EQ(at(1001).Brightness, 1);
-    EXPECT_EQ(at(1500).Brightness, 500);
-    EXPECT_EQ(at(5000).Brightness, 1000);
-    EXPECT_EQ(at(9000).Brightness, 1000);
-    EXPECT_EQ(at(9500).Brightness, 500);
-    EXPECT_EQ(at(10000).Brightness, 0);
+    expectBrightness(
+        {{1000, 0}, {1001, 1}, {1500, 500}, {5000, 1000}, {9000, 1000}, {9500, 500}, {10000, 0}});
 }
 
 TEST_F(CueListTest, SnapFlagsSkipTheCuesOwnFadesInsideIt) {
@@ -478,9 +474,7 @@ TEST_F(CueListTest, SnapFlagsSkipTheCuesOwnFadesInsideIt) {
     a.SnapIn = true; // as read from a file, without moving FadeInEnd
     a.SnapOut = true;
     build();
-    EXPECT_EQ(at(1001).Brightness, 1000);
-    EXPECT_EQ(at(9500).Brightness, 1000);
-    EXPECT_EQ(at(10000).Brightness, 1000);
+    expectBrightness({{1001, 1000}, {9500, 1000}, {10000, 1000}});
 }
 
 TEST_F(CueListTest, PulsedCueIsDarkInsideItsOffTime) {
@@ -489,9 +483,7 @@ TEST_F(CueListTest, PulsedCueIsDarkInsideItsOffTime) {
     a.PulseOn = 0;
     a.PulseOff = 2;
     build();
-    EXPECT_EQ(at(1050).Brightness, 1000);
-    EXPECT_EQ(at(1051).Brightness, 0);
-    EXPECT_EQ(at(1250).Brightness, 1000);
+    expectBrightness({{1050, 1000}, {1051, 0}, {1250, 1000}});
 }
 
 TEST_F(CueListTest, CurvedFadeOutAtTheCuesEndGivesItsEndLevel) {
@@ -500,8 +492,7 @@ TEST_F(CueListTest, CurvedFadeOutAtTheCuesEndGivesItsEndLevel) {
     a.DownCurve = 1;
     a.EndBrightness = 200;
     build();
-    EXPECT_EQ(at(10000).Brightness, 200);
-    EXPECT_EQ(at(10001).Brightness, 0);
+    expectBrightness({{10000, 200}, {10001, 0}});
 }
 
 } // namespace

@@ -101,7 +101,8 @@ TEST(CueTest, ReadyTimeMarksTheCueChangedOnlyWhenItTouchesOrCrossesTheSpan) {
 }
 
 TEST(CueTest, CopyFromTakesTheEditedFieldsButNotTheComputedOnesLaneOrChangedMark) {
-    struct Lane : TCueLane {} lane;
+    struct Lane : TCueLane {
+    } lane;
     TCue source;
     source.SetTimes(100, 600, 5000, 4000);
     source.Group = 7;
@@ -182,7 +183,8 @@ TEST(CueTest, ResetUserCurveGives498AtTheMiddleAndFadesInNearTheStraightLine) {
     EXPECT_EQ(curved.BrightnessAt(500, curves), 498);
     EXPECT_EQ(curved.BrightnessAt(2500, curves), 498);
     for (int32_t t = 0; t <= 1000; ++t)
-        EXPECT_LE(std::abs(curved.BrightnessAt(t, curves) - straight.BrightnessAt(t, curves)), 3) << t;
+        EXPECT_LE(std::abs(curved.BrightnessAt(t, curves) - straight.BrightnessAt(t, curves)), 3)
+            << t;
 }
 
 TEST(CueTest, FadeOutReadsItsCurveBackwards) {

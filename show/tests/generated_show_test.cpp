@@ -37,7 +37,8 @@ TEST_P(GeneratedShowTest, EveryCueIsReadyOneTransportAfterItsTransportStarts) {
             }
             ASSERT_GE(cue.DissolveLength, 0);
             ASSERT_LE(cue.DissolveLength, 2500);
-            ASSERT_EQ(cue.DissolveTime == -1, !cue.SnapIn && !(prev && prev->SnapOut)) << "cue " << i;
+            ASSERT_EQ(cue.DissolveTime == -1, !cue.SnapIn && !(prev && prev->SnapOut))
+                << "cue " << i;
         }
     }
 }
@@ -79,11 +80,12 @@ std::string showName(const ::testing::TestParamInfo<TGeneratedShowOptions>& info
 
 INSTANTIATE_TEST_SUITE_P(
     Shows, GeneratedShowTest,
-    ::testing::Values(TGeneratedShowOptions{.Seed = 1, .CueCount = 1000, .Duration = 600000},
-                      TGeneratedShowOptions{.Seed = 2, .CueCount = 160, .Duration = 120000},
-                      TGeneratedShowOptions{.Seed = 3, .CueCount = 2000, .Duration = 300000},
-                      TGeneratedShowOptions{.Seed = 4, .CueCount = 1000, .Duration = 600000, .Damaged = true},
-                      TGeneratedShowOptions{.Seed = 5, .CueCount = 2000, .Duration = 120000, .Damaged = true}),
+    ::testing::Values(
+        TGeneratedShowOptions{.Seed = 1, .CueCount = 1000, .Duration = 600000},
+        TGeneratedShowOptions{.Seed = 2, .CueCount = 160, .Duration = 120000},
+        TGeneratedShowOptions{.Seed = 3, .CueCount = 2000, .Duration = 300000},
+        TGeneratedShowOptions{.Seed = 4, .CueCount = 1000, .Duration = 600000, .Damaged = true},
+        TGeneratedShowOptions{.Seed = 5, .CueCount = 2000, .Duration = 120000, .Damaged = true}),
     showName);
 
 } // namespace
