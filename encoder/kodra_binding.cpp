@@ -14,8 +14,7 @@ void* g_module = nullptr;
 KodraEntryPoints g_entries;
 std::filesystem::path g_fileOverride;
 
-template <typename Fn>
-void bind(void* module, Fn& target, const char* name) {
+template <typename Fn> void bind(void* module, Fn& target, const char* name) {
     target = reinterpret_cast<Fn>(dlsym(module, name));
 }
 
@@ -79,6 +78,8 @@ bool CodecLibraryLoaded() {
     return g_module != nullptr;
 }
 
-const KodraEntryPoints& Kodra() { return g_entries; }
+const KodraEntryPoints& Kodra() {
+    return g_entries;
+}
 
 } // namespace encoder

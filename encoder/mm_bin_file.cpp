@@ -136,7 +136,8 @@ void TMMBinaryFile::BufferReady(engine::PWaveHdr lpWaveHdr) {
 
 bool TMMBinaryFile::OpenOutput() {
     const engine::PWaveFormat input = GetPWaveFormat();
-    const engine::WaveFormatBlock format = m_encodeMP3 ? MakeMpegLayer3Format(m_outputFormat) : *input;
+    const engine::WaveFormatBlock format =
+        m_encodeMP3 ? MakeMpegLayer3Format(m_outputFormat) : *input;
     bool created = false;
     if (m_fileType == ftRAW) {
         m_fd = ::open(m_fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -187,7 +188,8 @@ void TMMBinaryFile::CloseOutput() {
 }
 
 bool TMMBinaryFile::WriteData(const uint8_t* Data, int32_t Length) {
-    if (!engine::EnoughDiskSpace(std::filesystem::path(m_fileName), int64_t(Length) + DiskSpaceReserve))
+    if (!engine::EnoughDiskSpace(std::filesystem::path(m_fileName),
+                                 int64_t(Length) + DiskSpaceReserve))
         return false;
     int32_t left = Length;
     while (left > 0) {

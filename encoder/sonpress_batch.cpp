@@ -14,7 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string fileNameOf(const std::string& Path) { return fs::path(Path).filename().string(); }
+std::string fileNameOf(const std::string& Path) {
+    return fs::path(Path).filename().string();
+}
 
 int64_t fileSize(const std::string& Path) {
     std::error_code ec;
@@ -179,8 +181,8 @@ void SonpressBatch::encodingEnded() {
     }
     if (writeFailed || m_triggerFailed || !closeError.empty()) {
         // The trigger has shown its own error already.
-        const std::string message = writeFailed ? "Unable to write \"" + m_encodeTarget + "\""
-                                                : closeError;
+        const std::string message =
+            writeFailed ? "Unable to write \"" + m_encodeTarget + "\"" : closeError;
         fail(message, m_encodeTarget);
         return;
     }
@@ -230,7 +232,8 @@ void SonpressBatch::copy(const std::string& Source) {
         failed = (std::fclose(out) != 0) || failed;
         m_stepRunning = false;
         if (failed) {
-            fail((readError ? "Cannot read file \"" + Source : "Cannot write file \"" + dest) + "\".",
+            fail((readError ? "Cannot read file \"" + Source : "Cannot write file \"" + dest) +
+                     "\".",
                  dest);
             return;
         }
@@ -298,6 +301,8 @@ void SonpressBatch::showProgress() {
                        scaled(m_doneBytes.load(), m_totalBytes, 1024));
 }
 
-void SonpressBatch::stepDone() { m_view.EnableTimer(); }
+void SonpressBatch::stepDone() {
+    m_view.EnableTimer();
+}
 
 } // namespace encoder

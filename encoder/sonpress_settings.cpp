@@ -13,9 +13,13 @@ constexpr std::string_view MissingText = "Error";
 
 } // namespace
 
-std::filesystem::path SettingsFile() { return platform::configDir() / "sonpress.ini"; }
+std::filesystem::path SettingsFile() {
+    return platform::configDir() / "sonpress.ini";
+}
 
-std::filesystem::path LanguageFile() { return platform::dataDir() / "sonpress.lan"; }
+std::filesystem::path LanguageFile() {
+    return platform::dataDir() / "sonpress.lan";
+}
 
 SonpressSettings ReadSettings(const std::filesystem::path& File) {
     const platform::IniFile ini(File);
@@ -57,14 +61,20 @@ bool WriteSettings(const std::filesystem::path& File, const SonpressSettings& Se
 
 int32_t BitRateChoiceIndex(int32_t BitRate) {
     switch (BitRate) {
-    case 56000: return 0;
-    case 64000: return 1;
-    case 128000: return 3;
-    default: return 2;
+    case 56000:
+        return 0;
+    case 64000:
+        return 1;
+    case 128000:
+        return 3;
+    default:
+        return 2;
     }
 }
 
-int32_t SampleRateChoiceIndex(int32_t SampleRate) { return SampleRate == 22050 ? 0 : 1; }
+int32_t SampleRateChoiceIndex(int32_t SampleRate) {
+    return SampleRate == 22050 ? 0 : 1;
+}
 
 SonpressTexts::SonpressTexts(const std::filesystem::path& File)
     : m_file(std::make_shared<const platform::IniFile>(File)) {}

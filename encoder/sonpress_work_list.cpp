@@ -15,11 +15,16 @@ unsigned char foldCase(unsigned char c) {
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
         return static_cast<unsigned char>(c + 0x20);
     switch (c) {
-    case 0x8A: return 0x9A;
-    case 0x8C: return 0x9C;
-    case 0x8E: return 0x9E;
-    case 0x9F: return 0xFF;
-    default: return c;
+    case 0x8A:
+        return 0x9A;
+    case 0x8C:
+        return 0x9C;
+    case 0x8E:
+        return 0x9E;
+    case 0x9F:
+        return 0xFF;
+    default:
+        return c;
     }
 }
 
@@ -89,7 +94,9 @@ int CompareText(std::string_view A, std::string_view B) {
 std::vector<std::string> MergeWorkList(const std::vector<std::string>& Items,
                                        const std::vector<std::string>& Added) {
     std::vector<std::string> merged;
-    const auto less = [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; };
+    const auto less = [](const std::string& a, const std::string& b) {
+        return CompareText(a, b) < 0;
+    };
     for (const auto* source : {&Items, &Added}) {
         for (const std::string& path : *source) {
             const auto at = std::lower_bound(merged.begin(), merged.end(), path, less);

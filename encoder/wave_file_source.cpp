@@ -53,8 +53,8 @@ void TWaveFileSource::BufferLoad(engine::PWaveHdr lpWaveHdr, bool& MoreBuffers) 
     MoreBuffers = false;
     if (!m_reading)
         return;
-    const int32_t n = engine::ReadWaveData(m_info.get(), lpWaveHdr->lpData,
-                                           int32_t(lpWaveHdr->dwBufferLength));
+    const int32_t n =
+        engine::ReadWaveData(m_info.get(), lpWaveHdr->lpData, int32_t(lpWaveHdr->dwBufferLength));
     if (n > 0)
         lpWaveHdr->dwBytesRecorded = uint32_t(n);
     MoreBuffers = n > 0 && m_info->BytesLeft > 0;

@@ -55,7 +55,8 @@ protected:
         EXPECT_EQ(engine::OpenWaveInfo(info, wav.string(), engine::WaveModeFile), 0);
         EXPECT_EQ(engine::ReopenWaveForRead(info.get()), 0);
         Bytes data(std::size_t(info->BytesLeft));
-        EXPECT_EQ(engine::ReadWaveData(info.get(), data.data(), int32_t(data.size())), int32_t(data.size()));
+        EXPECT_EQ(engine::ReadWaveData(info.get(), data.data(), int32_t(data.size())),
+                  int32_t(data.size()));
         engine::FreeWaveInfo(info);
         return data;
     }
@@ -135,11 +136,11 @@ TEST_F(BinaryFileTest, BufferIsRefusedWhenTheDriveLacksItsSizePlusTheReserve) {
         sink.SetFileName(out.string());
         sink.Open();
         sink.Start();
-        platform::setVolumeHooks({[&](const fs::path&) {
-                                      return std::optional<platform::DiskSpace>(
-                                          platform::DiskSpace{c.free, 1u << 30});
-                                  },
-                                  {}});
+        platform::setVolumeHooks(
+            {[&](const fs::path&) {
+                 return std::optional<platform::DiskSpace>(platform::DiskSpace{c.free, 1u << 30});
+             },
+             {}});
         engine::PWaveHdr header = engine::AllocWaveHdr(4096);
         header->dwBytesRecorded = 4096;
         sink.BufferReady(header);
@@ -188,8 +189,9 @@ TEST(MpegLayer3Format, FieldsFollowRateAndBitRate) {
         uint32_t avgBytes;
         uint16_t blockSize;
     };
-    for (const Case c : {Case{{44100, 2, 128000}, 16000, 417}, Case{{22050, 1, 56000}, 7000, 365},
-                         Case{{44100, 2, 112000}, 14000, 365}, Case{{22050, 2, 64000}, 8000, 417}}) {
+    for (const Case c :
+         {Case{{44100, 2, 128000}, 16000, 417}, Case{{22050, 1, 56000}, 7000, 365},
+          Case{{44100, 2, 112000}, 14000, 365}, Case{{22050, 2, 64000}, 8000, 417}}) {
         const engine::WaveFormatBlock b = MakeMpegLayer3Format(c.format);
         EXPECT_EQ(b.Format.wFormatTag, 0x55);
         EXPECT_EQ(b.Format.nChannels, c.format.Channels);
@@ -198,8 +200,9 @@ TEST(MpegLayer3Format, FieldsFollowRateAndBitRate) {
         EXPECT_EQ(b.Format.nBlockAlign, 1);
         EXPECT_EQ(b.Format.wBitsPerSample, 0);
         ASSERT_EQ(b.Extra.size(), 12u);
-        const Bytes expected{1, 0, 2, 0, 0, 0, uint8_t(c.blockSize & 0xFF), uint8_t(c.blockSize >> 8),
-                             1, 0, 0x71, 0x05};
+        const Bytes expected{
+            1, 0, 2,    0,   0, 0, uint8_t(c.blockSize & 0xFF), uint8_t(c.blockSize >> 8),
+            1, 0, 0x71, 0x05};
         EXPECT_EQ(b.Extra, expected);
     }
 }

@@ -45,7 +45,8 @@ protected:
         fs::create_directory(dest);
         SetCodecLibraryFile(KODRA_LIBRARY_FILE);
         const fs::path lan = dir / "sonpress.lan";
-        std::ofstream(lan) << "[IntMsgs]\nLLFILE=File\nLLOF=of\nLLSUCCESS=Done\nLLCANCELED=Stopped\n";
+        std::ofstream(lan)
+            << "[IntMsgs]\nLLFILE=File\nLLOF=of\nLLSUCCESS=Done\nLLCANCELED=Stopped\n";
         texts = SonpressTexts(lan);
     }
     void TearDown() override {
@@ -117,13 +118,15 @@ TEST_F(SonpressBatchTest, MakeMfiOffWritesNoIndex) {
 TEST_F(SonpressBatchTest, ExtensionsDecideCopyIndexAndEncode) {
     SonpressBatch batch(view, texts);
     const fs::path upper = wav("loud.WAV", 1000);
-    const fs::path mp3 = mpegtest::lameMp3(dir, "song", mpegtest::samplesForFrames(20), 44100, {"-t"});
+    const fs::path mp3 =
+        mpegtest::lameMp3(dir, "song", mpegtest::samplesForFrames(20), 44100, {"-t"});
     const fs::path bat = dir / "run.bat";
     std::ofstream(bat) << "echo\n";
     ASSERT_TRUE(batch.Start({upper.string(), mp3.string(), bat.string()}, dest.string(), {}));
     run(batch);
     ASSERT_TRUE(view.errors.empty()) << view.errors.front();
-    EXPECT_EQ(mpegtest::readBytes(dest / "loud.WAV"), mpegtest::readBytes(upper)) << "copied, not encoded";
+    EXPECT_EQ(mpegtest::readBytes(dest / "loud.WAV"), mpegtest::readBytes(upper))
+        << "copied, not encoded";
     EXPECT_FALSE(fs::exists(dest / "loud.mp3"));
     EXPECT_EQ(mpegtest::readBytes(dest / mp3.filename()), mpegtest::readBytes(mp3));
     EXPECT_EQ(mpegtest::readMfi(dest / "song.mfi").frames, 20);
@@ -151,6 +154,24 @@ TEST_F(SonpressBatchTest, FileCopiedOntoItselfIsLeftWhole) {
     EXPECT_EQ(fs::file_size(file), 1000u);
 }
 
+TEST_F(SonpressBatchTest, CancelDuringEncodingIndexesThePartDoneAndEndsTheBatch) {
+    SonpressBatch batch(view, texts);
+    const fs::path first = wav("first.wav", 44100 * 30);
+    const fs::path second = wav("second.wav", 1000);
+    ASSERT_TRUE(batch.Start({first.string(), second.string()}, dest.string(), {}));
+    view.timer = false;
+    batch.Tick(); // starts encoding the first file
+    ASSERT_EQ(batch.PendingIndex(), (dest / "first.mp3").string());
+    batch.Cancel();
+    run(batch);
+    ASSERT_TRUE(view.errors.empty()) << view.errors.front();
+    EXPECT_TRUE(view.finished);
+    EXPECT_TRUE(view.cancelled);
+    EXPECT_TRUE(mpegtest::readMfi(dest / "first.mfi").complete);
+    EXPECT_LT(fs::file_size(dest / "first.mp3"), 30u * 14000u) << "stopped early";
+    EXPECT_FALSE(fs::exists(dest / "second.mp3"));
+}
+
 TEST_F(SonpressBatchTest, EmptyWorkListStartsNothing) {
     SonpressBatch batch(view, texts);
     EXPECT_FALSE(batch.Start({}, dest.string(), {}));
@@ -162,7 +183,8 @@ TEST_F(SonpressBatchTest, EmptyWorkListStartsNothing) {
 // the batch waits until Cancel, which ends it as cancelled.
 TEST_F(SonpressBatchTest, FailuresShowAnErrorAndLeaveNoFinishedLookingFile) {
     enum class Fault { NoCodecLibrary, UnreadableFile, FullDestination };
-    for (const Fault fault : {Fault::NoCodecLibrary, Fault::UnreadableFile, Fault::FullDestination}) {
+    for (const Fault fault :
+         {Fault::NoCodecLibrary, Fault::UnreadableFile, Fault::FullDestination}) {
         view = RecordingView{};
         seenErrors = 0;
         fs::remove_all(dest);
@@ -175,11 +197,11 @@ TEST_F(SonpressBatchTest, FailuresShowAnErrorAndLeaveNoFinishedLookingFile) {
         if (fault == Fault::UnreadableFile)
             in = dir / "missing.wav";
         if (fault == Fault::FullDestination)
-            platform::setVolumeHooks({[](const fs::path&) {
-                                          return std::optional<platform::DiskSpace>(
-                                              platform::DiskSpace{5000, 1u << 30});
-                                      },
-                                      {}});
+            platform::setVolumeHooks(
+                {[](const fs::path&) {
+                     return std::optional<platform::DiskSpace>(platform::DiskSpace{5000, 1u << 30});
+                 },
+                 {}});
         SonpressBatch batch(view, texts);
         ASSERT_TRUE(batch.Start({in.string()}, dest.string(), {}));
         run(batch);

@@ -6,8 +6,8 @@
 #include "encoder/tests/mpeg_fixtures.h"
 
 #include <QApplication>
-#include <QPushButton>
 #include <QEventLoop>
+#include <QPushButton>
 #include <QTimer>
 
 #include <fstream>
@@ -60,7 +60,8 @@ TEST_F(SonpressProgramTest, ThreeArgumentFormEncodesIndexesAndExits) {
     const fs::path mp3 = dest / "temp.mp3";
     ASSERT_TRUE(fs::exists(mp3));
     const fs::path decoded = dir / "decoded.wav";
-    EXPECT_EQ(mpegtest::runTool({"mpg123", "-q", "-w", decoded.string(), mp3.string()}).exitCode, 0);
+    EXPECT_EQ(mpegtest::runTool({"mpg123", "-q", "-w", decoded.string(), mp3.string()}).exitCode,
+              0);
     EXPECT_GT(fs::file_size(decoded), 44100u * 4u);
     const mpegtest::Mfi mfi = mpegtest::readMfi(dest / "temp.mfi");
     EXPECT_TRUE(mfi.complete);
@@ -106,6 +107,22 @@ TEST_F(SonpressProgramTest, EmptyListFromTheCommandLineLeavesTheWindowOpen) {
     EXPECT_FALSE(f->Batch().Running());
     spin(100);
     EXPECT_TRUE(f->isVisible());
+    f->close();
+}
+
+TEST_F(SonpressProgramTest, RemoveSelectsTheItemNowAtTheSameIndexClampedToTheLast) {
+    auto f = form();
+    f->AddToWorkList({"/s/a.wav", "/s/b.wav", "/s/c.wav"});
+    f->SelectItem(1);
+    f->BtnDelClick();
+    EXPECT_EQ(f->WorkList(), (std::vector<std::string>{"/s/a.wav", "/s/c.wav"}));
+    f->BtnDelClick(); // removes c; a is now selected
+    EXPECT_EQ(f->WorkList(), (std::vector<std::string>{"/s/a.wav"}));
+    f->SetDestination(dest.string());
+    EXPECT_TRUE(f->StartButton()->isEnabled());
+    f->BtnDelClick();
+    EXPECT_TRUE(f->WorkList().empty());
+    EXPECT_FALSE(f->StartButton()->isEnabled()) << "Start needs an item";
     f->close();
 }
 

@@ -80,10 +80,11 @@ TEST(SonpressTexts, MissingKeyOrFileGivesError) {
 
 TEST(SonpressTexts, ShippedLanguageFileHasEveryKey) {
     const SonpressTexts texts(LanguageFile());
-    for (const char* key : {"LLFILE", "LLOF", "LLCANCELED", "LLSUCCESS", "LLINDEX", "LLENCODE",
-                            "LLCOPY", "LLDESTSEL", "LLCANCEL", "LLSTART", "LLWORKLIST", "LLDEST",
-                            "LLADD", "LLENTF", "LLOPTION", "LLINFO", "LLEXIT", "LLWAVEDLG",
-                            "LLSAMPLERATE", "LLBITRATE", "LLMODE", "LLMP3", "LLMFI"})
+    for (const char* key :
+         {"LLFILE",       "LLOF",      "LLCANCELED", "LLSUCCESS", "LLINDEX",    "LLENCODE",
+          "LLCOPY",       "LLDESTSEL", "LLCANCEL",   "LLSTART",   "LLWORKLIST", "LLDEST",
+          "LLADD",        "LLENTF",    "LLOPTION",   "LLINFO",    "LLEXIT",     "LLWAVEDLG",
+          "LLSAMPLERATE", "LLBITRATE", "LLMODE",     "LLMP3",     "LLMFI"})
         EXPECT_NE(texts.Text(key), "Error") << key;
 }
 

@@ -149,7 +149,9 @@ TMainForm::~TMainForm() {
     m_batch.reset();
 }
 
-QString TMainForm::text(const char* Key) const { return fromStored(m_texts.Text(Key)); }
+QString TMainForm::text(const char* Key) const {
+    return fromStored(m_texts.Text(Key));
+}
 
 void TMainForm::ApplyCommandLine(const std::vector<std::string>& Args) {
     const StartCommand command = ParseCommandLine(Args);
@@ -201,12 +203,14 @@ void TMainForm::SetDestination(const std::string& Folder) {
     updateStart();
 }
 
-QString TMainForm::StatusText(int Panel) const { return m_panels[Panel]->text(); }
+QString TMainForm::StatusText(int Panel) const {
+    return m_panels[Panel]->text();
+}
 
 void TMainForm::BtnAddClick() {
     const QStringList files = QFileDialog::getOpenFileNames(
-        this, text("LLWAVEDLG"), QFile::decodeName(QByteArray::fromStdString(m_settings.LastSrcPath)),
-        AddFilter);
+        this, text("LLWAVEDLG"),
+        QFile::decodeName(QByteArray::fromStdString(m_settings.LastSrcPath)), AddFilter);
     if (files.isEmpty())
         return;
     std::vector<std::string> paths;
@@ -231,11 +235,13 @@ void TMainForm::BtnOptClick() {
     QDialog dialog(this);
     dialog.setWindowTitle(text("LLOPTION"));
     auto* layout = new QVBoxLayout(&dialog);
-    const auto bitRates = choiceGroup(&dialog, layout, text("LLBITRATE"),
-                                      {"56 kBit/sec", "64 kBit/sec", "112 kBit/sec", "128 kBit/sec"},
-                                      BitRateChoiceIndex(m_settings.BitRate));
-    const auto rates = choiceGroup(&dialog, layout, text("LLSAMPLERATE"), {" 22.05 kHz", "44.1 kHz"},
-                                   SampleRateChoiceIndex(m_settings.SampleRate));
+    const auto bitRates =
+        choiceGroup(&dialog, layout, text("LLBITRATE"),
+                    {"56 kBit/sec", "64 kBit/sec", "112 kBit/sec", "128 kBit/sec"},
+                    BitRateChoiceIndex(m_settings.BitRate));
+    const auto rates =
+        choiceGroup(&dialog, layout, text("LLSAMPLERATE"), {" 22.05 kHz", "44.1 kHz"},
+                    SampleRateChoiceIndex(m_settings.SampleRate));
     const auto modes = choiceGroup(&dialog, layout, text("LLMODE"), {"Mono", "Stereo"},
                                    m_settings.numChannels == 1 ? 0 : 1);
     auto* makeMp3 = new QCheckBox(text("LLMP3"), &dialog);
@@ -262,10 +268,13 @@ void TMainForm::BtnInfoClick() {
     QMessageBox::information(this, ProgramTitle, QString(ProgramTitle) + "  Version 1.00");
 }
 
-void TMainForm::BtnExitClick() { close(); }
+void TMainForm::BtnExitClick() {
+    close();
+}
 
 void TMainForm::BtnDestSelectClick() {
-    QFileDialog dialog(this, text("LLDESTSEL"), QFile::decodeName(QByteArray::fromStdString(m_destination)));
+    QFileDialog dialog(this, text("LLDESTSEL"),
+                       QFile::decodeName(QByteArray::fromStdString(m_destination)));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -281,7 +290,9 @@ void TMainForm::BtnStartClick() {
     setBusy(true);
 }
 
-void TMainForm::BtnCancelClick() { m_batch->Cancel(); }
+void TMainForm::BtnCancelClick() {
+    m_batch->Cancel();
+}
 
 void TMainForm::SetStatus(int32_t Panel, const std::string& Text) {
     m_panels[Panel]->setText(fromStored(Text));
@@ -303,9 +314,13 @@ void TMainForm::ShowError(const std::string& Text) {
     QMessageBox::critical(this, ProgramTitle, fromStored(Text));
 }
 
-void TMainForm::EnableTimer() { m_timer.start(); }
+void TMainForm::EnableTimer() {
+    m_timer.start();
+}
 
-void TMainForm::ProcessMessages() { QApplication::processEvents(); }
+void TMainForm::ProcessMessages() {
+    QApplication::processEvents();
+}
 
 void TMainForm::BatchFinished(bool) {
     setBusy(false);
@@ -332,8 +347,8 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
 }
 
 void TMainForm::updateStart() {
-    m_btnStart->setEnabled(!m_batch || (!m_batch->Running() && m_workList->count() > 0 &&
-                                        !m_destination.empty()));
+    m_btnStart->setEnabled(
+        !m_batch || (!m_batch->Running() && m_workList->count() > 0 && !m_destination.empty()));
 }
 
 void TMainForm::setBusy(bool Busy) {
