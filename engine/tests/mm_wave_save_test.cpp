@@ -3,6 +3,7 @@
 // what a failed or cancelled save leaves in the folder.
 #include "engine/mm_wave.h"
 #include "engine/riff_lists.h"
+#include "engine/tests/run_program.h"
 #include "engine/tests/wave_fixtures.h"
 #include "engine/tests/wave_object_fixtures.h"
 #include "platform/volume.h"
@@ -10,45 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 using namespace engine;
 using namespace wavetest;
 namespace fs = std::filesystem;
 
-/// Runs a program by argument vector (no shell), its output discarded; the exit code.
-int run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 /// The sample bytes of a wave as sox decodes them.
 Bytes soxSamples(const fs::path& wave, const fs::path& scratch,
                  const std::vector<std::string>& effects = {}) {
     std::vector<std::string> args = {"sox", wave.string(), "-t", "raw", scratch.string()};
     args.insert(args.end(), effects.begin(), effects.end());
-    EXPECT_EQ(run(args), 0) << "sox " << wave;
+    EXPECT_EQ(runProgram(args), 0) << "sox " << wave;
     return readBytes(scratch);
 }
 
@@ -94,7 +68,7 @@ TEST_F(WaveSaveTest, CutsRemovedEqualSoxTrimsOfTheSegmentsConcatenated) {
         synth.insert(synth.end(), f.options.begin(), f.options.end());
         synth.insert(synth.end(), {original.string(), "synth", "0.5", "sine", "440", "sine", "660",
                                    "gain", "-3"});
-        ASSERT_EQ(run(synth), 0) << "sox is needed for this test";
+        ASSERT_EQ(runProgram(synth), 0) << "sox is needed for this test";
 
         TMMWave wave;
         wave.SetFileName(original.string());
