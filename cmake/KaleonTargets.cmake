@@ -4,7 +4,8 @@ include(GoogleTest)
 # GCC 12 reports false buffer-size findings inside the standard library's
 # vector code at -O2; they stay warnings but do not fail the build.
 set(KALEON_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter
-  -Wno-error=stringop-overflow -Wno-error=array-bounds -Wno-error=stringop-overread -Wno-error=restrict)
+  -Wno-error=stringop-overflow -Wno-error=array-bounds -Wno-error=stringop-overread -Wno-error=restrict
+  -Wno-error=maybe-uninitialized)
 
 # The fuzz build instruments every library for libFuzzer; clang warns on
 # things GCC does not, so warnings stay warnings there.

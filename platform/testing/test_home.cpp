@@ -19,7 +19,13 @@ std::filesystem::path useFreshHome() {
 
 std::filesystem::path sourceDir() {
     const char* dir = std::getenv("KALEON_SOURCE_DIR");
-    return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+    if (dir && *dir)
+        return dir;
+#ifdef KALEON_SOURCE_DIR_DEFAULT
+    return KALEON_SOURCE_DIR_DEFAULT;
+#else
+    return std::filesystem::current_path();
+#endif
 }
 
 } // namespace platform::testsupport

@@ -3,6 +3,8 @@
 #include "platform/testing/test_home.h"
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,7 +100,17 @@ TEST_F(RegistryTest, AKillDuringWritesNeverBreaksTheStore) {
             Registry::instance().writeValue(HKEY_CURRENT_USER, "Busy", "Counter",
                                             RegValue::fromString(std::string(2000 + i % 3000, 'x')));
     }
-    ::usleep(200000);
+    // Kill only once the child has written at least once, however slow the
+    // machine (sanitizer builds, a loaded CI host) makes its start.
+    const auto file = Registry::storeFile(HKEY_CURRENT_USER);
+    for (int i = 0; i < 2000; ++i) {
+        std::ifstream in(file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.find("\"Busy\"") != std::string::npos)
+            break;
+        ::usleep(10000);
+    }
+    ::usleep(50000);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
