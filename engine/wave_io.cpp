@@ -81,7 +81,12 @@ bool readFormat(RiffFile& file, const RiffChunkInfo& ck, TWaveIOInfo& info) {
 /// cannot work with.
 bool usableFormat(TWaveFormatEx& f) {
     if (f.wFormatTag == WAVE_FORMAT_PCM) {
-        f.nBlockAlign = static_cast<uint16_t>(f.nChannels * f.wBitsPerSample / 8);
+        // Both fields come from the file: a block that does not fit its
+        // 16-bit field is no format we can read.
+        const uint32_t blockAlign = uint32_t{f.nChannels} * f.wBitsPerSample / 8;
+        if (blockAlign > UINT16_MAX)
+            return false;
+        f.nBlockAlign = static_cast<uint16_t>(blockAlign);
         f.nAvgBytesPerSec = static_cast<uint32_t>(uint64_t{f.nBlockAlign} * f.nSamplesPerSec);
     }
     return f.nBlockAlign > 0 && f.nSamplesPerSec > 0 && f.nSamplesPerSec <= INT32_MAX && f.nAvgBytesPerSec > 0 &&

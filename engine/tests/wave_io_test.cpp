@@ -25,6 +25,13 @@ PWaveIOInfo openMemory(const Bytes& image, int32_t* rc = nullptr) {
     return info;
 }
 
+TEST(WaveReader, PcmHeaderWithABlockTooLargeForItsFieldIsRefusedWithoutOverflow) {
+    int32_t rc = WaveIOOk;
+    const Bytes image = riff(concat({pcmFmt(65535, 8000, 65280), chunk("data", Bytes(16, 0))}));
+    EXPECT_EQ(openMemory(image, &rc), nullptr);
+    EXPECT_EQ(rc, WaveIOStructureError);
+}
+
 TEST(WaveWriter, WrittenFileHasFmtDataFactAndInfoInThatOrder) {
     const fs::path p = dir() / "layout.wav";
     TWaveFormatEx f;
