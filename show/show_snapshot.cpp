@@ -36,11 +36,18 @@ TProjectorState TShowSnapshot::ProjectorStateAt(int32_t Projector, int32_t t) co
 std::shared_ptr<const TShowSnapshot>
 MakeShowSnapshot(const std::array<const TCueList*, ProjectorCount>& Lists,
                  const TCurveTable& Curves) {
+    return MakeShowSnapshot(Lists, TAuxList(), Curves);
+}
+
+std::shared_ptr<const TShowSnapshot>
+MakeShowSnapshot(const std::array<const TCueList*, ProjectorCount>& Lists, const TAuxList& Aux,
+                 const TCurveTable& Curves) {
     auto snapshot = std::make_shared<TShowSnapshot>();
     for (std::size_t n = 0; n < Lists.size(); ++n)
         if (Lists[n])
             snapshot->Projectors[n] = TCueListSnapshot(*Lists[n]);
     snapshot->Curves = Curves;
+    snapshot->Aux = TAuxListSnapshot(Aux);
     return snapshot;
 }
 

@@ -15,6 +15,7 @@
 // snapshot (the aux list's copy too), so that the projectors and the aux
 // channels of one answer always come from the same build.
 
+#include "show/aux_list.h"
 #include "show/cue_list.h"
 #include "show/projector_state.h"
 #include "show/settings.h"
@@ -65,15 +66,22 @@ private:
 struct TShowSnapshot {
     std::array<TCueListSnapshot, ProjectorCount> Projectors;
     TCurveTable Curves = ResetCurveTable();
+    /// The relays and dimmer channels (Aux.AuxStateAt and the like).
+    TAuxListSnapshot Aux;
 
     /// What projector 0..15 shows at t; an out-of-range projector is dark
     /// at slot 0. Any thread; allocates nothing.
     TProjectorState ProjectorStateAt(int32_t Projector, int32_t t) const;
 };
 
-/// Copies the 16 cue lists (projector n from Lists[n]) and the curves. Main thread.
+/// Copies the 16 cue lists (projector n from Lists[n]) and the curves, for a
+/// show without aux cues. Main thread.
 std::shared_ptr<const TShowSnapshot>
 MakeShowSnapshot(const std::array<const TCueList*, ProjectorCount>& Lists,
+                 const TCurveTable& Curves);
+/// The same with a copy of the aux list (sorted and filled). Main thread.
+std::shared_ptr<const TShowSnapshot>
+MakeShowSnapshot(const std::array<const TCueList*, ProjectorCount>& Lists, const TAuxList& Aux,
                  const TCurveTable& Curves);
 
 /// Holds the current snapshot. Publishing swaps one atomic pointer; readers

@@ -2,6 +2,7 @@
 // any time, the builder's per-channel arrays, and the snapshot copy that the
 // players read.
 #include "show/aux_list.h"
+#include "show/show_snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,25 @@ TEST(AuxListSnapshot, AnswersAsTheListItWasMadeFrom) {
         }
     }
     EXPECT_EQ(TAuxListSnapshot().AuxStateAt(5), TAuxState{});
+}
+
+// The players read the aux channels from the same published show as the
+// projectors: an edit after publishing changes nothing they see until the
+// next publish.
+TEST(AuxListSnapshot, ThePublishedShowCarriesTheAuxListOfItsBuild) {
+    AuxShow show;
+    show.relays(100, true, 0b101);
+    TAuxCue& fade = show.dimmer(200, 0b10, 800, 1);
+    TAuxList& list = show.build();
+    const std::array<const TCueList*, ProjectorCount> noLists{};
+    const auto snapshot = MakeShowSnapshot(noLists, list, ResetCurveTable());
+
+    fade.Level = 0;
+    show.build();
+    EXPECT_EQ(snapshot->Aux.RelayMaskAt(101), 0b101);
+    EXPECT_EQ(snapshot->Aux.DimmerLevelAt(600, 1), 400);
+    EXPECT_EQ(list.DimmerLevelAt(600, 1), 0);
+    EXPECT_EQ(MakeShowSnapshot(noLists, ResetCurveTable())->Aux.Count(), 0);
 }
 
 class TestLane : public TAuxLane {
