@@ -15,7 +15,9 @@ std::size_t channelIndex(int32_t Channel) {
 
 } // namespace
 
-void TAuxCue::Reset() { *this = TAuxCue(); }
+void TAuxCue::Reset() {
+    *this = TAuxCue();
+}
 
 void TAuxCue::Assign(const engine::TPersistent* Source) {
     const auto* other = dynamic_cast<const TAuxCue*>(Source);
@@ -52,15 +54,28 @@ void TAuxCue::MoveBy(int32_t Delta) {
 
 int32_t TAuxCue::GetEndTime() const {
     const int64_t span = Lane ? int64_t{Lane->XToTime(BoxWidth)} - Lane->XToTime(0) : BoxWidth;
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{Time} + span, std::numeric_limits<int32_t>::min(),
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{Time} + span,
+                                                    std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-int16_t TAuxCue::GetStartLevel(int32_t Channel) const { return StartLevels[channelIndex(Channel)]; }
-void TAuxCue::SetStartLevel(int32_t Channel, int16_t Value) { StartLevels[channelIndex(Channel)] = Value; }
-int16_t TAuxCue::GetLevel(int32_t Channel) const { return Levels[channelIndex(Channel)]; }
-void TAuxCue::SetLevel(int32_t Channel, int16_t Value) { Levels[channelIndex(Channel)] = Value; }
-int16_t TAuxCue::GetFadeRate(int32_t Channel) const { return FadeRates[channelIndex(Channel)]; }
-void TAuxCue::SetFadeRate(int32_t Channel, int16_t Value) { FadeRates[channelIndex(Channel)] = Value; }
+int16_t TAuxCue::GetStartLevel(int32_t Channel) const {
+    return StartLevels[channelIndex(Channel)];
+}
+void TAuxCue::SetStartLevel(int32_t Channel, int16_t Value) {
+    StartLevels[channelIndex(Channel)] = Value;
+}
+int16_t TAuxCue::GetLevel(int32_t Channel) const {
+    return Levels[channelIndex(Channel)];
+}
+void TAuxCue::SetLevel(int32_t Channel, int16_t Value) {
+    Levels[channelIndex(Channel)] = Value;
+}
+int16_t TAuxCue::GetFadeRate(int32_t Channel) const {
+    return FadeRates[channelIndex(Channel)];
+}
+void TAuxCue::SetFadeRate(int32_t Channel, int16_t Value) {
+    FadeRates[channelIndex(Channel)] = Value;
+}
 
 } // namespace show

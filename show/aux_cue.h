@@ -30,11 +30,11 @@ public:
     static constexpr int32_t BoxWidth = 50;
 
     TAuxLane* Lane = nullptr;
-    std::string Title; // Windows-1252, as stored
+    std::string Title;  // Windows-1252, as stored
     bool Active = true; // takes part in playing and compiling
     bool Selected = false;
-    bool Freezed = false; // cannot be moved or edited on its lane
-    int16_t Group = 0;    // cues of one group move together
+    bool Freezed = false;   // cannot be moved or edited on its lane
+    int16_t Group = 0;      // cues of one group move together
     int32_t DimmerMask = 0; // channels the cue sets, bit n = channel n (0..15)
     int16_t Level = 0;      // target level of those channels, 0..1000
     int32_t Rate = 0;       // ms per level step of their fade; the low 16 bits are used

@@ -17,14 +17,17 @@ TAuxCue* TAuxList::GetCue(int32_t Index) const {
     return m_items[std::size_t(Index)];
 }
 
-void TAuxList::Add(TAuxCue* Cue) { m_items.push_back(Cue); }
+void TAuxList::Add(TAuxCue* Cue) {
+    m_items.push_back(Cue);
+}
 
 void TAuxList::SortByTime() {
     ShellSort(m_items, [](const TAuxCue* a, const TAuxCue* b) { return a->Time > b->Time; });
 }
 
 int32_t TAuxList::IndexOfTime(int32_t t) const {
-    return detail::CountStartsBelow(Count(), t, [this](int32_t i) { return m_items[std::size_t(i)]->Time; });
+    return detail::CountStartsBelow(Count(), t,
+                                    [this](int32_t i) { return m_items[std::size_t(i)]->Time; });
 }
 
 void TAuxList::FillChannelArrays() {
@@ -43,7 +46,8 @@ void TAuxList::FillChannelArrays() {
             }
             if ((cue->DimmerMask >> ch) & 1) {
                 cue->Levels[c] = cue->Level;
-                cue->FadeRates[c] = int16_t(uint16_t(cue->Rate & 0xFFFF)); // only the low 16 bits count
+                cue->FadeRates[c] =
+                    int16_t(uint16_t(cue->Rate & 0xFFFF)); // only the low 16 bits count
             }
         }
         previous = cue;
@@ -83,7 +87,8 @@ TAuxListSnapshot::TAuxListSnapshot(const TAuxList& List) {
 }
 
 int32_t TAuxListSnapshot::IndexOfTime(int32_t t) const {
-    return detail::CountStartsBelow(Count(), t, [this](int32_t i) { return m_cues[std::size_t(i)].Time; });
+    return detail::CountStartsBelow(Count(), t,
+                                    [this](int32_t i) { return m_cues[std::size_t(i)].Time; });
 }
 
 int32_t TAuxListSnapshot::RelayMaskAt(int32_t t) const {

@@ -17,8 +17,8 @@ inline constexpr int32_t AuxChannelCount = 16;
 inline constexpr int32_t MaxAuxLevel = 1000;
 
 struct TAuxState {
-    int32_t RelayMask = 0;                          // bit n = relay n is on
-    std::array<int32_t, AuxChannelCount> Levels{};  // per dimmer channel, 0..1000
+    int32_t RelayMask = 0;                         // bit n = relay n is on
+    std::array<int32_t, AuxChannelCount> Levels{}; // per dimmer channel, 0..1000
 
     bool operator==(const TAuxState&) const = default;
 };
@@ -26,12 +26,15 @@ struct TAuxState {
 /// What playing reads of an aux cue. The per-channel arrays are filled by
 /// the aux list's builder (TAuxList::FillChannelArrays).
 struct TAuxCueData {
-    int32_t Time = 0;     // when the cue acts; a cue counts only after it (t > Time)
-    bool RelayOn = true;  // switches the relays of RelayMask on (true) or off
+    int32_t Time = 0;    // when the cue acts; a cue counts only after it (t > Time)
+    bool RelayOn = true; // switches the relays of RelayMask on (true) or off
     int32_t RelayMask = 0;
-    std::array<int16_t, AuxChannelCount> StartLevels{}; // level at Time, reached from the previous cue
-    std::array<int16_t, AuxChannelCount> Levels{};      // level the cue fades to
-    std::array<int16_t, AuxChannelCount> FadeRates{};   // ms per level step, read unsigned
+    // Per channel: the level at Time (reached from the previous cue), the
+    // level the cue fades to, and the fade's ms per level step (read
+    // unsigned).
+    std::array<int16_t, AuxChannelCount> StartLevels{};
+    std::array<int16_t, AuxChannelCount> Levels{};
+    std::array<int16_t, AuxChannelCount> FadeRates{};
 };
 
 /// A stored level as used: clamped to 0..1000. Levels come from project
@@ -41,7 +44,9 @@ inline int32_t AuxLevelOf(int16_t Stored) {
 }
 
 /// A stored fade rate as used: its 16 bits read unsigned (0..65535 ms per step).
-inline int32_t AuxFadeRateOf(int16_t Stored) { return static_cast<uint16_t>(Stored); }
+inline int32_t AuxFadeRateOf(int16_t Stored) {
+    return static_cast<uint16_t>(Stored);
+}
 
 namespace detail {
 

@@ -34,11 +34,14 @@ void freeLocked(LanguageLibrary& lib) {
     lib.Handle = nullptr;
 }
 
-void freeAtExit() { FreeLanguageLibrary(); }
+void freeAtExit() {
+    FreeLanguageLibrary();
+}
 
 } // namespace
 
-std::vector<std::filesystem::path> languageLibraryCandidates(const std::filesystem::path& ProgramDir) {
+std::vector<std::filesystem::path>
+languageLibraryCandidates(const std::filesystem::path& ProgramDir) {
     return {(ProgramDir / LanguageLibraryFileName).lexically_normal(),
             (ProgramDir / ".." / "lib" / LanguageLibraryFileName).lexically_normal()};
 }
@@ -97,7 +100,8 @@ std::string LLStr(int32_t Number) {
     // Terminated by us, whatever the library wrote.
     constexpr std::size_t maxLength = kl4str::LLStrCapacity - 1;
     buffer[maxLength] = '\0';
-    return platform::cp1252ToUtf8(std::string_view(buffer.data(), strnlen(buffer.data(), maxLength)));
+    return platform::cp1252ToUtf8(
+        std::string_view(buffer.data(), strnlen(buffer.data(), maxLength)));
 }
 
 std::string LLFormat(int32_t Number, std::initializer_list<FormatArg> Args) {

@@ -25,7 +25,8 @@ inline constexpr const char* LanguageLibraryFileName = "libkl4str.so";
 /// Where the library is looked for, in order: beside the program, then the
 /// library folder next to the program's folder (<prefix>/lib of an install,
 /// <build>/lib of the build tree). All absolute when ProgramDir is.
-std::vector<std::filesystem::path> languageLibraryCandidates(const std::filesystem::path& ProgramDir);
+std::vector<std::filesystem::path>
+languageLibraryCandidates(const std::filesystem::path& ProgramDir);
 
 /// Loads the library from the first candidate file that exists (at program
 /// start, before any window exists) and registers FreeLanguageLibrary to run

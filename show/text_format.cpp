@@ -86,7 +86,8 @@ std::optional<std::vector<Placeholder>> parse(std::string_view Format) {
             found.push_back(p); // "%%": no value
             continue;
         }
-        while (pos < Format.size() && std::string_view("-+ #0").find(Format[pos]) != std::string_view::npos)
+        while (pos < Format.size() &&
+               std::string_view("-+ #0").find(Format[pos]) != std::string_view::npos)
             p.Flags += Format[pos++];
         if (pos < Format.size() && Format[pos] >= '1' && Format[pos] <= '9') {
             if (!readNumber(Format, pos, p.Width))
@@ -145,8 +146,9 @@ void appendValue(std::string& Out, const Placeholder& p, const FormatArg& Arg) {
         if (p.Conversion == 'd' || p.Conversion == 'i') {
             appendPrintf(Out, spec + "lld", static_cast<long long>(value));
         } else {
-            const unsigned long long bits =
-                value < 0 && value >= INT32_MIN ? static_cast<uint32_t>(value) : static_cast<unsigned long long>(value);
+            const unsigned long long bits = value < 0 && value >= INT32_MIN
+                                                ? static_cast<uint32_t>(value)
+                                                : static_cast<unsigned long long>(value);
             appendPrintf(Out, spec + "ll" + p.Conversion, bits);
         }
         break;
@@ -165,8 +167,9 @@ void appendValue(std::string& Out, const Placeholder& p, const FormatArg& Arg) {
                 --cut;
             text = text.substr(0, cut);
         }
-        const std::size_t pad =
-            p.Width > 0 && text.size() < static_cast<std::size_t>(p.Width) ? p.Width - text.size() : 0;
+        const std::size_t pad = p.Width > 0 && text.size() < static_cast<std::size_t>(p.Width)
+                                    ? p.Width - text.size()
+                                    : 0;
         const bool left = p.Flags.find('-') != std::string::npos;
         if (!left)
             Out.append(pad, ' ');

@@ -24,13 +24,16 @@
 
 namespace show {
 
+/// The integer types a placeholder takes (a bool or a char is no number).
+template <class T>
+concept FormatInteger =
+    std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>;
+
 /// One value for FormatText. Holds a view of a text: use it within the
 /// call's full expression.
 class FormatArg {
 public:
-    template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-    FormatArg(T Value) : m_value(static_cast<int64_t>(Value)) {}
+    template <FormatInteger T> FormatArg(T Value) : m_value(static_cast<int64_t>(Value)) {}
     FormatArg(double Value) : m_value(Value) {}
     FormatArg(std::string_view Value) : m_value(Value) {}
     FormatArg(const char* Value) : m_value(std::string_view(Value ? Value : "")) {}

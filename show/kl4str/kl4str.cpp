@@ -447,7 +447,7 @@ const char* textOf(int32_t Number) {
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void kl4strLLStr(int32_t Number, char* Buffer,
-                                                                  int32_t Capacity) {
+                                                                   int32_t Capacity) {
     if (Buffer == nullptr || Capacity <= 0)
         return;
     const char* text = textOf(Number);

@@ -147,7 +147,8 @@ TEST(AuxList, LevelsOutsideTheRangeAreClampedWhereUsed) {
     const struct {
         int16_t Stored;
         int32_t Expected;
-    } cases[] = {{5000, 1000}, {1001, 1000}, {1000, 1000}, {-1, 0}, {INT16_MIN, 0}, {INT16_MAX, 1000}};
+    } cases[] = {{5000, 1000}, {1001, 1000},   {1000, 1000},
+                 {-1, 0},      {INT16_MIN, 0}, {INT16_MAX, 1000}};
     for (const auto& c : cases) {
         AuxShow show;
         show.dimmer(0, 1, c.Stored, 0);
@@ -235,7 +236,8 @@ TEST(AuxListSnapshot, AnswersAsTheListItWasMadeFrom) {
         AuxShow show;
         const int count = std::uniform_int_distribution<int>(0, 40)(random);
         for (int i = 0; i < count; ++i) {
-            TAuxCue& cue = show.add(std::uniform_int_distribution<int32_t>(0, 60000)(random) / 100 * 100);
+            TAuxCue& cue =
+                show.add(std::uniform_int_distribution<int32_t>(0, 60000)(random) / 100 * 100);
             cue.RelayOn = random() % 2 == 0;
             cue.RelayMask = int32_t(random() & 0xFFFF);
             cue.DimmerMask = int32_t(random() & 0xFFFF);

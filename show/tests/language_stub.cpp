@@ -38,8 +38,8 @@ void stubText(int32_t Number, char* Buffer, int32_t Capacity) {
         copyText("\xE9t\xE9 \x80", Buffer, Capacity); // "ete" with accents and the euro sign
         break;
     default:
-        std::snprintf(Buffer, static_cast<std::size_t>(Capacity), "text %d of %d", static_cast<int>(Number),
-                      static_cast<int>(Capacity));
+        std::snprintf(Buffer, static_cast<std::size_t>(Capacity), "text %d of %d",
+                      static_cast<int>(Number), static_cast<int>(Capacity));
         break;
     }
 }
@@ -48,12 +48,13 @@ void stubText(int32_t Number, char* Buffer, int32_t Capacity) {
 
 #ifdef KL4STR_STUB_NO_EXPORT
 // Exported under another name, so the loader finds no "_LLStr".
-extern "C" __attribute__((visibility("default"))) void LLStr(int32_t Number, char* Buffer, int32_t Capacity) {
+extern "C" __attribute__((visibility("default"))) void LLStr(int32_t Number, char* Buffer,
+                                                             int32_t Capacity) {
     stubText(Number, Buffer, Capacity);
 }
 #else
 extern "C" __attribute__((visibility("default"))) void kl4strLLStr(int32_t Number, char* Buffer,
-                                                                  int32_t Capacity) {
+                                                                   int32_t Capacity) {
     stubText(Number, Buffer, Capacity);
 }
 #endif

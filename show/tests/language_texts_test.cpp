@@ -145,7 +145,8 @@ TEST_F(LanguageTexts, ARelativePathIsRefusedEvenWhenTheFileIsThere) {
 }
 
 TEST_F(LanguageTexts, LooksBesideTheProgramThenInTheLibraryFolderNextToIt) {
-    const std::vector<fs::path> expected = {"/opt/kaleon/bin/libkl4str.so", "/opt/kaleon/lib/libkl4str.so"};
+    const std::vector<fs::path> expected = {"/opt/kaleon/bin/libkl4str.so",
+                                            "/opt/kaleon/lib/libkl4str.so"};
     EXPECT_EQ(languageLibraryCandidates("/opt/kaleon/bin"), expected);
     for (const fs::path& candidate : languageLibraryCandidates(fs::current_path()))
         EXPECT_TRUE(candidate.is_absolute()) << candidate;
@@ -176,7 +177,8 @@ TEST_F(LanguageTexts, OurLibraryHasTextsForTheNumbersInUse) {
     const struct {
         int32_t Number;
         const char* Text;
-    } samples[] = {{17, "Start"}, {19, "Cancel"}, {24, "On"}, {25, "Off"}, {266, "Audio"}, {306, "Aux"}};
+    } samples[] = {{17, "Start"}, {19, "Cancel"}, {24, "On"},
+                   {25, "Off"},   {266, "Audio"}, {306, "Aux"}};
     for (const auto& sample : samples)
         EXPECT_EQ(LLStr(sample.Number), sample.Text) << sample.Number;
     // The version-4 dialogs replace the "5" of these texts by "4".
@@ -224,21 +226,23 @@ TEST(LanguageLibraryFile, OnlyTheLoaderLooksUpTheExport) {
     const char* lookups[] = {"kl4str/kl4str.h", "_LLStr", "kl4strLLStr"};
     const std::set<fs::path> allowed = {"show/language_texts.cpp", "show/language_texts.h",
                                         "show/kl4str/kl4str.cpp", "show/kl4str/kl4str.h"};
-    for (const char* folder : {"platform", "engine", "show", "arranger", "control", "mainwin", "slides",
-                               "cutter", "cdcopy", "calc", "encoder"}) {
+    for (const char* folder : {"platform", "engine", "show", "arranger", "control", "mainwin",
+                               "slides", "cutter", "cdcopy", "calc", "encoder"}) {
         if (!fs::exists(source / folder))
             continue;
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source / folder)) {
             const fs::path relative = fs::relative(entry.path(), source);
             const std::string extension = entry.path().extension().string();
             if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h") ||
-                relative.string().find("/tests/") != std::string::npos || allowed.count(relative) != 0)
+                relative.string().find("/tests/") != std::string::npos ||
+                allowed.count(relative) != 0)
                 continue;
             std::ifstream file(entry.path());
             std::stringstream content;
             content << file.rdbuf();
             for (const char* lookup : lookups)
-                EXPECT_EQ(content.str().find(lookup), std::string::npos) << relative << " mentions " << lookup;
+                EXPECT_EQ(content.str().find(lookup), std::string::npos)
+                    << relative << " mentions " << lookup;
         }
     }
 }
