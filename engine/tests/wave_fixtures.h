@@ -66,7 +66,8 @@ inline Bytes fmtData(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bi
     return b;
 }
 inline Bytes pcmFmt(uint16_t channels, uint32_t rate, uint16_t bits) {
-    const auto align = static_cast<uint16_t>(channels * bits / 8);
+    // Hostile headers use field values whose product does not fit an int.
+    const auto align = static_cast<uint16_t>(uint32_t(channels) * bits / 8);
     return chunk("fmt ", fmtData(1, channels, rate, bits, align, align * rate));
 }
 
