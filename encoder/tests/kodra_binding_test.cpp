@@ -4,6 +4,9 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include "platform/testing/test_home.h"
+
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace encoder {
@@ -71,8 +74,15 @@ TEST_F(KodraBindingTest, LibraryWithoutTheEncoderEntryPointsCountsAsNotLoaded) {
 
 TEST_F(KodraBindingTest, LibraryFileIsAlwaysAbsoluteSoNoSearchPathIsUsed) {
     EXPECT_TRUE(CodecLibraryFile().is_absolute());
+    // ctest runs in the build folder, where the program's copy of the library
+    // lies; the bare name must resolve against a folder without one.
+    const std::filesystem::path oldDir = std::filesystem::current_path();
+    const std::filesystem::path emptyDir = platform::testsupport::useFreshHome();
+    std::filesystem::current_path(emptyDir);
     SetCodecLibraryFile("libkodra.so");
+    std::filesystem::current_path(oldDir);
     EXPECT_TRUE(CodecLibraryFile().is_absolute());
+    EXPECT_EQ(CodecLibraryFile().parent_path(), emptyDir);
     // The test process's working directory holds no codec library, and the
     // run path that would find it by bare name must not be consulted.
     EXPECT_FALSE(LoadCodecLibrary());
