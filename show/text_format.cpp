@@ -11,7 +11,7 @@ constexpr int32_t MaxFieldSize = 1024;
 
 enum class ValueKind { Integer, Real, Text };
 
-/// One placeholder: the printf spec we rebuild from the checked parts.
+/// One placeholder: the printf directive we rebuild from the checked parts.
 struct Placeholder {
     std::size_t Begin = 0; // position of the '%'
     std::size_t End = 0;   // one past the conversion letter
@@ -132,29 +132,29 @@ template <class T> void appendPrintf(std::string& Out, const std::string& Spec, 
     Out.resize(at + static_cast<std::size_t>(length));
 }
 
-/// Appends one filled placeholder. The spec handed to snprintf is rebuilt
+/// Appends one filled placeholder. The directive handed to snprintf is rebuilt
 /// from checked parts with a length modifier that matches the value passed.
 void appendValue(std::string& Out, const Placeholder& p, const FormatArg& Arg) {
-    std::string spec = "%" + p.Flags;
+    std::string directive = "%" + p.Flags;
     if (p.Width >= 0)
-        spec += std::to_string(p.Width);
+        directive += std::to_string(p.Width);
     if (p.Precision >= 0)
-        spec += "." + std::to_string(p.Precision);
+        directive += "." + std::to_string(p.Precision);
     switch (kindOf(p.Conversion)) {
     case ValueKind::Integer: {
         const int64_t value = std::get<int64_t>(Arg.value());
         if (p.Conversion == 'd' || p.Conversion == 'i') {
-            appendPrintf(Out, spec + "lld", static_cast<long long>(value));
+            appendPrintf(Out, directive + "lld", static_cast<long long>(value));
         } else {
             const unsigned long long bits = value < 0 && value >= INT32_MIN
                                                 ? static_cast<uint32_t>(value)
                                                 : static_cast<unsigned long long>(value);
-            appendPrintf(Out, spec + "ll" + p.Conversion, bits);
+            appendPrintf(Out, directive + "ll" + p.Conversion, bits);
         }
         break;
     }
     case ValueKind::Real:
-        appendPrintf(Out, spec + p.Conversion, std::get<double>(Arg.value()));
+        appendPrintf(Out, directive + p.Conversion, std::get<double>(Arg.value()));
         break;
     case ValueKind::Text: {
         // Our own width and precision handling: the value need not be
