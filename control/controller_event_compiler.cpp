@@ -1,0 +1,2 @@
+// Filled in by its unit.
+#include "control/controller_events.h"

@@ -1,0 +1,23 @@
+#pragma once
+// What the live feed and the memory transfer need of the controller link:
+// queue a command, queue a pause, and see how much still waits on the line.
+// THardware is the real one; tests use a recording fake.
+
+#include <cstdint>
+#include <string_view>
+
+namespace control {
+
+class TControllerPort {
+public:
+    virtual ~TControllerPort() = default;
+    /// Queues the text, a CR and NUL bytes up to at least 50 bytes; nothing
+    /// when the port is closed or the text is empty.
+    virtual void SendCommand(std::string_view Text) = 0;
+    /// Queues NUL bytes that take Ms milliseconds on the line at its rate.
+    virtual void SendPause(int32_t Ms) = 0;
+    /// Bytes queued and not yet on the line.
+    virtual int32_t GetSendQueueLength() = 0;
+};
+
+} // namespace control
