@@ -82,6 +82,16 @@ int32_t BitIndex(uint16_t Mask);
 /// when it has none (the speed is then set before with an "N" command).
 char SpeedLetter(uint16_t Speed);
 
+/// How the live feed stands, for the main window to show. Only Following
+/// and Finished say that the controllers follow the show.
+enum class TFeedState : uint8_t {
+    Idle,       // nothing sent yet
+    Following,  // commands go out ahead of their time
+    Finished,   // every event has been sent
+    PortClosed, // the port is closed or its line failed: nothing reaches the controller
+    Stalled,    // the line has taken nothing for longer than the look-ahead
+};
+
 class TKlx3List {
 public:
     /// An empty list.
@@ -120,6 +130,9 @@ public:
     std::string BuildCommand(int32_t Index);
     /// The "N" speed command the event at Index needs first; empty when none.
     std::string BuildSpeedCommand(int32_t Index);
+    /// A failed feed (PortClosed, Stalled) sends nothing until
+    /// SendInitialState starts it again.
+    TFeedState FeedState = TFeedState::Idle;
 
     // --- Cue words (cue_words.cpp) ------------------------------------------
 
@@ -150,6 +163,10 @@ public:
 private:
     std::vector<TControllerEvent> m_events;
     std::array<int32_t, 16> m_sectionSizes = DefaultSectionSizes();
+    // The live feed's watch on the line (controller_feed.cpp): when the
+    // queue last went down, and its length after the last sending.
+    int64_t m_feedProgressUs = 0;
+    int32_t m_feedQueueAfterSend = 0;
 };
 
 } // namespace control

@@ -1,2 +1,198 @@
-// Filled in by its unit.
+// The live feed: the compiled event list sent to the dissolve controller as
+// text commands while the show plays. Each command goes out up to 3000 ms
+// early behind a pause of NUL bytes, so that it arrives when it falls due;
+// after a start or a jump of the locator the state the events before it
+// have set is sent whole. Main thread.
+//
+// Every field is written within what its format can carry: the event list
+// keeps the true values, the controller never sees a malformed command.
+//
+// The feed watches its line. A port that has closed, or a line that takes
+// nothing for longer than the look-ahead (a controller holding the
+// handshake, a device that has stopped), stops the feed with a state the
+// main window shows, instead of pretending that the controllers follow.
+
 #include "control/controller_events.h"
+
+#include "platform/clock.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <utility>
+
+namespace control {
+namespace {
+
+/// Commands go out this far ahead of their time.
+constexpr int64_t kLookAheadMs = 3000;
+/// Nothing more is queued while this many bytes wait on the line.
+constexpr int32_t kMaxWaitingBytes = 3000;
+/// A pause never exceeds this.
+constexpr int64_t kMaxPauseMs = 4000;
+/// A command is timed to complete this early: its own bytes take about as long.
+constexpr int64_t kCommandLeadMs = 50;
+/// A line that takes nothing for longer than the look-ahead makes every
+/// command in it late: the controllers no longer follow.
+constexpr int64_t kStallLimitUs = kLookAheadMs * 1000;
+
+constexpr unsigned digit(int64_t Value) { return unsigned(std::clamp<int64_t>(Value, 0, 0xF)); }
+constexpr unsigned byte(int64_t Value) { return unsigned(std::clamp<int64_t>(Value, 0, 0xFF)); }
+
+template <class... Args> std::string format(const char* Pattern, Args... Values) {
+    char Text[32];
+    const int n = std::snprintf(Text, sizeof Text, Pattern, Values...);
+    return std::string(Text, std::size_t(std::clamp(n, 0, int(sizeof Text) - 1)));
+}
+
+bool failed(TFeedState State) {
+    return State == TFeedState::PortClosed || State == TFeedState::Stalled;
+}
+
+} // namespace
+
+void TKlx3List::SendInitialState(TControllerPort& Port) {
+    if (!Port.LineOpen()) {
+        FeedState = TFeedState::PortClosed;
+        return;
+    }
+
+    std::string Positions;
+    for (int32_t p = 0; p < 16; ++p)
+        Positions += format("O%1.1X%2.2X\r", unsigned(p), byte(LivePositions[std::size_t(p)]));
+    Port.SendCommand(Positions);
+    Port.SendCommand(format("S%4.4X", unsigned(SnapState)));
+    Port.SendCommand(format("M%4.4X", unsigned(RelayState)));
+    Port.SendCommand(format("R%4.4X", unsigned(LampMask)));
+    Port.SendCommand("HFFFF7");
+    Port.SendCommand(format("R%4.4X", unsigned(LampMask)));
+
+    // Pulses are part of the state too: a pulse left running from before a
+    // jump would go on until the projector's next pulse-off, and one that
+    // runs at the new place would not start. Replayed here, with the codes
+    // of each projector's last pulse-on.
+    std::array<std::pair<unsigned, unsigned>, 16> Codes{};
+    uint16_t Pulsing = 0;
+    for (int32_t i = 0; i < NextIndex; ++i) {
+        const TControllerEvent& E = Events()[std::size_t(i)];
+        if (E.Kind == ekPulseOn) {
+            Pulsing |= E.Mask;
+            for (std::size_t p = 0; p < 16; ++p)
+                if (E.Mask & (1u << p))
+                    Codes[p] = {digit(E.Param), digit(E.Value)};
+        } else if (E.Kind == ekPulseOff) {
+            Pulsing &= uint16_t(~E.Mask);
+        }
+    }
+    Port.SendCommand("LFFFF");
+    uint16_t Left = Pulsing;
+    for (std::size_t p = 0; p < 16 && Left; ++p) {
+        if (!(Left & (1u << p)))
+            continue;
+        uint16_t Group = 0;
+        for (std::size_t q = p; q < 16; ++q)
+            if ((Left & (1u << q)) && Codes[q] == Codes[p])
+                Group |= uint16_t(1u << q);
+        Port.SendCommand(format("K%4.4X%1.1X%1.1X", unsigned(Group), Codes[p].first, Codes[p].second));
+        Left &= uint16_t(~Group);
+    }
+    PulseMask = Pulsing;
+
+    FeedState = NextIndex >= 0 && NextIndex < Count() ? TFeedState::Following : TFeedState::Finished;
+    m_feedProgressUs = platform::currentClock().microseconds();
+    m_feedQueueAfterSend = Port.GetSendQueueLength();
+}
+
+void TKlx3List::SendAhead(TControllerPort& Port, int32_t TimeMs) {
+    if (failed(FeedState))
+        return;
+    if (!Port.LineOpen()) {
+        FeedState = TFeedState::PortClosed;
+        return;
+    }
+
+    const int64_t Now = platform::currentClock().microseconds();
+    int32_t Waiting = Port.GetSendQueueLength();
+    if (FeedState == TFeedState::Idle || Waiting == 0 || Waiting < m_feedQueueAfterSend) {
+        m_feedProgressUs = Now;
+    } else if (Now - m_feedProgressUs > kStallLimitUs) {
+        FeedState = TFeedState::Stalled;
+        return;
+    }
+
+    while (NextIndex >= 0 && NextIndex < Count() && Waiting < kMaxWaitingBytes) {
+        const TControllerEvent& E = Events()[std::size_t(NextIndex)];
+        const int64_t DueMs = int64_t(E.Time) * 50;
+        if (DueMs >= int64_t(TimeMs) + kLookAheadMs)
+            break;
+        const std::string Speed = BuildSpeedCommand(NextIndex);
+        if (!Speed.empty())
+            Port.SendCommand(Speed);
+        const std::string Command = BuildCommand(NextIndex);
+        if (!Command.empty()) {
+            // A waiting byte counts as one millisecond of line time.
+            const int64_t Pause = DueMs - TimeMs - Port.GetSendQueueLength() - kCommandLeadMs;
+            Port.SendPause(int32_t(std::clamp<int64_t>(Pause, 0, kMaxPauseMs)));
+            Port.SendCommand(Command);
+        }
+        ++NextIndex;
+        Waiting = Port.GetSendQueueLength();
+    }
+    m_feedQueueAfterSend = Waiting;
+    FeedState = NextIndex >= 0 && NextIndex < Count() ? TFeedState::Following : TFeedState::Finished;
+}
+
+std::string TKlx3List::BuildSpeedCommand(int32_t Index) {
+    const TControllerEvent E = GetEvent(Index);
+    if (E.Kind != ekLamp && E.Kind != ekLevel)
+        return {};
+    // The field holds two hexadecimal digits; a longer code is sent as the
+    // slowest the controller can be told.
+    const auto Speed = uint16_t(byte(E.Param));
+    if (Speed == LastSpeed || SpeedLetter(E.Param) != '0')
+        return {};
+    LastSpeed = Speed;
+    return format("N%2.2X", unsigned(Speed));
+}
+
+std::string TKlx3List::BuildCommand(int32_t Index) {
+    if (Index < 0 || Index >= Count())
+        return {};
+    const TControllerEvent& E = Events()[std::size_t(Index)];
+    const auto Mask = unsigned(E.Mask);
+    switch (E.Kind) {
+    case ekLamp:
+        LampMask ^= E.Mask;
+        return format("H%4.4X%c", Mask, SpeedLetter(E.Param));
+    case ekLevel:
+        LampMask |= E.Mask;
+        return format("J%4.4X%c%1.1X", Mask, SpeedLetter(E.Param), digit(E.Value));
+    case ekPulseOn:
+        PulseMask |= E.Mask;
+        return format("K%4.4X%1.1X%1.1X", Mask, digit(E.Param), digit(E.Value));
+    case ekPulseOff:
+        PulseMask &= uint16_t(~E.Mask);
+        return format("L%4.4X", Mask);
+    case ekSnap:
+        SnapState ^= E.Mask;
+        return format("S%4.4X", unsigned(SnapState));
+    case ekPosition: {
+        // Held to the tray's section as Locate holds it, so that playing up
+        // to a place and jumping there leave the projector on the same slot.
+        const int32_t p = BitIndex(E.Mask);
+        const int32_t Position = E.Param % SectionSize(p);
+        LivePositions[std::size_t(p)] = Position;
+        return format("P%1.1X%2.2X", unsigned(p), byte(Position));
+    }
+    case ekRelays:
+        RelayState ^= E.Mask;
+        return format("M%4.4X", unsigned(RelayState));
+    case ekCdTrigger:
+        return format("Y%1.1x%2.2x%2.2x", digit(E.Mask), byte(E.Param), unsigned(E.Value));
+    default:
+        // Dimmer levels and rates, and kinds the controller does not know.
+        return {};
+    }
+}
+
+} // namespace control

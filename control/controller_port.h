@@ -18,6 +18,9 @@ public:
     virtual void SendPause(int32_t Ms) = 0;
     /// Bytes queued and not yet on the line.
     virtual int32_t GetSendQueueLength() = 0;
+    /// False when nothing queued now would reach the controller: the port
+    /// is closed or its line has failed. A port that cannot tell says true.
+    virtual bool LineOpen() { return true; }
 };
 
 } // namespace control
