@@ -1,2 +1,568 @@
-// Filled in by its unit.
-#include "control/controller_events.h"
+#include "control/hardware.h"
+
+#include "engine/mm_time.h"
+#include "platform/clock.h"
+#include "platform/ini_file.h"
+#include "platform/main_thread.h"
+#include "platform/user_message.h"
+#include "show/language_texts.h"
+#include "show/show_utils.h"
+#include "show/text_format.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+namespace control {
+namespace {
+
+// The controller needs these pauses around its online and offline commands.
+constexpr int32_t kOnlineWait = 800;  // ms after the identification request
+constexpr int32_t kQuitWait = 500;    // ms after "Q" before the port closes
+constexpr int32_t kCloseWait = 300;   // ms after closing
+// Going online looks for the identification this often once the 800 ms are over.
+constexpr int32_t kAnswerPollStep = 50; // ms
+
+// The controller's port: 8 data bits and a transmit queue that holds a
+// whole burst of the feed's commands.
+constexpr int kTxQueueSize = 4096;
+
+// Replies carry at most eight hexadecimal digits (32 bits); a longer run is
+// noise and its reply is dropped, so the value never overflows.
+constexpr int kMaxReplyDigits = 8;
+// Received bytes parsed per receive event before the rest is handed to a
+// later turn of the main loop, so a flooding line cannot hold the main thread.
+constexpr int kRxBytesPerTurn = 4096;
+
+constexpr int32_t kJumpTolerance = 500; // ms: a larger difference is a time jump
+constexpr int32_t kClockLead = 3000;    // ms the clock may run ahead of the controller
+constexpr int32_t kTickMs = 50;         // ms one clock tick stands for
+
+constexpr int kProjectorsWithDefaultPlace = 3;
+
+// Formats one of our own fixed command or key texts (never a language text).
+std::string fixed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string fixed(const char* format, ...) {
+    char buffer[64];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return std::string(buffer, static_cast<size_t>(std::clamp(n, 0, int(sizeof buffer) - 1)));
+}
+
+int32_t saturatedAdd(int32_t a, int32_t b) {
+    int64_t sum = int64_t{a} + b;
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+const char* layoutKeyPrefix(TIndicatorKind kind) {
+    switch (kind) {
+    case TIndicatorKind::Projector: return "ProDisp";
+    case TIndicatorKind::Voltage: return "10VDisp";
+    case TIndicatorKind::Relay: return "RelDisp";
+    }
+    return "";
+}
+
+int indicatorCount(TIndicatorKind kind) {
+    switch (kind) {
+    case TIndicatorKind::Projector: return THardware::kProjectorCount;
+    case TIndicatorKind::Voltage: return THardware::kVoltageCount;
+    case TIndicatorKind::Relay: return THardware::kRelayCount;
+    }
+    return 0;
+}
+
+constexpr TIndicatorKind kLayoutOrder[] = {TIndicatorKind::Projector, TIndicatorKind::Voltage,
+                                           TIndicatorKind::Relay};
+
+} // namespace
+
+// ------------------------------------------------------------------ clock
+
+int64_t TMsClock::now() { return platform::currentClock().milliseconds(); }
+
+int32_t TMsClock::GetTime() const {
+    return static_cast<int32_t>(m_running ? now() - m_startStamp : m_keptTime);
+}
+
+void TMsClock::SetTime(int32_t Time) {
+    if (m_running)
+        m_startStamp = now() - Time;
+    else
+        m_keptTime = Time;
+}
+
+void TMsClock::SetRunning(bool Running) {
+    if (Running == m_running)
+        return;
+    if (Running)
+        m_startStamp = now() - m_keptTime;
+    else
+        m_keptTime = now() - m_startStamp;
+    m_running = Running;
+}
+
+// ------------------------------------------------------------ life cycle
+
+THardware::THardware(std::unique_ptr<platform::SerialBackend> Backend)
+    : m_serial(std::make_unique<TSerialAV>(std::move(Backend))),
+      m_token(std::make_unique<platform::MainThreadToken>()) {
+    m_serial->SetDataBits(d8bit);
+    m_serial->SetTxQueueSize(kTxQueueSize);
+    // Failures of the line come to the link as events, so that it can go
+    // offline and say so; raised errors would leave it online on a closed port.
+    m_serial->SetNotifyErrors(neEvent);
+    m_serial->OnRxData = [this](TSerialAV&) { onRxData(); };
+    m_serial->OnError = [this](TSerialAV&) { onPortError(); };
+    m_sentPositions.fill(kStalePosition);
+    m_sentLevels.fill(kStaleLevel);
+}
+
+THardware::~THardware() {
+    m_token->revoke();
+    try {
+        if (m_online)
+            goOffline();
+    } catch (const std::exception&) {
+        // Going away regardless: the port closes with m_serial.
+    }
+    m_serial->OnRxData = nullptr;
+    m_serial->OnError = nullptr;
+}
+
+void THardware::SetDelayFunction(TDelayFunction Delay) { m_delay = std::move(Delay); }
+
+void THardware::delay(int32_t ms) {
+    if (m_delay)
+        m_delay(ms);
+    else
+        engine::DelayMS(ms, true);
+}
+
+bool THardware::portOpen() const { return m_serial->Active(); }
+
+// ---------------------------------------------------------------- online
+
+void THardware::SetOnline(bool On) {
+    assertMainThread();
+    // A request made from inside one of the waits below (posted work runs
+    // there) would interleave two switches on one port.
+    if (m_phase == Phase::GoingOnline || m_phase == Phase::GoingOffline)
+        return;
+    if (On && !m_online)
+        goOnline();
+    else if (!On && m_online)
+        goOffline();
+}
+
+bool THardware::goOnline() {
+    m_phase = Phase::GoingOnline;
+    m_lineFailed = false;
+    m_answered = false;
+    try {
+        m_serial->SetActive(true);
+    } catch (const ESerialError&) {
+        m_lineFailed = true;
+    }
+    bool ok = false;
+    if (portOpen() && !m_lineFailed) {
+        ResetSentState();
+        engine::ProcessWindowMessages();
+        const int64_t asked = platform::currentClock().milliseconds();
+        SendCommand(fixed("G0%2.2d", m_address));
+        delay(kOnlineWait);
+        // A controller that is switched off, or a line with something else
+        // on it, never answers: after AnswerTimeout the link gives up rather
+        // than send a show into the void.
+        const int64_t deadline = asked + m_answerTimeout;
+        const int maxPolls = m_answerTimeout / kAnswerPollStep + 2;
+        for (int polls = 0; !m_answered && !m_lineFailed && portOpen() && polls < maxPolls;
+             ++polls) {
+            const int64_t left = deadline - platform::currentClock().milliseconds();
+            if (left <= 0)
+                break;
+            delay(static_cast<int32_t>(std::min<int64_t>(left, kAnswerPollStep)));
+        }
+        ok = m_answered && !m_lineFailed && portOpen();
+    }
+    if (!ok) {
+        if (portOpen())
+            m_serial->SetActive(false);
+        m_online = false;
+        m_phase = Phase::Offline;
+        reportCannotOpen();
+        return false;
+    }
+    m_online = true;
+    m_phase = Phase::Online;
+    SendProjectorState();
+    return m_online;
+}
+
+void THardware::goOffline() {
+    m_phase = Phase::GoingOffline;
+    m_sentLevels.fill(0);
+    SendCommand("Q");
+    delay(kQuitWait);
+    if (portOpen())
+        m_serial->SetActive(false);
+    delay(kCloseWait);
+    m_online = false;
+    m_phase = Phase::Offline;
+}
+
+void THardware::reportCannotOpen() {
+    platform::showUserMessage(show::FormatText("COM%1.1d: %s", {GetPort(), show::LLStr(147)}));
+}
+
+void THardware::lineFailed() {
+    // Called on the main thread, outside any switch, when the line broke
+    // under an online link (unplugged, failing device, refused queue).
+    if (portOpen())
+        m_serial->SetActive(false);
+    m_online = false;
+    m_phase = Phase::Offline;
+    reportCannotOpen();
+}
+
+void THardware::onPortError() {
+    switch (m_phase) {
+    case Phase::GoingOnline:
+    case Phase::GoingOffline: m_lineFailed = true; break;
+    case Phase::Online: lineFailed(); break;
+    case Phase::Offline:
+        // The port was open without the link (the memory transfer's own
+        // use); it is closed and nothing was promised to the user.
+        break;
+    }
+}
+
+void THardware::SetPort(int Port) {
+    assertMainThread();
+    if (Port < 1 || Port > 9)
+        throw std::out_of_range("Range check error");
+    const int old = GetPort();
+    if (Port == old || m_phase == Phase::GoingOnline || m_phase == Phase::GoingOffline)
+        return;
+    const bool wasOnline = m_online;
+    if (wasOnline)
+        goOffline();
+    m_serial->SetPort(Port);
+    if (wasOnline && !goOnline()) {
+        m_serial->SetPort(old);
+        platform::showUserMessage(show::FormatText("%s COM%1.1d ", {show::LLStr(146), old}));
+        goOnline();
+    }
+}
+
+int THardware::GetPort() const { return m_serial->Port(); }
+
+void THardware::SetAddress(int32_t Address) {
+    if (Address == m_address)
+        return;
+    m_address = Address;
+    if (m_online)
+        SendCommand(fixed("[0%2.2d", m_address));
+}
+
+// ---------------------------------------------------------------- sending
+
+bool THardware::queue(const uint8_t* data, size_t size) {
+    try {
+        while (size > 0) {
+            const size_t n = std::min<size_t>(size, TSerialAV::kBlockSize);
+            m_serial->SendBlock(data, static_cast<int>(n));
+            data += n;
+            size -= n;
+        }
+        return true;
+    } catch (const ESerialError&) {
+        // The pool is full (the line has stood for a long time) or the port
+        // went away: the controller would get part of what was meant.
+        if (m_phase == Phase::Online)
+            lineFailed();
+        else
+            m_lineFailed = true;
+        return false;
+    }
+}
+
+void THardware::SendCommand(std::string_view Text) {
+    if (!portOpen() || Text.empty())
+        return;
+    std::string bytes(Text);
+    bytes.push_back('\r');
+    if (bytes.size() < static_cast<size_t>(kMinCommandBytes))
+        bytes.resize(kMinCommandBytes, '\0');
+    queue(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+void THardware::SendPause(int32_t Ms) {
+    if (!portOpen())
+        return;
+    static const uint8_t zeros[kPauseBlock] = {};
+    // One byte takes ten bit times; 64 bits so a long pause cannot wrap.
+    int64_t n = std::max<int64_t>(0, int64_t{Ms} * m_serial->Baudrate() / 10000);
+    while (n > 0) {
+        const int64_t block = std::min<int64_t>(n, kPauseBlock);
+        if (!queue(zeros, static_cast<size_t>(block)))
+            return;
+        n -= block;
+    }
+}
+
+void THardware::ClearSendQueue() { m_serial->ClearTxQueue(); }
+
+int32_t THardware::GetSendQueueLength() { return m_serial->TxWaiting(); }
+
+void THardware::ResetSentState() {
+    m_sentLevels.fill(kStaleLevel);
+    m_sentPositions.fill(kStalePosition);
+}
+
+void THardware::SendProjectorState() {
+    if (!m_online)
+        return;
+    SendCommand(fixed("S%4.4X", m_snapMask));
+
+    int changed = 0;
+    for (int p = 0; p < kProjectorCount; ++p)
+        if (m_positions[p] != m_sentPositions[p])
+            ++changed;
+    if (changed > 4) {
+        // Many positions at once go as one command of lines, which the
+        // controller takes faster than single commands padded to 50 bytes.
+        std::string lines;
+        for (int p = 0; p < kProjectorCount; ++p)
+            if (m_positions[p] != m_sentPositions[p])
+                lines += fixed("O%1.1X%2.2X\r", p, m_positions[p] % 81);
+        SendCommand(lines);
+    } else {
+        for (int p = 0; p < kProjectorCount; ++p)
+            if (m_positions[p] != m_sentPositions[p])
+                SendCommand(fixed("P%1.1X%2.2X", p, m_positions[p] % 81));
+    }
+    m_sentPositions = m_positions;
+
+    std::array<uint16_t, 11> groups{}; // projector masks by brightness step 0..10
+    uint16_t lampMask = 0;
+    for (int p = 0; p < kProjectorCount; ++p) {
+        const int step = (std::clamp<int>(m_levels[p], 0, 1000) + 99) / 100;
+        if (step != m_sentLevels[p]) {
+            m_sentLevels[p] = static_cast<uint8_t>(step);
+            groups[step] |= static_cast<uint16_t>(1u << p);
+        }
+        if (m_sentLevels[p] != 0)
+            lampMask |= static_cast<uint16_t>(1u << p);
+    }
+    for (int step = 1; step <= 10; ++step)
+        if (groups[step] != 0)
+            SendCommand(fixed("J%4.4X1%1.1X", groups[step], step));
+    if (groups[0] != 0)
+        SendCommand(fixed("R%4.4X", lampMask));
+
+    SendCommand("LFFFF");
+}
+
+// -------------------------------------------------------------- receiving
+
+void THardware::onRxData() {
+    int parsed = 0;
+    uint8_t byte = 0;
+    while (portOpen() && !m_portReadByDialog && parsed < kRxBytesPerTurn &&
+           m_serial->ReadByte(byte) == 1) {
+        ParseByte(byte);
+        ++parsed;
+    }
+    if (parsed == kRxBytesPerTurn && !m_rxContinuationPosted) {
+        m_rxContinuationPosted = true;
+        platform::postToMainThread(*m_token, [this] {
+            m_rxContinuationPosted = false;
+            onRxData();
+        });
+    }
+}
+
+void THardware::ParseByte(uint8_t Byte) {
+    switch (Byte) {
+    case 'G':
+    case 'Z':
+        m_replyLetter = static_cast<char>(Byte);
+        m_replyValue = 0;
+        m_replyDigits = 0;
+        return;
+    case '\r':
+        endReply();
+        m_replyLetter = 0;
+        return;
+    case ',': {
+        const bool ran = m_controllerRuns;
+        m_controllerRuns = false;
+        if (m_clock.Running())
+            m_receivedTime = saturatedAdd(m_receivedTime, kTickMs);
+        if (ran)
+            clockChanged();
+        return;
+    }
+    case '.': {
+        const bool stood = !m_controllerRuns;
+        m_controllerRuns = true;
+        m_receivedTime = saturatedAdd(m_receivedTime, kTickMs);
+        synchroniseClock();
+        if (stood)
+            clockChanged();
+        return;
+    }
+    default: break;
+    }
+    int digit = -1;
+    if (Byte >= '0' && Byte <= '9')
+        digit = Byte - '0';
+    else if (Byte >= 'A' && Byte <= 'F')
+        digit = Byte - 'A' + 10;
+    if (digit < 0 || m_replyDigits > kMaxReplyDigits)
+        return;
+    if (m_replyDigits < kMaxReplyDigits)
+        m_replyValue = m_replyValue * 16 + static_cast<uint32_t>(digit);
+    ++m_replyDigits; // one past the limit marks the run as broken
+}
+
+void THardware::endReply() {
+    if (m_replyDigits > kMaxReplyDigits)
+        return;
+    if (m_replyLetter == 'Z') {
+        const int64_t time = int64_t{m_replyValue} * (m_replyDigits == 4 ? 1000 : 100);
+        if (time > std::numeric_limits<int32_t>::max())
+            return;
+        const bool jump = std::abs(time - m_receivedTime) > kJumpTolerance;
+        m_receivedTime = static_cast<int32_t>(time);
+        synchroniseClock();
+        if (jump)
+            clockChanged();
+    } else if (m_replyLetter == 'G') {
+        const int d = m_replyDigits > 0 ? m_replyDigits - 1 : 0;
+        const uint32_t scale = uint32_t{1} << (4 * d); // 16^d, d <= 7
+        m_modelNumber = static_cast<int32_t>(m_replyValue / scale);
+        m_modelVersion = static_cast<int32_t>(m_replyValue % scale);
+        m_hardwareText = IdentificationText(m_modelNumber, m_modelVersion);
+        m_answered = true;
+    }
+}
+
+std::string THardware::IdentificationText(int32_t Model, int32_t Version) {
+    const std::string unknown = "<Hardware unknown>";
+    switch (Model) {
+    case 1: return "KLN-4040";
+    case 2: return "KLQ-2020";
+    case 3:
+        return Version == 0 ? "QZ-TIME / Pico-Tact"
+                            : fixed("QZ-TIME  Vers:  %1d.%1d", Version / 10, Version % 10);
+    case 5:
+        return Version == 0 ? unknown : fixed("QZ-DOVA  Vers:  %1d.%1d", Version / 10, Version % 10);
+    case 6:
+        return Version == 0 ? unknown : fixed("QZ-OMNA  Vers:  %1d.%1d", Version / 10, Version % 10);
+    case 7:
+        if (Version == 0)
+            return "BELVANE  Vers. unknown";
+        if (Version >= 108 && Version <= 112)
+            return fixed("BELVANE/CORVINE  Vers.  %1d.%2.2d", Version / 100, Version % 100);
+        return fixed("BELVANE  Vers:  %1d.%2.2d", Version / 100, Version % 100);
+    case 8: return fixed("CORVINE  Vers.  %1d.%2.2d", Version / 100, Version % 100);
+    default: return unknown;
+    }
+}
+
+void THardware::synchroniseClock() {
+    // The clock may run up to 3 s ahead of the controller (the feed sends
+    // that far ahead); behind it, or further ahead, it follows the controller.
+    const int32_t now = m_clock.GetTime();
+    if (now < m_receivedTime || int64_t{now} > int64_t{m_receivedTime} + kClockLead)
+        m_clock.SetTime(m_receivedTime);
+}
+
+void THardware::clockChanged() {
+    if (OnClockChange)
+        OnClockChange();
+}
+
+// ------------------------------------------------------------ shown state
+
+void THardware::SetProjectorPos(int Projector, uint16_t Position) {
+    if (Projector < 0 || Projector >= kProjectorCount)
+        return;
+    m_positions[Projector] = Position;
+    if (m_view)
+        m_view->ShowProjectorPos(Projector, Position);
+}
+
+void THardware::SetProjectorHell(int Projector, int32_t Brightness) {
+    if (Projector < 0 || Projector >= kProjectorCount)
+        return;
+    const auto level = static_cast<int16_t>(std::clamp(Brightness, 0, 1000));
+    m_levels[Projector] = level;
+    if (m_view)
+        m_view->ShowProjectorHell(Projector, static_cast<uint16_t>(level));
+}
+
+void THardware::SetProjectorSnap(int Projector, bool Snap) {
+    if (Projector < 0 || Projector >= kProjectorCount)
+        return;
+    const auto bit = static_cast<uint16_t>(1u << Projector);
+    m_snapMask = static_cast<uint16_t>(Snap ? m_snapMask | bit : m_snapMask & ~bit);
+    if (m_view)
+        m_view->ShowProjectorSnap(Projector, Snap);
+}
+
+void THardware::SetRelaisState(int Relay, bool State) {
+    if (Relay < 0 || Relay >= kRelayCount)
+        return;
+    if (m_view)
+        m_view->ShowRelaisState(Relay, State);
+}
+
+void THardware::SetDimmerVolt(int Channel, int32_t Level) {
+    if (Channel < 0 || Channel >= kVoltageCount)
+        return;
+    if (m_view)
+        m_view->ShowDimmerVolt(Channel, static_cast<uint16_t>(std::clamp(Level, 0, 1000)));
+}
+
+// ---------------------------------------------------------------- layout
+
+void THardware::SaveDisplayLayout(platform::IniFile& Settings) const {
+    if (!m_view)
+        return;
+    for (TIndicatorKind kind : kLayoutOrder)
+        for (int nr = 0; nr < indicatorCount(kind); ++nr) {
+            const std::optional<engine::TPoint> place = m_view->IndicatorPlace(kind, nr);
+            const int32_t value =
+                place ? show::RectTopLeftToLong(engine::TRect{place->X, place->Y, place->X, place->Y})
+                      : -1;
+            Settings.writeInteger(kLayoutSection, fixed("%s%2.2X", layoutKeyPrefix(kind), nr),
+                                  value);
+        }
+}
+
+void THardware::LoadDisplayLayout(platform::IniFile& Settings) {
+    if (!m_view)
+        return;
+    for (TIndicatorKind kind : kLayoutOrder)
+        for (int nr = 0; nr < indicatorCount(kind); ++nr) {
+            const bool shownByDefault =
+                kind == TIndicatorKind::Projector && nr < kProjectorsWithDefaultPlace;
+            const int32_t fallback = shownByDefault ? nr * 72 : -1;
+            const int32_t value = Settings.readInteger(
+                kLayoutSection, fixed("%s%2.2X", layoutKeyPrefix(kind), nr), fallback);
+            m_view->SetIndicatorPlace(kind, nr,
+                                      value == -1 ? std::nullopt
+                                                  : std::optional(show::LongToPoint(value)));
+        }
+}
+
+} // namespace control

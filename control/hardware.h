@@ -1,0 +1,262 @@
+#pragma once
+// THardware: the show program's link to the dissolve controller on the
+// serial line. It owns the serial port, a millisecond clock that follows the
+// controller's time code, and the projector state to send; it builds the
+// controller's text commands, puts the link online and offline, and parses
+// what the controller sends back (identification, time code, clock ticks).
+//
+// The status window with its indicators lives in control_ui
+// (control/hardware_window.h); the link only tells it what to show through
+// THardwareView, so that the link runs and is tested without a display.
+//
+// Threads: main thread only. Received bytes arrive through the port's
+// main-thread event.
+
+#include "control/controller_port.h"
+#include "control/serial_av.h"
+#include "engine/mm_rect.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+class IniFile;
+class MainThreadToken;
+} // namespace platform
+
+namespace control {
+
+/// A free-running millisecond clock on platform::currentClock(): it counts
+/// show time while running and keeps its time while stopped.
+class TMsClock {
+public:
+    /// Show time in ms: now - StartStamp while running, else KeptTime.
+    int32_t GetTime() const;
+    /// While running StartStamp = now - t, else KeptTime = t.
+    void SetTime(int32_t Time);
+    /// Nothing when unchanged; starting continues from KeptTime, stopping keeps the time.
+    void SetRunning(bool Running);
+    bool Running() const { return m_running; }
+
+private:
+    static int64_t now();
+
+    bool m_running = false;
+    int64_t m_keptTime = 0;   // ms
+    int64_t m_startStamp = 0; // clock ms at show time 0
+};
+
+/// The three kinds of indicators the status window shows.
+enum class TIndicatorKind { Projector, Relay, Voltage };
+
+/// What the link needs of its status window: show values and keep the
+/// indicators' places. Every call is for the main thread. Indices out of
+/// range never reach it.
+class THardwareView {
+public:
+    virtual ~THardwareView() = default;
+    virtual void ShowProjectorPos(int Projector, uint16_t Pos) = 0;
+    /// Brightness 0..1000.
+    virtual void ShowProjectorHell(int Projector, uint16_t Hell) = 0;
+    virtual void ShowProjectorSnap(int Projector, bool Snap) = 0;
+    virtual void ShowRelaisState(int Relay, bool State) = 0;
+    /// 0..1000 for 0.0..10.0 V.
+    virtual void ShowDimmerVolt(int Channel, uint16_t Volt) = 0;
+    /// Top-left corner of the indicator in its panel, or nothing when it is not shown.
+    virtual std::optional<engine::TPoint> IndicatorPlace(TIndicatorKind Kind, int Nr) const = 0;
+    /// Creates the indicator at the place, moves it there, or (no place) removes it.
+    virtual void SetIndicatorPlace(TIndicatorKind Kind, int Nr,
+                                   std::optional<engine::TPoint> Place) = 0;
+};
+
+class THardware : public TControllerPort {
+public:
+    static constexpr int kProjectorCount = 16;
+    static constexpr int kRelayCount = 12;
+    static constexpr int kVoltageCount = 16;
+    /// Every command occupies at least this many bytes on the line.
+    static constexpr int kMinCommandBytes = 50;
+    /// Pauses are queued in blocks of this many NUL bytes.
+    static constexpr int kPauseBlock = 1000;
+    /// SentPositions entry that is sent again next time.
+    static constexpr uint16_t kStalePosition = 9999;
+    /// SentLevels entry that is sent again next time.
+    static constexpr uint8_t kStaleLevel = 255;
+    /// How long going online waits for the controller's identification
+    /// before it reports a silent controller, unless set otherwise.
+    static constexpr int32_t kDefaultAnswerTimeout = 2000; // ms
+    /// The settings section of the indicator places.
+    static constexpr const char* kLayoutSection = "Hardware";
+
+    /// Waits the given milliseconds while posted main-thread work runs.
+    using TDelayFunction = std::function<void(int32_t Ms)>;
+
+    /// A null backend means the termios device of the system. The port is
+    /// set up as the controller needs it (8 data bits, a 4096-byte transmit
+    /// queue); the link is offline.
+    explicit THardware(std::unique_ptr<platform::SerialBackend> Backend = nullptr);
+    /// Goes offline first.
+    ~THardware() override;
+    THardware(const THardware&) = delete;
+    THardware& operator=(const THardware&) = delete;
+
+    /// The port, for the memory transfer, which talks to it directly.
+    TSerialAV& Serial() { return *m_serial; }
+
+    // --- online, port, address ---
+    bool Online() const { return m_online; }
+    /// True: opens the port, sends the identification request with the
+    /// address and waits 800 ms, then, once the controller has answered
+    /// (within AnswerTimeout of the request), is online and sends the
+    /// projector state. A port that cannot be opened, a controller that does
+    /// not answer, or a line that fails on the way shows "COM<n>: " with
+    /// language text 147 and leaves the link offline with the port closed.
+    /// False: sends "Q", waits 500 ms, closes the port, waits 300 ms.
+    void SetOnline(bool On);
+    /// Serial port number 1..9 (std::out_of_range otherwise, nothing
+    /// changed). An online link goes offline, changes the port and goes
+    /// online again; when that fails it shows language text 146 with the old
+    /// port and goes online on the old port.
+    void SetPort(int Port);
+    int GetPort() const;
+    /// Controller address 0..99; when online, "[0nn" tells the controller.
+    void SetAddress(int32_t Address);
+    int32_t Address() const { return m_address; }
+    /// How long (ms, from the identification request) going online waits
+    /// for the controller's answer.
+    int32_t AnswerTimeout() const { return m_answerTimeout; }
+    void SetAnswerTimeout(int32_t Ms) { m_answerTimeout = Ms < 0 ? 0 : Ms; }
+    /// The waits of going online and offline; the default lets posted
+    /// main-thread work run meanwhile (engine::DelayMS). Tests move a
+    /// ManualClock instead of sleeping.
+    void SetDelayFunction(TDelayFunction Delay);
+
+    // --- controller clock ---
+    /// The clock's time (ms).
+    int32_t GetClock() const { return m_clock.GetTime(); }
+    void SetClock(int32_t Ms) { m_clock.SetTime(Ms); }
+    void RunClock(bool Run) { m_clock.SetRunning(Run); }
+    const TMsClock& Clock() const { return m_clock; }
+
+    // --- sending (TControllerPort) ---
+    void ClearSendQueue();
+    int32_t GetSendQueueLength() override;
+    /// Text, CR and NULs up to max(length + 1, 50) bytes; nothing when the
+    /// port is closed or the text is empty.
+    void SendCommand(std::string_view Text) override;
+    /// Ms x Baudrate div 10000 NUL bytes, in blocks of 1000 and the rest;
+    /// nothing when the port is closed.
+    void SendPause(int32_t Ms) override;
+    /// Snap mask, changed positions, changed brightness steps, pulses off.
+    /// Only when online.
+    void SendProjectorState();
+    /// Marks everything as stale, so the next state sends it all.
+    void ResetSentState();
+
+    // --- receiving ---
+    /// One byte from the controller: "G" identification and "Z" time code
+    /// replies (hexadecimal digits, CR), "," stand and "." run ticks.
+    void ParseByte(uint8_t Byte);
+    /// While set (the memory transfer reads the port itself) received bytes
+    /// are left in the port.
+    void SetPortReadByDialog(bool Reading) { m_portReadByDialog = Reading; }
+    bool PortReadByDialog() const { return m_portReadByDialog; }
+
+    int32_t ModelNumber() const { return m_modelNumber; }
+    int32_t ModelVersion() const { return m_modelVersion; }
+    const std::string& HardwareText() const { return m_hardwareText; }
+    /// The text for a model and version as the options show it.
+    static std::string IdentificationText(int32_t Model, int32_t Version);
+    /// Time last received or advanced by ticks (ms).
+    int32_t ReceivedTime() const { return m_receivedTime; }
+    bool ControllerRuns() const { return m_controllerRuns; }
+    /// Called on a time jump and on a stand/run change, after the new
+    /// state is stored.
+    std::function<void()> OnClockChange;
+
+    // --- state to send and show ---
+    /// Projector 0..15 (others ignored).
+    void SetProjectorPos(int Projector, uint16_t Position);
+    /// Brightness 0..1000 (clamped into that range).
+    void SetProjectorHell(int Projector, int32_t Brightness);
+    void SetProjectorSnap(int Projector, bool Snap);
+    /// Show only: relay 0..11, channel 0..15, level 0..1000.
+    void SetRelaisState(int Relay, bool State);
+    void SetDimmerVolt(int Channel, int32_t Level);
+
+    const std::array<uint16_t, kProjectorCount>& Positions() const { return m_positions; }
+    const std::array<uint16_t, kProjectorCount>& SentPositions() const { return m_sentPositions; }
+    const std::array<int16_t, kProjectorCount>& Levels() const { return m_levels; }
+    const std::array<uint8_t, kProjectorCount>& SentLevels() const { return m_sentLevels; }
+    uint16_t SnapMask() const { return m_snapMask; }
+
+    // --- status window ---
+    /// The window that shows the indicators (nullptr: none). Not owned; the
+    /// window clears it before it goes.
+    void SetView(THardwareView* View) { m_view = View; }
+    THardwareView* View() const { return m_view; }
+    /// Indicator places into section "Hardware": "ProDisp", "10VDisp",
+    /// "RelDisp" + two hexadecimal digits, (top shl 16) or (left and FFFF),
+    /// -1 when not shown. Nothing without a view.
+    void SaveDisplayLayout(platform::IniFile& Settings) const;
+    /// Creates, moves or removes every indicator by what is stored;
+    /// projectors 0, 1 and 2 default to left 0, 72 and 144 at top 0.
+    void LoadDisplayLayout(platform::IniFile& Settings);
+
+private:
+    enum class Phase { Offline, GoingOnline, Online, GoingOffline };
+
+    bool portOpen() const;
+    void delay(int32_t ms);
+    bool goOnline();
+    void goOffline();
+    /// Queues bytes in port blocks; false when the port refused them (the
+    /// link is then offline and the user told).
+    bool queue(const uint8_t* data, size_t size);
+    void lineFailed();
+    void reportCannotOpen();
+    void onPortError();
+    void onRxData();
+    void synchroniseClock();
+    void endReply();
+    void clockChanged();
+
+    std::unique_ptr<TSerialAV> m_serial;
+    std::unique_ptr<platform::MainThreadToken> m_token;
+    TMsClock m_clock;
+    TDelayFunction m_delay;
+    THardwareView* m_view = nullptr;
+
+    Phase m_phase = Phase::Offline;
+    bool m_online = false;
+    bool m_lineFailed = false; // the port failed during the current switch
+    bool m_answered = false;   // identification received since the port opened
+    bool m_rxContinuationPosted = false;
+    int32_t m_address = 0;
+    int32_t m_answerTimeout = kDefaultAnswerTimeout;
+    bool m_portReadByDialog = false;
+
+    std::array<uint16_t, kProjectorCount> m_positions{};
+    std::array<uint16_t, kProjectorCount> m_sentPositions{};
+    std::array<int16_t, kProjectorCount> m_levels{};
+    std::array<uint8_t, kProjectorCount> m_sentLevels{};
+    uint16_t m_snapMask = 0;
+
+    int32_t m_modelNumber = 0;
+    int32_t m_modelVersion = 0;
+    std::string m_hardwareText;
+    int32_t m_receivedTime = 0;
+    bool m_controllerRuns = false;
+
+    // Reply parser.
+    char m_replyLetter = 0;
+    uint32_t m_replyValue = 0;
+    int m_replyDigits = 0;
+};
+
+} // namespace control
