@@ -36,13 +36,25 @@ constexpr int64_t kCommandLeadMs = 50;
 /// command in it late: the controllers no longer follow.
 constexpr int64_t kStallLimitUs = kLookAheadMs * 1000;
 
-constexpr unsigned digit(int64_t Value) { return unsigned(std::clamp<int64_t>(Value, 0, 0xF)); }
-constexpr unsigned byte(int64_t Value) { return unsigned(std::clamp<int64_t>(Value, 0, 0xFF)); }
+constexpr unsigned digit(int64_t Value) {
+    return unsigned(std::clamp<int64_t>(Value, 0, 0xF));
+}
+constexpr unsigned byte(int64_t Value) {
+    return unsigned(std::clamp<int64_t>(Value, 0, 0xFF));
+}
 
 template <class... Args> std::string format(const char* Pattern, Args... Values) {
     char Text[32];
     const int n = std::snprintf(Text, sizeof Text, Pattern, Values...);
     return std::string(Text, std::size_t(std::clamp(n, 0, int(sizeof Text) - 1)));
+}
+
+/// The time the waiting bytes take on the line, rounded up. Counted as one
+/// millisecond each, 3000 bytes at 9600 baud would be 125 ms short, and
+/// every command behind them would arrive that much after its time.
+int64_t lineTimeMs(int32_t Bytes, int32_t Baudrate) {
+    const int64_t Rate = std::max(Baudrate, 1);
+    return (int64_t(std::max(Bytes, 0)) * 10000 + Rate - 1) / Rate;
 }
 
 bool failed(TFeedState State) {
@@ -93,12 +105,14 @@ void TKlx3List::SendInitialState(TControllerPort& Port) {
         for (std::size_t q = p; q < 16; ++q)
             if ((Left & (1u << q)) && Codes[q] == Codes[p])
                 Group |= uint16_t(1u << q);
-        Port.SendCommand(format("K%4.4X%1.1X%1.1X", unsigned(Group), Codes[p].first, Codes[p].second));
+        Port.SendCommand(
+            format("K%4.4X%1.1X%1.1X", unsigned(Group), Codes[p].first, Codes[p].second));
         Left &= uint16_t(~Group);
     }
     PulseMask = Pulsing;
 
-    FeedState = NextIndex >= 0 && NextIndex < Count() ? TFeedState::Following : TFeedState::Finished;
+    FeedState =
+        NextIndex >= 0 && NextIndex < Count() ? TFeedState::Following : TFeedState::Finished;
     m_feedProgressUs = platform::currentClock().microseconds();
     m_feedQueueAfterSend = Port.GetSendQueueLength();
 }
@@ -120,6 +134,7 @@ void TKlx3List::SendAhead(TControllerPort& Port, int32_t TimeMs) {
         return;
     }
 
+    const int32_t Baudrate = Port.LineBaudrate();
     while (NextIndex >= 0 && NextIndex < Count() && Waiting < kMaxWaitingBytes) {
         const TControllerEvent& E = Events()[std::size_t(NextIndex)];
         const int64_t DueMs = int64_t(E.Time) * 50;
@@ -130,8 +145,8 @@ void TKlx3List::SendAhead(TControllerPort& Port, int32_t TimeMs) {
             Port.SendCommand(Speed);
         const std::string Command = BuildCommand(NextIndex);
         if (!Command.empty()) {
-            // A waiting byte counts as one millisecond of line time.
-            const int64_t Pause = DueMs - TimeMs - Port.GetSendQueueLength() - kCommandLeadMs;
+            const int64_t Pause =
+                DueMs - TimeMs - lineTimeMs(Port.GetSendQueueLength(), Baudrate) - kCommandLeadMs;
             Port.SendPause(int32_t(std::clamp<int64_t>(Pause, 0, kMaxPauseMs)));
             Port.SendCommand(Command);
         }
@@ -139,7 +154,8 @@ void TKlx3List::SendAhead(TControllerPort& Port, int32_t TimeMs) {
         Waiting = Port.GetSendQueueLength();
     }
     m_feedQueueAfterSend = Waiting;
-    FeedState = NextIndex >= 0 && NextIndex < Count() ? TFeedState::Following : TFeedState::Finished;
+    FeedState =
+        NextIndex >= 0 && NextIndex < Count() ? TFeedState::Following : TFeedState::Finished;
 }
 
 std::string TKlx3List::BuildSpeedCommand(int32_t Index) {

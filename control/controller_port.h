@@ -21,6 +21,8 @@ public:
     /// False when nothing queued now would reach the controller: the port
     /// is closed or its line has failed. A port that cannot tell says true.
     virtual bool LineOpen() { return true; }
+    /// The line's rate; a byte takes 10 bit times (start, 8 data, stop).
+    virtual int32_t LineBaudrate() { return 9600; }
 };
 
 } // namespace control
