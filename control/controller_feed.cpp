@@ -1,8 +1,9 @@
 // The live feed: the compiled event list sent to the dissolve controller as
 // text commands while the show plays. Each command goes out up to 3000 ms
-// early behind a pause of NUL bytes, so that it arrives when it falls due;
-// after a start or a jump of the locator the state the events before it
-// have set is sent whole. Main thread.
+// early behind a pause of NUL bytes, so that it arrives when it falls due
+// (the pause before the first command of a tick leaves room for all the
+// commands of that tick); after a start or a jump of the locator the state
+// the events before it have set is sent whole. Main thread.
 //
 // Every field is written within what its format can carry: the event list
 // keeps the true values, the controller never sees a malformed command.
@@ -20,6 +21,7 @@
 #include <array>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 namespace control {
 namespace {
@@ -55,6 +57,43 @@ template <class... Args> std::string format(const char* Pattern, Args... Values)
 int64_t lineTimeMs(int32_t Bytes, int32_t Baudrate) {
     const int64_t Rate = std::max(Baudrate, 1);
     return (int64_t(std::max(Bytes, 0)) * 10000 + Rate - 1) / Rate;
+}
+
+bool sendsCommand(uint8_t Kind) {
+    switch (Kind) {
+    case ekLamp:
+    case ekLevel:
+    case ekPulseOn:
+    case ekPulseOff:
+    case ekSnap:
+    case ekPosition:
+    case ekRelays:
+    case ekCdTrigger:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// The commands that the events from Index on at the same tick still send,
+/// speed commands of the later ones included, with Speed the speed the
+/// controller has. The line carries one command in about 50 ms, so a tick
+/// with several must start that much earlier for all of them to be on time.
+int64_t commandsLeftAtTick(const std::vector<TControllerEvent>& Events, std::size_t Index,
+                           uint16_t Speed) {
+    int64_t Commands = 0;
+    for (std::size_t k = Index; k < Events.size() && Events[k].Time == Events[Index].Time; ++k) {
+        const TControllerEvent& E = Events[k];
+        if (!sendsCommand(E.Kind))
+            continue;
+        ++Commands;
+        if ((E.Kind == ekLamp || E.Kind == ekLevel) && SpeedLetter(E.Param) == '0' &&
+            byte(E.Param) != Speed) {
+            Speed = uint16_t(byte(E.Param));
+            ++Commands;
+        }
+    }
+    return Commands;
 }
 
 bool failed(TFeedState State) {
@@ -143,10 +182,12 @@ void TKlx3List::SendAhead(TControllerPort& Port, int32_t TimeMs) {
         const std::string Speed = BuildSpeedCommand(NextIndex);
         if (!Speed.empty())
             Port.SendCommand(Speed);
+        const int64_t Lead =
+            kCommandLeadMs * commandsLeftAtTick(Events(), std::size_t(NextIndex), LastSpeed);
         const std::string Command = BuildCommand(NextIndex);
         if (!Command.empty()) {
             const int64_t Pause =
-                DueMs - TimeMs - lineTimeMs(Port.GetSendQueueLength(), Baudrate) - kCommandLeadMs;
+                DueMs - TimeMs - lineTimeMs(Port.GetSendQueueLength(), Baudrate) - Lead;
             Port.SendPause(int32_t(std::clamp<int64_t>(Pause, 0, kMaxPauseMs)));
             Port.SendCommand(Command);
         }

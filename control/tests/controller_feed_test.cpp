@@ -159,16 +159,28 @@ TEST_F(Feed, WaitingBytesCountAtTheirLineTime) {
     }
 }
 
+TEST_F(Feed, ATickWithSeveralCommandsStartsEarlyEnoughForAllOfThem) {
+    // Four commands at 2000 ms (the level needs its speed first) take about
+    // 200 ms of line: the first pause leaves room for all of them.
+    TKlx3List List = TKlx3List::FromEvents({event(2000, ekSnap, 1), event(2000, ekLevel, 2, 12, 5),
+                                            event(2000, ekRelays, 4), event(2500, ekSnap, 8)});
+    List.Locate(0);
+    List.SendAhead(Port, 0);
+    EXPECT_EQ(Port.Log, (std::vector<Sent>{pause(1800), command("S0001"), command("N0C"), pause(0),
+                                           command("J000205"), pause(0), command("M0004"),
+                                           pause(441), command("S0009")}));
+}
+
 TEST_F(Feed, WaitingBytesShortenThePause) {
-    // Two events at the same time: the second's pause counts the first's
-    // pause and command, which still wait on the line (100 bytes: 105 ms).
+    // 100 bytes wait (105 ms); two events share a tick, so the first pause
+    // leaves room for two commands and the second needs none.
     TKlx3List List = TKlx3List::FromEvents(
         {event(2000, ekRelays, 1), event(2000, ekSnap, 2), event(2500, ekSnap, 4)});
     List.Locate(0);
     Port.Queued = 100;
     List.SendAhead(Port, 0);
-    EXPECT_EQ(Port.Log, (std::vector<Sent>{pause(1845), command("M0001"), pause(0),
-                                           command("S0002"), pause(396), command("S0006")}));
+    EXPECT_EQ(Port.Log, (std::vector<Sent>{pause(1795), command("M0001"), pause(0),
+                                           command("S0002"), pause(446), command("S0006")}));
 }
 
 TEST_F(Feed, NothingMoreIsQueuedWhileTheLineHolds3000Bytes) {
