@@ -37,7 +37,7 @@ int32_t scaled(int64_t Done, int64_t Size, int64_t Full) {
 } // namespace
 
 SonpressBatch::SonpressBatch(SonpressView& View, const SonpressTexts& Texts)
-    : m_view(View), m_texts(Texts), m_source(std::make_unique<TWaveFileSource>()),
+    : m_view(View), m_texts(Texts), m_source(std::make_unique<engine::TMMWaveFile>()),
       m_trigger(std::make_unique<engine::TMMTrigger>()), m_sink(std::make_unique<TMMBinaryFile>()) {
     m_trigger->SetInput(m_source.get());
     m_sink->SetInput(m_trigger.get());
@@ -138,7 +138,7 @@ void SonpressBatch::encode(const std::string& Source) {
     const std::string target = DestinationFor(Source, m_destFolder, ".mp3");
     m_triggerFailed = false;
     try {
-        m_source->SetFileName(Source);
+        setSource(Source);
         m_sink->SetEncodeMP3(true);
         m_sink->SetFileType(ftRAW);
         m_sink->SetFileName(target);
@@ -165,6 +165,18 @@ void SonpressBatch::encode(const std::string& Source) {
         }
         m_triggerFailed = false; // errors of the open come here unshown
         fail(e.what(), target);
+    }
+}
+
+void SonpressBatch::setSource(const std::string& Source) {
+    engine::TMMWave& wave = *m_source->Wave();
+    // Named afresh every time: the wave keeps a file whose name and size are
+    // unchanged, and a file rewritten since the last batch must be read anew.
+    wave.SetFileName(std::string());
+    try {
+        wave.SetFileName(Source);
+    } catch (const engine::EMMWaveError& e) {
+        throw engine::EMMWaveError(std::string(e.what()) + " \"" + Source + "\"");
     }
 }
 

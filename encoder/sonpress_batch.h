@@ -12,9 +12,8 @@
 #include "encoder/mm_bin_file.h"
 #include "encoder/mm_mpeg.h"
 #include "encoder/sonpress_settings.h"
-#include "encoder/wave_file_source.h"
-
 #include "engine/mm_trigger.h"
+#include "engine/mm_wave_file.h"
 #include "platform/main_thread.h"
 
 #include <atomic>
@@ -80,6 +79,8 @@ public:
 private:
     void processItem(int32_t Index);
     void encode(const std::string& Source);
+    /// Names Source as the chain's wave file; its format goes down the chain.
+    void setSource(const std::string& Source);
     void encodingEnded();
     void copy(const std::string& Source);
     void writeIndex();
@@ -107,7 +108,7 @@ private:
     bool m_waitingAfterError = false;
     std::atomic<bool> m_triggerFailed{false}; ///< the trigger reported an error itself
 
-    std::unique_ptr<TWaveFileSource> m_source;
+    std::unique_ptr<engine::TMMWaveFile> m_source;
     std::unique_ptr<engine::TMMTrigger> m_trigger;
     std::unique_ptr<TMMBinaryFile> m_sink;
     TMMMpeg m_mpeg;

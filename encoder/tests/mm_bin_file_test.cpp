@@ -4,8 +4,7 @@
 
 #include "encoder/kodra_binding.h"
 #include "encoder/tests/mpeg_fixtures.h"
-#include "encoder/wave_file_source.h"
-
+#include "engine/mm_wave_file.h"
 #include "engine/wave_io.h"
 #include "platform/volume.h"
 
@@ -23,7 +22,7 @@ protected:
         dir = mpegtest::scratchDir();
         wav = dir / "in.wav";
         mpegtest::writeWav(wav, 44100, 44100, 2);
-        source.SetFileName(wav.string());
+        source.Wave()->SetFileName(wav.string());
         sink.SetInput(&source);
         SetCodecLibraryFile(KODRA_LIBRARY_FILE);
     }
@@ -37,6 +36,7 @@ protected:
     // Reads the whole source through the sink as the trigger would.
     void pumpAll(int32_t bufferBytes = 4096) {
         source.Open();
+        source.Start();
         engine::PWaveHdr header = engine::AllocWaveHdr(bufferBytes);
         bool more = true;
         while (more) {
@@ -62,7 +62,7 @@ protected:
     }
 
     fs::path dir, wav;
-    TWaveFileSource source;
+    engine::TMMWaveFile source;
     TMMBinaryFile sink;
 };
 

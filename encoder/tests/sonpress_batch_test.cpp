@@ -172,6 +172,23 @@ TEST_F(SonpressBatchTest, CancelDuringEncodingIndexesThePartDoneAndEndsTheBatch)
     EXPECT_FALSE(fs::exists(dest / "second.mp3"));
 }
 
+// The wave object keeps a file whose name and size did not change; a mixdown
+// written again under the same name must still be encoded from its new data.
+TEST_F(SonpressBatchTest, FileRewrittenWithTheSameSizeIsEncodedFromItsNewContents) {
+    SonpressBatch batch(view, texts);
+    const fs::path in = dir / "temp.wav";
+    const fs::path mp3 = dest / "temp.mp3";
+    mpegtest::writeWav(in, 44100, 44100, 2); // one second of stereo
+    ASSERT_TRUE(batch.Start({in.string()}, dest.string(), {}));
+    run(batch);
+    const std::size_t oneSecond = mpegtest::ffprobeFramePositions(mp3).size();
+    mpegtest::writeWav(in, 88200, 44100, 1); // the same bytes: two seconds of mono
+    ASSERT_TRUE(batch.Start({in.string()}, dest.string(), {}));
+    run(batch);
+    ASSERT_TRUE(view.errors.empty()) << view.errors.front();
+    EXPECT_GT(mpegtest::ffprobeFramePositions(mp3).size(), oneSecond + oneSecond / 2);
+}
+
 TEST_F(SonpressBatchTest, EmptyWorkListStartsNothing) {
     SonpressBatch batch(view, texts);
     EXPECT_FALSE(batch.Start({}, dest.string(), {}));
@@ -208,6 +225,9 @@ TEST_F(SonpressBatchTest, FailuresShowAnErrorAndLeaveNoFinishedLookingFile) {
         ASSERT_EQ(view.errors.size(), 1u) << int(fault);
         if (fault == Fault::NoCodecLibrary) {
             EXPECT_EQ(view.errors[0], "Unable to create \"" + (dest / "temp.mp3").string() + "\"");
+        }
+        if (fault == Fault::UnreadableFile) {
+            EXPECT_EQ(view.errors[0], "Error reading wave file \"" + in.string() + "\"");
         }
         EXPECT_TRUE(batch.Running()) << "waits for the user";
         EXPECT_FALSE(fs::exists(dest / "temp.mp3")) << int(fault);
