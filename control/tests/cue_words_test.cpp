@@ -1,10 +1,19 @@
 #include "control/controller_events.h"
 
+#include "engine/mm_marker_list.h"
+#include "show/aux_cue.h"
+#include "show/aux_list.h"
+#include "show/testing/generated_show.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -293,6 +302,209 @@ TEST(CueWords, ExtremeWordTimesDoNotOverflow) {
     list.CueWordAt(min);
     EXPECT_EQ(list.NextIndex, 0);
     EXPECT_EQ(list.LastWordTime, min);
+}
+
+// --- A generated show read back from its words -----------------------------
+
+/// The state a receiver of cue words keeps, decoded from the words alone.
+struct TWordState {
+    std::array<int32_t, 16> Positions{}; // 0..80
+    uint16_t Snap = 0;
+    uint16_t Relays = 0; // the three relays of each nibble that words carry
+    uint16_t Lamps = 0;
+    uint16_t Pulses = 0;
+
+    bool operator==(const TWordState&) const = default;
+};
+
+uint16_t lowNibbles(uint32_t w) {
+    return uint16_t((w >> 24 & 0xF) | (w >> 16 & 0xF) << 4 | (w >> 8 & 0xF) << 8 | (w & 0xF) << 12);
+}
+
+uint16_t relaysOf(uint32_t w) {
+    uint16_t mask = 0;
+    for (int32_t k = 0; k < 4; ++k) {
+        const uint32_t b = w >> (24 - 8 * k);
+        mask |= uint16_t(((b >> 2 & 1) | (b >> 1 & 1) << 1 | (b & 1) << 2) << (4 * k));
+    }
+    return mask;
+}
+
+constexpr uint8_t SpeedTable[35] = {9,  13, 10, 13, 2,  13, 11, 13, 3,  3,  13, 13,
+                                    12, 12, 13, 13, 4,  4,  13, 13, 13, 13, 13, 13,
+                                    13, 13, 13, 13, 13, 13, 13, 13, 5,  5,  13};
+
+/// The high nibbles of bytes 2 and 1 a relay-speed word carries for a speed.
+uint32_t speedNibbles(uint16_t s) {
+    if (s < 16)
+        return (uint32_t(s) + 1) / 2;
+    const uint32_t v = (uint32_t(s) + 2) / 2;
+    return std::min<uint32_t>(v / 16, 15) << 4 | (v % 16);
+}
+
+/// Applies an event of the list to the expected state, as the controller
+/// would.
+void apply(TWordState& s, const TControllerEvent& e) {
+    switch (e.Kind) {
+    case control::ekLamp:
+        s.Lamps ^= e.Mask;
+        break;
+    case control::ekLevel:
+        s.Lamps |= e.Mask;
+        break;
+    case control::ekPulseOn:
+        s.Pulses |= e.Mask;
+        break;
+    case control::ekPulseOff:
+        s.Pulses &= uint16_t(~e.Mask);
+        break;
+    case control::ekSnap:
+        s.Snap ^= e.Mask;
+        break;
+    case control::ekPosition:
+        s.Positions[std::size_t(control::BitIndex(e.Mask))] = e.Param % 81;
+        break;
+    case control::ekRelays:
+        s.Relays ^= uint16_t(e.Mask & 0x7777);
+        break;
+    default:
+        break;
+    }
+}
+
+TEST(CueWords, AGeneratedShowDecodesBackToItsEventList) {
+    show::testing::TGeneratedShow g({7, 600, 10 * 60 * 1000, false});
+    std::vector<std::unique_ptr<show::TAuxCue>> auxCues;
+    show::TAuxList aux;
+    std::mt19937 rng(7);
+    auto between = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    for (int32_t n = 0; n < 150; ++n) {
+        auto c = std::make_unique<show::TAuxCue>();
+        c->SetTime(between(0, 10 * 60 * 1000));
+        c->RelayMask = between(0, 0xFFFF);
+        c->RelayOn = between(0, 1) == 1;
+        c->DimmerMask = between(0, 1) == 1 ? between(1, 0xFFFF) : 0;
+        c->Level = int16_t(between(0, 1000));
+        aux.Add(c.get());
+        auxCues.push_back(std::move(c));
+    }
+    aux.SortByTime();
+    aux.FillChannelArrays();
+    engine::TMMMarkerList markers;
+    for (int32_t n = 0; n < 20; ++n) {
+        engine::TMMMarker m;
+        m.ID = n + 1;
+        m.Offset = between(0, 10 * 60 * 1000);
+        m.RemoteCode = uint32_t(between(1, 2)) << 24 | uint32_t(between(0, 4)) << 16 |
+                       uint32_t(between(1, 99));
+        m.Flags = engine::MarkerHasRemoteCode;
+        markers.AddMarker(m);
+    }
+    TKlx3List list(g.ListPointers(), aux, &markers);
+    const std::vector<TControllerEvent> events = list.Events();
+    ASSERT_GT(events.size(), 2000u);
+
+    TWordState received; // from the words
+    TWordState expected; // from the list's first `consumed` events
+    std::size_t consumed = 0;
+    std::size_t eventWords = 0; // words only an event sends: lamp change, level, pulse on, trigger
+    uint32_t speed = 0;         // the speed nibbles last received
+    int32_t t = 0;
+    for (int32_t trailing = 0; trailing < 24; t += 50) {
+        const uint32_t w = list.CueWordAt(t);
+        ASSERT_EQ(w & 0xF0, 0u) << "the check nibble is left to the writer";
+        const uint32_t type = w >> 28;
+        const TControllerEvent* due = nullptr; // the event only this word can carry
+        switch (type) {
+        case 0xE: {
+            const int32_t pair = int32_t(((w >> 24 & 0xF) + 6) % 8);
+            received.Positions[std::size_t(2 * pair)] = int32_t(w >> 16 & 0xFF) - 1;
+            received.Positions[std::size_t(2 * pair + 1)] = int32_t(w >> 8 & 0xFF) - 1;
+            break;
+        }
+        case 0xC:
+            received.Snap = lowNibbles(w);
+            break;
+        case 0xF:
+            received.Relays = relaysOf(w);
+            speed = (w >> 20 & 0xF) << 4 | (w >> 12 & 0xF);
+            break;
+        case 0x9:
+            received.Lamps = lowNibbles(w);
+            break;
+        case 0xD:
+            received.Pulses = uint16_t(~lowNibbles(w));
+            break;
+        case 0x1:
+        case 0x3:
+        case 0x4:
+        case 0xB: {
+            // The next event of these kinds in the list, after those seen.
+            while (consumed < events.size() && !(events[consumed].Kind == control::ekLamp ||
+                                                 events[consumed].Kind == control::ekLevel ||
+                                                 events[consumed].Kind == control::ekPulseOn ||
+                                                 events[consumed].Kind == control::ekCdTrigger))
+                apply(expected, events[consumed++]);
+            ASSERT_LT(consumed, events.size()) << "a word of no event at " << t;
+            due = &events[consumed];
+            const uint8_t kindOfWord = type == 0x1   ? control::ekLamp
+                                       : type == 0x3 ? control::ekLevel
+                                       : type == 0x4 ? control::ekPulseOn
+                                                     : control::ekCdTrigger;
+            ASSERT_EQ(due->Kind, kindOfWord) << "at " << t;
+            if (type == 0x1) {
+                received.Lamps = lowNibbles(w);
+                EXPECT_EQ(w >> 12 & 0xF, SpeedTable[std::min<uint16_t>(due->Param, 34)]);
+            } else if (type == 0x3) {
+                received.Lamps |= lowNibbles(w);
+                EXPECT_EQ(lowNibbles(w), due->Mask);
+                EXPECT_EQ(w >> 20 & 0xF, due->Value);
+                EXPECT_EQ(w >> 12 & 0xF, SpeedTable[std::min<uint16_t>(due->Param, 34)]);
+            } else if (type == 0x4) {
+                received.Pulses = lowNibbles(w);
+            } else {
+                EXPECT_EQ(w >> 24 & 0xF, due->Mask);
+                EXPECT_EQ(w >> 16 & 0xFF, due->Param == 205 ? 0xCDu : 0x14u);
+                EXPECT_EQ(w >> 8 & 0xFF, due->Value);
+            }
+            if ((type == 0x1 || type == 0x3) && control::SpeedLetter(due->Param) == '0') {
+                EXPECT_EQ(speed, speedNibbles(due->Param)) << "the fade's speed went out first";
+            }
+            apply(expected, events[consumed++]);
+            ++eventWords;
+            break;
+        }
+        default:
+            FAIL() << "no word type " << type << " at " << t;
+        }
+        // The state words carry: the list's state after some further events,
+        // each of them due by now.
+        while (!(received == expected) && consumed < events.size() &&
+               events[consumed].Kind != control::ekLamp &&
+               events[consumed].Kind != control::ekLevel &&
+               events[consumed].Kind != control::ekPulseOn &&
+               events[consumed].Kind != control::ekCdTrigger) {
+            ASSERT_LE(events[consumed].Time, t / 50) << "event " << consumed << " sent early";
+            apply(expected, events[consumed++]);
+        }
+        ASSERT_EQ(received, expected) << "at " << t << " after event " << consumed;
+        if (due) {
+            ASSERT_LE(due->Time, t / 50) << "sent early";
+        }
+        if (list.NextIndex >= list.Count())
+            ++trailing;
+    }
+    // Whatever is left changes no state the words show.
+    while (consumed < events.size())
+        apply(expected, events[consumed++]);
+    EXPECT_EQ(received, expected);
+    std::size_t eventOnly = 0;
+    for (const TControllerEvent& e : events)
+        eventOnly += e.Kind == control::ekLamp || e.Kind == control::ekLevel ||
+                     e.Kind == control::ekPulseOn || e.Kind == control::ekCdTrigger;
+    EXPECT_EQ(eventWords, eventOnly);
 }
 
 } // namespace
