@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 
@@ -20,9 +20,9 @@ namespace control {
 namespace {
 
 // The controller needs these pauses around its online and offline commands.
-constexpr int32_t kOnlineWait = 800;  // ms after the identification request
-constexpr int32_t kQuitWait = 500;    // ms after "Q" before the port closes
-constexpr int32_t kCloseWait = 300;   // ms after closing
+constexpr int32_t kOnlineWait = 800; // ms after the identification request
+constexpr int32_t kQuitWait = 500;   // ms after "Q" before the port closes
+constexpr int32_t kCloseWait = 300;  // ms after closing
 // Going online looks for the identification this often once the 800 ms are over.
 constexpr int32_t kAnswerPollStep = 50; // ms
 
@@ -62,18 +62,24 @@ int32_t saturatedAdd(int32_t a, int32_t b) {
 
 const char* layoutKeyPrefix(TIndicatorKind kind) {
     switch (kind) {
-    case TIndicatorKind::Projector: return "ProDisp";
-    case TIndicatorKind::Voltage: return "10VDisp";
-    case TIndicatorKind::Relay: return "RelDisp";
+    case TIndicatorKind::Projector:
+        return "ProDisp";
+    case TIndicatorKind::Voltage:
+        return "10VDisp";
+    case TIndicatorKind::Relay:
+        return "RelDisp";
     }
     return "";
 }
 
 int indicatorCount(TIndicatorKind kind) {
     switch (kind) {
-    case TIndicatorKind::Projector: return THardware::kProjectorCount;
-    case TIndicatorKind::Voltage: return THardware::kVoltageCount;
-    case TIndicatorKind::Relay: return THardware::kRelayCount;
+    case TIndicatorKind::Projector:
+        return THardware::kProjectorCount;
+    case TIndicatorKind::Voltage:
+        return THardware::kVoltageCount;
+    case TIndicatorKind::Relay:
+        return THardware::kRelayCount;
     }
     return 0;
 }
@@ -85,7 +91,9 @@ constexpr TIndicatorKind kLayoutOrder[] = {TIndicatorKind::Projector, TIndicator
 
 // ------------------------------------------------------------------ clock
 
-int64_t TMsClock::now() { return platform::currentClock().milliseconds(); }
+int64_t TMsClock::now() {
+    return platform::currentClock().milliseconds();
+}
 
 int32_t TMsClock::GetTime() const {
     return static_cast<int32_t>(m_running ? now() - m_startStamp : m_keptTime);
@@ -136,7 +144,9 @@ THardware::~THardware() {
     m_serial->OnError = nullptr;
 }
 
-void THardware::SetDelayFunction(TDelayFunction Delay) { m_delay = std::move(Delay); }
+void THardware::SetDelayFunction(TDelayFunction Delay) {
+    m_delay = std::move(Delay);
+}
 
 void THardware::delay(int32_t ms) {
     if (m_delay)
@@ -145,7 +155,9 @@ void THardware::delay(int32_t ms) {
         engine::DelayMS(ms, true);
 }
 
-bool THardware::portOpen() const { return m_serial->Active(); }
+bool THardware::portOpen() const {
+    return m_serial->Active();
+}
 
 // ---------------------------------------------------------------- online
 
@@ -234,8 +246,12 @@ void THardware::lineFailed() {
 void THardware::onPortError() {
     switch (m_phase) {
     case Phase::GoingOnline:
-    case Phase::GoingOffline: m_lineFailed = true; break;
-    case Phase::Online: lineFailed(); break;
+    case Phase::GoingOffline:
+        m_lineFailed = true;
+        break;
+    case Phase::Online:
+        lineFailed();
+        break;
     case Phase::Offline:
         // The port was open without the link (the memory transfer's own
         // use); it is closed and nothing was promised to the user.
@@ -261,7 +277,9 @@ void THardware::SetPort(int Port) {
     }
 }
 
-int THardware::GetPort() const { return m_serial->Port(); }
+int THardware::GetPort() const {
+    return m_serial->Port();
+}
 
 void THardware::SetAddress(int32_t Address) {
     if (Address == m_address)
@@ -317,9 +335,13 @@ void THardware::SendPause(int32_t Ms) {
     }
 }
 
-void THardware::ClearSendQueue() { m_serial->ClearTxQueue(); }
+void THardware::ClearSendQueue() {
+    m_serial->ClearTxQueue();
+}
 
-int32_t THardware::GetSendQueueLength() { return m_serial->TxWaiting(); }
+int32_t THardware::GetSendQueueLength() {
+    return m_serial->TxWaiting();
+}
 
 void THardware::ResetSentState() {
     m_sentLevels.fill(kStaleLevel);
@@ -419,7 +441,8 @@ void THardware::ParseByte(uint8_t Byte) {
             clockChanged();
         return;
     }
-    default: break;
+    default:
+        break;
     }
     int digit = -1;
     if (Byte >= '0' && Byte <= '9')
@@ -458,23 +481,29 @@ void THardware::endReply() {
 std::string THardware::IdentificationText(int32_t Model, int32_t Version) {
     const std::string unknown = "<Hardware unknown>";
     switch (Model) {
-    case 1: return "KLN-4040";
-    case 2: return "KLQ-2020";
+    case 1:
+        return "KLN-4040";
+    case 2:
+        return "KLQ-2020";
     case 3:
         return Version == 0 ? "QZ-TIME / Pico-Tact"
                             : fixed("QZ-TIME  Vers:  %1d.%1d", Version / 10, Version % 10);
     case 5:
-        return Version == 0 ? unknown : fixed("QZ-DOVA  Vers:  %1d.%1d", Version / 10, Version % 10);
+        return Version == 0 ? unknown
+                            : fixed("QZ-DOVA  Vers:  %1d.%1d", Version / 10, Version % 10);
     case 6:
-        return Version == 0 ? unknown : fixed("QZ-OMNA  Vers:  %1d.%1d", Version / 10, Version % 10);
+        return Version == 0 ? unknown
+                            : fixed("QZ-OMNA  Vers:  %1d.%1d", Version / 10, Version % 10);
     case 7:
         if (Version == 0)
             return "BELVANE  Vers. unknown";
         if (Version >= 108 && Version <= 112)
             return fixed("BELVANE/CORVINE  Vers.  %1d.%2.2d", Version / 100, Version % 100);
         return fixed("BELVANE  Vers:  %1d.%2.2d", Version / 100, Version % 100);
-    case 8: return fixed("CORVINE  Vers.  %1d.%2.2d", Version / 100, Version % 100);
-    default: return unknown;
+    case 8:
+        return fixed("CORVINE  Vers.  %1d.%2.2d", Version / 100, Version % 100);
+    default:
+        return unknown;
     }
 }
 
@@ -542,8 +571,9 @@ void THardware::SaveDisplayLayout(platform::IniFile& Settings) const {
         for (int nr = 0; nr < indicatorCount(kind); ++nr) {
             const std::optional<engine::TPoint> place = m_view->IndicatorPlace(kind, nr);
             const int32_t value =
-                place ? show::RectTopLeftToLong(engine::TRect{place->X, place->Y, place->X, place->Y})
-                      : -1;
+                place
+                    ? show::RectTopLeftToLong(engine::TRect{place->X, place->Y, place->X, place->Y})
+                    : -1;
             Settings.writeInteger(kLayoutSection, fixed("%s%2.2X", layoutKeyPrefix(kind), nr),
                                   value);
         }
@@ -559,9 +589,8 @@ void THardware::LoadDisplayLayout(platform::IniFile& Settings) {
             const int32_t fallback = shownByDefault ? nr * 72 : -1;
             const int32_t value = Settings.readInteger(
                 kLayoutSection, fixed("%s%2.2X", layoutKeyPrefix(kind), nr), fallback);
-            m_view->SetIndicatorPlace(kind, nr,
-                                      value == -1 ? std::nullopt
-                                                  : std::optional(show::LongToPoint(value)));
+            m_view->SetIndicatorPlace(
+                kind, nr, value == -1 ? std::nullopt : std::optional(show::LongToPoint(value)));
         }
 }
 

@@ -1,1 +1,860 @@
+// The controller link: command framing and pauses, the projector state it
+// sends, reply parsing and clock following, going online and offline, and
+// how a missing, silent, babbling or unplugged controller ends. Unit tests
+// run on a fake line with a manual clock; the end-to-end tests talk to the
+// simulated controller on a pseudo-terminal.
+
+#include "control/hardware.h"
+#include "control/testing/controller_simulator.h"
+#include "control/testing/fake_serial_backend.h"
+#include "control/testing/pseudo_terminal.h"
+#include "control/testing/pump.h"
+#include "platform/clock.h"
+#include "platform/ini_file.h"
+#include "platform/main_thread.h"
+#include "platform/paths.h"
+#include "platform/serial_device.h"
+#include "platform/user_message.h"
+#include "show/language_texts.h"
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace control;
+using control::testing::ControllerSimulator;
+using control::testing::FakeSerialBackend;
+using control::testing::FakeSerialLine;
+using control::testing::PseudoTerminal;
+using control::testing::pumpFor;
+using control::testing::pumpUntil;
+
+namespace {
+
+// Records what would have gone into message boxes.
+class MessageLog {
+public:
+    MessageLog() {
+        m_previous = platform::setUserMessageHandler(
+            [this](std::string_view text) { texts.emplace_back(text); });
+    }
+    ~MessageLog() { platform::setUserMessageHandler(m_previous); }
+    std::vector<std::string> texts;
+
+private:
+    platform::UserMessageHandler m_previous;
+};
+
+std::string cannotOpenMessage(int port) {
+    return "COM" + std::to_string(port) + ": " + show::LLStr(147);
+}
+
+// A command as it goes on the line: text, CR, NULs up to 50 bytes.
+std::string onLine(const std::string& text) {
+    std::string bytes = text + "\r";
+    if (bytes.size() < 50)
+        bytes.resize(50, '\0');
+    return bytes;
+}
+
+// The commands in a byte stream: NULs dropped, split at CR, empty lines kept
+// (a multi-line command ends with one).
+std::vector<std::string> linesOf(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::string current;
+    for (char c : bytes) {
+        if (c == '\0')
+            continue;
+        if (c == '\r') {
+            lines.push_back(current);
+            current.clear();
+        } else {
+            current.push_back(c);
+        }
+    }
+    return lines;
+}
+
+// The link on a fake line under a manual clock. The link's waits move the
+// clock; a controller answer, when set, arrives during the first wait.
+class HardwareLink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setMainThread();
+        platform::processPostedTasks();
+        hw.SetDelayFunction([this](int32_t ms) {
+            ++delays;
+            // In small steps, so the port's thread hands each byte to the
+            // line about when a real line would have sent it.
+            for (int32_t done = 0; done < ms; done += kStepMs) {
+                clock.advance(int64_t{std::min(kStepMs, ms - done)} * 1000);
+                platform::processPostedTasks();
+                platform::waitForPostedTasks(1);
+            }
+            settle();
+            if (!answer.empty() && clock.milliseconds() >= answerAtMs && identificationAsked()) {
+                line.receive(answer);
+                answer.clear();
+                settle();
+            }
+        });
+    }
+    void TearDown() override {
+        hw.SetOnline(false);
+        platform::processPostedTasks();
+    }
+
+    // Lets the link read what the line received.
+    void settle() {
+        pumpUntil(
+            [&] {
+                if (!hw.Serial().Active() || hw.PortReadByDialog())
+                    return true;
+                size_t pending = line.with([](FakeSerialLine& l) { return l.pendingInput(); });
+                return pending == 0 && hw.Serial().RxWaiting() == 0;
+            },
+            2000);
+    }
+
+    // True when an identification request went out since the last answer.
+    bool identificationAsked() {
+        std::vector<uint8_t> all = line.written();
+        std::string text(all.begin() + static_cast<long>(std::min(m_askedFrom, all.size())),
+                         all.end());
+        if (text.find("G0") == std::string::npos)
+            return false;
+        m_askedFrom = all.size();
+        return true;
+    }
+
+    bool goOnline(const std::string& reply = "G76E\r") {
+        answer = reply;
+        answerAtMs = clock.milliseconds();
+        hw.SetOnline(true);
+        drain();
+        return hw.Online();
+    }
+
+    // Runs the line until everything queued is sent; returns the bytes
+    // written since the last call.
+    std::string drain() {
+        pumpUntil(
+            [&] {
+                if (hw.GetSendQueueLength() == 0)
+                    return true;
+                clock.advance(20'000);
+                return false;
+            },
+            10000);
+        std::vector<uint8_t> all = line.written();
+        std::string fresh(all.begin() + static_cast<long>(std::min(m_seen, all.size())), all.end());
+        m_seen = all.size();
+        return fresh;
+    }
+
+    static constexpr int32_t kStepMs = 10;
+    platform::ManualClock clock;
+    platform::ScopedClock scope{clock};
+    MessageLog messages;
+    std::shared_ptr<FakeSerialLine> lineHolder = std::make_shared<FakeSerialLine>();
+    FakeSerialLine& line = *lineHolder;
+    THardware hw{std::make_unique<FakeSerialBackend>(lineHolder)};
+    std::string answer;
+    int64_t answerAtMs = 0;
+    int delays = 0;
+
+private:
+    size_t m_seen = 0;
+    size_t m_askedFrom = 0;
+};
+
+// ------------------------------------------------------------ the clock
+
+TEST(HardwareClock, CountsWhileRunningAndKeepsItsTimeWhileStopped) {
+    platform::ManualClock clock;
+    platform::ScopedClock scope{clock};
+    clock.set(5'000'000);
+    TMsClock c;
+    c.SetTime(1000);
+    clock.advance(300'000);
+    EXPECT_EQ(c.GetTime(), 1000);
+    c.SetRunning(true);
+    clock.advance(250'000);
+    EXPECT_EQ(c.GetTime(), 1250);
+    c.SetRunning(true); // unchanged: does not restart from the kept time
+    EXPECT_EQ(c.GetTime(), 1250);
+    c.SetTime(4000);
+    clock.advance(100'000);
+    EXPECT_EQ(c.GetTime(), 4100);
+    c.SetRunning(false);
+    clock.advance(1'000'000);
+    EXPECT_EQ(c.GetTime(), 4100);
+}
+
+// ------------------------------------------------------ command framing
+
+TEST_F(HardwareLink, CommandsArePaddedWithNulsToFiftyBytes) {
+    ASSERT_TRUE(goOnline());
+    hw.SendCommand("Q");
+    EXPECT_EQ(hw.GetSendQueueLength(), 50);
+    EXPECT_EQ(drain(), std::string("Q\r") + std::string(48, '\0'));
+
+    std::string sixty(60, 'K');
+    hw.SendCommand(sixty);
+    EXPECT_EQ(hw.GetSendQueueLength(), 61);
+    EXPECT_EQ(drain(), sixty + "\r");
+}
+
+TEST_F(HardwareLink, CommandLongerThanAPortBlockGoesOutWhole) {
+    ASSERT_TRUE(goOnline());
+    std::string text(1500, 'X');
+    hw.SendCommand(text);
+    EXPECT_EQ(drain(), text + "\r");
+    EXPECT_TRUE(hw.Online());
+}
+
+TEST_F(HardwareLink, PauseQueuesOneNulPerTenBitTimes) {
+    ASSERT_TRUE(goOnline());
+    hw.SendPause(2500); // 9600 baud: 2400 bytes
+    EXPECT_EQ(hw.GetSendQueueLength(), 2400);
+    hw.SendCommand("LFFFF");
+    EXPECT_EQ(drain(), std::string(2400, '\0') + onLine("LFFFF"));
+
+    hw.SendPause(0);
+    hw.SendPause(-100);
+    EXPECT_EQ(hw.GetSendQueueLength(), 0);
+}
+
+TEST_F(HardwareLink, PauseFollowsTheBaudRate) {
+    hw.Serial().SetBaudrate(19200);
+    ASSERT_TRUE(goOnline());
+    hw.SendPause(1000);
+    EXPECT_EQ(hw.GetSendQueueLength(), 1920);
+}
+
+TEST_F(HardwareLink, NothingIsQueuedWhileThePortIsClosed) {
+    hw.SendCommand("Q");
+    hw.SendPause(1000);
+    hw.SendProjectorState();
+    EXPECT_EQ(hw.GetSendQueueLength(), 0);
+    EXPECT_TRUE(messages.texts.empty());
+    ASSERT_TRUE(goOnline());
+    hw.SendCommand("");
+    EXPECT_EQ(hw.GetSendQueueLength(), 0);
+}
+
+TEST_F(HardwareLink, ALineThatTakesNothingMoreEndsOfflineWithAMessage) {
+    ASSERT_TRUE(goOnline());
+    line.blockWrites(true);
+    // The port's queue fills: the link stops rather than drop commands quietly.
+    for (int i = 0; i < 300 && hw.Online(); ++i)
+        hw.SendCommand("J000115");
+    EXPECT_FALSE(hw.Online());
+    EXPECT_FALSE(hw.Serial().Active());
+    EXPECT_EQ(messages.texts, std::vector<std::string>{cannotOpenMessage(1)});
+}
+
+// ------------------------------------------------------------ going online
+
+TEST_F(HardwareLink, GoingOnlineIdentifiesTheControllerAndSendsTheWholeState) {
+    hw.SetAddress(42);
+    answer = "G76E\r";
+    hw.SetOnline(true);
+    EXPECT_TRUE(hw.Online());
+    EXPECT_EQ(hw.ModelNumber(), 7);
+    EXPECT_EQ(hw.ModelVersion(), 110);
+    EXPECT_EQ(hw.HardwareText(), "BELVANE/CORVINE  Vers.  1.10");
+    std::string expected = onLine("G042") + onLine("S0000");
+    std::string positions;
+    for (int p = 0; p < 16; ++p)
+        positions += std::string("O") + "0123456789ABCDEF"[p] + "00\r";
+    expected += onLine(positions) + onLine("R0000") + onLine("LFFFF");
+    EXPECT_EQ(drain(), expected);
+    EXPECT_EQ(line.with([](FakeSerialLine& l) { return l.settings.dataBits; }), 8);
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(HardwareLink, AnAnswerWithinTheTimeOutIsWaitedFor) {
+    answer = "G1\r";
+    answerAtMs = 1500; // well after the fixed 800 ms
+    int64_t start = clock.milliseconds();
+    hw.SetOnline(true);
+    EXPECT_TRUE(hw.Online());
+    EXPECT_EQ(hw.HardwareText(), "KLN-4040");
+    EXPECT_LT(clock.milliseconds() - start, 2000);
+}
+
+TEST_F(HardwareLink, SilentControllerIsGivenUpAfterTheAnswerTimeOut) {
+    int64_t start = clock.milliseconds();
+    hw.SetOnline(true);
+    EXPECT_FALSE(hw.Online());
+    EXPECT_FALSE(hw.Serial().Active());
+    EXPECT_EQ(clock.milliseconds() - start, THardware::kDefaultAnswerTimeout);
+    EXPECT_EQ(messages.texts, std::vector<std::string>{cannotOpenMessage(1)});
+
+    messages.texts.clear();
+    hw.SetAnswerTimeout(5000);
+    start = clock.milliseconds();
+    hw.SetOnline(true);
+    EXPECT_FALSE(hw.Online());
+    EXPECT_EQ(clock.milliseconds() - start, 5000);
+    EXPECT_EQ(messages.texts.size(), 1u);
+}
+
+TEST_F(HardwareLink, GarbageInsteadOfAnAnswerEndsOffline) {
+    const std::vector<std::string> replies = {
+        std::string("\x01\x7f\xff xyz ,;\n\0", 13),
+        "Z0123\r",                         // time code is no identification
+        "G" + std::string(20, '7') + "\r", // overlong digit run
+        "76E\r",                           // digits without the reply letter
+    };
+    for (const std::string& reply : replies) {
+        SCOPED_TRACE(reply);
+        messages.texts.clear();
+        EXPECT_FALSE(goOnline(reply));
+        EXPECT_FALSE(hw.Serial().Active());
+        EXPECT_EQ(messages.texts, std::vector<std::string>{cannotOpenMessage(1)});
+    }
+}
+
+TEST_F(HardwareLink, PortThatCannotBeOpenedIsReported) {
+    line.with([](FakeSerialLine& l) { l.openError = ENOENT; });
+    hw.SetOnline(true);
+    EXPECT_FALSE(hw.Online());
+    EXPECT_EQ(messages.texts, std::vector<std::string>{cannotOpenMessage(1)});
+    EXPECT_EQ(delays, 0);
+}
+
+TEST_F(HardwareLink, GoingOfflineSaysQuitThenClosesThePort) {
+    ASSERT_TRUE(goOnline());
+    int64_t start = clock.milliseconds();
+    hw.SetOnline(false);
+    EXPECT_FALSE(hw.Online());
+    EXPECT_FALSE(hw.Serial().Active());
+    EXPECT_EQ(clock.milliseconds() - start, 800); // 500 before closing, 300 after
+    EXPECT_EQ(linesOf(drain()), std::vector<std::string>{"Q"});
+    for (uint8_t level : hw.SentLevels())
+        EXPECT_EQ(level, 0);
+    EXPECT_EQ(line.with([](FakeSerialLine& l) { return l.closes; }), 1);
+    hw.SetOnline(false); // already offline: nothing more
+    EXPECT_EQ(line.with([](FakeSerialLine& l) { return l.closes; }), 1);
+}
+
+TEST_F(HardwareLink, AddressChangeIsSentOnlyWhenOnlineAndChanged) {
+    hw.SetAddress(7);
+    ASSERT_TRUE(goOnline());
+    hw.SetAddress(7);
+    hw.SetAddress(12);
+    EXPECT_EQ(linesOf(drain()), std::vector<std::string>{"[012"});
+}
+
+TEST_F(HardwareLink, WriteFailureWhileOnlineEndsOfflineWithAMessage) {
+    ASSERT_TRUE(goOnline());
+    line.with([](FakeSerialLine& l) { l.writeError = EIO; });
+    hw.SendCommand("S0001");
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            clock.advance(20'000);
+            return !hw.Online();
+        },
+        10000));
+    EXPECT_FALSE(hw.Serial().Active());
+    EXPECT_EQ(messages.texts, std::vector<std::string>{cannotOpenMessage(1)});
+}
+
+TEST_F(HardwareLink, HangUpWhileOnlineEndsOfflineWithAMessage) {
+    ASSERT_TRUE(goOnline());
+    line.hangUp();
+    ASSERT_TRUE(pumpUntil([&] { return !hw.Online(); }, 10000));
+    EXPECT_EQ(messages.texts, std::vector<std::string>{cannotOpenMessage(1)});
+    hw.SendCommand("Q"); // dropped, no second message
+    EXPECT_EQ(messages.texts.size(), 1u);
+}
+
+TEST_F(HardwareLink, PortOutsideOneToNineIsRefusedWithoutChange) {
+    EXPECT_THROW(hw.SetPort(0), std::out_of_range);
+    EXPECT_THROW(hw.SetPort(10), std::out_of_range);
+    EXPECT_EQ(hw.GetPort(), 1);
+}
+
+TEST_F(HardwareLink, PortChangeWhileOnlineReopensOnTheNewPort) {
+    ASSERT_TRUE(goOnline());
+    answer = "G76E\r";
+    answerAtMs = 0;
+    hw.SetPort(3);
+    EXPECT_TRUE(hw.Online());
+    EXPECT_EQ(hw.GetPort(), 3);
+    EXPECT_EQ(line.with([](FakeSerialLine& l) { return l.openedPath; }),
+              platform::serialPortPath(3));
+    int opens = line.with([](FakeSerialLine& l) { return l.opens; });
+    hw.SetPort(3); // the same port: nothing reopens
+    EXPECT_EQ(line.with([](FakeSerialLine& l) { return l.opens; }), opens);
+}
+
+// ------------------------------------------------------------ the state
+
+TEST_F(HardwareLink, FiveChangedPositionsGoAsOneCommandOfLines) {
+    ASSERT_TRUE(goOnline());
+    for (int p : {1, 4, 7, 9, 15})
+        hw.SetProjectorPos(p, static_cast<uint16_t>(p + 81)); // sent mod 81
+    hw.SendProjectorState();
+    EXPECT_EQ(drain(),
+              onLine("S0000") + onLine("O101\rO404\rO707\rO909\rOF0F\r") + onLine("LFFFF"));
+}
+
+TEST_F(HardwareLink, FourChangedPositionsGoAsSingleCommands) {
+    ASSERT_TRUE(goOnline());
+    for (int p : {0, 2, 10, 11})
+        hw.SetProjectorPos(p, 80);
+    hw.SendProjectorState();
+    EXPECT_EQ(drain(), onLine("S0000") + onLine("P050") + onLine("P250") + onLine("PA50") +
+                           onLine("PB50") + onLine("LFFFF"));
+    hw.SendProjectorState(); // nothing changed since
+    EXPECT_EQ(linesOf(drain()), (std::vector<std::string>{"S0000", "LFFFF"}));
+}
+
+TEST_F(HardwareLink, BrightnessStepsAndLampMask) {
+    ASSERT_TRUE(goOnline());
+    struct Case {
+        int projector;
+        int brightness;
+        std::vector<std::string> sent; // between "S..." and "LFFFF"
+    };
+    const Case cases[] = {
+        {0, 1000, {"J00011A"}}, {1, 500, {"J000215"}},
+        {0, 0, {"R0002"}},                              // lamp mask keeps projector 1 only
+        {3, 401, {"J000815"}},                          // (401 + 99) div 100 = 5
+        {3, 450, {}},                                   // still step 5: nothing to send
+        {3, 1, {"J000811"}},    {2, 5000, {"J00041A"}}, // clamped to full brightness
+        {2, -20, {"R000A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.brightness);
+        hw.SetProjectorHell(c.projector, c.brightness);
+        hw.SendProjectorState();
+        std::vector<std::string> expected = {"S0000"};
+        expected.insert(expected.end(), c.sent.begin(), c.sent.end());
+        expected.push_back("LFFFF");
+        EXPECT_EQ(linesOf(drain()), expected);
+    }
+}
+
+TEST_F(HardwareLink, ProjectorsOfOneStepShareOneCommand) {
+    ASSERT_TRUE(goOnline());
+    hw.SetProjectorHell(0, 300);
+    hw.SetProjectorHell(5, 250);
+    hw.SetProjectorHell(6, 1000);
+    hw.SetProjectorSnap(6, true);
+    hw.SetProjectorSnap(15, true);
+    hw.SendProjectorState();
+    EXPECT_EQ(linesOf(drain()), (std::vector<std::string>{"S8040", "J002113", "J00401A", "LFFFF"}));
+    hw.SetProjectorSnap(6, false);
+    EXPECT_EQ(hw.SnapMask(), 0x8000);
+}
+
+TEST_F(HardwareLink, ResetSentStateSendsEverythingAgain) {
+    ASSERT_TRUE(goOnline());
+    hw.SetProjectorHell(4, 700);
+    hw.SendProjectorState();
+    drain();
+    hw.ResetSentState();
+    hw.SendProjectorState();
+    std::vector<std::string> lines = linesOf(drain());
+    // S, sixteen position lines and the command's end, one level, lamps, pulses off.
+    ASSERT_EQ(lines.size(), 1u + 17u + 3u);
+    EXPECT_EQ(lines[1], "O000");
+    EXPECT_EQ(lines[17], "");
+    EXPECT_EQ(lines[18], "J001017");
+    EXPECT_EQ(lines[19], "R0010");
+}
+
+// ---------------------------------------------------------------- parsing
+
+struct IdentificationCase {
+    const char* reply;
+    int model;
+    int version;
+    const char* text;
+};
+
+class Identification : public HardwareLink,
+                       public ::testing::WithParamInterface<IdentificationCase> {};
+
+TEST_P(Identification, ReplyGivesModelVersionAndText) {
+    const IdentificationCase& c = GetParam();
+    for (const char* b = c.reply; *b; ++b)
+        hw.ParseByte(static_cast<uint8_t>(*b));
+    EXPECT_EQ(hw.ModelNumber(), c.model);
+    EXPECT_EQ(hw.ModelVersion(), c.version);
+    EXPECT_EQ(hw.HardwareText(), c.text);
+    EXPECT_EQ(THardware::IdentificationText(c.model, c.version), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HardwareLink, Identification,
+    ::testing::Values(IdentificationCase{"G76E\r", 7, 110, "BELVANE/CORVINE  Vers.  1.10"},
+                      IdentificationCase{"G7 6E\r", 7, 110, "BELVANE/CORVINE  Vers.  1.10"},
+                      IdentificationCase{"G76C\r", 7, 108, "BELVANE/CORVINE  Vers.  1.08"},
+                      IdentificationCase{"G770\r", 7, 112, "BELVANE/CORVINE  Vers.  1.12"},
+                      IdentificationCase{"G76B\r", 7, 107, "BELVANE  Vers:  1.07"},
+                      IdentificationCase{"G771\r", 7, 113, "BELVANE  Vers:  1.13"},
+                      IdentificationCase{"G7\r", 7, 0, "BELVANE  Vers. unknown"},
+                      IdentificationCase{"G86E\r", 8, 110, "CORVINE  Vers.  1.10"},
+                      IdentificationCase{"G1\r", 1, 0, "KLN-4040"},
+                      IdentificationCase{"G2\r", 2, 0, "KLQ-2020"},
+                      IdentificationCase{"G3\r", 3, 0, "QZ-TIME / Pico-Tact"},
+                      IdentificationCase{"G31A\r", 3, 26, "QZ-TIME  Vers:  2.6"},
+                      IdentificationCase{"G5\r", 5, 0, "<Hardware unknown>"},
+                      IdentificationCase{"G519\r", 5, 25, "QZ-DOVA  Vers:  2.5"},
+                      IdentificationCase{"G6\r", 6, 0, "<Hardware unknown>"},
+                      IdentificationCase{"G61E\r", 6, 30, "QZ-OMNA  Vers:  3.0"},
+                      IdentificationCase{"G4\r", 4, 0, "<Hardware unknown>"},
+                      IdentificationCase{"G9A\r", 9, 10, "<Hardware unknown>"},
+                      IdentificationCase{"G\r", 0, 0, "<Hardware unknown>"},
+                      // Lower-case letters are not digits.
+                      IdentificationCase{"G7a6e6E\r", 7, 0x66E, "BELVANE  Vers:  16.46"}));
+
+TEST_F(HardwareLink, TimeCodeCountsTenthsOrWholeSecondsWithFourDigits) {
+    int changes = 0;
+    hw.OnClockChange = [&] { ++changes; };
+    struct Case {
+        const char* reply;
+        int32_t time;
+        bool jump;
+    };
+    const Case cases[] = {
+        {"Z0123\r", 291000, true}, {"Z123\r", 29100, true},
+        {"Z127\r", 29500, false},                             // 400 ms: no jump
+        {"Z12D\r", 30100, true},                              // 600 ms
+        {"Z12\r", 1800, true},     {"Z00012\r", 1800, false}, // five digits count tenths
+        {"Z\r", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        int before = changes;
+        for (const char* b = c.reply; *b; ++b)
+            hw.ParseByte(static_cast<uint8_t>(*b));
+        EXPECT_EQ(hw.ReceivedTime(), c.time);
+        EXPECT_EQ(changes - before, c.jump ? 1 : 0);
+    }
+}
+
+TEST_F(HardwareLink, BrokenRepliesChangeNothing) {
+    int changes = 0;
+    hw.OnClockChange = [&] { ++changes; };
+    for (const char* b = "Z123\rG76E\r"; *b; ++b)
+        hw.ParseByte(static_cast<uint8_t>(*b));
+    changes = 0;
+    std::string noise = "\r\r12AB\rQ55\rz123\rg1\r"; // CRs without a pending reply, other letters
+    noise += "Z" + std::string(100000, '9') + "\r";  // an endless digit run
+    noise += "G" + std::string(9, '1') + "\r";       // one digit more than fits
+    noise += "ZFFFFFFFF\r";                          // a time beyond 32 bits of ms
+    for (char b : noise)
+        hw.ParseByte(static_cast<uint8_t>(b));
+    EXPECT_EQ(hw.ReceivedTime(), 29100);
+    EXPECT_EQ(hw.ModelNumber(), 7);
+    EXPECT_EQ(hw.ModelVersion(), 110);
+    EXPECT_EQ(changes, 0);
+    for (const char* b = "G1\r"; *b; ++b)
+        hw.ParseByte(static_cast<uint8_t>(*b));
+    EXPECT_EQ(hw.ModelNumber(), 1); // the parser is not stuck
+}
+
+TEST_F(HardwareLink, ClockStaysUpToThreeSecondsAheadOfTheController) {
+    struct Case {
+        int32_t clockOffset; // from the received time
+        int32_t expectedOffset;
+    };
+    const Case cases[] = {{2000, 2000}, {3000, 3000}, {3001, 0}, {-1, 0}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clockOffset);
+        hw.SetClock(29100 + c.clockOffset);
+        for (const char* b = "Z123\r"; *b; ++b)
+            hw.ParseByte(static_cast<uint8_t>(*b));
+        EXPECT_EQ(hw.GetClock(), 29100 + c.expectedOffset);
+    }
+}
+
+TEST_F(HardwareLink, ClockTicksAdvanceTheReceivedTimeAndReportRunChanges) {
+    int changes = 0;
+    bool runsWhenCalled = false;
+    hw.OnClockChange = [&] {
+        ++changes;
+        runsWhenCalled = hw.ControllerRuns();
+    };
+    hw.ParseByte('.'); // stood, now runs
+    EXPECT_TRUE(hw.ControllerRuns());
+    EXPECT_TRUE(runsWhenCalled);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(hw.ReceivedTime(), 50);
+    EXPECT_EQ(hw.GetClock(), 50); // behind: set forward
+    hw.ParseByte('.');
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(hw.ReceivedTime(), 100);
+
+    hw.ParseByte(','); // runs, now stands; the local clock stands: time stays
+    EXPECT_FALSE(hw.ControllerRuns());
+    EXPECT_FALSE(runsWhenCalled);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(hw.ReceivedTime(), 100);
+    hw.RunClock(true);
+    hw.ParseByte(',');
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(hw.ReceivedTime(), 150);
+}
+
+TEST_F(HardwareLink, TimeCodeAndTicksReachTheLinkFromTheLine) {
+    ASSERT_TRUE(goOnline());
+    int changes = 0;
+    hw.OnClockChange = [&] { ++changes; };
+    line.receive("Z0123\r.");
+    ASSERT_TRUE(pumpUntil([&] { return hw.ReceivedTime() == 291050; }, 5000));
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(hw.GetClock(), 291050);
+
+    hw.SetPortReadByDialog(true); // the memory transfer reads the port itself
+    line.receive("Z0200\r");
+    pumpFor(50);
+    EXPECT_EQ(hw.ReceivedTime(), 291050);
+    uint8_t b = 0;
+    ASSERT_TRUE(pumpUntil([&] { return hw.Serial().RxWaiting() > 0; }, 5000));
+    EXPECT_EQ(hw.Serial().ReadByte(b), 1);
+    EXPECT_EQ(b, 'Z');
+}
+
+TEST_F(HardwareLink, AFloodOfReceivedBytesIsParsedInTurns) {
+    ASSERT_TRUE(goOnline());
+    std::string flood(20000, '#');
+    flood += "Z123\r";
+    line.receive(flood);
+    ASSERT_TRUE(pumpUntil([&] { return hw.ReceivedTime() == 29100; }, 10000));
+    EXPECT_TRUE(hw.Online());
+}
+
+// ------------------------------------------------------- the shown state
+
+// Records what the link asks its window to show and keeps indicator places.
+class RecordingView : public THardwareView {
+public:
+    void ShowProjectorPos(int p, uint16_t pos) override { shown.push_back("pos" + n(p, pos)); }
+    void ShowProjectorHell(int p, uint16_t h) override { shown.push_back("hell" + n(p, h)); }
+    void ShowProjectorSnap(int p, bool s) override { shown.push_back("snap" + n(p, s)); }
+    void ShowRelaisState(int r, bool s) override { shown.push_back("relay" + n(r, s)); }
+    void ShowDimmerVolt(int c, uint16_t v) override { shown.push_back("volt" + n(c, v)); }
+    std::optional<engine::TPoint> IndicatorPlace(TIndicatorKind kind, int nr) const override {
+        auto it = places.find({kind, nr});
+        if (it == places.end())
+            return std::nullopt;
+        return it->second;
+    }
+    void SetIndicatorPlace(TIndicatorKind kind, int nr,
+                           std::optional<engine::TPoint> place) override {
+        if (place)
+            places[{kind, nr}] = *place;
+        else
+            places.erase({kind, nr});
+    }
+    std::vector<std::string> shown;
+    std::map<std::pair<TIndicatorKind, int>, engine::TPoint> places;
+
+private:
+    static std::string n(int i, int v) { return " " + std::to_string(i) + " " + std::to_string(v); }
+};
+
+TEST_F(HardwareLink, SettersShowTheirValuesAndIgnoreIndicesOutOfRange) {
+    RecordingView view;
+    hw.SetView(&view);
+    hw.SetProjectorPos(15, 80);
+    hw.SetProjectorHell(2, 1200);
+    hw.SetProjectorSnap(0, true);
+    hw.SetRelaisState(11, true);
+    hw.SetDimmerVolt(15, 550);
+    hw.SetProjectorPos(16, 1);
+    hw.SetProjectorHell(-1, 1);
+    hw.SetProjectorSnap(16, true);
+    hw.SetRelaisState(12, true);
+    hw.SetDimmerVolt(16, 1);
+    EXPECT_EQ(view.shown, (std::vector<std::string>{"pos 15 80", "hell 2 1000", "snap 0 1",
+                                                    "relay 11 1", "volt 15 550"}));
+    EXPECT_EQ(hw.Positions()[15], 80);
+    EXPECT_EQ(hw.Levels()[2], 1000);
+    EXPECT_EQ(hw.SnapMask(), 1);
+    hw.SetView(nullptr);
+}
+
+TEST_F(HardwareLink, LayoutRoundTripsThroughTheSettingsFile) {
+    RecordingView view;
+    hw.SetView(&view);
+    const auto file = platform::configDir() / "hardware_layout.cfg";
+    std::filesystem::remove(file);
+    {
+        platform::IniFile ini(file);
+        hw.LoadDisplayLayout(ini); // nothing stored: the defaults
+    }
+    using Place = std::pair<std::pair<TIndicatorKind, int>, engine::TPoint>;
+    EXPECT_EQ(std::vector<Place>(view.places.begin(), view.places.end()),
+              (std::vector<Place>{{{TIndicatorKind::Projector, 0}, {0, 0}},
+                                  {{TIndicatorKind::Projector, 1}, {72, 0}},
+                                  {{TIndicatorKind::Projector, 2}, {144, 0}}}));
+
+    view.places.erase({TIndicatorKind::Projector, 1});
+    view.places[{TIndicatorKind::Projector, 15}] = {8, 40};
+    view.places[{TIndicatorKind::Relay, 11}] = {100, 4};
+    view.places[{TIndicatorKind::Voltage, 0}] = {0, 80};
+    auto saved = view.places;
+    {
+        platform::IniFile ini(file);
+        hw.SaveDisplayLayout(ini);
+    }
+    platform::IniFile ini(file);
+    EXPECT_EQ(ini.readString("Hardware", "ProDisp00", ""), "0");
+    EXPECT_EQ(ini.readString("Hardware", "ProDisp01", ""), "-1");
+    EXPECT_EQ(ini.readInteger("Hardware", "ProDisp0F", 0), (40 << 16) | 8);
+    EXPECT_EQ(ini.readInteger("Hardware", "RelDisp0B", 0), (4 << 16) | 100);
+    EXPECT_EQ(ini.readInteger("Hardware", "10VDisp00", 0), 80 << 16);
+    EXPECT_EQ(ini.readSection("Hardware").size(), 16u + 16u + 12u);
+
+    view.places.clear();
+    hw.LoadDisplayLayout(ini);
+    EXPECT_EQ(view.places, saved);
+    hw.SetView(nullptr);
+}
+
+// --------------------------------------------- the simulated controller
+
+// The link on a pseudo-terminal with the simulated controller on its far
+// end, on the real clock.
+class HardwareOnLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setMainThread();
+        platform::processPostedTasks();
+        control::testing::useSerialDevice(1, pty.slavePath());
+        // A shortened wait keeps the failure cases quick; the default wait
+        // runs in the first test.
+        hw.SetAnswerTimeout(1000);
+    }
+    void TearDown() override {
+        hw.SetOnline(false);
+        platform::processPostedTasks();
+    }
+
+    MessageLog messages;
+    PseudoTerminal pty;
+    ControllerSimulator sim{pty};
+    THardware hw;
+};
+
+TEST_F(HardwareOnLine, IdentifiesFollowsTimeCodeSendsStateAndGoesOffline) {
+    hw.SetAnswerTimeout(THardware::kDefaultAnswerTimeout);
+    hw.SetOnline(true);
+    ASSERT_TRUE(hw.Online()) << (messages.texts.empty() ? "" : messages.texts[0]);
+    EXPECT_EQ(hw.ModelNumber(), 7);
+    EXPECT_EQ(hw.ModelVersion(), 110);
+    EXPECT_EQ(hw.HardwareText(), "BELVANE/CORVINE  Vers.  1.10");
+    EXPECT_TRUE(sim.state().online);
+    EXPECT_EQ(sim.state().address, 0);
+
+    int changes = 0;
+    hw.OnClockChange = [&] { ++changes; };
+    sim.sendTimeCode(29100);
+    ASSERT_TRUE(pumpUntil([&] { return hw.ReceivedTime() == 29100; }, 5000));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(hw.GetClock(), 29100);
+    sim.sendTimeCode(600'000); // four digits of seconds
+    ASSERT_TRUE(pumpUntil([&] { return hw.ReceivedTime() == 600'000; }, 5000));
+    sim.sendTick(true);
+    ASSERT_TRUE(pumpUntil([&] { return hw.ControllerRuns(); }, 5000));
+    EXPECT_EQ(hw.ReceivedTime(), 600'050);
+
+    hw.SetProjectorPos(3, 85);
+    hw.SetProjectorPos(9, 80);
+    hw.SetProjectorHell(3, 401);
+    hw.SetProjectorHell(9, 1000);
+    hw.SetProjectorSnap(2, true);
+    hw.SendProjectorState();
+    ASSERT_TRUE(sim.waitForState(
+        [](const control::testing::SimulatedControllerState& s) {
+            return s.positions[3] == 4 && s.positions[9] == 80 && s.levelSteps[3] == 5 &&
+                   s.levelSteps[9] == 10 && s.snapMask == 0x0004 && s.lampMask == 0x0208;
+        },
+        5000));
+    hw.SetProjectorHell(9, 0);
+    hw.SendProjectorState();
+    ASSERT_TRUE(sim.waitForState(
+        [](const control::testing::SimulatedControllerState& s) {
+            return s.lampMask == 0x0008 && s.levelSteps[9] == 0 && s.levelSteps[3] == 5;
+        },
+        5000));
+
+    hw.SetOnline(false);
+    EXPECT_FALSE(hw.Online());
+    EXPECT_FALSE(hw.Serial().Active());
+    EXPECT_TRUE(sim.waitForState([](const auto& s) { return !s.online; }, 5000));
+    EXPECT_EQ(sim.state().rejectedCommands, 0);
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(HardwareOnLine, UnpluggedControllerEndsOfflineWithAMessage) {
+    hw.SetOnline(true);
+    ASSERT_TRUE(hw.Online());
+    sim.unplug();
+    ASSERT_TRUE(pumpUntil([&] { return !hw.Online(); }, 10000));
+    EXPECT_FALSE(hw.Serial().Active());
+    EXPECT_EQ(messages.texts, std::vector<std::string>{cannotOpenMessage(1)});
+    hw.SendProjectorState();
+    hw.SendCommand("Q");
+    EXPECT_EQ(messages.texts.size(), 1u);
+}
+
+TEST_F(HardwareOnLine, SilentControllerEndsOfflineWithAMessage) {
+    sim.setSilent(true);
+    auto start = std::chrono::steady_clock::now();
+    hw.SetOnline(true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(hw.Online());
+    EXPECT_FALSE(hw.Serial().Active());
+    EXPECT_EQ(sim.state().identifications, 1);
+    EXPECT_EQ(messages.texts, std::vector<std::string>{cannotOpenMessage(1)});
+}
+
+TEST_F(HardwareOnLine, GarbageInsteadOfAnAnswerEndsOfflineWithAMessage) {
+    sim.setIdentityReply(std::string("\x13\xfe#!?zz\n\0\x7f\r", 11));
+    hw.SetOnline(true);
+    EXPECT_FALSE(hw.Online());
+    EXPECT_FALSE(hw.Serial().Active());
+    EXPECT_EQ(messages.texts, std::vector<std::string>{cannotOpenMessage(1)});
+}
+
+TEST_F(HardwareOnLine, GarbageWhileOnlineIsIgnored) {
+    hw.SetOnline(true);
+    ASSERT_TRUE(hw.Online());
+    std::string garbage;
+    for (int i = 0; i < 5000; ++i)
+        garbage.push_back(
+            static_cast<char>((i * 73 + 11) % 256 == 'G' ? 'x' : (i * 73 + 11) % 256));
+    sim.sendRaw(garbage);
+    sim.sendRaw("\r");
+    sim.sendTimeCode(29100);
+    ASSERT_TRUE(pumpUntil([&] { return hw.ReceivedTime() == 29100; }, 10000));
+    EXPECT_TRUE(hw.Online());
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(HardwareOnLine, FailedPortChangeFallsBackToTheOldPort) {
+    control::testing::useSerialDevice(2, (platform::configDir() / "no-such-tty").string());
+    hw.SetOnline(true);
+    ASSERT_TRUE(hw.Online());
+    hw.SetPort(2);
+    EXPECT_TRUE(hw.Online());
+    EXPECT_EQ(hw.GetPort(), 1);
+    EXPECT_EQ(messages.texts,
+              (std::vector<std::string>{cannotOpenMessage(2), show::LLStr(146) + " COM1 "}));
+    EXPECT_EQ(sim.state().identifications, 2);
+}
+
+} // namespace
