@@ -92,7 +92,14 @@ void TCueWordWriter::Start(int32_t Position, TKlx3List* Events) {
     WordCounter = Position;
     if (Events) {
         Events->Locate(Position);
+        // This word is never received whole (the first slot of a start on a
+        // word boundary replaces it, a start inside a word sends only its
+        // tail). A speed it announced would be taken as sent and never go
+        // out, and the controller would fade at its old speed; so the
+        // speed it set is taken back and goes out in the first whole word.
+        const uint16_t speed = Events->CurrentSpeed;
         CurrentWord = Events->CueWordAt(Position);
+        Events->CurrentSpeed = speed;
     }
 }
 
