@@ -108,7 +108,11 @@ void TKlx3List::SendInitialState(TControllerPort& Port) {
         return;
     }
 
-    std::string Positions;
+    // The line may have been cleared in the middle of a command (a stop
+    // before a jump): a CR first ends that fragment on its own, so the first
+    // position line is not glued to it. The controller reads empty lines
+    // anyway, as the block's own closing CR makes one.
+    std::string Positions = "\r";
     for (int32_t p = 0; p < 16; ++p)
         Positions += format("O%1.1X%2.2X\r", unsigned(p), byte(LivePositions[std::size_t(p)]));
     Port.SendCommand(Positions);

@@ -1,1 +1,314 @@
+// The live feed end to end: the controller link on a pseudo-terminal paced
+// at 9600 baud, the simulated controller on the far end, the real clock.
+// Commands must arrive in order, each within the look-ahead and not after
+// its time, and the controller must hold the show's state between events.
+
+#include "control/controller_events.h"
+#include "control/hardware.h"
+#include "control/testing/controller_simulator.h"
+#include "control/testing/pseudo_terminal.h"
+#include "control/testing/pump.h"
+#include "platform/clock.h"
+#include "platform/main_thread.h"
+#include "platform/user_message.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace control;
+using control::testing::ControllerSimulator;
+using control::testing::PseudoTerminal;
+using control::testing::pumpUntil;
+using control::testing::SimulatedCommand;
+using control::testing::SimulatedControllerState;
+
+namespace {
+
+// How late a command may arrive, and how far from any event a sample of the
+// controller's state must lie: the line is paced by a thread of the port,
+// which a loaded machine (sanitizer builds in parallel) wakes late.
+constexpr int64_t kLateToleranceMs = 250;
+constexpr int64_t kQuietMs = 400;
+
+TControllerEvent event(int32_t TimeMs, uint8_t Kind, uint16_t Mask, uint16_t Param = 0,
+                       uint8_t Value = 0) {
+    TControllerEvent E;
+    E.Time = TimeMs / 50;
+    E.Kind = Kind;
+    E.Mask = Mask;
+    E.Param = Param;
+    E.Value = Value;
+    return E;
+}
+
+// A few seconds of show with every kind the controller gets, commands that
+// share a tick, speeds that need an "N" first and one beyond its field.
+std::vector<TControllerEvent> shortShow() {
+    return {
+        event(1000, ekPosition, 0x0001, 5),    event(1000, ekPosition, 0x0002, 12),
+        event(1600, ekSnap, 0x0003),           event(1600, ekRelays, 0x0005),
+        event(1600, ekDimmerRate, 0x0003, 20), event(2200, ekLamp, 0x0001, 2),
+        event(2200, ekLevel, 0x0002, 12, 7),   event(2800, ekPulseOn, 0x0004, 1, 2),
+        event(2800, ekCdTrigger, 3, 205, 12),  event(2800, ekDimmerLevel, 0x0003, 50),
+        event(3400, ekSnap, 0x0001),           event(3400, ekPulseOff, 0x0004),
+        event(4000, ekLamp, 0x0003, 12),       event(4000, ekRelays, 0x0001),
+        event(4000, ekLevel, 0x0008, 300, 10), event(4600, ekPosition, 0x0001, 6),
+        event(4600, ekPosition, 0x8000, 80),   event(4600, ekLevel, 0x0001, 4, 3),
+    };
+}
+
+// The controller's state after every event before tick T, worked out
+// without the feed.
+struct ModelState {
+    std::array<int, 16> Positions{};
+    uint16_t Lamps = 0, Snaps = 0, Relays = 0, Pulses = 0;
+};
+
+ModelState replay(const std::vector<TControllerEvent>& Events, int32_t Tick) {
+    ModelState M;
+    for (const TControllerEvent& E : Events) {
+        if (E.Time >= Tick)
+            break;
+        switch (E.Kind) {
+        case ekLamp:
+            M.Lamps ^= E.Mask;
+            break;
+        case ekLevel:
+            M.Lamps |= E.Mask;
+            break;
+        case ekSnap:
+            M.Snaps ^= E.Mask;
+            break;
+        case ekRelays:
+            M.Relays ^= E.Mask;
+            break;
+        case ekPulseOn:
+            M.Pulses |= E.Mask;
+            break;
+        case ekPulseOff:
+            M.Pulses &= uint16_t(~E.Mask);
+            break;
+        case ekPosition:
+            M.Positions[size_t(BitIndex(E.Mask))] = E.Param % 81;
+            break;
+        default:
+            break;
+        }
+    }
+    return M;
+}
+
+std::string differences(const SimulatedControllerState& S, const ModelState& M) {
+    std::string Text;
+    const auto check = [&](const char* What, int Got, int Want) {
+        if (Got != Want)
+            Text += std::string(What) + " " + std::to_string(Got) + " instead of " +
+                    std::to_string(Want) + "; ";
+    };
+    for (size_t p = 0; p < 16; ++p)
+        check(("position " + std::to_string(p)).c_str(), S.positions[p], M.Positions[p]);
+    check("lamps", S.lampMask, M.Lamps);
+    check("snaps", S.snapMask, M.Snaps);
+    check("relays", S.relayState, M.Relays);
+    check("pulses", S.pulseMask, M.Pulses);
+    return Text;
+}
+
+// A command the feed must send, and when it falls due (-1: an "N" that
+// only has to come before its event).
+struct Expected {
+    std::string Text;
+    int64_t DueMs;
+};
+
+// What the feed sends from StartMs on, in order, built on a copy of the list.
+std::vector<Expected> expectedCommands(const TKlx3List& List, int32_t StartMs) {
+    TKlx3List Copy = List;
+    Copy.Locate(StartMs);
+    std::vector<Expected> Out;
+    for (int32_t i = std::max(Copy.NextIndex, 0); i < Copy.Count(); ++i) {
+        const int64_t Due = int64_t(Copy.GetEvent(i).Time) * 50;
+        const std::string Speed = Copy.BuildSpeedCommand(i);
+        if (!Speed.empty())
+            Out.push_back({Speed, -Due});
+        const std::string Command = Copy.BuildCommand(i);
+        if (!Command.empty())
+            Out.push_back({Command, Due});
+    }
+    return Out;
+}
+
+// The link as the main window hands it to the feed, telling the feed when
+// its port has closed under it.
+class FeedLink : public THardware {
+public:
+    bool LineOpen() override { return Serial().Active(); }
+};
+
+class FeedOnLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setMainThread();
+        platform::processPostedTasks();
+        control::testing::useSerialDevice(1, pty.slavePath());
+        previous = platform::setUserMessageHandler(
+            [this](std::string_view Text) { messages.emplace_back(Text); });
+        hw.SetOnline(true);
+        ASSERT_TRUE(hw.Online()) << (messages.empty() ? "" : messages[0]);
+        // What going online sent (ending with "LFFFF") has arrived before
+        // the show starts.
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                const std::vector<SimulatedCommand> C = sim.commands();
+                return !C.empty() && C.back().text == "LFFFF";
+            },
+            5000));
+    }
+    void TearDown() override {
+        hw.SetOnline(false);
+        platform::processPostedTasks();
+        platform::setUserMessageHandler(previous);
+    }
+
+    /// Starts playing at StartMs as the main window does: locate, clock,
+    /// the state whole. Returns the index of the first command it sent.
+    size_t start(int32_t StartMs) {
+        hw.ClearSendQueue();
+        const size_t First = sim.commands().size();
+        hw.SetClock(StartMs);
+        hw.RunClock(true);
+        showZeroMs = platform::currentClock().milliseconds() - hw.GetClock();
+        list.Locate(StartMs);
+        list.SendInitialState(hw);
+        return First;
+    }
+
+    /// Feeds every 100 ms until the show time reaches EndMs; Sample runs
+    /// in between with the show time.
+    void playUntil(int32_t EndMs, const std::function<void(int64_t)>& Sample = {}) {
+        int64_t NextFeed = 0;
+        for (int64_t t = hw.GetClock(); t < EndMs; t = hw.GetClock()) {
+            if (t >= NextFeed) {
+                list.SendAhead(hw, int32_t(t));
+                NextFeed = t + 100;
+            }
+            platform::processPostedTasks();
+            if (Sample)
+                Sample(hw.GetClock());
+            platform::waitForPostedTasks(5);
+        }
+    }
+
+    /// Compares the controller with the show at show time t when no event
+    /// lies near it; true when compared.
+    bool sample(int64_t t, int32_t StartMs) {
+        if (t < StartMs + 1000) // the state sent whole is still on its way
+            return false;
+        for (const TControllerEvent& E : events)
+            if (std::abs(int64_t(E.Time) * 50 - t) < kQuietMs)
+                return false;
+        const SimulatedControllerState S = sim.state();
+        const std::string Wrong = differences(S, replay(events, int32_t(t / 50) + 1));
+        EXPECT_EQ(Wrong, "") << "at show time " << t;
+        return Wrong.empty();
+    }
+
+    int64_t showTime(int64_t ClockUs) const { return ClockUs / 1000 - showZeroMs; }
+
+    platform::UserMessageHandler previous;
+    std::vector<std::string> messages;
+    PseudoTerminal pty;
+    ControllerSimulator sim{pty};
+    FeedLink hw;
+    std::vector<TControllerEvent> events = shortShow();
+    TKlx3List list = TKlx3List::FromEvents(events);
+    int64_t showZeroMs = 0;
+};
+
+// Splits the commands of the state sent whole at their line ends, as the
+// controller reads them.
+std::vector<std::string> initialStateLines(TKlx3List List, int32_t StartMs) {
+    struct Collect : TControllerPort {
+        void SendCommand(std::string_view Text) override {
+            size_t Begin = 0;
+            for (size_t End; (End = Text.find('\r', Begin)) != std::string_view::npos;
+                 Begin = End + 1)
+                if (End > Begin)
+                    Lines.emplace_back(Text.substr(Begin, End - Begin));
+            if (Begin < Text.size())
+                Lines.emplace_back(Text.substr(Begin));
+        }
+        void SendPause(int32_t) override {}
+        int32_t GetSendQueueLength() override { return 0; }
+        std::vector<std::string> Lines;
+    } Port;
+    List.Locate(StartMs);
+    List.SendInitialState(Port);
+    return Port.Lines;
+}
+
+TEST_F(FeedOnLine, CommandsArriveInOrderOnTimeAndTheControllerFollowsTheShow) {
+    const std::vector<std::string> Initial = initialStateLines(list, 0);
+    const std::vector<Expected> Want = expectedCommands(list, 0);
+    const size_t First = start(0);
+    int Samples = 0;
+    playUntil(5200, [&](int64_t t) { Samples += sample(t, 0); });
+    EXPECT_EQ(list.FeedState, TFeedState::Finished);
+    ASSERT_TRUE(sim.waitForCommands(First + Initial.size() + Want.size(), 5000));
+
+    const std::vector<SimulatedCommand> Got = sim.commands();
+    ASSERT_EQ(Got.size(), First + Initial.size() + Want.size());
+    for (size_t i = 0; i < Initial.size(); ++i)
+        EXPECT_EQ(Got[First + i].text, Initial[i]);
+    for (size_t i = 0; i < Want.size(); ++i) {
+        const SimulatedCommand& C = Got[First + Initial.size() + i];
+        const Expected& W = Want[i];
+        const int64_t Due = W.DueMs >= 0 ? W.DueMs : -W.DueMs;
+        EXPECT_EQ(C.text, W.Text) << "command " << i;
+        EXPECT_LE(showTime(C.completeUs), Due + kLateToleranceMs) << W.Text << " due at " << Due;
+        // Never sent before the look-ahead reached it.
+        EXPECT_GE(showTime(C.firstByteUs), Due - 3000) << W.Text << " due at " << Due;
+    }
+    EXPECT_GT(Samples, 0);
+    EXPECT_EQ(differences(sim.state(), replay(events, INT32_MAX)), "");
+    EXPECT_EQ(sim.state().rejectedCommands, 0);
+    EXPECT_EQ(sim.state().voltageCommands, std::vector<std::string>{"Y3cd0c"});
+    EXPECT_EQ(sim.state().speedCode, 0xFF); // 300 does not fit: the slowest instead
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FeedOnLine, AJumpLeavesTheControllerInTheStateOfTheNewPlace) {
+    start(0);
+    playUntil(3000);
+    // Back to before the pulse and the second snap: the controller must
+    // drop what the later events had set.
+    const int32_t Jump = 2500;
+    start(Jump);
+    ASSERT_TRUE(pumpUntil([&] { return hw.GetSendQueueLength() == 0; }, 5000));
+    EXPECT_EQ(differences(sim.state(), replay(events, Jump / 50)), "");
+    int Samples = 0;
+    playUntil(5200, [&](int64_t t) { Samples += sample(t, Jump); });
+    EXPECT_EQ(list.FeedState, TFeedState::Finished);
+    ASSERT_TRUE(pumpUntil([&] { return hw.GetSendQueueLength() == 0; }, 5000));
+    EXPECT_EQ(differences(sim.state(), replay(events, INT32_MAX)), "");
+    // At most the command the clearing cut in two.
+    EXPECT_LE(sim.state().rejectedCommands, 1);
+}
+
+TEST_F(FeedOnLine, AnUnpluggedControllerStopsTheFeedWithAClearState) {
+    start(0);
+    playUntil(1200);
+    EXPECT_EQ(list.FeedState, TFeedState::Following);
+    sim.unplug();
+    playUntil(3000);
+    EXPECT_EQ(list.FeedState, TFeedState::PortClosed);
+    EXPECT_FALSE(hw.Online());
+    EXPECT_EQ(messages.size(), 1u); // the link tells the user once
+}
+
+} // namespace

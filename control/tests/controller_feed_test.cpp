@@ -328,7 +328,7 @@ TEST_F(Feed, LocateAtZeroSendsEveryProjectorToPositionZero) {
     List.LivePositions.fill(33); // whatever the feed had before
     List.Locate(0);
     List.SendInitialState(Port);
-    std::string Lines;
+    std::string Lines = "\r"; // ends whatever a cleared queue cut off
     for (int p = 0; p < 16; ++p)
         Lines += "O" + std::string(1, "0123456789ABCDEF"[p]) + "00\r";
     EXPECT_EQ(Port.Commands(), (std::vector<std::string>{Lines, "S0000", "M0000", "R0000", "HFFFF7",
@@ -390,7 +390,8 @@ struct ControllerModel {
             size_t End = Text.find('\r', Start);
             if (End == std::string::npos)
                 End = Text.size();
-            one(Text.substr(Start, End - Start));
+            if (End > Start) // an empty line is no command
+                one(Text.substr(Start, End - Start));
             Start = End + 1;
         }
     }
