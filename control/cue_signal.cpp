@@ -27,7 +27,32 @@ int32_t floorDiv(int32_t Value, int32_t Divisor) {
     return (Value % Divisor != 0 && (Value < 0) != (Divisor < 0)) ? q - 1 : q;
 }
 
-uint16_t digitWord(int32_t Digit) { return uint16_t((Digit / 10) * 256 + Digit % 10); }
+/// The two bits a time-code slot carries: bits Shift, Shift + 1 of digit
+/// word Word (frames, seconds, minutes, hours), or Constant.
+struct TLtcSlot {
+    int8_t Word;
+    int8_t Shift;
+    uint8_t Constant;
+};
+
+// clang-format off
+constexpr std::array<TLtcSlot, 40> LtcSlots{{
+    {0, 0, 0}, {0, 2, 0}, {-1, 0, 0}, {-1, 0, 0},   // frame units; 0
+    {0, 8, 0}, {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0},  // frame tens bits 0-1; flags 0; 0
+    {1, 0, 0}, {1, 2, 0}, {-1, 0, 0}, {-1, 0, 0},   // seconds units; 0
+    {1, 8, 0}, {1, 10, 0}, {-1, 0, 0}, {-1, 0, 0},  // seconds tens, tens bit 2 and the parity bit; 0
+    {2, 0, 0}, {2, 2, 0}, {-1, 0, 0}, {-1, 0, 0},   // minutes units; 0
+    {2, 8, 0}, {2, 10, 0}, {-1, 0, 0}, {-1, 0, 0},  // minutes tens; 0
+    {3, 0, 0}, {3, 2, 0}, {-1, 0, 0}, {-1, 0, 0},   // hours units; 0
+    {3, 8, 0}, {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0},  // hours tens bits 0-1; 0
+    {-1, 0, 0}, {-1, 0, 3}, {-1, 0, 3}, {-1, 0, 3}, // 0; the sync word 0011 1111 1111 1101
+    {-1, 0, 3}, {-1, 0, 3}, {-1, 0, 3}, {-1, 0, 2},
+}};
+// clang-format on
+
+uint16_t digitWord(int32_t Digit) {
+    return uint16_t((Digit / 10) * 256 + Digit % 10);
+}
 
 void putBig32(uint8_t* Bytes, uint32_t Value) {
     Bytes[0] = uint8_t(Value >> 24);
@@ -77,7 +102,9 @@ TPacketCrcTable buildPacketCrcTable() {
 
 } // namespace
 
-int32_t CueSignalSlots(int32_t BufferBytes) { return BufferBytes * 10 / 441 / 4; }
+int32_t CueSignalSlots(int32_t BufferBytes) {
+    return BufferBytes * 10 / 441 / 4;
+}
 
 TBrightnessByteTable BuildBrightnessByteTable() {
     TBrightnessByteTable table{};
@@ -142,7 +169,8 @@ const show::TShowSnapshotStore& TCueSignalEncoder::store() const {
     return m_show ? *m_show : show::ShowSnapshots;
 }
 
-void TCueSignalEncoder::StartCueSignal(int32_t Position, int32_t Slots, const TCueSignalSources& Sources) {
+void TCueSignalEncoder::StartCueSignal(int32_t Position, int32_t Slots,
+                                       const TCueSignalSources& Sources) {
     m_slotsPerBuffer = Slots;
     m_sampleRate = Sources.SampleRate == 48000 ? 48000 : 44100;
     m_show = Sources.Show;
@@ -170,8 +198,9 @@ void TCueSignalEncoder::StartCueSignal(int32_t Position, int32_t Slots, const TC
 
     m_startStamp = uint32_t(platform::currentClock().milliseconds());
 
-    m_ltcEnabled = std::none_of(m_markers.begin(), m_markers.end(),
-                                [](const TMarker& m) { return (m.Flags & MarkerTimeCodeStarts) != 0; });
+    m_ltcEnabled = std::none_of(m_markers.begin(), m_markers.end(), [](const TMarker& m) {
+        return (m.Flags & MarkerTimeCodeStarts) != 0;
+    });
 
     {
         show::TShowSnapshotReader show(store());
@@ -183,10 +212,12 @@ void TCueSignalEncoder::StartCueSignal(int32_t Position, int32_t Slots, const TC
     // trigger is the first marker at or after the position, so that a CD
     // command placed where playback starts is sent, as the event list
     // sends it.
-    const auto firstAfter = std::upper_bound(m_markers.begin(), m_markers.end(), Position,
-                                             [](int32_t t, const TMarker& m) { return t < m.Offset; });
-    const auto firstAtOrAfter = std::lower_bound(m_markers.begin(), m_markers.end(), Position,
-                                                 [](const TMarker& m, int32_t t) { return m.Offset < t; });
+    const auto firstAfter =
+        std::upper_bound(m_markers.begin(), m_markers.end(), Position,
+                         [](int32_t t, const TMarker& m) { return t < m.Offset; });
+    const auto firstAtOrAfter =
+        std::lower_bound(m_markers.begin(), m_markers.end(), Position,
+                         [](const TMarker& m, int32_t t) { return m.Offset < t; });
     m_nextTimeCodeMarker = int32_t(firstAfter - m_markers.begin());
     m_nextTriggerMarker = int32_t(firstAtOrAfter - m_markers.begin());
     for (int32_t i = 0; i < m_nextTimeCodeMarker; ++i) {
@@ -210,9 +241,13 @@ int32_t TCueSignalEncoder::PacketTime() const {
     return int32_t(m_packetBase + m_packetFrames * 1000 / m_sampleRate);
 }
 
-int32_t TCueSignalEncoder::LtcCounter() const { return m_ltcFrameStart + m_ltcCell / 2; }
+int32_t TCueSignalEncoder::LtcCounter() const {
+    return m_ltcFrameStart + m_ltcCell / 2;
+}
 
-void TCueSignalEncoder::advancePacketTime(int32_t Frames) { m_packetFrames += Frames; }
+void TCueSignalEncoder::advancePacketTime(int32_t Frames) {
+    m_packetFrames += Frames;
+}
 
 // --- Time code ----------------------------------------------------------------
 
@@ -258,35 +293,18 @@ void TCueSignalEncoder::applyTimeCodeMarkers(int32_t TimeMs) {
 void TCueSignalEncoder::applyParity() {
     // With the sync word's 13 ones every frame then holds an even number
     // of ones and begins with the same level.
-    const uint16_t all = uint16_t(m_digitWords[0] ^ m_digitWords[1] ^ m_digitWords[2] ^ m_digitWords[3]);
+    const uint16_t all =
+        uint16_t(m_digitWords[0] ^ m_digitWords[1] ^ m_digitWords[2] ^ m_digitWords[3]);
     if (__builtin_popcount(all) % 2 == 0)
         m_digitWords[1] = uint16_t(m_digitWords[1] ^ 0x0800u);
 }
 
 int32_t TCueSignalEncoder::ltcCellValue(int32_t Cell) const {
-    // The two bits of slot Cell div 2, lower bit first.
-    const auto units = [](uint16_t Word, int32_t Shift) { return int32_t((Word >> Shift) & 3u); };
-    int32_t pair = 0;
-    switch (Cell / 2) {
-    case 0: pair = units(m_digitWords[0], 0); break;
-    case 1: pair = units(m_digitWords[0], 2); break;
-    case 4: pair = units(m_digitWords[0], 8); break;
-    case 8: pair = units(m_digitWords[1], 0); break;
-    case 9: pair = units(m_digitWords[1], 2); break;
-    case 12: pair = units(m_digitWords[1], 8); break;
-    case 13: pair = units(m_digitWords[1], 10); break; // tens bit 2, parity bit
-    case 16: pair = units(m_digitWords[2], 0); break;
-    case 17: pair = units(m_digitWords[2], 2); break;
-    case 20: pair = units(m_digitWords[2], 8); break;
-    case 21: pair = units(m_digitWords[2], 10); break;
-    case 24: pair = units(m_digitWords[3], 0); break;
-    case 25: pair = units(m_digitWords[3], 2); break;
-    case 28: pair = units(m_digitWords[3], 8); break;
-    case 33: case 34: case 35: case 36: case 37: case 38: pair = 3; break;
-    case 39: pair = 2; break; // bits 78, 79: 0, 1
-    default: pair = 0; break;
-    }
-    return (pair >> (Cell & 1)) & 1;
+    const TLtcSlot& slot = LtcSlots[std::size_t(Cell / 2)];
+    const int32_t pair = slot.Word < 0
+                             ? slot.Constant
+                             : int32_t((m_digitWords[std::size_t(slot.Word)] >> slot.Shift) & 3u);
+    return (pair >> (Cell & 1)) & 1; // lower bit first
 }
 
 int32_t TCueSignalEncoder::ltcCellExtraFrames(int32_t Cell) const {
@@ -297,7 +315,9 @@ int32_t TCueSignalEncoder::ltcCellExtraFrames(int32_t Cell) const {
     return Cell == 0 || Cell == 18 || Cell == 40 || Cell == 56 ? 1 : 0;
 }
 
-int32_t TCueSignalEncoder::ltcHalfCellFrames() const { return m_sampleRate == 44100 ? 11 : 12; }
+int32_t TCueSignalEncoder::ltcHalfCellFrames() const {
+    return m_sampleRate == 44100 ? 11 : 12;
+}
 
 void TCueSignalEncoder::EncodeLtcFrames(std::span<uint8_t> Buffer) {
     if (!isFullBuffer(Buffer))
@@ -359,7 +379,8 @@ void TCueSignalEncoder::BuildProjectorPacket(const show::TShowSnapshot& Show, in
     P[4] = uint8_t(snaps >> 8);
 }
 
-void TCueSignalEncoder::BuildAuxPacket(const show::TShowSnapshot& Show, int32_t TimeMs, TStatePacket& P) const {
+void TCueSignalEncoder::BuildAuxPacket(const show::TShowSnapshot& Show, int32_t TimeMs,
+                                       TStatePacket& P) const {
     beginPacket(P, ptAux, 20);
     const uint32_t relays = uint32_t(Show.Aux.RelayMaskAt(TimeMs));
     P[3] = uint8_t(relays);
@@ -378,7 +399,8 @@ void TCueSignalEncoder::BuildHeaderPacket(const show::TShowSnapshot& Show, TStat
     P[8] = uint8_t(m_cueHeaderWord);
     for (int32_t i = 0; i < show::ProjectorCount; ++i)
         P[std::size_t(9 + i)] = uint8_t(Show.Projectors[std::size_t(i)].ProjSettings.DiaMax);
-    const int64_t local = m_localClock ? m_localClock->LocalMilliseconds() : m_systemClock.LocalMilliseconds();
+    const int64_t local =
+        m_localClock ? m_localClock->LocalMilliseconds() : m_systemClock.LocalMilliseconds();
     const int64_t day = local >= 0 ? local / MsPerDay : (local - MsPerDay + 1) / MsPerDay;
     putBig32(&P[25], uint32_t(day));
     putBig32(&P[29], uint32_t(local - day * MsPerDay));
@@ -402,15 +424,24 @@ void TCueSignalEncoder::BuildTriggerPacket(uint32_t Flags, uint32_t RemoteCode, 
     uint32_t code = mode == 2 ? 0 : 128;
     uint8_t length = 3;
     switch (type) {
-    case 0: code += track; break;
-    case 1: code += 101; break;
-    case 2: code += 102; break;
-    case 3: code += 100; break;
+    case 0:
+        code += track;
+        break;
+    case 1:
+        code += 101;
+        break;
+    case 2:
+        code += 102;
+        break;
+    case 3:
+        code += 100;
+        break;
     case 4:
         code += track;
         length = 4;
         break;
-    default: break;
+    default:
+        break;
     }
     beginPacket(P, ptTrigger, length);
     P[3] = uint8_t(code);
@@ -491,7 +522,8 @@ void TCueSignalEncoder::EncodeStatePacketsAt(std::span<uint8_t> Buffer, int32_t 
 // --- Track frames -----------------------------------------------------------------
 
 void TCueSignalEncoder::writeTrackFrame(std::span<uint8_t> Buffer, int32_t FirstFrame,
-                                        const show::TShowSnapshot& Show, int32_t TimeMs, bool Swap) {
+                                        const show::TShowSnapshot& Show, int32_t TimeMs,
+                                        bool Swap) {
     uint16_t snaps = 0;
     for (int32_t i = 0; i < show::ProjectorCount; ++i) {
         const show::TProjectorState state = Show.ProjectorStateAt(i, TimeMs);
@@ -503,11 +535,13 @@ void TCueSignalEncoder::writeTrackFrame(std::span<uint8_t> Buffer, int32_t First
     m_quinta.SnapMask = snaps;
     m_quinta.RelMask = uint16_t(Show.Aux.RelayMaskAt(TimeMs));
     for (int32_t i = 0; i < show::AuxChannelCount; ++i)
-        m_quinta.SetAuxLevel(i, uint8_t(std::clamp(Show.Aux.DimmerLevelAt(TimeMs, i), 0, 1000) / 4));
+        m_quinta.SetAuxLevel(i,
+                             uint8_t(std::clamp(Show.Aux.DimmerLevelAt(TimeMs, i), 0, 1000) / 4));
     bool news = false;
     const TAVQuintA::TCells& cells = m_quinta.ComposeFrame(news);
 
-    const int32_t frames = std::min(TrackFrameFrames, int32_t(Buffer.size()) / CueSignalFrameBytes - FirstFrame);
+    const int32_t frames =
+        std::min(TrackFrameFrames, int32_t(Buffer.size()) / CueSignalFrameBytes - FirstFrame);
     const std::size_t trackSample = Swap ? 2 : 0;
     const std::size_t mixSample = Swap ? 0 : 2;
     for (int32_t f = 0; f < frames; ++f) {
@@ -540,7 +574,8 @@ void TCueSignalEncoder::EncodeQuintaloFrames(std::span<uint8_t> Buffer, bool Swa
     }
 }
 
-void TCueSignalEncoder::EncodeQuintaloFramesAt(std::span<uint8_t> Buffer, bool Swap, int32_t Position) {
+void TCueSignalEncoder::EncodeQuintaloFramesAt(std::span<uint8_t> Buffer, bool Swap,
+                                               int32_t Position) {
     if (!isFullBuffer(Buffer))
         return;
     const show::TShowSnapshotReader show(store());

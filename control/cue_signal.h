@@ -171,7 +171,8 @@ public:
     // --- Packet builders (also what a receiver is checked against) -------
 
     /// Type 0 at t: snap mask, brightness bytes, slot positions.
-    void BuildProjectorPacket(const show::TShowSnapshot& Show, int32_t TimeMs, TStatePacket& P) const;
+    void BuildProjectorPacket(const show::TShowSnapshot& Show, int32_t TimeMs,
+                              TStatePacket& P) const;
     /// Type 4 at t: relay mask, dimmer levels div 4.
     void BuildAuxPacket(const show::TShowSnapshot& Show, int32_t TimeMs, TStatePacket& P) const;
     /// Type 7: header word, tray sizes, local date and time, StartStamp.
@@ -219,8 +220,8 @@ private:
     // Packets and track frames.
     void advancePacketTime(int32_t Frames);
     void writePacket(TLsbCursor& Cursor, const TStatePacket& P) const;
-    void writeTrackFrame(std::span<uint8_t> Buffer, int32_t FirstFrame, const show::TShowSnapshot& Show,
-                         int32_t TimeMs, bool Swap);
+    void writeTrackFrame(std::span<uint8_t> Buffer, int32_t FirstFrame,
+                         const show::TShowSnapshot& Show, int32_t TimeMs, bool Swap);
 
     int32_t m_slotsPerBuffer = CueSignalBufferSlots;
     int32_t m_sampleRate = 44100;

@@ -29,13 +29,16 @@ constexpr uint32_t StandingSpeedCode = 0x00001000u;
 constexpr int32_t FirstLevelIndex = 11;
 constexpr int32_t LastLevelIndex = 20;
 
-uint32_t positionByte(int32_t Position) { return uint32_t(floorMod(Position, 81) + 1); }
+uint32_t positionByte(int32_t Position) {
+    return uint32_t(floorMod(Position, 81) + 1);
+}
 
 } // namespace
 
 void TLsbCursor::Write(int32_t Frames, bool Level) {
     const int32_t end = std::min(m_pos + Frames, m_frames);
-    uint8_t* sample = m_data + std::size_t(m_pos) * CueSignalFrameBytes + std::size_t(m_channel) * 2;
+    uint8_t* sample =
+        m_data + std::size_t(m_pos) * CueSignalFrameBytes + std::size_t(m_channel) * 2;
     if (Level)
         for (int32_t f = m_pos; f < end; ++f, sample += CueSignalFrameBytes)
             *sample = uint8_t(*sample | 1u);
@@ -180,7 +183,8 @@ uint32_t TCueWordWriter::StandingWord(const show::TShowSnapshot& Show, int32_t T
         for (int32_t i = 0; i < show::ProjectorCount; ++i)
             if (m_standing[std::size_t(i)].Brightness == level * 100)
                 mask = uint16_t(mask | (1u << i));
-        word = LevelWordType + (uint32_t(level) << 20) + StandingSpeedCode + TKlx3List::MaskWord(mask);
+        word =
+            LevelWordType + (uint32_t(level) << 20) + StandingSpeedCode + TKlx3List::MaskWord(mask);
     }
     m_standingIndex = k > LastLevelIndex ? 0 : k + 1;
     return word;
@@ -196,7 +200,8 @@ void TCueWordWriter::EncodeCueWordsAt(std::span<uint8_t> Buffer, const show::TSh
         if (r == 0)
             m_standingWord = AddCheckNibble(StandingWord(Show, Position));
         // Free-running for the program's life; wraps on the whole cycle.
-        m_standingCounter = m_standingCounter >= 1000 * CueWordSlots - 1 ? 0 : m_standingCounter + 1;
+        m_standingCounter =
+            m_standingCounter >= 1000 * CueWordSlots - 1 ? 0 : m_standingCounter + 1;
     }
 }
 

@@ -73,7 +73,9 @@ void WriteFskBit(TLsbCursor& Cursor, bool Bit, bool Skip);
 /// 1s, then bytes 3, 2, 1, 0 as characters of ten slots.
 bool CueWordBit(uint32_t Word, int32_t Slot);
 /// Whether slot Slot (0..49) of a word is preceded by a skipped frame.
-inline bool CueWordSlotSkips(int32_t Slot) { return Slot % 10 == 0; }
+inline bool CueWordSlotSkips(int32_t Slot) {
+    return Slot % 10 == 0;
+}
 
 /// Sets bits 4-7 of Word to the check nibble: with s the sum of the
 /// word's bytes (bits 4-7 cleared) mod 256, the nibble is
@@ -113,7 +115,8 @@ public:
     uint32_t StandingWord(const show::TShowSnapshot& Show, int32_t TimeMs);
     /// A buffer's slots ((bytes x 10 div 441) div 4) of the standing cycle
     /// at Position, on the free-running standing slot counter. Audio thread.
-    void EncodeCueWordsAt(std::span<uint8_t> Buffer, const show::TShowSnapshot& Show, int32_t Position);
+    void EncodeCueWordsAt(std::span<uint8_t> Buffer, const show::TShowSnapshot& Show,
+                          int32_t Position);
 
     /// Slot counter of the running writer; its value is the show time in ms
     /// at 44100 Hz.

@@ -87,20 +87,36 @@ bool bitAt(const TBytes& Buffer, std::size_t Frame, int Channel) {
 
 enum class Writer { TimeCode, Packets, PacketsAt, Words, WordsAt, Track, TrackAt };
 
-void encode(TCueSignalEncoder& Encoder, Writer Kind, std::span<uint8_t> Buffer, int32_t Position = 0) {
+void encode(TCueSignalEncoder& Encoder, Writer Kind, std::span<uint8_t> Buffer,
+            int32_t Position = 0) {
     switch (Kind) {
-    case Writer::TimeCode: Encoder.EncodeLtcFrames(Buffer); break;
-    case Writer::Packets: Encoder.EncodeStatePackets(Buffer); break;
-    case Writer::PacketsAt: Encoder.EncodeStatePacketsAt(Buffer, Position); break;
-    case Writer::Words: Encoder.EncodeCueWords(Buffer); break;
-    case Writer::WordsAt: Encoder.EncodeCueWordsAt(Buffer, Position); break;
-    case Writer::Track: Encoder.EncodeQuintaloFrames(Buffer, false); break;
-    case Writer::TrackAt: Encoder.EncodeQuintaloFramesAt(Buffer, false, Position); break;
+    case Writer::TimeCode:
+        Encoder.EncodeLtcFrames(Buffer);
+        break;
+    case Writer::Packets:
+        Encoder.EncodeStatePackets(Buffer);
+        break;
+    case Writer::PacketsAt:
+        Encoder.EncodeStatePacketsAt(Buffer, Position);
+        break;
+    case Writer::Words:
+        Encoder.EncodeCueWords(Buffer);
+        break;
+    case Writer::WordsAt:
+        Encoder.EncodeCueWordsAt(Buffer, Position);
+        break;
+    case Writer::Track:
+        Encoder.EncodeQuintaloFrames(Buffer, false);
+        break;
+    case Writer::TrackAt:
+        Encoder.EncodeQuintaloFramesAt(Buffer, false, Position);
+        break;
     }
 }
 
 /// Buffers of noise run through one writer, concatenated.
-TBytes render(TCueSignalEncoder& Encoder, Writer Kind, int32_t Buffers, uint32_t Seed = 1, int32_t Position = 0) {
+TBytes render(TCueSignalEncoder& Encoder, Writer Kind, int32_t Buffers, uint32_t Seed = 1,
+              int32_t Position = 0) {
     TBytes stream;
     for (int32_t i = 0; i < Buffers; ++i) {
         TBytes buffer = noise(CueSignalBufferBytes, Seed + uint32_t(i));
@@ -144,7 +160,8 @@ std::vector<DecodedLtc> decodeLtc(const TBytes& Stream, int32_t SampleRate) {
             // The end is where the sync word completes; libltc's start of a
             // frame that follows no transition is only estimated.
             frames.push_back({frame.off_end + 1 - SampleRate / 25,
-                              ((time.hours * 60 + time.mins) * 60 + time.secs) * 25 + time.frame, ones});
+                              ((time.hours * 60 + time.mins) * 60 + time.secs) * 25 + time.frame,
+                              ones});
         }
     }
     ltc_decoder_free(decoder);
@@ -196,7 +213,8 @@ TEST_P(CueSignalTimeCode, LibltcReadsTheDigitsAtTheirSamples) {
 INSTANTIATE_TEST_SUITE_P(Starts, CueSignalTimeCode,
                          ::testing::Values(LtcStart{0, 44100, 0, 0}, LtcStart{1030, 44100, 26, 440},
                                            LtcStart{1190, 44100, 30, 440}, LtcStart{0, 48000, 0, 0},
-                                           LtcStart{1030, 48000, 26, 480}, LtcStart{1190, 48000, 30, 480}));
+                                           LtcStart{1030, 48000, 26, 480},
+                                           LtcStart{1190, 48000, 30, 480}));
 
 TEST(CueSignal, TimeCodeDigitsStartFromTheExactFrameOfThePosition) {
     struct Case {
@@ -289,7 +307,9 @@ TEST(CueSignal, MarkersBeforeTheStartSetTheTimeCodeState) {
         {{{5000, control::MarkerTimeCodeStarts}}, 0, false},
         {{{5000, control::MarkerTimeCodeStarts}}, 5000, true},
         {{{1000, control::MarkerTimeCodeStarts}, {3000, control::MarkerTimeCodeStops}}, 2000, true},
-        {{{1000, control::MarkerTimeCodeStarts}, {3000, control::MarkerTimeCodeStops}}, 3000, false},
+        {{{1000, control::MarkerTimeCodeStarts}, {3000, control::MarkerTimeCodeStops}},
+         3000,
+         false},
         {{{3000, control::MarkerTimeCodeStops}}, 0, true},
     };
     show::TShowSnapshotStore store;
@@ -330,7 +350,8 @@ TEST_P(CueSignalWriters, OnlyBitZeroOfItsChannelChanges) {
                 const uint16_t before = uint16_t(sampleAt(original, f, channel));
                 const uint16_t after = uint16_t(sampleAt(buffer, f, channel));
                 const uint16_t allowed = (c.ChannelsWritten & (1 << channel)) ? 1 : 0;
-                ASSERT_EQ(before & ~allowed, after & ~allowed) << "frame " << f << " channel " << channel;
+                ASSERT_EQ(before & ~allowed, after & ~allowed)
+                    << "frame " << f << " channel " << channel;
             }
     }
 }
@@ -349,8 +370,10 @@ TEST_P(CueSignalWriters, ABufferOfAnyOtherLengthGetsNoSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CueSignalWriters,
-                         ::testing::Values(WriterCase{Writer::TimeCode, 2}, WriterCase{Writer::Packets, 1},
-                                           WriterCase{Writer::PacketsAt, 1}, WriterCase{Writer::Words, 1},
+                         ::testing::Values(WriterCase{Writer::TimeCode, 2},
+                                           WriterCase{Writer::Packets, 1},
+                                           WriterCase{Writer::PacketsAt, 1},
+                                           WriterCase{Writer::Words, 1},
                                            WriterCase{Writer::WordsAt, 1}));
 
 TEST(CueSignal, TimeCodeFillsTheWholeBufferAndNothingPastIt) {
@@ -422,7 +445,8 @@ struct Packet {
 
 /// The characters of one 441-frame slot: idle is 1, a character is a
 /// start 0, eight bits least significant first and a stop 1.
-std::vector<uint8_t> uartCharacters(const TBytes& Stream, std::size_t FirstFrame, std::size_t Frames) {
+std::vector<uint8_t> uartCharacters(const TBytes& Stream, std::size_t FirstFrame,
+                                    std::size_t Frames) {
     std::vector<uint8_t> characters;
     std::size_t f = FirstFrame;
     const std::size_t end = FirstFrame + Frames;
@@ -467,7 +491,8 @@ std::optional<Packet> decodeSlot(const TBytes& Stream, std::size_t Slot) {
 }
 
 uint32_t big32(const TBytes& Body, std::size_t At) {
-    return uint32_t(Body[At]) << 24 | uint32_t(Body[At + 1]) << 16 | uint32_t(Body[At + 2]) << 8 | Body[At + 3];
+    return uint32_t(Body[At]) << 24 | uint32_t(Body[At + 1]) << 16 | uint32_t(Body[At + 2]) << 8 |
+           Body[At + 3];
 }
 
 TBytes projectorBody(const show::TShowSnapshot& Show, int32_t t) {
@@ -536,9 +561,11 @@ TEST(CueSignal, RunningPacketsCarryTheShowOnTheirSchedule) {
             ASSERT_TRUE(packet);
             ASSERT_EQ(packet->Type, 7);
             const TBytes& b = packet->Body;
-            EXPECT_EQ((TBytes{b[0], b[1], b[2], b[3], b[4], b[5]}), (TBytes{0x12, 0x34, 5, 16, 0x56, 0x78}));
+            EXPECT_EQ((TBytes{b[0], b[1], b[2], b[3], b[4], b[5]}),
+                      (TBytes{0x12, 0x34, 5, 16, 0x56, 0x78}));
             for (int32_t p = 0; p < 16; ++p)
-                EXPECT_EQ(b[std::size_t(6 + p)], uint8_t(model.Projectors[std::size_t(p)].ProjSettings.DiaMax));
+                EXPECT_EQ(b[std::size_t(6 + p)],
+                          uint8_t(model.Projectors[std::size_t(p)].ProjSettings.DiaMax));
             EXPECT_EQ(big32(b, 22), 46000u);
             EXPECT_EQ(big32(b, 26), 45296789u);
             EXPECT_EQ(big32(b, 30), 4000000123u);
@@ -667,7 +694,8 @@ TEST(CueSignal, PacketTimesFollowTheSamplesAt48000Hz) {
         const std::optional<Packet> packet = decodeSlot(stream, std::size_t(slot));
         ASSERT_TRUE(packet);
         ASSERT_EQ(packet->Type, 8);
-        EXPECT_EQ(big32(packet->Body, 0), uint32_t(1000 + int64_t(slot) * 441 * 1000 / 48000)) << slot;
+        EXPECT_EQ(big32(packet->Body, 0), uint32_t(1000 + int64_t(slot) * 441 * 1000 / 48000))
+            << slot;
     }
     EXPECT_EQ(encoder.PacketTime(), 1000 + 4 * 8820 * 1000 / 48000);
 }
@@ -675,8 +703,9 @@ TEST(CueSignal, PacketTimesFollowTheSamplesAt48000Hz) {
 // --- Brightness bytes ------------------------------------------------------------------
 
 TEST(CueSignal, BrightnessBytesTableSamples) {
-    const std::pair<int32_t, uint8_t> samples[] = {{0, 0},     {2, 1},     {10, 3},    {100, 31},  {250, 76},
-                                                   {500, 143}, {750, 201}, {900, 231}, {997, 250}, {1000, 250}};
+    const std::pair<int32_t, uint8_t> samples[] = {{0, 0},     {2, 1},     {10, 3},    {100, 31},
+                                                   {250, 76},  {500, 143}, {750, 201}, {900, 231},
+                                                   {997, 250}, {1000, 250}};
     const control::TBrightnessByteTable table = control::BuildBrightnessByteTable();
     for (const auto& [brightness, byte] : samples)
         EXPECT_EQ(table[std::size_t(brightness)], byte) << brightness;
@@ -729,7 +758,8 @@ TEST(CueSignal, TrackFramesDecodeBackToTheShowsBlocks) {
     std::vector<int16_t> samples(stream.size() / 2);
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = int16_t(uint16_t(stream[2 * i] | (stream[2 * i + 1] << 8)));
-    const control::testing::TQuintaDecoded decoded = control::testing::DecodeQuintaSamples(samples, 2, 4.41);
+    const control::testing::TQuintaDecoded decoded =
+        control::testing::DecodeQuintaSamples(samples, 2, 4.41);
     EXPECT_EQ(decoded.Refused, 0);
     ASSERT_GE(decoded.Blocks.size(), expected.size() - 1);
     for (const control::testing::TQuintaBlock& block : decoded.Blocks) {

@@ -32,7 +32,9 @@ TBytes noise(std::size_t Bytes, uint32_t Seed) {
     return buffer;
 }
 
-bool leftBit(const TBytes& Stream, std::size_t Frame) { return (Stream[Frame * 4] & 1u) != 0; }
+bool leftBit(const TBytes& Stream, std::size_t Frame) {
+    return (Stream[Frame * 4] & 1u) != 0;
+}
 
 // --- A receiver of our own --------------------------------------------------------
 
@@ -99,7 +101,8 @@ bool checkNibbleValid(uint32_t Word) {
 }
 
 uint16_t unspread(uint32_t Word) {
-    return uint16_t(((Word >> 24) & 15) | ((Word >> 16) & 15) << 4 | ((Word >> 8) & 15) << 8 | (Word & 15) << 12);
+    return uint16_t(((Word >> 24) & 15) | ((Word >> 16) & 15) << 4 | ((Word >> 8) & 15) << 8 |
+                    (Word & 15) << 12);
 }
 
 /// The projector and relay state a controller builds from the words.
@@ -119,12 +122,22 @@ struct Receiver {
             Positions[std::size_t(2 * pair + 1)] = int32_t((Word >> 8) & 0xFF) - 1;
             break;
         }
-        case 0xC: Snap = unspread(Word); break;
+        case 0xC:
+            Snap = unspread(Word);
+            break;
         case 0x9:
-        case 0x1: Lamps = unspread(Word); break;
-        case 0x3: Lamps = uint16_t(Lamps | unspread(Word)); break;
-        case 0xD: Pulses = uint16_t(~unspread(Word)); break;
-        case 0x4: Pulses = unspread(Word); break;
+        case 0x1:
+            Lamps = unspread(Word);
+            break;
+        case 0x3:
+            Lamps = uint16_t(Lamps | unspread(Word));
+            break;
+        case 0xD:
+            Pulses = uint16_t(~unspread(Word));
+            break;
+        case 0x4:
+            Pulses = unspread(Word);
+            break;
         case 0xF: {
             uint16_t relays = 0;
             for (int k = 0; k < 4; ++k)
@@ -134,7 +147,8 @@ struct Receiver {
             Relays = relays;
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 };
@@ -146,14 +160,29 @@ Receiver stateAfter(const std::vector<TControllerEvent>& Events, int32_t Tick) {
         if (e.Time > Tick)
             break;
         switch (e.Kind) {
-        case control::ekPosition: state.Positions[std::size_t(control::BitIndex(e.Mask))] = e.Param % 81; break;
-        case control::ekSnap: state.Snap ^= e.Mask; break;
-        case control::ekLamp: state.Lamps ^= e.Mask; break;
-        case control::ekLevel: state.Lamps |= e.Mask; break;
-        case control::ekRelays: state.Relays ^= e.Mask; break;
-        case control::ekPulseOn: state.Pulses |= e.Mask; break;
-        case control::ekPulseOff: state.Pulses = uint16_t(state.Pulses & ~e.Mask); break;
-        default: break;
+        case control::ekPosition:
+            state.Positions[std::size_t(control::BitIndex(e.Mask))] = e.Param % 81;
+            break;
+        case control::ekSnap:
+            state.Snap ^= e.Mask;
+            break;
+        case control::ekLamp:
+            state.Lamps ^= e.Mask;
+            break;
+        case control::ekLevel:
+            state.Lamps |= e.Mask;
+            break;
+        case control::ekRelays:
+            state.Relays ^= e.Mask;
+            break;
+        case control::ekPulseOn:
+            state.Pulses |= e.Mask;
+            break;
+        case control::ekPulseOff:
+            state.Pulses = uint16_t(state.Pulses & ~e.Mask);
+            break;
+        default:
+            break;
         }
     }
     state.Relays &= 0x7777;
@@ -171,7 +200,8 @@ struct CompiledShow {
     TKlx3List compile() const { return TKlx3List(Generated.ListPointers(), NoAux, nullptr); }
 };
 
-TBytes renderWords(TCueSignalEncoder& Encoder, int32_t Buffers, bool Standing = false, int32_t Position = 0) {
+TBytes renderWords(TCueSignalEncoder& Encoder, int32_t Buffers, bool Standing = false,
+                   int32_t Position = 0) {
     TBytes stream;
     for (int32_t i = 0; i < Buffers; ++i) {
         TBytes buffer = noise(CueSignalBufferBytes, 100 + uint32_t(i));
@@ -190,10 +220,8 @@ TEST(CueWordWriter, CheckNibbleTakesTheFloorModulo) {
     const std::pair<uint32_t, uint32_t> cases[] = {
         {0xDFDFDF0Fu, 0xDFDFDFAFu}, // the standing cycle's end word
         {0xDFDFDFFFu, 0xDFDFDFAFu}, // whatever bits 4-7 held before
-        {0x00000000u, 0x00000000u},
-        {0xE2010100u, 0xE20101E0u},
-        {0x10000000u, 0x100000F0u},
-        {0xFFFFFF0Fu, 0xFFFFFF4Fu},
+        {0x00000000u, 0x00000000u}, {0xE2010100u, 0xE20101E0u},
+        {0x10000000u, 0x100000F0u}, {0xFFFFFF0Fu, 0xFFFFFF4Fu},
     };
     for (const auto& [word, expected] : cases)
         EXPECT_EQ(AddCheckNibble(word), expected) << std::hex << word;
@@ -235,7 +263,8 @@ TEST(CueWordWriter, OneBitSlotIsTwoOrOneSquareCycles) {
             for (int32_t f = 0; f < 50; ++f)
                 pattern += leftBit(buffer, std::size_t(f)) ? '1' : '0';
             const std::string half1(11, '1'), half0(11, '0');
-            const std::string body = bit ? half1 + half0 + half1 + half0 : half1 + half1 + half0 + half0;
+            const std::string body =
+                bit ? half1 + half0 + half1 + half0 : half1 + half1 + half0 + half0;
             EXPECT_EQ(pattern.substr(skip ? 1 : 0, 44), body);
             EXPECT_EQ(buffer[1], 0) << "the right sample is never touched";
         }
@@ -350,7 +379,8 @@ TEST(CueWordWriter, EventsOfOneTickAllGoOutAt48000Hz) {
         }
         ASSERT_EQ(firstSeen.size(), 6u) << rate;
         for (std::size_t p = 0; p < 6; ++p)
-            EXPECT_EQ(firstSeen[p], (0xE0u + uint32_t((p + 2) % 8)) << 24 | uint32_t(11 + p) << 16 | 1u << 8)
+            EXPECT_EQ(firstSeen[p],
+                      (0xE0u + uint32_t((p + 2) % 8)) << 24 | uint32_t(11 + p) << 16 | 1u << 8)
                 << rate;
     }
 }
@@ -397,7 +427,8 @@ TEST(CueWordWriter, ASpeedWordDueAtTheStartIsSentWhole) {
         encoder.StartCueSignal(position, 200, sources);
         const int32_t lead = (50 - position % 50) % 50;
         const std::size_t leadFrames = std::size_t(lead) * 44 + std::size_t((lead + 9) / 10);
-        const std::vector<uint32_t> words = wordsOf(decodeTones(renderWords(encoder, 2), leadFrames + 1));
+        const std::vector<uint32_t> words =
+            wordsOf(decodeTones(renderWords(encoder, 2), leadFrames + 1));
         ASSERT_FALSE(words.empty());
         // Relay-speed word: speed 12 is nibble (12 + 1) div 2 = 6 in byte 1.
         EXPECT_EQ(words[0] & 0xF000F000u, 0xF0006000u) << position;
@@ -417,7 +448,8 @@ TEST(CueWordWriter, StandingCycleRepeatsTheStateAtThePosition) {
     uint16_t snaps = 0;
     for (int32_t i = 0; i < 16; ++i) {
         const show::TProjectorState state = model.ProjectorStateAt(i, position);
-        positions[std::size_t(i)] = state.Slot % (model.Projectors[std::size_t(i)].ProjSettings.clampedDiaMax() + 1);
+        positions[std::size_t(i)] =
+            state.Slot % (model.Projectors[std::size_t(i)].ProjSettings.clampedDiaMax() + 1);
         levels[std::size_t(i)] = (state.Brightness + 49) / 100; // to the nearest 100, 50 going down
         snaps = uint16_t(snaps | (state.Snap ? 1 << i : 0));
     }
@@ -437,7 +469,8 @@ TEST(CueWordWriter, StandingCycleRepeatsTheStateAtThePosition) {
             for (int32_t i = 0; i < 16; ++i)
                 mask = uint16_t(mask | (levels[std::size_t(i)] == int32_t(level) ? 1 << i : 0));
             EXPECT_EQ(writer.StandingWord(model, position),
-                      0x30001000u | level << 20 | TKlx3List::MaskWord(mask)) << level;
+                      0x30001000u | level << 20 | TKlx3List::MaskWord(mask))
+                << level;
         }
         EXPECT_EQ(writer.StandingWord(model, position), control::StandingEndWord);
         EXPECT_EQ(writer.StandingIndex(), 0);
@@ -456,7 +489,8 @@ TEST(CueWordWriter, StandingSignalDecodesToTheCycleWithEndWordDfDfDfAf) {
     ASSERT_EQ(words.size(), 32u);
     control::TCueWordWriter reference;
     for (std::size_t k = 0; k < words.size(); ++k) {
-        EXPECT_EQ(words[k], AddCheckNibble(reference.StandingWord(*shown.Store.Current(), 4321))) << k;
+        EXPECT_EQ(words[k], AddCheckNibble(reference.StandingWord(*shown.Store.Current(), 4321)))
+            << k;
         EXPECT_TRUE(checkNibbleValid(words[k]));
     }
     EXPECT_EQ(words[21], 0xDFDFDFAFu);
