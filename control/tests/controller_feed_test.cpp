@@ -5,6 +5,7 @@
 
 #include "control/controller_events.h"
 #include "control/controller_port.h"
+#include "control/testing/compiled_show.h"
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>
@@ -513,44 +514,77 @@ RandomList randomList(std::mt19937& Random) {
     return L;
 }
 
+// Jumping to t and playing from 0 up to t leave the controller, and the
+// feed, in the state of the events before t.
+void expectJumpEqualsPlay(const TKlx3List& List, int32_t t) {
+    const int32_t Tick = t / 50;
+    std::array<int32_t, 16> Sections;
+    for (int32_t p = 0; p < 16; ++p)
+        Sections[size_t(p)] = List.SectionSize(p);
+
+    // Jump: the located state, sent whole.
+    TKlx3List Jumped = List;
+    RecordingPort JumpPort;
+    Jumped.Locate(t);
+    Jumped.SendInitialState(JumpPort);
+
+    // Play: the state at 0, then every event before t through the feed.
+    TKlx3List Played = List;
+    RecordingPort PlayPort;
+    Played.Locate(0);
+    Played.SendInitialState(PlayPort);
+    for (int32_t Before = -1; Played.NextIndex != Before;) {
+        Before = Played.NextIndex;
+        PlayPort.Queued = 0;
+        Played.SendAhead(PlayPort, Tick * 50 - 3000);
+    }
+    ASSERT_EQ(Played.NextIndex, Jumped.NextIndex);
+
+    const ControllerModel Expected = naiveReplay(List.Events(), Sections, Tick);
+    EXPECT_EQ(interpret(JumpPort), Expected);
+    EXPECT_EQ(interpret(PlayPort), Expected);
+    EXPECT_EQ(Jumped.LampMask, Played.LampMask);
+    EXPECT_EQ(Jumped.SnapState, Played.SnapState);
+    EXPECT_EQ(Jumped.RelayState, Played.RelayState);
+    EXPECT_EQ(Jumped.PulseMask, Played.PulseMask);
+    EXPECT_EQ(Jumped.LivePositions, Played.LivePositions);
+}
+
 TEST_F(Feed, AJumpSendsTheStateThatPlayingFromTheStartLeaves) {
     std::mt19937 Random(20261214);
     for (int Round = 0; Round < 300; ++Round) {
         const RandomList L = randomList(Random);
+        const TKlx3List List = TKlx3List::FromEvents(L.Events, L.Sections);
         const int32_t LastMs = L.Events.empty() ? 0 : L.Events.back().Time * 50;
         for (int k = 0; k < 4; ++k) {
             const int32_t t = int32_t(Random() % uint32_t(LastMs + 200));
-            const int32_t Tick = t / 50;
-            SCOPED_TRACE(testing::Message() << "round " << Round << ", jump to " << t << " ms");
-
-            // Jump: the located state, sent whole.
-            TKlx3List Jumped = TKlx3List::FromEvents(L.Events, L.Sections);
-            RecordingPort JumpPort;
-            Jumped.Locate(t);
-            Jumped.SendInitialState(JumpPort);
-
-            // Play: the state at 0, then every event before t through the feed.
-            TKlx3List Played = TKlx3List::FromEvents(L.Events, L.Sections);
-            RecordingPort PlayPort;
-            Played.Locate(0);
-            Played.SendInitialState(PlayPort);
-            for (int32_t Before = -1; Played.NextIndex != Before;) {
-                Before = Played.NextIndex;
-                PlayPort.Queued = 0;
-                Played.SendAhead(PlayPort, Tick * 50 - 3000);
-            }
-            ASSERT_EQ(Played.NextIndex, Jumped.NextIndex);
-
-            const ControllerModel Expected = naiveReplay(L.Events, L.Sections, Tick);
-            EXPECT_EQ(interpret(JumpPort), Expected);
-            EXPECT_EQ(interpret(PlayPort), Expected);
-            EXPECT_EQ(Jumped.LampMask, Played.LampMask);
-            EXPECT_EQ(Jumped.SnapState, Played.SnapState);
-            EXPECT_EQ(Jumped.RelayState, Played.RelayState);
-            EXPECT_EQ(Jumped.PulseMask, Played.PulseMask);
-            EXPECT_EQ(Jumped.LivePositions, Played.LivePositions);
-            if (HasFatalFailure())
+            SCOPED_TRACE(::testing::Message() << "round " << Round << ", jump to " << t << " ms");
+            expectJumpEqualsPlay(List, t);
+            if (HasFailure())
                 return;
+        }
+    }
+}
+
+TEST_F(Feed, AJumpInACompiledShowSendsTheStateThatPlayingFromTheStartLeaves) {
+    for (uint32_t Seed : {3u, 11u, 29u}) {
+        for (bool Damaged : {false, true}) {
+            const control::testing::TCompiledShow Show(
+                {{Seed, 400, 10 * 60 * 1000, Damaged}, 120, 20});
+            const TKlx3List& List = Show.List;
+            ASSERT_GT(List.Count(), 500);
+            std::mt19937 Random(Seed);
+            const int32_t LastMs = List.Events().back().Time * 50;
+            std::vector<int32_t> Times = {0, 49, 50, LastMs, LastMs + 50};
+            for (int k = 0; k < 20; ++k)
+                Times.push_back(int32_t(Random() % uint32_t(LastMs)));
+            for (int32_t t : Times) {
+                SCOPED_TRACE(::testing::Message() << "seed " << Seed << (Damaged ? " damaged" : "")
+                                                  << ", jump to " << t << " ms");
+                expectJumpEqualsPlay(List, t);
+                if (HasFailure())
+                    return;
+            }
         }
     }
 }
