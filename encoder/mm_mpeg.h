@@ -3,14 +3,18 @@
 // file and derives its format, frame count and playing time from the first
 // frame (estimated, or counted at once for a variable bit rate); Scan walks
 // every frame and makes the count and time exact. TMMMPEGFile is the same as
-// a component. Decoding is not part of this build: the encoder tool uses
-// the object only as a file whose frames it indexes.
+// a chain source that hands on the stream's frames as stored. Decoding is not
+// part of this build: the encoder tool uses the object only as a file whose
+// frames it indexes.
 
 #include "encoder/mpeg_stream.h"
-#include "engine/mm_component.h"
+#include "engine/mm_dsp_component.h"
 #include "engine/mm_object.h"
+#include "engine/wave_format.h"
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -63,6 +67,12 @@ public:
     /// mpeg header found" when not one whole frame is there, "Invalid Handle"
     /// when no file is open). Whatever thread calls it, one at a time.
     void Scan(const TMpegScanProgress& Progress, int32_t UserValue = 0);
+    /// Up to Count bytes of the audio as stored, Offset bytes after the start
+    /// of the first frame (MpegStream::ReadAudio); a number of mpeg_errors.h.
+    /// Any thread.
+    int32_t ReadAudio(int64_t Offset, void* Buffer, int32_t Count, int32_t& Read) {
+        return m_stream.ReadAudio(Offset, Buffer, Count, Read);
+    }
 
 private:
     void opened(int32_t Result, const std::string& Name);
@@ -76,11 +86,28 @@ private:
     bool m_exactPosition = false;
 };
 
-/// TMMMpeg as a component that an owner frees. OnChange reports this
-/// component as the sender.
-class TMMMPEGFile : public engine::TMMNonVisualComponent {
+/// The wave format record under which the open stream travels in a chain:
+/// the stream's bytes as stored, at its true rate and channel count, with
+/// a block align of 1 (a byte stream: blocks say nothing of frame bounds).
+/// Layer III is the 30-byte MPEG Layer III record (tag 0x55) with the
+/// stream's mean frame length as its block size; Layers I and II the 40-byte
+/// MPEG-1 record (tag 0x50). A variable stream gives its mean bit rate.
+/// Nothing while no file is open.
+std::optional<engine::WaveFormatBlock> MpegWaveFormat(const TMpegInfo& Info);
+
+/// TMMMpeg as a chain source that an owner frees. OnChange reports this
+/// component as the sender, and every open and close passes the stream's
+/// format (MpegWaveFormat) down the chain. While the chain is open the
+/// component hands on the stream's frames unchanged from the first, in
+/// buffers as large as the chain asks for; the engine's format conversion
+/// decodes them (decoding here is not part of this build).
+///
+/// Threads: the file, Open, Close, Start and Stop belong to the main thread;
+/// BufferLoad runs in the driving sound component's thread.
+class TMMMPEGFile : public engine::TMMDSPComponent {
 public:
     explicit TMMMPEGFile(engine::TMMComponent* Owner = nullptr);
+    ~TMMMPEGFile() override;
 
     engine::TNotifyEvent OnChange;
 
@@ -88,7 +115,10 @@ public:
     const TMMMpeg& Mpeg() const { return m_mpeg; }
 
     const std::string& FileName() const { return m_mpeg.FileName(); }
-    void SetFileName(const std::string& Value) { m_mpeg.SetFileName(Value); }
+    /// As TMMMpeg::SetFileName. While the chain has the stream open a
+    /// different name raises engine text 60 ("Change to property while
+    /// device was open"): the reading thread would be handed another stream.
+    void SetFileName(const std::string& Value);
     TMpegVersion Version() const { return m_mpeg.Version(); }
     int32_t Layer() const { return m_mpeg.Layer(); }
     TSampleMode Mode() const { return m_mpeg.Mode(); }
@@ -107,8 +137,35 @@ public:
         m_mpeg.Scan(Progress, UserValue);
     }
 
+    /// Reading happens only while enabled; a disabled or stopped source
+    /// hands on zero bytes (no frame: a decoder takes them as silence) and
+    /// keeps the chain running. Any thread.
+    bool Enabled() const { return m_enabled.load(); }
+    void SetEnabled(bool Value) { m_enabled.store(Value); }
+    /// The chain opened the stream for reading.
+    bool IsOpen() const { return m_open.load(); }
+
+    bool PublishesOutput() const override { return true; }
+    /// Opens the stream for reading from its first frame (when a file is
+    /// open).
+    void Open() override;
+    void Close() override;
+    /// Reading starts again at the first frame after every Start.
+    void Start() override;
+    void Stop() override;
+    void BufferLoad(engine::PWaveHdr lpWaveHdr, bool& MoreBuffers) override;
+
 private:
+    void changed();
+
     TMMMpeg m_mpeg;
+    std::optional<engine::WaveFormatBlock> m_format;
+    // The driving thread's while started; Open and Start set them before.
+    int64_t m_readOffset = 0;
+    int64_t m_audioBytes = 0;
+    std::atomic<bool> m_enabled{true};
+    std::atomic<bool> m_open{false};
+    std::atomic<bool> m_started{false};
 };
 
 } // namespace encoder

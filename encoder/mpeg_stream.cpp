@@ -90,6 +90,7 @@ int32_t MpegStream::start(std::unique_ptr<TBitStream> Bits, const std::string& F
     m_info.PlayBackRate = m_first.PlayBackRate();
     m_info.Mode = m_first.Mode();
     m_info.FrameTime = m_first.FrameTime();
+    m_info.AudioBytes = std::max<int64_t>(m_audioEnd - m_info.FirstFrame, 0);
     const bool variable = variableBitRate();
     m_info.BitRate = variable ? 0 : m_first.BitRate();
     estimate();
@@ -314,6 +315,23 @@ int32_t MpegStream::GetFrameLengths(std::vector<uint16_t>& Lengths) const {
     if (!m_bits)
         return MpegInvalidHandle;
     Lengths = m_frameLengths;
+    return MpegOk;
+}
+
+int32_t MpegStream::ReadAudio(int64_t Offset, void* Buffer, int32_t Count, int32_t& Read) {
+    std::lock_guard guard(m_lock);
+    Read = 0;
+    if (!m_bits)
+        return MpegInvalidHandle;
+    if (Offset < 0 || Count < 0 || (Count > 0 && !Buffer))
+        return MpegInvalidParam;
+    if (Offset >= m_info.AudioBytes || Count == 0)
+        return MpegOk;
+    const int64_t wanted = std::min<int64_t>(Count, m_info.AudioBytes - Offset);
+    const int64_t got = m_bits->ReadAt(m_info.FirstFrame + Offset, Buffer, wanted);
+    if (got < 0)
+        return MpegReadError;
+    Read = int32_t(got);
     return MpegOk;
 }
 

@@ -33,6 +33,7 @@ struct TMpegInfo {
     double FrameBytes = 0;             // average frame length
     std::array<uint8_t, 128> Id3Tag{}; // ID3 version 1 tag at the end; zeros when none
     int64_t FirstFrame = 0;            // source offset of frame 0
+    int64_t AudioBytes = 0;            // bytes from frame 0 to the end of the audio (tags left out)
     bool Exact = false;                // Frames and Time come from a walk over every frame
 };
 
@@ -65,6 +66,10 @@ public:
     /// The length of every frame the last walk found, or that a ".scn" file
     /// gave (empty while only an estimate is known).
     int32_t GetFrameLengths(std::vector<uint16_t>& Lengths) const;
+    /// Copies up to Count bytes of the audio as stored, Offset bytes after the
+    /// start of frame 0; Read is what was copied (0 at or beyond the end of
+    /// the audio). Tags before and after the frames are not part of it.
+    int32_t ReadAudio(int64_t Offset, void* Buffer, int32_t Count, int32_t& Read);
 
 private:
     struct Walk {

@@ -29,6 +29,42 @@ Bytes zeros(std::size_t count) {
     return Bytes(count, 0);
 }
 
+// The audio as stored: from the first frame, junk before it and the ID3
+// version 1 tag behind the frames left out, whatever the offset asked for.
+TEST(MpegStreamTest, ReadAudioCoversTheFramesOnlyAndRefusesBadArguments) {
+    Bytes source = zeros(300); // junk before the first frame
+    const Bytes audio = frames(5);
+    append(source, audio);
+    Bytes tag(128, 0);
+    std::memcpy(tag.data(), "TAG", 3);
+    append(source, tag);
+    MpegStream mpeg;
+    uint8_t buffer[4096];
+    int32_t read = -1;
+    EXPECT_EQ(mpeg.ReadAudio(0, buffer, 10, read), MpegInvalidHandle);
+    EXPECT_EQ(read, 0);
+    ASSERT_EQ(mpeg.OpenMemory(source), MpegOk);
+    EXPECT_EQ(infoOf(mpeg).AudioBytes, int64_t(audio.size()));
+    struct Case {
+        int64_t offset;
+        int32_t count;
+        int32_t result, read;
+    };
+    const auto size = int32_t(audio.size());
+    for (const Case c : {Case{0, 4096, MpegOk, size}, Case{100, 50, MpegOk, 50},
+                         Case{size - 10, 4096, MpegOk, 10}, Case{size, 4096, MpegOk, 0},
+                         Case{INT64_MAX, 4096, MpegOk, 0}, Case{-1, 10, MpegInvalidParam, 0},
+                         Case{0, -1, MpegInvalidParam, 0}}) {
+        EXPECT_EQ(mpeg.ReadAudio(c.offset, buffer, c.count, read), c.result) << c.offset;
+        ASSERT_EQ(read, c.read) << c.offset;
+        if (read > 0) {
+            EXPECT_EQ(Bytes(buffer, buffer + read),
+                      Bytes(audio.begin() + c.offset, audio.begin() + c.offset + read))
+                << c.offset;
+        }
+    }
+}
+
 TEST(MpegStreamTest, OpenEstimatesFromTheFileSizeAndScanMakesCountAndTimeExact) {
     const Bytes stream = frames(1000);
     MpegStream mpeg;
