@@ -92,8 +92,10 @@ uint16_t readUint16LE(const uint8_t* p) {
 // the missing rows with whatever it likes, and it decides how much to
 // allocate from the header. So the header is checked here first: sizes
 // within our limits, and for uncompressed and run-length files all the
-// pixel data the header promises present in the file.
-bool checkBitmapHeader(const QByteArray& head, int64_t fileSize, std::string& reason) {
+// pixel data the header promises present in the file. For a run-length
+// coded file the picture's size goes to runLengthSize (else left empty).
+bool checkBitmapHeader(const QByteArray& head, int64_t fileSize, std::string& reason,
+                       QSize& runLengthSize) {
     const auto* h = reinterpret_cast<const uint8_t*>(head.constData());
     if (head.size() < 26 || h[0] != 'B' || h[1] != 'M') {
         reason = "not a Windows bitmap file";
@@ -133,6 +135,7 @@ bool checkBitmapHeader(const QByteArray& head, int64_t fileSize, std::string& re
         needed = int64_t(pixelOffset) + (width * bitCount + 31) / 32 * 4 * height;
     } else if (compression == 1 || compression == 2) { // run-length coded
         needed = int64_t(pixelOffset) + std::max<int64_t>(imageSize, 1);
+        runLengthSize = QSize(int(width), int(height));
     }
     if (needed > fileSize) {
         reason = "bitmap file is truncated (" + std::to_string(fileSize) + " of " +
@@ -140,6 +143,27 @@ bool checkBitmapHeader(const QByteArray& head, int64_t fileSize, std::string& re
         return false;
     }
     return true;
+}
+
+// A palette image whose colour table is shorter than its pixel indices
+// reach (a bitmap file that lists fewer colours than its pixels use; the
+// bitmap decoder does not check the indices) makes Qt look colours up past
+// the table's end when converting or stretching it, on its worker threads
+// for larger pictures: garbage colours, or a crash. Every index the pixel
+// depth can hold gets a colour; those the file did not name are black.
+QImage withFullColorTable(const QImage& Image) {
+    const QImage::Format format = Image.format();
+    if (format != QImage::Format_Mono && format != QImage::Format_MonoLSB &&
+        format != QImage::Format_Indexed8)
+        return Image;
+    const qsizetype indices = qsizetype(1) << Image.depth();
+    if (Image.colorCount() >= indices)
+        return Image;
+    QList<QRgb> table = Image.colorTable();
+    table.resize(indices, qRgb(0, 0, 0));
+    QImage full = Image;
+    full.setColorTable(std::move(table));
+    return full;
 }
 
 } // namespace
@@ -298,14 +322,24 @@ bool TAVPicture::LoadFromBitmapFile(const fs::path& Name, std::string* Error) {
         return false;
     }
     std::string reason;
-    if (!checkBitmapHeader(file.peek(64), file.size(), reason)) {
+    QSize runLengthSize;
+    if (!checkBitmapHeader(file.peek(64), file.size(), reason, runLengthSize)) {
         clearWithError(Error, Name.string() + ": " + reason);
         return false;
     }
+    // Runs may leave pixels out (a line or the picture ended early, a jump
+    // ahead), and the decoder leaves those as whatever the memory held. It
+    // decodes into a picture of the right size and kind when given one, so
+    // it gets a cleared one: left-out pixels take the palette's first colour.
+    QImage image;
+    if (runLengthSize.isValid()) {
+        image = QImage(runLengthSize, QImage::Format_Indexed8);
+        if (!image.isNull())
+            image.fill(0);
+    }
     QImageReader reader(&file, "bmp");
     reader.setAutoDetectImageFormat(false);
-    const QImage image = reader.read();
-    if (image.isNull()) {
+    if (!reader.read(&image) || image.isNull()) {
         clearWithError(Error, Name.string() + ": " + reader.errorString().toStdString());
         return false;
     }
@@ -320,10 +354,11 @@ bool TAVPicture::AssignGraphic(const QImage& Graphic) {
     const int32_t width = Width(), height = Height();
     bool assigned = false;
     if (!Graphic.isNull() && width > 0 && height > 0) {
+        const QImage source = withFullColorTable(Graphic);
         const QImage sized =
-            Graphic.size() == QSize(width, height)
-                ? Graphic
-                : Graphic.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            source.size() == QSize(width, height)
+                ? source
+                : source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QImage bgr = sized.convertToFormat(QImage::Format_BGR888);
         if (bgr.width() == width && bgr.height() == height) {
             const size_t rowBytes = size_t(width) * 3;

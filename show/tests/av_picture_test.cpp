@@ -439,6 +439,109 @@ TEST_F(PictureTest, RunLengthBitmapDecodesAndATruncatedOneIsRefused) {
     EXPECT_EQ(picture.Max(), (TColorTriple{0, 0, 0}));
 }
 
+// A palette bitmap whose palette is shorter than its pixel indices reach.
+// Such files exist (a writer that counts only the colours it names); the
+// decoder passes the indices on unchecked, and a colour looked up past the
+// palette's end is whatever memory lies there (on Qt's worker threads when
+// the picture is stretched, where it crashed now and then). Pixels whose
+// index has no palette entry are black.
+Bytes shortPaletteBitmap(int32_t width, int32_t height, uint8_t bits, uint8_t compression,
+                         const Bytes& palette, const Bytes& pixelData) {
+    Bytes file(54 + palette.size() + pixelData.size(), 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    putInt32LE(file, 2, int32_t(file.size()));
+    putInt32LE(file, 10, int32_t(54 + palette.size()));
+    putInt32LE(file, 14, 40);
+    putInt32LE(file, BitmapWidthOffset, width);
+    putInt32LE(file, BitmapHeightOffset, height);
+    file[26] = 1;
+    file[28] = bits;
+    file[30] = compression;
+    putInt32LE(file, 34, int32_t(pixelData.size()));
+    putInt32LE(file, 46, int32_t(palette.size() / 4)); // colours used
+    std::copy(palette.begin(), palette.end(), file.begin() + 54);
+    std::copy(pixelData.begin(), pixelData.end(),
+              file.begin() + 54 + std::ptrdiff_t(palette.size()));
+    return file;
+}
+
+TEST_F(PictureTest, PixelIndicesPastAShortPaletteAreBlack) {
+    const Bytes one = {10, 20, 30, 0};
+    const Bytes three = {10, 20, 30, 0, 200, 150, 100, 0, 1, 2, 3, 0};
+    const Bytes c0 = {10, 20, 30}, c1 = {200, 150, 100}, c2 = {1, 2, 3}, black = {0, 0, 0};
+    auto row = [](std::initializer_list<Bytes> pixels) {
+        Bytes bytes;
+        for (const Bytes& p : pixels)
+            bytes.insert(bytes.end(), p.begin(), p.end());
+        return bytes;
+    };
+    // Pictures four pixels wide, one or two rows high.
+    const struct {
+        const char* what;
+        Bytes file, bottomUpPixels;
+    } cases[] = {
+        {"8-bit rows, one colour", shortPaletteBitmap(4, 1, 8, 0, one, {0, 200, 255, 0}),
+         row({c0, black, black, c0})},
+        {"4-bit rows, three colours", shortPaletteBitmap(4, 1, 4, 0, three, {0x0F, 0x21, 0, 0}),
+         row({c0, black, c2, c1})},
+        {"1-bit rows, one colour", shortPaletteBitmap(4, 1, 1, 0, one, {0xA0, 0, 0, 0}),
+         row({black, c0, black, c0})},
+        {"8-bit runs, three colours",
+         shortPaletteBitmap(4, 2, 8, 1, three, {2, 7, 2, 1, 0, 0, 4, 200, 0, 1}),
+         row({black, black, c1, c1, black, black, black, black})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(home / "short.bmp", c.file);
+        TAVPicture picture(4, int32_t(c.bottomUpPixels.size() / 12));
+        std::string error;
+        ASSERT_TRUE(picture.LoadFromBitmapFile(home / "short.bmp", &error)) << error;
+        EXPECT_EQ(Bytes(picture.Pixels().begin(), picture.Pixels().end()), c.bottomUpPixels);
+    }
+
+    // Stretched over a slide picture: a bottom row of an unnamed colour and a
+    // top row of colour 1 give a black bottom edge and a colour-1 top edge.
+    writeBytes(home / "runs.bmp", shortPaletteBitmap(4, 2, 8, 1, three, {4, 7, 0, 0, 4, 1, 0, 1}));
+    TAVPicture slide = filledPicture();
+    ASSERT_TRUE(slide.LoadFromBitmapFile(home / "runs.bmp"));
+    const auto pixels = slide.Pixels();
+    const size_t rowBytes = 192 * 3;
+    EXPECT_TRUE(allZero(pixels.first(rowBytes)));
+    for (size_t i = pixels.size() - rowBytes; i < pixels.size(); i += 3)
+        ASSERT_EQ(Bytes(pixels.begin() + std::ptrdiff_t(i), pixels.begin() + std::ptrdiff_t(i + 3)),
+                  c1)
+            << "at byte " << i;
+}
+
+TEST_F(PictureTest, PixelsTheRunsLeaveOutTakeThePalettesFirstColour) {
+    const Bytes three = {10, 20, 30, 0, 200, 150, 100, 0, 1, 2, 3, 0};
+    const Bytes c0 = {10, 20, 30}, c1 = {200, 150, 100}, c2 = {1, 2, 3};
+    auto rows = [](std::initializer_list<Bytes> pixels) {
+        Bytes bytes;
+        for (const Bytes& p : pixels)
+            bytes.insert(bytes.end(), p.begin(), p.end());
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        Bytes runs, bottomUpPixels;
+    } cases[] = {
+        {"a line ends early", {2, 1, 0, 0, 4, 2, 0, 1}, rows({c1, c1, c0, c0, c2, c2, c2, c2})},
+        {"the picture ends early", {2, 1, 0, 1}, rows({c1, c1, c0, c0, c0, c0, c0, c0})},
+        {"a jump ahead", {1, 1, 0, 2, 2, 1, 1, 2, 0, 1}, rows({c1, c0, c0, c0, c0, c0, c0, c2})},
+        {"no runs at all", {0, 1}, rows({c0, c0, c0, c0, c0, c0, c0, c0})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(home / "runs.bmp", shortPaletteBitmap(4, 2, 8, 1, three, c.runs));
+        TAVPicture picture(4, 2);
+        std::string error;
+        ASSERT_TRUE(picture.LoadFromBitmapFile(home / "runs.bmp", &error)) << error;
+        EXPECT_EQ(Bytes(picture.Pixels().begin(), picture.Pixels().end()), c.bottomUpPixels);
+    }
+}
+
 TEST_F(PictureTest, PngUnderABitmapNameIsNotTakenForABitmap) {
     QImage png(8, 8, QImage::Format_RGB32);
     png.fill(Qt::green);
