@@ -5,6 +5,7 @@
 
 #include "control/controller_events.h"
 #include "control/hardware.h"
+#include "control/testing/compiled_show.h"
 #include "control/testing/controller_simulator.h"
 #include "control/testing/pseudo_terminal.h"
 #include "control/testing/pump.h"
@@ -29,11 +30,14 @@ using control::testing::SimulatedControllerState;
 
 namespace {
 
-// How late a command may arrive, and how far from any event a sample of the
-// controller's state must lie: the line is paced by a thread of the port,
-// which a loaded machine (sanitizer builds in parallel) wakes late.
+// How late a command may arrive: the line is paced by a thread of the
+// port, which a loaded machine (sanitizer builds in parallel) wakes late.
+// The controller's state is sampled only where no command can be on its
+// way: not from this long after an event's time back to when the first
+// command of its tick may arrive (about 50 ms per command of the tick).
 constexpr int64_t kLateToleranceMs = 250;
-constexpr int64_t kQuietMs = 400;
+constexpr int64_t kEarlyPerCommandMs = 50;
+constexpr int64_t kEarlyMarginMs = 30;
 
 TControllerEvent event(int32_t TimeMs, uint8_t Kind, uint16_t Mask, uint16_t Param = 0,
                        uint8_t Value = 0) {
@@ -69,9 +73,9 @@ struct ModelState {
     uint16_t Lamps = 0, Snaps = 0, Relays = 0, Pulses = 0;
 };
 
-ModelState replay(const std::vector<TControllerEvent>& Events, int32_t Tick) {
+ModelState replay(const TKlx3List& List, int32_t Tick) {
     ModelState M;
-    for (const TControllerEvent& E : Events) {
+    for (const TControllerEvent& E : List.Events()) {
         if (E.Time >= Tick)
             break;
         switch (E.Kind) {
@@ -93,9 +97,11 @@ ModelState replay(const std::vector<TControllerEvent>& Events, int32_t Tick) {
         case ekPulseOff:
             M.Pulses &= uint16_t(~E.Mask);
             break;
-        case ekPosition:
-            M.Positions[size_t(BitIndex(E.Mask))] = E.Param % 81;
+        case ekPosition: {
+            const int32_t p = BitIndex(E.Mask);
+            M.Positions[size_t(p)] = E.Param % List.SectionSize(p);
             break;
+        }
         default:
             break;
         }
@@ -209,11 +215,20 @@ protected:
     bool sample(int64_t t, int32_t StartMs) {
         if (t < StartMs + 1000) // the state sent whole is still on its way
             return false;
-        for (const TControllerEvent& E : events)
-            if (std::abs(int64_t(E.Time) * 50 - t) < kQuietMs)
+        const std::vector<TControllerEvent>& Events = list.Events();
+        for (size_t i = 0; i < Events.size(); ++i) {
+            const int64_t Due = int64_t(Events[i].Time) * 50;
+            const int64_t AtTick = std::count_if(Events.begin(), Events.end(), [&](const auto& E) {
+                return E.Time == Events[i].Time;
+            });
+            if (t >= Due - kEarlyPerCommandMs * (AtTick + 1) - kEarlyMarginMs &&
+                t <= Due + kLateToleranceMs)
                 return false;
+        }
         const SimulatedControllerState S = sim.state();
-        const std::string Wrong = differences(S, replay(events, int32_t(t / 50) + 1));
+        std::string Wrong = differences(S, replay(list, int32_t(t / 50) + 1));
+        if (aux && S.relayState != (aux->RelayMaskAt(int32_t(t)) & 0xFFFF))
+            Wrong += "relays differ from the aux list's";
         EXPECT_EQ(Wrong, "") << "at show time " << t;
         return Wrong.empty();
     }
@@ -225,8 +240,8 @@ protected:
     PseudoTerminal pty;
     ControllerSimulator sim{pty};
     FeedLink hw;
-    std::vector<TControllerEvent> events = shortShow();
-    TKlx3List list = TKlx3List::FromEvents(events);
+    TKlx3List list = TKlx3List::FromEvents(shortShow());
+    const show::TAuxList* aux = nullptr; // the show's relays, where it has an aux list
     int64_t showZeroMs = 0;
 };
 
@@ -252,6 +267,25 @@ std::vector<std::string> initialStateLines(TKlx3List List, int32_t StartMs) {
     return Port.Lines;
 }
 
+// Checks the commands sent from StartMs on: in order, each within the
+// look-ahead and not after its time.
+void expectOnTime(const std::vector<SimulatedCommand>& Got, size_t First,
+                  const std::vector<std::string>& Initial, const std::vector<Expected>& Want,
+                  const std::function<int64_t(int64_t)>& ShowTime) {
+    ASSERT_EQ(Got.size(), First + Initial.size() + Want.size());
+    for (size_t i = 0; i < Initial.size(); ++i)
+        EXPECT_EQ(Got[First + i].text, Initial[i]);
+    for (size_t i = 0; i < Want.size(); ++i) {
+        const SimulatedCommand& C = Got[First + Initial.size() + i];
+        const Expected& W = Want[i];
+        const int64_t Due = W.DueMs >= 0 ? W.DueMs : -W.DueMs;
+        EXPECT_EQ(C.text, W.Text) << "command " << i;
+        EXPECT_LE(ShowTime(C.completeUs), Due + kLateToleranceMs) << W.Text << " due at " << Due;
+        // Never sent before the look-ahead reached it.
+        EXPECT_GE(ShowTime(C.firstByteUs), Due - 3000) << W.Text << " due at " << Due;
+    }
+}
+
 TEST_F(FeedOnLine, CommandsArriveInOrderOnTimeAndTheControllerFollowsTheShow) {
     const std::vector<std::string> Initial = initialStateLines(list, 0);
     const std::vector<Expected> Want = expectedCommands(list, 0);
@@ -261,24 +295,38 @@ TEST_F(FeedOnLine, CommandsArriveInOrderOnTimeAndTheControllerFollowsTheShow) {
     EXPECT_EQ(list.FeedState, TFeedState::Finished);
     ASSERT_TRUE(sim.waitForCommands(First + Initial.size() + Want.size(), 5000));
 
-    const std::vector<SimulatedCommand> Got = sim.commands();
-    ASSERT_EQ(Got.size(), First + Initial.size() + Want.size());
-    for (size_t i = 0; i < Initial.size(); ++i)
-        EXPECT_EQ(Got[First + i].text, Initial[i]);
-    for (size_t i = 0; i < Want.size(); ++i) {
-        const SimulatedCommand& C = Got[First + Initial.size() + i];
-        const Expected& W = Want[i];
-        const int64_t Due = W.DueMs >= 0 ? W.DueMs : -W.DueMs;
-        EXPECT_EQ(C.text, W.Text) << "command " << i;
-        EXPECT_LE(showTime(C.completeUs), Due + kLateToleranceMs) << W.Text << " due at " << Due;
-        // Never sent before the look-ahead reached it.
-        EXPECT_GE(showTime(C.firstByteUs), Due - 3000) << W.Text << " due at " << Due;
-    }
+    expectOnTime(sim.commands(), First, Initial, Want, [&](int64_t Us) { return showTime(Us); });
     EXPECT_GT(Samples, 0);
-    EXPECT_EQ(differences(sim.state(), replay(events, INT32_MAX)), "");
+    EXPECT_EQ(differences(sim.state(), replay(list, INT32_MAX)), "");
     EXPECT_EQ(sim.state().rejectedCommands, 0);
     EXPECT_EQ(sim.state().voltageCommands, std::vector<std::string>{"Y3cd0c"});
     EXPECT_EQ(sim.state().speedCode, 0xFF); // 300 does not fit: the slowest instead
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FeedOnLine, ACompiledShowArrivesOnTimeAndTheControllerFollowsIt) {
+    // Sixteen slide cues over 6 s with aux cues and trigger markers, played
+    // from after its first burst of cues for about 5 s.
+    const control::testing::TCompiledShow Show({{1, 16, 6000, false}, 6, 2});
+    list = Show.List;
+    aux = &Show.Aux;
+    const int32_t StartMs = 1600, EndMs = 6800;
+    const std::vector<std::string> Initial = initialStateLines(list, StartMs);
+    std::vector<Expected> Want = expectedCommands(list, StartMs);
+    std::erase_if(Want, [&](const Expected& W) { return std::abs(W.DueMs) >= EndMs; });
+    ASSERT_GT(Want.size(), 15u);
+
+    const size_t First = start(StartMs);
+    int Samples = 0;
+    playUntil(EndMs, [&](int64_t t) { Samples += sample(t, StartMs); });
+    EXPECT_EQ(list.FeedState, TFeedState::Following);
+    ASSERT_TRUE(pumpUntil([&] { return hw.GetSendQueueLength() == 0; }, 10000));
+    // Events up to 3 s past the end were sent too: only those before it count.
+    std::vector<SimulatedCommand> Got = sim.commands();
+    Got.resize(std::min(Got.size(), First + Initial.size() + Want.size()));
+    expectOnTime(Got, First, Initial, Want, [&](int64_t Us) { return showTime(Us); });
+    EXPECT_GT(Samples, 0);
+    EXPECT_EQ(sim.state().rejectedCommands, 0);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -290,12 +338,12 @@ TEST_F(FeedOnLine, AJumpLeavesTheControllerInTheStateOfTheNewPlace) {
     const int32_t Jump = 2500;
     start(Jump);
     ASSERT_TRUE(pumpUntil([&] { return hw.GetSendQueueLength() == 0; }, 5000));
-    EXPECT_EQ(differences(sim.state(), replay(events, Jump / 50)), "");
+    EXPECT_EQ(differences(sim.state(), replay(list, Jump / 50)), "");
     int Samples = 0;
     playUntil(5200, [&](int64_t t) { Samples += sample(t, Jump); });
     EXPECT_EQ(list.FeedState, TFeedState::Finished);
     ASSERT_TRUE(pumpUntil([&] { return hw.GetSendQueueLength() == 0; }, 5000));
-    EXPECT_EQ(differences(sim.state(), replay(events, INT32_MAX)), "");
+    EXPECT_EQ(differences(sim.state(), replay(list, INT32_MAX)), "");
     // At most the command the clearing cut in two.
     EXPECT_LE(sim.state().rejectedCommands, 1);
 }
