@@ -139,11 +139,11 @@ void TEventCompiler::addCue(const show::TCueList& List, int32_t Index) {
     const bool Last = Index == List.Count() - 1;
     const show::TCue* Next = Last ? nullptr : List.GetCue(Index + 1);
 
-    // 1. The tray moves to the slide's position in its section.
+    // The tray moves to the slide's position in its section.
     const int32_t Position = ((Cue.DiaSlot() % Section) + Section) % Section;
     add(tick(Cue.TransportStart), ekPosition, P, uint16_t(Position));
 
-    // 2, 3. Snap shutters close for the transport and open at the start (in),
+    // Snap shutters close for the transport and open at the start (in),
     // close at the end and open once the next transport starts (out).
     if (Cue.SnapIn) {
         add(tick(Cue.TransportStart), ekCompileSnap, P, 0, 1);
@@ -156,7 +156,7 @@ void TEventCompiler::addCue(const show::TCueList& List, int32_t Index) {
         add(tick(Open), ekCompileSnap, P, 0, 0);
     }
 
-    // 4. Brightness: the fade-in, then the fade-out, each as the level it
+    // Brightness: the fade-in, then the fade-out, each as the level it
     // reaches and the speed it takes there. Levels are tenths of full.
     const int32_t Level = Cue.Level();
     const int32_t StartLevel = Cue.StartLevel();
@@ -191,7 +191,7 @@ void TEventCompiler::addCue(const show::TCueList& List, int32_t Index) {
         }
     }
 
-    // 5. Pulsing from start to end.
+    // Pulsing from start to end.
     if (Cue.Pulse) {
         add(tick(Cue.Start), ekPulseOn, P, PulseCode(Cue.PulseOff), PulseCode(Cue.PulseOn));
         add(tick(Cue.End), ekPulseOff, P);

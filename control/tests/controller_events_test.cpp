@@ -6,6 +6,7 @@
 #include "show/cue.h"
 #include "show/cue_list.h"
 #include "show/dia.h"
+#include "show/projector_state.h"
 #include "show/testing/generated_show.h"
 
 #include <gtest/gtest.h>
@@ -551,14 +552,34 @@ int32_t homingTick(const show::TCueList& List) {
     return -1;
 }
 
-TEST(ControllerEventCompiler, ReplayedPositionsAndRelaysFollowTheModelOfGeneratedShows) {
+/// True where tick Tick lies in the standing time of the projector's cue
+/// (between fade-in and fade-out, t = 50 Tick + 49) and nothing but that cue
+/// acts on the lamp: the cue does not pulse, the cue before it ended before
+/// it started, the next one starts in a later tick, and the projector is
+/// not homed.
+bool standsSettled(const show::TCueList& List, int32_t Tick) {
+    const int32_t t = 50 * Tick + 49;
+    const int32_t n = List.IndexOfTime(t);
+    if (n < 1 || show::detail::IsHomed(t, List.EndMode, List.LastEnd, List.ShowEnd))
+        return false;
+    const show::TCue& cue = *List.GetCue(n - 1);
+    if (cue.Pulse || cue.FadeInEnd > 50 * Tick || t >= cue.FadeOutStart)
+        return false;
+    if (n >= 2 && List.GetCue(n - 2)->End > cue.Start)
+        return false;
+    return n >= List.Count() || List.GetCue(n)->Start / 50 > Tick;
+}
+
+TEST(ControllerEventCompiler, ReplayedPositionsLampsAndRelaysFollowTheModelOfGeneratedShows) {
     // Positions are compared at the last millisecond of each tick (a tray
     // moves to the next slide at its transport start, t >= TransportStart,
     // and the event's tick holds that time), relays at the first millisecond
     // of the next tick (a relay cue counts only after its time, t > Time).
     // Not compared: ticks where the model parks a tray at a section's first
     // position, and a projector's homing tick (the model homes strictly
-    // after the homing time, the event is due within its tick).
+    // after the homing time, the event is due within its tick). Lamps are
+    // compared where a cue stands settled: lit when it stands at a tenth of
+    // full or more (a lower level compiles to a dark lamp).
     for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
         show::testing::TGeneratedShow g({seed, 600, 20 * 60 * 1000, false});
         SmallShow aux;
@@ -576,6 +597,7 @@ TEST(ControllerEventCompiler, ReplayedPositionsAndRelaysFollowTheModelOfGenerate
         ReplayState state;
         std::size_t next = 0;
         int32_t compared = 0;
+        int32_t lampsCompared = 0;
         for (int32_t k = 0; k <= lastTick; ++k) {
             applyTick(events, next, k, state);
             for (int32_t p = 0; p < 16; ++p) {
@@ -587,11 +609,17 @@ TEST(ControllerEventCompiler, ReplayedPositionsAndRelaysFollowTheModelOfGenerate
                 ASSERT_EQ(state.Positions[std::size_t(p)], model)
                     << "seed " << seed << " projector " << p << " tick " << k;
                 ++compared;
+                if (standsSettled(l, k)) {
+                    ASSERT_EQ((state.Lamps >> p & 1) != 0, l.ProjectorStateAt(t).Brightness >= 100)
+                        << "seed " << seed << " projector " << p << " tick " << k;
+                    ++lampsCompared;
+                }
             }
             ASSERT_EQ(state.Relays, uint16_t(aux.Aux.RelayMaskAt(50 * k + 50)))
                 << "seed " << seed << " tick " << k;
         }
         EXPECT_GT(compared, 16 * lastTick * 9 / 10) << "most ticks are comparable";
+        EXPECT_GT(lampsCompared, 16 * lastTick / 10);
     }
 }
 
