@@ -336,7 +336,10 @@ struct WriterCase {
 
 class CueSignalWriters : public ::testing::TestWithParam<WriterCase> {};
 
-TEST_P(CueSignalWriters, OnlyBitZeroOfItsChannelChanges) {
+// Bit writers change bit 0 of their channel and nothing else; the track
+// writer replaces the left samples and leaves the audio's mono mix on the
+// right. Checked sample by sample.
+TEST_P(CueSignalWriters, LeavesTheAudioAsItsModeSays) {
     const WriterCase c = GetParam();
     PublishedShow shown;
     TCueSignalEncoder encoder;
@@ -345,7 +348,13 @@ TEST_P(CueSignalWriters, OnlyBitZeroOfItsChannelChanges) {
         const TBytes original = noise(CueSignalBufferBytes, seed);
         TBytes buffer = original;
         encode(encoder, c.Kind, buffer, 2500);
-        for (std::size_t f = 0; f < std::size_t(BufferFrames); ++f)
+        for (std::size_t f = 0; f < std::size_t(BufferFrames); ++f) {
+            if (c.ChannelsWritten == 3) {
+                const int32_t mono = (sampleAt(original, f, 0) + sampleAt(original, f, 1)) / 2;
+                ASSERT_EQ(sampleAt(buffer, f, 1), mono) << "frame " << f;
+                ASSERT_LE(std::abs(sampleAt(buffer, f, 0)), 5000) << "frame " << f;
+                continue;
+            }
             for (int channel = 0; channel < 2; ++channel) {
                 const uint16_t before = uint16_t(sampleAt(original, f, channel));
                 const uint16_t after = uint16_t(sampleAt(buffer, f, channel));
@@ -353,6 +362,7 @@ TEST_P(CueSignalWriters, OnlyBitZeroOfItsChannelChanges) {
                 ASSERT_EQ(before & ~allowed, after & ~allowed)
                     << "frame " << f << " channel " << channel;
             }
+        }
     }
 }
 
@@ -369,12 +379,44 @@ TEST_P(CueSignalWriters, ABufferOfAnyOtherLengthGetsNoSignal) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, CueSignalWriters,
-                         ::testing::Values(WriterCase{Writer::TimeCode, 2},
-                                           WriterCase{Writer::Packets, 1},
-                                           WriterCase{Writer::PacketsAt, 1},
-                                           WriterCase{Writer::Words, 1},
-                                           WriterCase{Writer::WordsAt, 1}));
+TEST_P(CueSignalWriters, WritesTheWholeBufferAndNothingPastIt) {
+    const WriterCase c = GetParam();
+    PublishedShow shown;
+    TCueSignalEncoder encoder;
+    encoder.StartCueSignal(1190, 200, sourcesFor(shown.Store, 44100));
+    for (int32_t i = 0; i < 3; ++i) {
+        // The buffer is the front of a larger block of frames whose bit 0
+        // is clear on the left and set on the right.
+        TBytes block(std::size_t(CueSignalBufferBytes) + 4 * 64);
+        for (std::size_t f = 0; f < block.size() / 4; ++f) {
+            block[4 * f] = 0xFE;
+            block[4 * f + 2] = 0x01;
+        }
+        const TBytes original = block;
+        encode(encoder, c.Kind, std::span<uint8_t>(block.data(), CueSignalBufferBytes), 900);
+        for (std::size_t b = CueSignalBufferBytes; b < block.size(); ++b)
+            ASSERT_EQ(block[b], original[b]) << b;
+        // Every writer ends its last slot with a level it set itself: the
+        // stop bit's low half, the packet slot's trailing ones, the time
+        // code's last cell.
+        const std::size_t last = std::size_t(BufferFrames) - 1;
+        EXPECT_NE(TBytes(block.begin(), block.begin() + CueSignalBufferBytes),
+                  TBytes(original.begin(), original.begin() + CueSignalBufferBytes));
+        if (c.Kind == Writer::Packets || c.Kind == Writer::PacketsAt) {
+            EXPECT_TRUE(bitAt(block, last, 0));
+        }
+        if (c.Kind == Writer::Words || c.Kind == Writer::WordsAt) {
+            EXPECT_FALSE(bitAt(block, last, 0));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CueSignalWriters,
+    ::testing::Values(WriterCase{Writer::TimeCode, 2}, WriterCase{Writer::Packets, 1},
+                      WriterCase{Writer::PacketsAt, 1}, WriterCase{Writer::Words, 1},
+                      WriterCase{Writer::WordsAt, 1}, WriterCase{Writer::Track, 3},
+                      WriterCase{Writer::TrackAt, 3}));
 
 TEST(CueSignal, TimeCodeFillsTheWholeBufferAndNothingPastIt) {
     // The encoder is handed the front of a larger block: the frames behind
@@ -722,15 +764,8 @@ TEST(CueSignal, TrackFramesDecodeBackToTheShowsBlocks) {
     TCueSignalEncoder encoder;
     const int32_t start = 1520;
     encoder.StartCueSignal(start, 200, sourcesFor(shown.Store, 44100));
-    TBytes original;
-    TBytes stream;
     const int32_t buffers = 8;
-    for (int32_t i = 0; i < buffers; ++i) {
-        TBytes buffer = noise(CueSignalBufferBytes, 40 + uint32_t(i));
-        original.insert(original.end(), buffer.begin(), buffer.end());
-        encoder.EncodeQuintaloFrames(buffer, false);
-        stream.insert(stream.end(), buffer.begin(), buffer.end());
-    }
+    const TBytes stream = render(encoder, Writer::Track, buffers, 40);
     EXPECT_EQ(encoder.PacketTime(), start + buffers * 200);
 
     // What a composer of its own makes of the show's state every 40 ms.
@@ -770,13 +805,6 @@ TEST(CueSignal, TrackFramesDecodeBackToTheShowsBlocks) {
         EXPECT_EQ(block.SelectionMask, record.SelectionMask) << frame;
         EXPECT_EQ(block.Value, record.Value) << frame;
         EXPECT_EQ(block.Data, record.Data) << frame;
-    }
-
-    // The other channel is the audio mixed to mono.
-    for (std::size_t f = 0; f < stream.size() / 4; ++f) {
-        const int32_t mono = (sampleAt(original, f, 0) + sampleAt(original, f, 1)) / 2;
-        ASSERT_EQ(sampleAt(stream, f, 1), mono) << f;
-        ASSERT_LE(std::abs(sampleAt(stream, f, 0)), 5000);
     }
 }
 
