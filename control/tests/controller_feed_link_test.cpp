@@ -7,6 +7,7 @@
 #include "control/hardware.h"
 #include "control/testing/compiled_show.h"
 #include "control/testing/controller_simulator.h"
+#include "control/testing/fake_serial_backend.h"
 #include "control/testing/pseudo_terminal.h"
 #include "control/testing/pump.h"
 #include "platform/clock.h"
@@ -153,6 +154,7 @@ std::vector<Expected> expectedCommands(const TKlx3List& List, int32_t StartMs) {
 // its port has closed under it.
 class FeedLink : public THardware {
 public:
+    using THardware::THardware;
     bool LineOpen() override { return Serial().Active(); }
 };
 
@@ -357,6 +359,80 @@ TEST_F(FeedOnLine, AnUnpluggedControllerStopsTheFeedWithAClearState) {
     EXPECT_EQ(list.FeedState, TFeedState::PortClosed);
     EXPECT_FALSE(hw.Online());
     EXPECT_EQ(messages.size(), 1u); // the link tells the user once
+}
+
+// --------------------------------------------- the link on a fake line
+
+// The link's port on a line in memory under a manual clock: bytes leave
+// only as the test moves the clock, and the line can stop taking them.
+class FeedOnFakeLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setMainThread();
+        platform::processPostedTasks();
+        hw.Serial().SetActive(true);
+        ASSERT_TRUE(hw.Serial().Active());
+    }
+    void TearDown() override { hw.Serial().SetActive(false); }
+
+    /// Moves the clock in 1 ms steps, letting the port's thread keep up.
+    void advance(int32_t Ms) {
+        for (int32_t i = 0; i < Ms; ++i) {
+            clock.advance(1000);
+            if (i % 20 == 19) {
+                platform::processPostedTasks();
+                platform::waitForPostedTasks(1);
+            }
+        }
+    }
+
+    platform::ManualClock clock;
+    platform::ScopedClock scope{clock};
+    std::shared_ptr<control::testing::FakeSerialLine> line =
+        std::make_shared<control::testing::FakeSerialLine>();
+    FeedLink hw{std::make_unique<control::testing::FakeSerialBackend>(line)};
+};
+
+TEST_F(FeedOnFakeLine, AnEventTwoSecondsAheadWaitsBehind1872NulBytes) {
+    TKlx3List List = TKlx3List::FromEvents({event(2000, ekRelays, 0x0003)});
+    List.Locate(0);
+    List.SendAhead(hw, 0);
+    // A pause of 1950 ms at 9600 baud, then the command padded to 50 bytes.
+    EXPECT_EQ(hw.GetSendQueueLength(), 1872 + 50);
+    std::string Want(1872, '\0');
+    Want += "M0003\r";
+    Want.resize(1872 + 50, '\0');
+    advance(2100);
+    ASSERT_TRUE(line->waitForWritten(Want.size(), 5000));
+    const std::vector<uint8_t> Written = line->written();
+    EXPECT_EQ(std::string(Written.begin(), Written.end()), Want);
+}
+
+TEST_F(FeedOnFakeLine, ALineThatTakesNothingStopsTheFeed) {
+    std::vector<TControllerEvent> Events;
+    for (int32_t i = 0; i < 100; ++i)
+        Events.push_back(event(100 * i, ekRelays, uint16_t(1u << (i % 12))));
+    TKlx3List List = TKlx3List::FromEvents(Events);
+    List.Locate(0);
+    List.SendInitialState(hw);
+    int32_t t = 0;
+    for (; t < 1000; t += 100) {
+        List.SendAhead(hw, t);
+        advance(100);
+    }
+    EXPECT_EQ(List.FeedState, TFeedState::Following);
+    const size_t Before = line->written().size();
+    EXPECT_GT(Before, 0u);
+
+    line->blockWrites(true); // the device stops taking bytes
+    for (; t < 5000 && List.FeedState == TFeedState::Following; t += 100) {
+        List.SendAhead(hw, t);
+        advance(100);
+    }
+    EXPECT_EQ(List.FeedState, TFeedState::Stalled);
+    EXPECT_GE(t, 3800); // not before the line has stood for about the look-ahead
+    EXPECT_LE(t, 4500);
+    EXPECT_TRUE(hw.Serial().Active());
 }
 
 } // namespace
