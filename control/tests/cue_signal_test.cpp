@@ -687,6 +687,31 @@ TEST(CueSignal, ATriggerAtTheStartPositionIsSent) {
     EXPECT_EQ(packet->Body, TBytes{128 + 3});
 }
 
+// The show is read once per buffer from the snapshot current then: a show
+// published between two buffers is what the next buffer carries.
+TEST(CueSignal, ABufferCarriesTheShowPublishedBeforeIt) {
+    PublishedShow shown(7);
+    const show::testing::TGeneratedShow edited({21, 60, 30000, false});
+    const std::shared_ptr<const show::TShowSnapshot> before = shown.Store.Current();
+    TCueSignalEncoder encoder;
+    encoder.StartCueSignal(5000, 200, sourcesFor(shown.Store, 44100));
+    TBytes stream = render(encoder, Writer::Packets, 1);
+    shown.Store.Publish(show::MakeShowSnapshot(edited.ListPointers(), edited.Curves));
+    const std::shared_ptr<const show::TShowSnapshot> after = shown.Store.Current();
+    const TBytes next = render(encoder, Writer::Packets, 1);
+    stream.insert(stream.end(), next.begin(), next.end());
+    int32_t differing = 0;
+    for (int32_t slot = 0; slot < 40; slot += 2) {
+        const int32_t t = 5000 + 10 * slot;
+        const show::TShowSnapshot& model = slot < 20 ? *before : *after;
+        const std::optional<Packet> packet = decodeSlot(stream, std::size_t(slot));
+        ASSERT_TRUE(packet);
+        EXPECT_EQ(packet->Body, projectorBody(model, t)) << slot;
+        differing += projectorBody(*before, t) != projectorBody(*after, t) ? 1 : 0;
+    }
+    EXPECT_GT(differing, 0) << "the two shows must differ for the test to tell them apart";
+}
+
 TEST(CueSignal, StandingPacketsRepeatTheStateAtOnePosition) {
     PublishedShow shown;
     TCueSignalEncoder encoder;

@@ -246,8 +246,8 @@ TEST(CueWordWriter, FourWordsFillTheBufferAndNothingPastIt) {
         ASSERT_EQ(block[f * 4], 0xFF) << f;
     EXPECT_FALSE(leftBit(block, 8819)); // the last stop bit ends low
     for (std::size_t w = 0; w < 4; ++w) {
-        EXPECT_EQ(block[w * 2205 * 4], 0xFF) << "skipped frame before word " << w;
-        EXPECT_TRUE(leftBit(block, w * 2205 + 1));
+        EXPECT_EQ(block[w * control::CueWordFrames * 4], 0xFF) << "skipped frame before word " << w;
+        EXPECT_TRUE(leftBit(block, w * control::CueWordFrames + 1));
     }
     EXPECT_EQ(writer.WordCounter, 200);
 }
