@@ -106,10 +106,9 @@ std::optional<engine::WaveFormatBlock> MpegWaveFormat(const TMpegInfo& Info) {
     const int32_t channels = Info.Mode == smSingleChannel ? 1 : 2;
     // A variable stream has no bit rate of its own: its mean frame length
     // over the frame duration gives the mean.
-    const double meanBits =
-        Info.FrameTime > 0 ? Info.FrameBytes * 8000.0 / Info.FrameTime : 0.0;
-    const auto bitsPerSecond =
-        uint32_t(Info.BitRate > 0 ? int64_t(Info.BitRate) * 1000 : int64_t(std::nearbyint(meanBits)));
+    const double meanBits = Info.FrameTime > 0 ? Info.FrameBytes * 8000.0 / Info.FrameTime : 0.0;
+    const auto bitsPerSecond = uint32_t(Info.BitRate > 0 ? int64_t(Info.BitRate) * 1000
+                                                         : int64_t(std::nearbyint(meanBits)));
     if (Info.Layer == 3) {
         engine::WaveFormatBlock block =
             MakeMpegLayer3Format(OutputFormat{Info.PlayBackRate, channels, int32_t(bitsPerSecond)});
@@ -156,9 +155,9 @@ void TMMMPEGFile::changed() {
     // exact leaves the record as it was, and must not stop a running chain.
     std::optional<engine::WaveFormatBlock> format =
         m_mpeg.FileName().empty() ? std::nullopt : MpegWaveFormat(m_mpeg.Info());
-    const bool same = format.has_value() == m_format.has_value() &&
-                      (!format || (format->Format == m_format->Format &&
-                                   format->Extra == m_format->Extra));
+    const bool same =
+        format.has_value() == m_format.has_value() &&
+        (!format || (format->Format == m_format->Format && format->Extra == m_format->Extra));
     if (!same) {
         m_format = std::move(format);
         SetPWaveFormat(m_format ? &*m_format : nullptr);

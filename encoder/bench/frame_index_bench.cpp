@@ -5,8 +5,8 @@
 // add in the tool. Argument 0 reads the file mapped, 1 through the buffer
 // used on removable volumes.
 #include "encoder/frame_index.h"
-#include "encoder/tests/run_tool.h"
 #include "platform/clock.h"
+#include "platform/testing/run_program.h"
 #include "platform/volume.h"
 
 #include <benchmark/benchmark.h>
@@ -44,8 +44,9 @@ fs::path makeHour(const fs::path& folder) {
     const fs::path raw = folder / "minute.raw";
     const fs::path minute = folder / "minute.mp3";
     writeMinute(raw);
-    if (mpegtest::runTool({"lame", "--quiet", "-r", "-s", "44.1", "--signed", "--little-endian",
-                           "--bitwidth", "16", "-b", "128", "-t", raw.string(), minute.string()})
+    if (platform::testsupport::runProgram({"lame", "--quiet", "-r", "-s", "44.1", "--signed",
+                                           "--little-endian", "--bitwidth", "16", "-b", "128", "-t",
+                                           raw.string(), minute.string()})
             .exitCode != 0)
         return {};
     std::ifstream in(minute, std::ios::binary);
@@ -89,7 +90,7 @@ void BM_IndexOneHourBesideFfprobe(benchmark::State& state) {
         encoder::TMMMpeg mpeg;
         frames = encoder::WriteMfiFile(mpeg, hour, nullptr).Frames;
         const auto middle = std::chrono::steady_clock::now();
-        const mpegtest::ToolResult count = mpegtest::runTool(
+        const platform::testsupport::ProgramResult count = platform::testsupport::runProgram(
             {"ffprobe", "-v", "error", "-count_frames", "-select_streams", "a:0", "-show_entries",
              "stream=nb_read_frames", "-of", "csv=p=0", hour.string()});
         const auto end = std::chrono::steady_clock::now();

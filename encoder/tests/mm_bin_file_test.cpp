@@ -97,8 +97,8 @@ TEST_F(BinaryFileTest, EncodedOutputIsAnMp3FileThatMpg123Decodes) {
     const std::vector<int64_t> frames = mpegtest::ffprobeFramePositions(out);
     EXPECT_GE(frames.size(), 39u);
     const fs::path decoded = dir / "decoded.wav";
-    const mpegtest::ToolResult r =
-        mpegtest::runTool({"mpg123", "-q", "-w", decoded.string(), out.string()});
+    const mpegtest::ProgramResult r =
+        mpegtest::runProgram({"mpg123", "-q", "-w", decoded.string(), out.string()});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_GT(fs::file_size(decoded), 44100u * 4u);
 }

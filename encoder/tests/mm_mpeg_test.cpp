@@ -381,7 +381,8 @@ TEST_F(MpegChainTest, StoppedOrDisabledSourceHandsOnZerosAndWithoutAFileNothing)
     source.SetEnabled(true);
     header->dwBufferLength = 500;
     EXPECT_EQ(load(source, header, more), 500u);
-    EXPECT_EQ(Bytes(header->lpData, header->lpData + 500), Bytes(stream.begin(), stream.begin() + 500))
+    EXPECT_EQ(Bytes(header->lpData, header->lpData + 500),
+              Bytes(stream.begin(), stream.begin() + 500))
         << "reading resumes where the stream starts";
     source.Close();
     engine::FreeWaveHdr(header);

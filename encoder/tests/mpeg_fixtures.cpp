@@ -164,15 +164,15 @@ fs::path lameMp3(const fs::path& folder, const std::string& name, int64_t sample
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(wav.string());
     args.push_back(mp3.string());
-    EXPECT_EQ(runTool(args).exitCode, 0) << "lame failed on " << wav;
+    EXPECT_EQ(runProgram(args).exitCode, 0) << "lame failed on " << wav;
     fs::remove(wav);
     return mp3;
 }
 
 std::vector<int64_t> ffprobeFramePositions(const fs::path& file) {
-    const ToolResult r =
-        runTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_frames",
-                 "-show_entries", "frame=pkt_pos", "-of", "csv=p=0", file.string()});
+    const ProgramResult r =
+        runProgram({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_frames",
+                    "-show_entries", "frame=pkt_pos", "-of", "csv=p=0", file.string()});
     EXPECT_EQ(r.exitCode, 0) << "ffprobe failed on " << file;
     std::vector<int64_t> positions;
     std::istringstream in(r.out);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "encoder/mpeg_header.h"
-#include "encoder/tests/run_tool.h"
+#include "platform/testing/run_program.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +14,8 @@
 namespace mpegtest {
 
 using Bytes = std::vector<uint8_t>;
+using platform::testsupport::ProgramResult;
+using platform::testsupport::runProgram;
 
 /// A new empty folder for the running test under the test process's home.
 std::filesystem::path scratchDir();

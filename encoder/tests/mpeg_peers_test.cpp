@@ -123,8 +123,8 @@ TEST_F(MpegPeers, MpegTwoLayerTwoFramesAreWalkedWhole) {
     const fs::path wav = m_folder / "in.wav";
     writeWav(wav, 22050 * 6, 22050, 2);
     const fs::path mp2 = m_folder / "lsf.mp2";
-    ASSERT_EQ(runTool({"ffmpeg", "-v", "error", "-y", "-i", wav.string(), "-c:a", "mp2", "-b:a",
-                       "64k", mp2.string()})
+    ASSERT_EQ(runProgram({"ffmpeg", "-v", "error", "-y", "-i", wav.string(), "-c:a", "mp2", "-b:a",
+                          "64k", mp2.string()})
                   .exitCode,
               0);
     const Mfi mfi = indexAndCompare(mp2, 0);
@@ -137,8 +137,8 @@ TEST_F(MpegPeers, WaveFileWrappingMp3IsIndexedFromItsDataChunk) {
     const fs::path mp3 =
         lameMp3(m_folder, "wrapped", samplesForFrames(120), 44100, {"-t", "-b", "128"});
     const fs::path wav = m_folder / "wrapped.wav";
-    ASSERT_EQ(runTool({"ffmpeg", "-v", "error", "-y", "-i", mp3.string(), "-c:a", "copy", "-f",
-                       "wav", wav.string()})
+    ASSERT_EQ(runProgram({"ffmpeg", "-v", "error", "-y", "-i", mp3.string(), "-c:a", "copy", "-f",
+                          "wav", wav.string()})
                   .exitCode,
               0);
     const Mfi plain = indexAndCompare(mp3, 0);

@@ -51,10 +51,10 @@ TEST(MpegStreamTest, ReadAudioCoversTheFramesOnlyAndRefusesBadArguments) {
         int32_t result, read;
     };
     const auto size = int32_t(audio.size());
-    for (const Case c : {Case{0, 4096, MpegOk, size}, Case{100, 50, MpegOk, 50},
-                         Case{size - 10, 4096, MpegOk, 10}, Case{size, 4096, MpegOk, 0},
-                         Case{INT64_MAX, 4096, MpegOk, 0}, Case{-1, 10, MpegInvalidParam, 0},
-                         Case{0, -1, MpegInvalidParam, 0}}) {
+    for (const Case c :
+         {Case{0, 4096, MpegOk, size}, Case{100, 50, MpegOk, 50}, Case{size - 10, 4096, MpegOk, 10},
+          Case{size, 4096, MpegOk, 0}, Case{INT64_MAX, 4096, MpegOk, 0},
+          Case{-1, 10, MpegInvalidParam, 0}, Case{0, -1, MpegInvalidParam, 0}}) {
         EXPECT_EQ(mpeg.ReadAudio(c.offset, buffer, c.count, read), c.result) << c.offset;
         ASSERT_EQ(read, c.read) << c.offset;
         if (read > 0) {

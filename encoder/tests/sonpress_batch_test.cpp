@@ -101,7 +101,7 @@ TEST_F(SonpressBatchTest, WavIsEncodedIntoAnMp3AndItsIndexBesideIt) {
     const mpegtest::Mfi mfi = mpegtest::readMfi(dest / "temp.mfi");
     EXPECT_TRUE(mfi.complete);
     EXPECT_EQ(std::size_t(mfi.frames), mpegtest::ffprobeFramePositions(mp3).size());
-    EXPECT_EQ(mpegtest::runTool({"mpg123", "-q", "-t", mp3.string()}).exitCode, 0);
+    EXPECT_EQ(mpegtest::runProgram({"mpg123", "-q", "-t", mp3.string()}).exitCode, 0);
 }
 
 TEST_F(SonpressBatchTest, MakeMfiOffWritesNoIndex) {

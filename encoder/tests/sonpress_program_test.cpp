@@ -54,13 +54,13 @@ protected:
 
 TEST_F(SonpressProgramTest, ThreeArgumentFormEncodesIndexesAndExits) {
     const fs::path in = wav("temp.wav");
-    const mpegtest::ToolResult r =
-        mpegtest::runTool({SONPRESS_PROGRAM, in.string(), dest.string(), "X"});
+    const mpegtest::ProgramResult r =
+        mpegtest::runProgram({SONPRESS_PROGRAM, in.string(), dest.string(), "X"});
     EXPECT_EQ(r.exitCode, 0);
     const fs::path mp3 = dest / "temp.mp3";
     ASSERT_TRUE(fs::exists(mp3));
     const fs::path decoded = dir / "decoded.wav";
-    EXPECT_EQ(mpegtest::runTool({"mpg123", "-q", "-w", decoded.string(), mp3.string()}).exitCode,
+    EXPECT_EQ(mpegtest::runProgram({"mpg123", "-q", "-w", decoded.string(), mp3.string()}).exitCode,
               0);
     EXPECT_GT(fs::file_size(decoded), 44100u * 4u);
     const mpegtest::Mfi mfi = mpegtest::readMfi(dest / "temp.mfi");

@@ -9,22 +9,19 @@
 
 #include "platform/clock.h"
 #include "platform/main_thread.h"
+#include "platform/testing/run_program.h"
 #include "platform/volume.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 using namespace engine;
 using namespace dsptest;
+using platform::testsupport::ProgramResult;
+using platform::testsupport::runProgram;
 using wavetest::Bytes;
 namespace fs = std::filesystem;
 
@@ -32,37 +29,14 @@ fs::path dir() {
     return wavetest::scratchDir("wave_file_component");
 }
 
-/// Runs a program by argument vector (no shell), its standard output into
-/// `out` (or nowhere). The exit code, -1 when it could not run.
-int run(const std::vector<std::string>& args, const fs::path& out = "/dev/null") {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 /// sox's description of a wave file: "type rate channels bits samples".
 std::string soxHeader(const fs::path& wave) {
-    const fs::path out = dir() / "soxi.txt";
     std::string text;
     for (const char* what : {"-t", "-r", "-c", "-b", "-s"}) {
-        if (run({"soxi", what, wave.string()}, out) != 0)
+        const ProgramResult r = runProgram({"soxi", what, wave.string()});
+        if (r.exitCode != 0)
             return "sox refused " + wave.string();
-        const Bytes bytes = wavetest::readBytes(out);
-        std::string line(bytes.begin(), bytes.end());
+        std::string line = r.out;
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
             line.pop_back();
         text += (text.empty() ? "" : " ") + line;
@@ -73,7 +47,7 @@ std::string soxHeader(const fs::path& wave) {
 /// The sample bytes of a wave file as sox decodes them.
 Bytes soxSamples(const fs::path& wave) {
     const fs::path raw = dir() / (wave.stem().string() + ".raw");
-    if (run({"sox", wave.string(), "-t", "raw", raw.string()}) != 0)
+    if (runProgram({"sox", wave.string(), "-t", "raw", raw.string()}).exitCode != 0)
         return {};
     return wavetest::readBytes(raw);
 }
@@ -148,9 +122,11 @@ TEST_P(WaveFileRoundTrip, APumpedFileIsIdenticalToItsSource) {
     const RoundTrip c = GetParam();
     const fs::path from = dir() / (std::string(c.name) + "-src.wav");
     const fs::path to = dir() / (std::string(c.name) + "-out.wav");
-    ASSERT_EQ(run({"sox", "-n", "-r", std::to_string(c.rate), "-c", std::to_string(c.channels),
-                   "-b", std::to_string(c.bits), from.string(), "synth", c.seconds, "whitenoise"}),
-              0);
+    ASSERT_EQ(
+        runProgram({"sox", "-n", "-r", std::to_string(c.rate), "-c", std::to_string(c.channels),
+                    "-b", std::to_string(c.bits), from.string(), "synth", c.seconds, "whitenoise"})
+            .exitCode,
+        0);
     pumpFile(from, to, c.bufferSize);
     const Bytes expected = soxSamples(from);
     ASSERT_FALSE(expected.empty());

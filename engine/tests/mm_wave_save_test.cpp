@@ -3,9 +3,9 @@
 // what a failed or cancelled save leaves in the folder.
 #include "engine/mm_wave.h"
 #include "engine/riff_lists.h"
-#include "engine/tests/run_program.h"
 #include "engine/tests/wave_fixtures.h"
 #include "engine/tests/wave_object_fixtures.h"
+#include "platform/testing/run_program.h"
 #include "platform/volume.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 namespace {
 using namespace engine;
 using namespace wavetest;
+using platform::testsupport::runProgram;
 namespace fs = std::filesystem;
 
 /// The sample bytes of a wave as sox decodes them.
@@ -22,7 +23,7 @@ Bytes soxSamples(const fs::path& wave, const fs::path& scratch,
                  const std::vector<std::string>& effects = {}) {
     std::vector<std::string> args = {"sox", wave.string(), "-t", "raw", scratch.string()};
     args.insert(args.end(), effects.begin(), effects.end());
-    EXPECT_EQ(runProgram(args), 0) << "sox " << wave;
+    EXPECT_EQ(runProgram(args).exitCode, 0) << "sox " << wave;
     return readBytes(scratch);
 }
 
@@ -68,7 +69,7 @@ TEST_F(WaveSaveTest, CutsRemovedEqualSoxTrimsOfTheSegmentsConcatenated) {
         synth.insert(synth.end(), f.options.begin(), f.options.end());
         synth.insert(synth.end(), {original.string(), "synth", "0.5", "sine", "440", "sine", "660",
                                    "gain", "-3"});
-        ASSERT_EQ(runProgram(synth), 0) << "sox is needed for this test";
+        ASSERT_EQ(runProgram(synth).exitCode, 0) << "sox is needed for this test";
 
         TMMWave wave;
         wave.SetFileName(original.string());

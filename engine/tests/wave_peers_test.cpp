@@ -3,57 +3,19 @@
 #include "engine/tests/wave_fixtures.h"
 #include "engine/wave_io.h"
 
+#include "platform/testing/run_program.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <map>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 using namespace engine;
 using namespace wavetest;
+using platform::testsupport::ProgramResult;
+using platform::testsupport::runProgram;
 namespace fs = std::filesystem;
-
-struct ToolResult {
-    int exitCode = -1;
-    std::string out;
-};
-
-/// Runs a program by argument vector (no shell) and collects its standard output.
-ToolResult runTool(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ToolResult result;
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        result.out.append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
-    if (spawned != 0)
-        return result;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 std::string trim(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r'))
@@ -73,7 +35,7 @@ std::map<std::string, std::string> keyValues(const std::string& text) {
 
 /// Sample bytes as sox decodes them, in the file's own encoding.
 Bytes soxRaw(const fs::path& p) {
-    const ToolResult r = runTool({"sox", p.string(), "-t", "raw", "-"});
+    const ProgramResult r = runProgram({"sox", p.string(), "-t", "raw", "-"});
     EXPECT_EQ(r.exitCode, 0) << "sox could not read " << p;
     return Bytes(r.out.begin(), r.out.end());
 }
@@ -94,16 +56,16 @@ TEST_P(WavePeers, OurFilesAreReadBySoxFfprobeAndSndfileWithFormatLengthAndTexts)
                         {{"INAM", "Sunrise"}, {"IART", "Velmark"}, {"ICMT", "odd"}}),
               WaveIOOk);
 
-    EXPECT_EQ(trim(runTool({"soxi", "-r", p.string()}).out), std::to_string(s.rate));
-    EXPECT_EQ(trim(runTool({"soxi", "-c", p.string()}).out), std::to_string(s.channels));
-    EXPECT_EQ(trim(runTool({"soxi", "-b", p.string()}).out), std::to_string(s.bits));
-    EXPECT_EQ(trim(runTool({"soxi", "-s", p.string()}).out), std::to_string(s.frames));
+    EXPECT_EQ(trim(runProgram({"soxi", "-r", p.string()}).out), std::to_string(s.rate));
+    EXPECT_EQ(trim(runProgram({"soxi", "-c", p.string()}).out), std::to_string(s.channels));
+    EXPECT_EQ(trim(runProgram({"soxi", "-b", p.string()}).out), std::to_string(s.bits));
+    EXPECT_EQ(trim(runProgram({"soxi", "-s", p.string()}).out), std::to_string(s.frames));
     EXPECT_EQ(soxRaw(p), data) << "sox decodes other samples than we wrote";
 
-    const ToolResult probe =
-        runTool({"ffprobe", "-v", "error", "-show_entries",
-                 "stream=codec_name,sample_rate,channels,duration_ts:format_tags", "-of", "default=nw=1",
-                 p.string()});
+    const ProgramResult probe =
+        runProgram({"ffprobe", "-v", "error", "-show_entries",
+                    "stream=codec_name,sample_rate,channels,duration_ts:format_tags", "-of",
+                    "default=nw=1", p.string()});
     ASSERT_EQ(probe.exitCode, 0);
     const auto v = keyValues(probe.out);
     EXPECT_EQ(v.at("codec_name"), s.bits == 8 ? "pcm_u8" : "pcm_s16le");
@@ -114,11 +76,15 @@ TEST_P(WavePeers, OurFilesAreReadBySoxFfprobeAndSndfileWithFormatLengthAndTexts)
     EXPECT_EQ(v.at("TAG:artist"), "Velmark");
     EXPECT_EQ(v.at("TAG:comment"), "odd");
 
-    const ToolResult info = runTool({"sndfile-info", p.string()});
+    const ProgramResult info = runProgram({"sndfile-info", p.string()});
     ASSERT_EQ(info.exitCode, 0);
-    EXPECT_NE(info.out.find("Frames      : " + std::to_string(s.frames) + "\n"), std::string::npos) << info.out;
-    EXPECT_NE(info.out.find("Channels    : " + std::to_string(s.channels) + "\n"), std::string::npos) << info.out;
-    EXPECT_NE(info.out.find("Sample Rate : " + std::to_string(s.rate) + "\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Frames      : " + std::to_string(s.frames) + "\n"), std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("Channels    : " + std::to_string(s.channels) + "\n"),
+              std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("Sample Rate : " + std::to_string(s.rate) + "\n"), std::string::npos)
+        << info.out;
     EXPECT_NE(info.out.find("INAM : Sunrise"), std::string::npos) << info.out;
     EXPECT_EQ(info.out.find("rror"), std::string::npos) << info.out;
 }
@@ -131,12 +97,13 @@ TEST(WavePeersWrite, FilesWrittenBySoxReadCorrectly) {
     struct Case {
         int bits, channels, rate;
     };
-    for (const Case& c : {Case{8, 1, 22050}, Case{8, 2, 11025}, Case{16, 1, 44100}, Case{16, 2, 48000}}) {
+    for (const Case& c :
+         {Case{8, 1, 22050}, Case{8, 2, 11025}, Case{16, 1, 44100}, Case{16, 2, 48000}}) {
         const fs::path p = scratchDir("peers") / "sox.wav";
-        const ToolResult made =
-            runTool({"sox", "-n", "-r", std::to_string(c.rate), "-c", std::to_string(c.channels), "-b",
-                     std::to_string(c.bits), "-e", c.bits == 8 ? "unsigned-integer" : "signed-integer", p.string(),
-                     "synth", "0.25", "sine", "440", "sine", "660"});
+        const ProgramResult made = runProgram(
+            {"sox", "-n", "-r", std::to_string(c.rate), "-c", std::to_string(c.channels), "-b",
+             std::to_string(c.bits), "-e", c.bits == 8 ? "unsigned-integer" : "signed-integer",
+             p.string(), "synth", "0.25", "sine", "440", "sine", "660"});
         ASSERT_EQ(made.exitCode, 0);
         PWaveIOInfo info;
         const Bytes ours = samplesOf(p, &info);
@@ -153,12 +120,13 @@ TEST(WavePeersWrite, FilesWrittenByFfmpegWithListChunksReadCorrectly) {
         const char* codec;
         int channels;
     };
-    for (const Case& c : {Case{"pcm_u8", 1}, Case{"pcm_u8", 2}, Case{"pcm_s16le", 1}, Case{"pcm_s16le", 2}}) {
+    for (const Case& c :
+         {Case{"pcm_u8", 1}, Case{"pcm_u8", 2}, Case{"pcm_s16le", 1}, Case{"pcm_s16le", 2}}) {
         const fs::path p = scratchDir("peers") / "ffmpeg.wav";
-        const ToolResult made =
-            runTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                     "sine=frequency=300:sample_rate=32000:duration=0.5", "-ac", std::to_string(c.channels), "-c:a",
-                     c.codec, "-metadata", "title=Finale", "-metadata", "artist=Band", p.string()});
+        const ProgramResult made = runProgram(
+            {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+             "sine=frequency=300:sample_rate=32000:duration=0.5", "-ac", std::to_string(c.channels),
+             "-c:a", c.codec, "-metadata", "title=Finale", "-metadata", "artist=Band", p.string()});
         ASSERT_EQ(made.exitCode, 0);
         PWaveIOInfo info;
         const Bytes ours = samplesOf(p, &info);
