@@ -37,6 +37,10 @@ uint32_t positionByte(int32_t Position) {
 
 void TLsbCursor::Write(int32_t Frames, bool Level) {
     const int32_t end = std::min(m_pos + Frames, m_frames);
+    if (m_pos >= end) {
+        m_pos += Frames;
+        return;
+    }
     uint8_t* sample =
         m_data + std::size_t(m_pos) * CueSignalFrameBytes + std::size_t(m_channel) * 2;
     if (Level)
