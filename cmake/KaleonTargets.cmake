@@ -48,6 +48,28 @@ function(kaleon_library name)
   endif()
 endfunction()
 
+# kaleon_shared_library(NAME SOURCES ... EXPORTS <version script> [LIB_FOLDER]
+#                       [PRIVATE_DEPS ...])
+# A shared library whose only exported names are those of its version script
+# (hidden visibility besides), linked with every symbol resolved, relinked
+# when the script changes and installed into lib/. LIB_FOLDER builds it into
+# the build tree's lib/, where a program one folder below the build root
+# finds it as an installed program does: <program folder>/../lib.
+function(kaleon_shared_library name)
+  cmake_parse_arguments(ARG "LIB_FOLDER" "EXPORTS" "SOURCES;PRIVATE_DEPS" ${ARGN})
+  get_filename_component(exports ${ARG_EXPORTS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  kaleon_library(${name} SHARED SOURCES ${ARG_SOURCES} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${exports})
+  if(ARG_LIB_FOLDER)
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+  endif()
+  target_link_options(${name} PRIVATE -Wl,--version-script=${exports} -Wl,--no-undefined)
+  install(TARGETS ${name} LIBRARY DESTINATION lib)
+endfunction()
+
 # kaleon_program(NAME SOURCES ... DEPS ... [WINDOWS])
 function(kaleon_program name)
   cmake_parse_arguments(ARG "WINDOWS" "" "SOURCES;DEPS" ${ARGN})
