@@ -344,6 +344,56 @@ TEST_F(HardwareLink, GoingOfflineSaysQuitThenClosesThePort) {
     EXPECT_EQ(line.with([](FakeSerialLine& l) { return l.closes; }), 1);
 }
 
+TEST_F(HardwareLink, RequestsMadeDuringTheWaitsDoNotInterleave) {
+    // Posted work runs while the link waits; a click on SYNC or a port
+    // change arriving then must not start a second switch on the same port.
+    auto inner = [this] {
+        hw.SetOnline(true);
+        hw.SetPort(2);
+    };
+    answer = "G76E\r";
+    hw.SetDelayFunction([&](int32_t ms) {
+        inner();
+        clock.advance(int64_t{ms} * 1000);
+        if (!answer.empty()) {
+            line.receive(answer);
+            answer.clear();
+        }
+        settle();
+    });
+    hw.SetOnline(true);
+    EXPECT_TRUE(hw.Online());
+    EXPECT_EQ(hw.GetPort(), 1);
+    EXPECT_EQ(line.with([](FakeSerialLine& l) { return l.opens; }), 1);
+    hw.SetDelayFunction([this](int32_t ms) { clock.advance(int64_t{ms} * 1000); });
+}
+
+TEST(HardwareLinkLifetime, DestroyingAnOnlineLinkSaysQuitAndClosesThePort) {
+    platform::ManualClock clock;
+    platform::ScopedClock scope{clock};
+    auto line = std::make_shared<FakeSerialLine>();
+    {
+        THardware hw{std::make_unique<FakeSerialBackend>(line)};
+        bool answered = false;
+        hw.SetDelayFunction([&](int32_t ms) {
+            if (!answered) {
+                line->receive("G1\r");
+                answered = true;
+            }
+            for (int32_t done = 0; done < ms; done += 10) {
+                clock.advance(10'000);
+                platform::processPostedTasks();
+                platform::waitForPostedTasks(1);
+            }
+        });
+        hw.SetOnline(true);
+        ASSERT_TRUE(hw.Online());
+    }
+    EXPECT_EQ(line->with([](FakeSerialLine& l) { return l.closes; }), 1);
+    std::vector<uint8_t> all = line->written();
+    EXPECT_EQ(linesOf(std::string(all.begin(), all.end())).back(), "Q");
+}
+
 TEST_F(HardwareLink, AddressChangeIsSentOnlyWhenOnlineAndChanged) {
     hw.SetAddress(7);
     ASSERT_TRUE(goOnline());
