@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <ltc.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include <optional>
 #include <random>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -710,6 +713,52 @@ TEST(CueSignal, ABufferCarriesTheShowPublishedBeforeIt) {
         differing += projectorBody(*before, t) != projectorBody(*after, t) ? 1 : 0;
     }
     EXPECT_GT(differing, 0) << "the two shows must differ for the test to tell them apart";
+}
+
+// SYNC output: the writer thread renders standing packets at StandPosition
+// while the main thread moves the position and publishes edited shows.
+// Every packet is the state of one published show at one position set.
+TEST(CueSignal, ShowSnapshotsPublishedWhileStandingPacketsAreWritten) {
+    PublishedShow shown(3);
+    std::vector<std::unique_ptr<show::testing::TGeneratedShow>> edits;
+    for (uint32_t seed = 30; seed < 34; ++seed)
+        edits.push_back(std::make_unique<show::testing::TGeneratedShow>(
+            show::testing::TGeneratedShowOptions{seed, 60, 30000, false}));
+    std::vector<std::shared_ptr<const show::TShowSnapshot>> published{shown.Store.Current()};
+    const std::array<int32_t, 3> positions{1000, 4000, 9000};
+    TCueSignalEncoder encoder;
+    encoder.StartCueSignal(0, 200, sourcesFor(shown.Store, 44100));
+    encoder.StandPosition.store(positions[0]);
+
+    std::atomic<bool> done{false};
+    std::vector<TBytes> buffers;
+    std::thread writer([&] {
+        for (int32_t i = 0; i < 200; ++i) {
+            TBytes buffer(std::size_t(CueSignalBufferBytes), 0);
+            encoder.EncodeStatePacketsAt(buffer, encoder.StandPosition.load());
+            buffers.push_back(std::move(buffer));
+        }
+        done.store(true);
+    });
+    for (std::size_t n = 0; !done.load(); ++n) {
+        const show::testing::TGeneratedShow& edit = *edits[n % edits.size()];
+        published.push_back(show::MakeShowSnapshot(edit.ListPointers(), edit.Curves));
+        shown.Store.Publish(published.back());
+        encoder.StandPosition.store(positions[n % positions.size()]);
+    }
+    writer.join();
+    shown.Store.CollectRetired();
+
+    // The shows repeat after the first four edits.
+    std::vector<TBytes> expected;
+    for (std::size_t n = 0; n < std::min<std::size_t>(published.size(), 1 + edits.size()); ++n)
+        for (int32_t position : positions)
+            expected.push_back(projectorBody(*published[n], position));
+    for (const TBytes& buffer : buffers) {
+        const std::optional<Packet> packet = decodeSlot(buffer, 0);
+        ASSERT_TRUE(packet);
+        EXPECT_NE(std::find(expected.begin(), expected.end(), packet->Body), expected.end());
+    }
 }
 
 TEST(CueSignal, StandingPacketsRepeatTheStateAtOnePosition) {
