@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <filesystem>
@@ -95,6 +96,20 @@ TEST_F(HardwareWindow, ChecksShowExactlyTheIndicatorsShownWhenTheMenuOpens) {
     window.SetIndicatorPlace(TIndicatorKind::Projector, 15, std::nullopt);
     projectors[15] = false;
     EXPECT_EQ(checksOnOpen(window, "ProjectorMenu"), projectors);
+}
+
+TEST_F(HardwareWindow, RightClickOnThePanelOrAnIndicatorOpensThePopup) {
+    window.ToggleIndicator(TIndicatorKind::Relay, 0);
+    for (QWidget* target :
+         {window.Panel(), static_cast<QWidget*>(window.Indicator(TIndicatorKind::Relay, 0))}) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3),
+                                target->mapToGlobal(QPoint(3, 3)));
+        QApplication::sendEvent(target, &event);
+        EXPECT_TRUE(window.PopupMenu()->isVisible());
+        EXPECT_TRUE(window.MenuItem(TIndicatorKind::Relay, 0)->isChecked());
+        window.PopupMenu()->close();
+    }
 }
 
 TEST_F(HardwareWindow, ClickingAnItemTogglesItsIndicatorWithNumberAndRaster) {
