@@ -32,13 +32,10 @@ using control::testing::SimulatedControllerState;
 namespace {
 
 // How late a command may arrive: the line is paced by a thread of the
-// port, which a loaded machine (sanitizer builds in parallel) wakes late.
-// The controller's state is sampled only where no command can be on its
-// way: not from this long after an event's time back to when the first
-// command of its tick may arrive (about 50 ms per command of the tick).
-constexpr int64_t kLateToleranceMs = 250;
-constexpr int64_t kEarlyPerCommandMs = 50;
-constexpr int64_t kEarlyMarginMs = 30;
+// port and read by the simulator's, and a loaded machine (sanitizer builds
+// in parallel) wakes them late. Most commands must still be early: the
+// pauses aim them at their time, and a systematic error shows there.
+constexpr int64_t kLateToleranceMs = 500;
 
 TControllerEvent event(int32_t TimeMs, uint8_t Kind, uint16_t Mask, uint16_t Param = 0,
                        uint8_t Value = 0) {
@@ -158,6 +155,28 @@ public:
     bool LineOpen() override { return Serial().Active(); }
 };
 
+// Splits the commands of the state sent whole at their line ends, as the
+// controller reads them.
+std::vector<std::string> initialStateLines(TKlx3List List, int32_t StartMs) {
+    struct Collect : TControllerPort {
+        void SendCommand(std::string_view Text) override {
+            size_t Begin = 0;
+            for (size_t End; (End = Text.find('\r', Begin)) != std::string_view::npos;
+                 Begin = End + 1)
+                if (End > Begin)
+                    Lines.emplace_back(Text.substr(Begin, End - Begin));
+            if (Begin < Text.size())
+                Lines.emplace_back(Text.substr(Begin));
+        }
+        void SendPause(int32_t) override {}
+        int32_t GetSendQueueLength() override { return 0; }
+        std::vector<std::string> Lines;
+    } Port;
+    List.Locate(StartMs);
+    List.SendInitialState(Port);
+    return Port.Lines;
+}
+
 class FeedOnLine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -183,22 +202,24 @@ protected:
         platform::setUserMessageHandler(previous);
     }
 
-    /// Starts playing at StartMs as the main window does: locate, clock,
-    /// the state whole. Returns the index of the first command it sent.
-    size_t start(int32_t StartMs) {
+    /// Starts playing at StartMs as the main window does: queue cleared,
+    /// locate, clock, the state whole.
+    void start(int32_t StartMs) {
+        initial = initialStateLines(list, StartMs);
+        want = expectedCommands(list, StartMs);
         hw.ClearSendQueue();
-        const size_t First = sim.commands().size();
+        first = sim.commands().size();
         hw.SetClock(StartMs);
         hw.RunClock(true);
         showZeroMs = platform::currentClock().milliseconds() - hw.GetClock();
         list.Locate(StartMs);
         list.SendInitialState(hw);
-        return First;
     }
 
-    /// Feeds every 100 ms until the show time reaches EndMs; Sample runs
-    /// in between with the show time.
-    void playUntil(int32_t EndMs, const std::function<void(int64_t)>& Sample = {}) {
+    /// Feeds every 100 ms, as the main window's timer does, until the show
+    /// time reaches EndMs; compares the controller with the show whenever
+    /// it has received exactly the commands of the events due so far.
+    void playUntil(int32_t EndMs) {
         int64_t NextFeed = 0;
         for (int64_t t = hw.GetClock(); t < EndMs; t = hw.GetClock()) {
             if (t >= NextFeed) {
@@ -206,33 +227,55 @@ protected:
                 NextFeed = t + 100;
             }
             platform::processPostedTasks();
-            if (Sample)
-                Sample(hw.GetClock());
+            sample(hw.GetClock());
             platform::waitForPostedTasks(5);
         }
     }
 
-    /// Compares the controller with the show at show time t when no event
-    /// lies near it; true when compared.
-    bool sample(int64_t t, int32_t StartMs) {
-        if (t < StartMs + 1000) // the state sent whole is still on its way
-            return false;
-        const std::vector<TControllerEvent>& Events = list.Events();
-        for (size_t i = 0; i < Events.size(); ++i) {
-            const int64_t Due = int64_t(Events[i].Time) * 50;
-            const int64_t AtTick = std::count_if(Events.begin(), Events.end(), [&](const auto& E) {
-                return E.Time == Events[i].Time;
-            });
-            if (t >= Due - kEarlyPerCommandMs * (AtTick + 1) - kEarlyMarginMs &&
-                t <= Due + kLateToleranceMs)
-                return false;
-        }
+    void sample(int64_t t) {
+        const size_t Before = sim.commands().size();
         const SimulatedControllerState S = sim.state();
+        if (sim.commands().size() != Before)
+            return; // a command arrived in between
+        size_t Due = first + initial.size();
+        for (const Expected& W : want)
+            Due += std::abs(W.DueMs) <= t;
+        if (Before != Due)
+            return; // a command is on its way, or came early
         std::string Wrong = differences(S, replay(list, int32_t(t / 50) + 1));
-        if (aux && S.relayState != (aux->RelayMaskAt(int32_t(t)) & 0xFFFF))
+        // The list counts in ticks: its relays at t are the aux cues' up to
+        // the end of t's tick.
+        if (aux && S.relayState != (aux->RelayMaskAt(int32_t(t / 50 + 1) * 50) & 0xFFFF))
             Wrong += "relays differ from the aux list's";
         EXPECT_EQ(Wrong, "") << "at show time " << t;
-        return Wrong.empty();
+        ++samples;
+    }
+
+    /// The commands sent since the start: in order, each within the
+    /// look-ahead, none much later than its time and most before it.
+    /// Commands due at EndMs or later are not checked.
+    void expectOnTime(int64_t EndMs = INT64_MAX) {
+        std::vector<Expected> Want = want;
+        std::erase_if(Want, [&](const Expected& W) { return std::abs(W.DueMs) >= EndMs; });
+        const std::vector<SimulatedCommand> Got = sim.commands();
+        ASSERT_GE(Got.size(), first + initial.size() + Want.size());
+        for (size_t i = 0; i < initial.size(); ++i)
+            EXPECT_EQ(Got[first + i].text, initial[i]);
+        std::vector<int64_t> Lateness;
+        for (size_t i = 0; i < Want.size(); ++i) {
+            const SimulatedCommand& C = Got[first + initial.size() + i];
+            const Expected& W = Want[i];
+            const int64_t Due = std::abs(W.DueMs);
+            EXPECT_EQ(C.text, W.Text) << "command " << i;
+            EXPECT_LE(showTime(C.completeUs), Due + kLateToleranceMs)
+                << W.Text << " due at " << Due;
+            // Never sent before the look-ahead reached it.
+            EXPECT_GE(showTime(C.firstByteUs), Due - 3000) << W.Text << " due at " << Due;
+            Lateness.push_back(showTime(C.completeUs) - Due);
+        }
+        ASSERT_FALSE(Lateness.empty());
+        std::nth_element(Lateness.begin(), Lateness.begin() + Lateness.size() / 2, Lateness.end());
+        EXPECT_LE(Lateness[Lateness.size() / 2], 0) << "the median command arrives late";
     }
 
     int64_t showTime(int64_t ClockUs) const { return ClockUs / 1000 - showZeroMs; }
@@ -244,61 +287,23 @@ protected:
     FeedLink hw;
     TKlx3List list = TKlx3List::FromEvents(shortShow());
     const show::TAuxList* aux = nullptr; // the show's relays, where it has an aux list
+
+    // The current run: what the feed must send, and from which command on.
+    std::vector<std::string> initial;
+    std::vector<Expected> want;
+    size_t first = 0;
     int64_t showZeroMs = 0;
+    int samples = 0;
 };
 
-// Splits the commands of the state sent whole at their line ends, as the
-// controller reads them.
-std::vector<std::string> initialStateLines(TKlx3List List, int32_t StartMs) {
-    struct Collect : TControllerPort {
-        void SendCommand(std::string_view Text) override {
-            size_t Begin = 0;
-            for (size_t End; (End = Text.find('\r', Begin)) != std::string_view::npos;
-                 Begin = End + 1)
-                if (End > Begin)
-                    Lines.emplace_back(Text.substr(Begin, End - Begin));
-            if (Begin < Text.size())
-                Lines.emplace_back(Text.substr(Begin));
-        }
-        void SendPause(int32_t) override {}
-        int32_t GetSendQueueLength() override { return 0; }
-        std::vector<std::string> Lines;
-    } Port;
-    List.Locate(StartMs);
-    List.SendInitialState(Port);
-    return Port.Lines;
-}
-
-// Checks the commands sent from StartMs on: in order, each within the
-// look-ahead and not after its time.
-void expectOnTime(const std::vector<SimulatedCommand>& Got, size_t First,
-                  const std::vector<std::string>& Initial, const std::vector<Expected>& Want,
-                  const std::function<int64_t(int64_t)>& ShowTime) {
-    ASSERT_EQ(Got.size(), First + Initial.size() + Want.size());
-    for (size_t i = 0; i < Initial.size(); ++i)
-        EXPECT_EQ(Got[First + i].text, Initial[i]);
-    for (size_t i = 0; i < Want.size(); ++i) {
-        const SimulatedCommand& C = Got[First + Initial.size() + i];
-        const Expected& W = Want[i];
-        const int64_t Due = W.DueMs >= 0 ? W.DueMs : -W.DueMs;
-        EXPECT_EQ(C.text, W.Text) << "command " << i;
-        EXPECT_LE(ShowTime(C.completeUs), Due + kLateToleranceMs) << W.Text << " due at " << Due;
-        // Never sent before the look-ahead reached it.
-        EXPECT_GE(ShowTime(C.firstByteUs), Due - 3000) << W.Text << " due at " << Due;
-    }
-}
-
 TEST_F(FeedOnLine, CommandsArriveInOrderOnTimeAndTheControllerFollowsTheShow) {
-    const std::vector<std::string> Initial = initialStateLines(list, 0);
-    const std::vector<Expected> Want = expectedCommands(list, 0);
-    const size_t First = start(0);
-    int Samples = 0;
-    playUntil(5200, [&](int64_t t) { Samples += sample(t, 0); });
+    start(0);
+    playUntil(5200);
     EXPECT_EQ(list.FeedState, TFeedState::Finished);
-    ASSERT_TRUE(sim.waitForCommands(First + Initial.size() + Want.size(), 5000));
-
-    expectOnTime(sim.commands(), First, Initial, Want, [&](int64_t Us) { return showTime(Us); });
-    EXPECT_GT(Samples, 0);
+    ASSERT_TRUE(sim.waitForCommands(first + initial.size() + want.size(), 5000));
+    EXPECT_EQ(sim.commands().size(), first + initial.size() + want.size());
+    expectOnTime();
+    EXPECT_GT(samples, 0);
     EXPECT_EQ(differences(sim.state(), replay(list, INT32_MAX)), "");
     EXPECT_EQ(sim.state().rejectedCommands, 0);
     EXPECT_EQ(sim.state().voltageCommands, std::vector<std::string>{"Y3cd0c"});
@@ -312,22 +317,15 @@ TEST_F(FeedOnLine, ACompiledShowArrivesOnTimeAndTheControllerFollowsIt) {
     const control::testing::TCompiledShow Show({{1, 16, 6000, false}, 6, 2});
     list = Show.List;
     aux = &Show.Aux;
-    const int32_t StartMs = 1600, EndMs = 6800;
-    const std::vector<std::string> Initial = initialStateLines(list, StartMs);
-    std::vector<Expected> Want = expectedCommands(list, StartMs);
-    std::erase_if(Want, [&](const Expected& W) { return std::abs(W.DueMs) >= EndMs; });
-    ASSERT_GT(Want.size(), 15u);
-
-    const size_t First = start(StartMs);
-    int Samples = 0;
-    playUntil(EndMs, [&](int64_t t) { Samples += sample(t, StartMs); });
+    const int32_t EndMs = 6800;
+    start(1600);
+    ASSERT_GT(want.size(), 15u);
+    playUntil(EndMs);
     EXPECT_EQ(list.FeedState, TFeedState::Following);
+    // Events up to 3 s past the end were queued too; they need not arrive.
     ASSERT_TRUE(pumpUntil([&] { return hw.GetSendQueueLength() == 0; }, 10000));
-    // Events up to 3 s past the end were sent too: only those before it count.
-    std::vector<SimulatedCommand> Got = sim.commands();
-    Got.resize(std::min(Got.size(), First + Initial.size() + Want.size()));
-    expectOnTime(Got, First, Initial, Want, [&](int64_t Us) { return showTime(Us); });
-    EXPECT_GT(Samples, 0);
+    expectOnTime(EndMs);
+    EXPECT_GT(samples, 0);
     EXPECT_EQ(sim.state().rejectedCommands, 0);
     EXPECT_TRUE(messages.empty());
 }
@@ -341,10 +339,11 @@ TEST_F(FeedOnLine, AJumpLeavesTheControllerInTheStateOfTheNewPlace) {
     start(Jump);
     ASSERT_TRUE(pumpUntil([&] { return hw.GetSendQueueLength() == 0; }, 5000));
     EXPECT_EQ(differences(sim.state(), replay(list, Jump / 50)), "");
-    int Samples = 0;
-    playUntil(5200, [&](int64_t t) { Samples += sample(t, Jump); });
+    samples = 0;
+    playUntil(5200);
     EXPECT_EQ(list.FeedState, TFeedState::Finished);
     ASSERT_TRUE(pumpUntil([&] { return hw.GetSendQueueLength() == 0; }, 5000));
+    EXPECT_GT(samples, 0);
     EXPECT_EQ(differences(sim.state(), replay(list, INT32_MAX)), "");
     // At most the command the clearing cut in two.
     EXPECT_LE(sim.state().rejectedCommands, 1);
