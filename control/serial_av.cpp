@@ -1,6 +1,7 @@
 #include "control/serial_av.h"
 
 #include "platform/clock.h"
+#include "platform/error_text.h"
 #include "platform/main_thread.h"
 #include "platform/user_message.h"
 
@@ -213,7 +214,7 @@ void TSerialAV::closePort() {
 void TSerialAV::error(int code) {
     m_errorCode = code;
     switch (m_notifyErrors) {
-    case neDialog: throw ESerialError(platform::serialErrorText(code));
+    case neDialog: throw ESerialError(platform::systemErrorText(code));
     case neEvent:
         if (OnError)
             OnError(*this);
@@ -229,7 +230,7 @@ void TSerialAV::handleWriterFailure(int code) {
     closePort();
     m_errorCode = code;
     switch (m_notifyErrors) {
-    case neDialog: platform::showUserMessage(platform::serialErrorText(code)); break;
+    case neDialog: platform::showUserMessage(platform::systemErrorText(code)); break;
     case neEvent:
         if (OnError)
             dispatch([&] { OnError(*this); });

@@ -67,15 +67,4 @@ std::string LevelToDbTextUnit(int32_t Level, int32_t Reference, int32_t Decimals
     return LevelToDbText(Level, Reference, Decimals) + " dB";
 }
 
-std::string SysErrorText(int Code) {
-    char buffer[512];
-    // The GNU strerror_r may return a static text instead of filling the buffer.
-    std::string text = ::strerror_r(Code, buffer, sizeof buffer);
-    if (text.size() > 256)
-        text.resize(256);
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) < '!' || text.back() == '.'))
-        text.pop_back();
-    return text;
-}
-
 } // namespace engine

@@ -1,6 +1,8 @@
 #pragma once
 // Texts of times, levels and system errors. Pure; any thread.
 
+#include "platform/error_text.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +31,8 @@ std::string LevelToDbTextUnit(int32_t Level, int32_t Reference, int32_t Decimals
 
 /// The system's message for an error number (errno), at most 256
 /// characters, without trailing blanks, control characters or full stops.
-std::string SysErrorText(int Code);
+inline std::string SysErrorText(int Code) {
+    return platform::systemErrorText(Code);
+}
 
 } // namespace engine

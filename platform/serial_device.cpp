@@ -28,12 +28,6 @@ std::string serialPortPath(int port) {
     return path.empty() ? fallback : path;
 }
 
-std::string serialErrorText(int code) {
-    char buffer[256];
-    // The GNU strerror_r may return a static text instead of filling the buffer.
-    return ::strerror_r(code, buffer, sizeof buffer);
-}
-
 namespace {
 
 // Modem lines are polled: the kernel's wait for a line change cannot be

@@ -104,7 +104,4 @@ std::unique_ptr<SerialBackend> createTermiosSerialBackend();
 /// [Ports] in serial.ini of configDir(), else /dev/ttyS<n-1>.
 std::string serialPortPath(int port);
 
-/// The system's text for an errno value.
-std::string serialErrorText(int code);
-
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "control/testing/pseudo_terminal.h"
 #include "control/testing/pump.h"
 #include "platform/clock.h"
+#include "platform/error_text.h"
 #include "platform/main_thread.h"
 #include "platform/serial_device.h"
 #include "platform/user_message.h"
@@ -285,7 +286,7 @@ TEST_F(PortAndController, UnpluggedControllerClosesThePortWithAMessage) {
     ASSERT_TRUE(pumpUntil([&] { return !port.Active(); }, 5000));
     EXPECT_EQ(port.ErrorCode(), EIO);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], platform::serialErrorText(EIO));
+    EXPECT_EQ(shown[0], platform::systemErrorText(EIO));
     EXPECT_THROW(port.SendString("Q"), ESerialError);
 }
 

@@ -5,6 +5,7 @@
 #include "control/testing/fake_serial_backend.h"
 #include "control/testing/pump.h"
 #include "platform/clock.h"
+#include "platform/error_text.h"
 #include "platform/main_thread.h"
 #include "platform/serial_device.h"
 #include "platform/user_message.h"
@@ -192,7 +193,7 @@ TEST_F(SerialPort, WriterFailureShowsTheSystemTextInDialogMode) {
     line.with([](FakeSerialLine& l) { l.writeError = EIO; });
     port.SendString("Q");
     ASSERT_TRUE(runLineUntil([&] { return !messages.texts.empty(); }));
-    EXPECT_EQ(messages.texts[0], platform::serialErrorText(EIO));
+    EXPECT_EQ(messages.texts[0], platform::systemErrorText(EIO));
     EXPECT_FALSE(port.Active());
 }
 
@@ -402,7 +403,7 @@ TEST_F(SerialPort, OpenFailureIsReportedByNotifyErrorsAndLeavesThePortClosed) {
         port.SetActive(true);
         FAIL() << "no error";
     } catch (const ESerialError& e) {
-        EXPECT_EQ(std::string(e.what()), platform::serialErrorText(ENOENT));
+        EXPECT_EQ(std::string(e.what()), platform::systemErrorText(ENOENT));
     }
     EXPECT_FALSE(port.Active());
     EXPECT_EQ(port.ErrorCode(), ENOENT);

@@ -2,6 +2,7 @@
 // where "COM n" leads.
 
 #include "control/testing/pseudo_terminal.h"
+#include "platform/error_text.h"
 #include "platform/paths.h"
 #include "platform/serial_device.h"
 #include "platform/serial_line_settings.h"
@@ -100,7 +101,7 @@ TEST(SerialDevice, MissingDeviceAndNonTerminalGiveClearErrors) {
     EXPECT_FALSE(device->isOpen());
     EXPECT_EQ(device->open("/dev/null"), ENOTTY);
     EXPECT_FALSE(device->isOpen());
-    EXPECT_EQ(serialErrorText(ENOENT), "No such file or directory");
+    EXPECT_EQ(systemErrorText(ENOENT), "No such file or directory");
 }
 
 TEST(SerialDevice, PortNumbersMapToDevicesThroughTheSettingsFile) {
