@@ -96,6 +96,14 @@ int64_t commandsLeftAtTick(const std::vector<TControllerEvent>& Events, std::siz
     return Commands;
 }
 
+/// Where the sending stands when nothing has failed. A list not located
+/// yet has sent nothing, and claims nothing either.
+TFeedState progress(int32_t NextIndex, int32_t Count) {
+    if (Count == 0 || NextIndex >= Count)
+        return TFeedState::Finished;
+    return NextIndex < 0 ? TFeedState::Idle : TFeedState::Following;
+}
+
 bool failed(TFeedState State) {
     return State == TFeedState::PortClosed || State == TFeedState::Stalled;
 }
@@ -154,8 +162,7 @@ void TKlx3List::SendInitialState(TControllerPort& Port) {
     }
     PulseMask = Pulsing;
 
-    FeedState =
-        NextIndex >= 0 && NextIndex < Count() ? TFeedState::Following : TFeedState::Finished;
+    FeedState = progress(NextIndex, Count());
     m_feedProgressUs = platform::currentClock().microseconds();
     m_feedQueueAfterSend = Port.GetSendQueueLength();
 }
@@ -199,8 +206,7 @@ void TKlx3List::SendAhead(TControllerPort& Port, int32_t TimeMs) {
         Waiting = Port.GetSendQueueLength();
     }
     m_feedQueueAfterSend = Waiting;
-    FeedState =
-        NextIndex >= 0 && NextIndex < Count() ? TFeedState::Following : TFeedState::Finished;
+    FeedState = progress(NextIndex, Count());
 }
 
 std::string TKlx3List::BuildSpeedCommand(int32_t Index) {

@@ -103,6 +103,14 @@ TEST_F(Feed, LocatedAtTheEndSendsNothing) {
     EXPECT_EQ(List.FeedState, TFeedState::Finished);
 }
 
+TEST_F(Feed, AListNotLocatedSendsNothingAndClaimsNothing) {
+    TKlx3List List = TKlx3List::FromEvents({event(0, ekSnap, 1)});
+    List.NextIndex = -1; // as a compiled list stands before its first Locate
+    List.SendAhead(Port, 0);
+    EXPECT_TRUE(Port.Log.empty());
+    EXPECT_EQ(List.FeedState, TFeedState::Idle);
+}
+
 TEST_F(Feed, EmptyListSendsNothingAndIsFinished) {
     TKlx3List List;
     List.Locate(0);
