@@ -1,6 +1,7 @@
 #include "encoder/mm_bin_file.h"
 
 #include "encoder/kodra_binding.h"
+#include "encoder/le_fields.h"
 
 #include "engine/mm_files.h"
 #include "engine/mm_strings.h"
@@ -23,16 +24,6 @@ constexpr uint32_t Layer3FlagPaddingOff = 2;
 constexpr uint16_t Layer3CodecDelay = 1393;
 // The flush hands the encoder a zero block it never reads (length 0).
 constexpr int32_t FlushBlockBytes = 1025;
-
-void putLe16(std::vector<uint8_t>& Out, uint16_t Value) {
-    Out.push_back(uint8_t(Value & 0xFF));
-    Out.push_back(uint8_t(Value >> 8));
-}
-
-void putLe32(std::vector<uint8_t>& Out, uint32_t Value) {
-    for (int shift = 0; shift < 32; shift += 8)
-        Out.push_back(uint8_t((Value >> shift) & 0xFF));
-}
 
 } // namespace
 

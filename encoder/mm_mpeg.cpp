@@ -1,5 +1,6 @@
 #include "encoder/mm_mpeg.h"
 
+#include "encoder/le_fields.h"
 #include "encoder/mm_bin_file.h"
 #include "encoder/mpeg_errors.h"
 
@@ -68,16 +69,6 @@ namespace {
 constexpr uint16_t WaveFormatMpeg = 0x50;
 // Text of the engine's table for a property changed while the chain is open.
 constexpr int32_t TextChangeWhileOpen = 60;
-
-void putLe16(std::vector<uint8_t>& To, uint16_t Value) {
-    To.push_back(uint8_t(Value));
-    To.push_back(uint8_t(Value >> 8));
-}
-
-void putLe32(std::vector<uint8_t>& To, uint32_t Value) {
-    putLe16(To, uint16_t(Value));
-    putLe16(To, uint16_t(Value >> 16));
-}
 
 // The MPEG-1 wave format's extra bytes: layer, bit rate, mode, mode
 // extension, emphasis, flags and the presentation time (none).

@@ -6,6 +6,7 @@
 #include "encoder/tests/mpeg_fixtures.h"
 
 #include "engine/acm_converter.h"
+#include "engine/mm_stream.h"
 #include "engine/mm_trigger.h"
 #include "engine/mm_wave_file.h"
 #include "engine/wave_io.h"
@@ -160,10 +161,6 @@ uint16_t le16(const Bytes& b, std::size_t at) {
     return uint16_t(b[at] | b[at + 1] << 8);
 }
 
-uint32_t le32(const Bytes& b, std::size_t at) {
-    return uint32_t(le16(b, at)) | uint32_t(le16(b, at + 2)) << 16;
-}
-
 // The record each kind of stream travels under, and the engine's format
 // conversion must take every one of them to PCM.
 TEST(MpegWaveFormatTest, RecordFollowsLayerRateModeAndBitRate) {
@@ -203,7 +200,7 @@ TEST(MpegWaveFormatTest, RecordFollowsLayerRateModeAndBitRate) {
                 << c.name << ": the block size is the stream's own frame length";
         } else {
             EXPECT_EQ(le16(f->Extra, 0), mpeg.Layer() == 1 ? 1 : 2) << c.name;
-            EXPECT_EQ(le32(f->Extra, 2), c.avgBytes * 8) << c.name;
+            EXPECT_EQ(engine::getLE32(&f->Extra[2]), c.avgBytes * 8) << c.name;
             EXPECT_EQ(le16(f->Extra, 12), 0x10) << c.name << ": MPEG-1";
         }
         engine::WaveFormatBlock pcm;
