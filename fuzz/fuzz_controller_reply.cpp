@@ -9,7 +9,9 @@
 //   1: bytes arriving on an open port, read by the link's receive event;
 //   2: the same on a link going online, with the first arrival as the answer.
 // Byte FF (never part of a reply) is followed by an action byte: move the
-// clock, start or stop it, set it, or let the memory transfer own the port.
+// clock, start or stop it, set it, or let the memory transfer own the port
+// (what arrives meanwhile stays in the port; the link reads it with the
+// next arrival after the port is handed back).
 #include "control/hardware.h"
 #include "control/testing/fake_serial_backend.h"
 #include "control/testing/pump.h"
@@ -163,8 +165,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             link.line->receive(bytes);
             link.settle();
         });
-        link.hw.SetPortReadByDialog(false);
-        link.settle();
         link.hw.Serial().SetActive(false);
         break;
     case 2: {
@@ -181,8 +181,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             link.drain();
         });
-        link.hw.SetPortReadByDialog(false);
-        link.settle();
         link.hw.SetOnline(false);
         break;
     }
