@@ -1,7 +1,8 @@
 // The live feed end to end: the controller link on a pseudo-terminal paced
 // at 9600 baud, the simulated controller on the far end, the real clock.
 // Commands must arrive in order, each within the look-ahead and not after
-// its time, and the controller must hold the show's state between events.
+// its time, and the controller must hold the show's state between events:
+// the event list's, and the projector cue lists' and the aux list's own.
 
 #include "control/controller_events.h"
 #include "control/hardware.h"
@@ -233,6 +234,8 @@ protected:
     }
 
     void sample(int64_t t) {
+        if (HasFailure())
+            return; // one report of a wrong state is enough
         const size_t Before = sim.commands().size();
         const SimulatedControllerState S = sim.state();
         if (sim.commands().size() != Before)
@@ -247,8 +250,39 @@ protected:
         // the end of t's tick.
         if (aux && S.relayState != (aux->RelayMaskAt(int32_t(t / 50 + 1) * 50) & 0xFFFF))
             Wrong += "relays differ from the aux list's";
+        if (cues)
+            Wrong += differencesFromCues(S, t);
         EXPECT_EQ(Wrong, "") << "at show time " << t;
         ++samples;
+    }
+
+    /// The controller against the projector cue lists themselves, away from
+    /// the events (which count in ticks where the cues count milliseconds):
+    /// tray positions and snap shutters always; lamps where the brightness
+    /// stands still for a while, at 0 or at a level of at least one step,
+    /// and the projector does not pulse.
+    std::string differencesFromCues(const SimulatedControllerState& S, int64_t t) const {
+        for (const TControllerEvent& E : list.Events())
+            if (std::abs(int64_t(E.Time) * 50 - t) < 100)
+                return {};
+        std::string Text;
+        for (int32_t p = 0; p < 16; ++p) {
+            const show::TCueList& Cues = cues->Lists[size_t(p)];
+            const show::TProjectorState Now = Cues.ProjectorStateAt(int32_t(t));
+            const auto bit = [&](uint16_t Mask) { return ((Mask >> p) & 1) != 0; };
+            const std::string Which = " of projector " + std::to_string(p) + "; ";
+            if (S.positions[size_t(p)] != Now.Slot % list.SectionSize(p))
+                Text += "position" + Which;
+            if (bit(S.snapMask) != Now.Snap)
+                Text += "snap" + Which;
+            const bool Steady =
+                Cues.ProjectorStateAt(int32_t(t - 200)).Brightness == Now.Brightness &&
+                Cues.ProjectorStateAt(int32_t(t + 200)).Brightness == Now.Brightness &&
+                (Now.Brightness == 0 || Now.Brightness >= 100) && !bit(S.pulseMask);
+            if (Steady && bit(S.lampMask) != (Now.Brightness > 0))
+                Text += "lamp" + Which;
+        }
+        return Text;
     }
 
     /// The commands sent since the start: in order, each within the
@@ -286,7 +320,9 @@ protected:
     ControllerSimulator sim{pty};
     FeedLink hw;
     TKlx3List list = TKlx3List::FromEvents(shortShow());
-    const show::TAuxList* aux = nullptr; // the show's relays, where it has an aux list
+    // The show's own lists, where the list was compiled from them.
+    const show::testing::TGeneratedShow* cues = nullptr;
+    const show::TAuxList* aux = nullptr;
 
     // The current run: what the feed must send, and from which command on.
     std::vector<std::string> initial;
@@ -316,6 +352,7 @@ TEST_F(FeedOnLine, ACompiledShowArrivesOnTimeAndTheControllerFollowsIt) {
     // from after its first burst of cues for about 5 s.
     const control::testing::TCompiledShow Show({{1, 16, 6000, false}, 6, 2});
     list = Show.List;
+    cues = &Show.Show;
     aux = &Show.Aux;
     const int32_t EndMs = 6800;
     start(1600);
