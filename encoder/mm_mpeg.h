@@ -103,7 +103,9 @@ std::optional<engine::WaveFormatBlock> MpegWaveFormat(const TMpegInfo& Info);
 /// decodes them (decoding here is not part of this build).
 ///
 /// Threads: the file, Open, Close, Start and Stop belong to the main thread;
-/// BufferLoad runs in the driving sound component's thread.
+/// BufferLoad runs in the driving sound component's thread and takes the
+/// stream's lock, which a scan holds while it walks the file: scan before
+/// the chain starts.
 class TMMMPEGFile : public engine::TMMDSPComponent {
 public:
     explicit TMMMPEGFile(engine::TMMComponent* Owner = nullptr);
@@ -111,6 +113,8 @@ public:
 
     engine::TNotifyEvent OnChange;
 
+    /// The file object itself. Its own SetFileName does not know the chain:
+    /// while the chain may be open, change the file through SetFileName here.
     TMMMpeg& Mpeg() { return m_mpeg; }
     const TMMMpeg& Mpeg() const { return m_mpeg; }
 
