@@ -784,9 +784,6 @@ protected:
         platform::setMainThread();
         platform::processPostedTasks();
         control::testing::useSerialDevice(1, pty.slavePath());
-        // A shortened wait keeps the failure cases quick; the default wait
-        // runs in the first test.
-        hw.SetAnswerTimeout(1000);
     }
     void TearDown() override {
         hw.SetOnline(false);
@@ -800,7 +797,6 @@ protected:
 };
 
 TEST_F(HardwareOnLine, IdentifiesFollowsTimeCodeSendsStateAndGoesOffline) {
-    hw.SetAnswerTimeout(THardware::kDefaultAnswerTimeout);
     hw.SetOnline(true);
     ASSERT_TRUE(hw.Online()) << (messages.texts.empty() ? "" : messages.texts[0]);
     EXPECT_EQ(hw.ModelNumber(), 7);
@@ -863,6 +859,7 @@ TEST_F(HardwareOnLine, UnpluggedControllerEndsOfflineWithAMessage) {
 
 TEST_F(HardwareOnLine, SilentControllerEndsOfflineWithAMessage) {
     sim.setSilent(true);
+    hw.SetAnswerTimeout(1000); // shortened: the wait itself is not under test here
     auto start = std::chrono::steady_clock::now();
     hw.SetOnline(true);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
@@ -874,6 +871,7 @@ TEST_F(HardwareOnLine, SilentControllerEndsOfflineWithAMessage) {
 
 TEST_F(HardwareOnLine, GarbageInsteadOfAnAnswerEndsOfflineWithAMessage) {
     sim.setIdentityReply(std::string("\x13\xfe#!?zz\n\0\x7f\r", 11));
+    hw.SetAnswerTimeout(1000);
     hw.SetOnline(true);
     EXPECT_FALSE(hw.Online());
     EXPECT_FALSE(hw.Serial().Active());
