@@ -19,7 +19,7 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -124,8 +124,8 @@ std::string differences(const SimulatedControllerState& S, const ModelState& M) 
     return Text;
 }
 
-// A command the feed must send, and when it falls due (-1: an "N" that
-// only has to come before its event).
+// A command the feed must send, and when it falls due; negative for an "N",
+// which only has to come before its event (due at -DueMs).
 struct Expected {
     std::string Text;
     int64_t DueMs;
@@ -148,8 +148,8 @@ std::vector<Expected> expectedCommands(const TKlx3List& List, int32_t StartMs) {
     return Out;
 }
 
-// The link as the main window hands it to the feed, telling the feed when
-// its port has closed under it.
+// The link as the feed needs it: it tells the feed when its port has
+// closed under it (an unplugged or failing line).
 class FeedLink : public THardware {
 public:
     using THardware::THardware;
