@@ -152,6 +152,9 @@ public:
     /// Ms x Baudrate div 10000 NUL bytes, in blocks of 1000 and the rest;
     /// nothing when the port is closed.
     void SendPause(int32_t Ms) override;
+    /// The port is open (a failing line closes it).
+    bool LineOpen() override { return portOpen(); }
+    int32_t LineBaudrate() override { return m_serial->Baudrate(); }
     /// Snap mask, changed positions, changed brightness steps, pulses off.
     /// Only when online.
     void SendProjectorState();

@@ -148,14 +148,6 @@ std::vector<Expected> expectedCommands(const TKlx3List& List, int32_t StartMs) {
     return Out;
 }
 
-// The link as the feed needs it: it tells the feed when its port has
-// closed under it (an unplugged or failing line).
-class FeedLink : public THardware {
-public:
-    using THardware::THardware;
-    bool LineOpen() override { return Serial().Active(); }
-};
-
 // Splits the commands of the state sent whole at their line ends, as the
 // controller reads them.
 std::vector<std::string> initialStateLines(TKlx3List List, int32_t StartMs) {
@@ -318,7 +310,7 @@ protected:
     std::vector<std::string> messages;
     PseudoTerminal pty;
     ControllerSimulator sim{pty};
-    FeedLink hw;
+    THardware hw;
     TKlx3List list = TKlx3List::FromEvents(shortShow());
     // The show's own lists, where the list was compiled from them.
     const show::testing::TGeneratedShow* cues = nullptr;
@@ -426,7 +418,7 @@ protected:
     platform::ScopedClock scope{clock};
     std::shared_ptr<control::testing::FakeSerialLine> line =
         std::make_shared<control::testing::FakeSerialLine>();
-    FeedLink hw{std::make_unique<control::testing::FakeSerialBackend>(line)};
+    THardware hw{std::make_unique<control::testing::FakeSerialBackend>(line)};
 };
 
 TEST_F(FeedOnFakeLine, AnEventTwoSecondsAheadWaitsBehind1872NulBytes) {
