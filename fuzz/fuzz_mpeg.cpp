@@ -1,9 +1,11 @@
 // MP3 files from anywhere: ID3 tags at both ends, the search for the first
-// frame, the frame scan, and the precomputed ".scn" table beside a file.
+// frame, the audio a chain reads, the frame scan, and the precomputed ".scn"
+// table beside a file.
 // The first byte chooses between a memory image and a file with a table
 // (the next two bytes give the table's length, taken from the front).
 #include "encoder/frame_index.h"
 #include "encoder/mm_mpeg.h"
+#include "encoder/mpeg_errors.h"
 #include "fuzz/fuzz_support.h"
 
 #include <exception>
@@ -15,12 +17,24 @@ void fromMemory(std::span<const uint8_t> image) {
     encoder::TMMMpeg mpeg;
     try {
         mpeg.OpenMemory(image);
-        mpeg.Scan({}, 0);
     } catch (const std::exception&) {
         return;
     }
-    const encoder::TMpegInfo& info = mpeg.Info();
-    (void)info;
+    // What the component hands down a chain: the format record and the
+    // audio read to its end, never past what the open found.
+    (void)encoder::MpegWaveFormat(mpeg.Info());
+    uint8_t buffer[1000];
+    int64_t offset = 0;
+    int32_t read = 0;
+    while (mpeg.ReadAudio(offset, buffer, int32_t(sizeof buffer), read) == encoder::MpegOk &&
+           read > 0)
+        offset += read;
+    if (offset > mpeg.Info().AudioBytes)
+        __builtin_trap();
+    try {
+        mpeg.Scan({}, 0);
+    } catch (const std::exception&) {
+    }
 }
 
 void fromFile(fuzzsupport::Input& input) {
