@@ -52,11 +52,19 @@ struct Link {
         });
     }
 
+    // Bytes the memory transfer left in the port when it handed it back;
+    // the link reads them with the next arrival.
+    bool leftByDialog = false;
+
+    void receive(const std::string& bytes) {
+        leftByDialog = false;
+        line->receive(bytes);
+    }
     bool settled() {
         if (!hw.Serial().Active() || hw.PortReadByDialog())
             return true;
         return line->with([](FakeSerialLine& l) { return l.pendingInput(); }) == 0 &&
-               hw.Serial().RxWaiting() == 0;
+               (leftByDialog || hw.Serial().RxWaiting() == 0);
     }
     void settle() {
         if (!control::testing::pumpUntil([&] { return settled(); }, 20000))
@@ -68,7 +76,7 @@ struct Link {
             [&] {
                 if (!hw.Serial().Active() || hw.GetSendQueueLength() == 0)
                     return true;
-                g_clock->advance(20'000);
+                g_clock->advance(500'000);
                 return false;
             },
             20000);
@@ -94,7 +102,18 @@ struct Link {
             break;
         }
         case 5:
+            if (hw.PortReadByDialog()) {
+                // What arrived for the dialog reaches the port before it is handed back.
+                const bool taken = control::testing::pumpUntil(
+                    [&] {
+                        return line->with([](FakeSerialLine& l) { return l.pendingInput(); }) == 0;
+                    },
+                    20000);
+                if (!taken)
+                    __builtin_trap();
+            }
             hw.SetPortReadByDialog(!hw.PortReadByDialog());
+            leftByDialog = !hw.PortReadByDialog() && hw.Serial().Active();
             break;
         default:
             g_clock->advance(int64_t{action} * 1000);
@@ -162,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!link.hw.Serial().Active())
             return 0;
         walk(link, input, [&](const std::string& bytes) {
-            link.line->receive(bytes);
+            link.receive(bytes);
             link.settle();
         });
         link.hw.Serial().SetActive(false);
@@ -173,10 +192,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!answered) {
                 // The answer is on the line before the request goes out.
                 answered = true;
-                link.line->receive(bytes);
+                link.receive(bytes);
                 link.hw.SetOnline(true);
             } else {
-                link.line->receive(bytes);
+                link.receive(bytes);
                 link.settle();
             }
             link.drain();
