@@ -102,7 +102,7 @@ struct Link {
             break;
         }
         case 5:
-            if (hw.PortReadByDialog()) {
+            if (hw.PortReadByDialog() && hw.Serial().Active()) {
                 // What arrived for the dialog reaches the port before it is handed back.
                 const bool taken = control::testing::pumpUntil(
                     [&] {
