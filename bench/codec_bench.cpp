@@ -2,12 +2,10 @@
 // the same five minutes of 44.1 kHz stereo at 128 kbit/s, encoded both ways
 // in one run; the counters give both times and their ratio (ours / lame).
 #include "codec/kodra.h"
+#include "platform/testing/run_program.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,8 +16,6 @@
 #include <numbers>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -92,43 +88,28 @@ std::size_t encodeWithKodra(const Kodra& kodra, const std::vector<int16_t>& pcm,
 
 bool runLame(const std::filesystem::path& raw, const std::filesystem::path& mp3, int quality) {
     const std::string q = std::to_string(quality == 0 ? 0 : quality == 1 ? 5 : 9);
-    std::vector<std::string> argv = {"lame",
-                                     "--quiet",
-                                     "-r",
-                                     "-s",
-                                     "44.1",
-                                     "--signed",
-                                     "--little-endian",
-                                     "--bitwidth",
-                                     "16",
-                                     "-q",
-                                     q,
-                                     "-b",
-                                     "128",
-                                     "--cbr",
-                                     "-m",
-                                     "s",
-                                     "--strictly-enforce-ISO",
-                                     raw.string(),
-                                     mp3.string()};
-    std::vector<char*> args;
-    for (std::string& a : argv) {
-        args.push_back(a.data());
-    }
-    args.push_back(nullptr);
-    // lame warns on stderr that raw input may be read with seeks; it is not.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, "lame", &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        return false;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const std::vector<std::string> argv = {"lame",
+                                           "--quiet",
+                                           "-r",
+                                           "-s",
+                                           "44.1",
+                                           "--signed",
+                                           "--little-endian",
+                                           "--bitwidth",
+                                           "16",
+                                           "-q",
+                                           q,
+                                           "-b",
+                                           "128",
+                                           "--cbr",
+                                           "-m",
+                                           "s",
+                                           "--strictly-enforce-ISO",
+                                           raw.string(),
+                                           mp3.string()};
+    // lame warns on stderr that raw input may be read with seeks; it is not,
+    // and the runner discards standard error.
+    return platform::testsupport::runProgram(argv).exitCode == 0;
 }
 
 void BM_EncodeFiveMinutesAgainstLame(benchmark::State& state) {

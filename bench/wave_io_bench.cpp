@@ -3,21 +3,18 @@
 // same amount of I/O on the same disk. Real time: the page cache is part of
 // what is measured, as it is for the program.
 #include "engine/wave_io.h"
+#include "platform/testing/run_program.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
+using platform::testsupport::runProgram;
+using platform::testsupport::runProgramTo;
 
 constexpr int32_t Rate = 44100;
 constexpr int64_t HourBytes = int64_t{Rate} * 4 * 3600;
@@ -34,23 +31,6 @@ const fs::path& benchDir() {
         ~Dir() { fs::remove_all(path); }
     } dir;
     return dir.path;
-}
-
-int run(const std::vector<std::string>& args, const char* output = nullptr) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (output)
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output, O_WRONLY, 0);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-        ::waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return status;
 }
 
 std::vector<uint8_t> pieceOfSamples() {
@@ -99,7 +79,9 @@ void DdWriteHour(benchmark::State& state) {
     const fs::path p = benchDir() / "dd.raw";
     const std::string count = std::to_string(HourBytes / Piece);
     for (auto _ : state)
-        if (run({"dd", "if=/dev/zero", "of=" + p.string(), "bs=64K", "count=" + count, "status=none"}) != 0)
+        if (runProgram({"dd", "if=/dev/zero", "of=" + p.string(), "bs=64K", "count=" + count,
+                        "status=none"})
+                .exitCode != 0)
             state.SkipWithError("dd failed");
     fs::remove(p);
     state.SetBytesProcessed(state.iterations() * HourBytes);
@@ -129,7 +111,7 @@ BENCHMARK(WaveReadHour)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 void CatReadHour(benchmark::State& state) {
     const fs::path& p = hourFile();
     for (auto _ : state)
-        if (run({"cat", p.string()}, "/dev/null") != 0)
+        if (runProgramTo({"cat", p.string()}, "/dev/null") != 0)
             state.SkipWithError("cat failed");
     state.SetBytesProcessed(state.iterations() * HourBytes);
 }
@@ -138,7 +120,8 @@ BENCHMARK(CatReadHour)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 void DdReadHour(benchmark::State& state) {
     const fs::path& p = hourFile();
     for (auto _ : state)
-        if (run({"dd", "if=" + p.string(), "of=/dev/null", "bs=64K", "status=none"}) != 0)
+        if (runProgram({"dd", "if=" + p.string(), "of=/dev/null", "bs=64K", "status=none"})
+                .exitCode != 0)
             state.SkipWithError("dd failed");
     state.SetBytesProcessed(state.iterations() * HourBytes);
 }

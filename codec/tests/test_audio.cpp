@@ -1,8 +1,7 @@
 #include "codec/tests/test_audio.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include "platform/testing/run_program.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +9,6 @@
 #include <cstring>
 #include <fstream>
 #include <numbers>
-
-extern char** environ;
 
 namespace kodra::testing {
 
@@ -290,36 +287,18 @@ DecodeResult decodeAll(const KodraLibrary& lib, void* decoder, const std::vector
 }
 
 int run(const std::vector<std::string>& argv, const std::filesystem::path& output) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!output.empty()) {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0] << " (installed by scripts/install-deps)";
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int code = output.empty() ? platform::testsupport::runProgram(argv).exitCode
+                                    : platform::testsupport::runProgramTo(argv, output);
+    if (code < 0)
+        ADD_FAILURE() << argv[0] << " did not start or did not end normally"
+                      << " (installed by scripts/install-deps)";
+    return code;
 }
 
 std::string runForText(const std::vector<std::string>& argv) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("kodra_tool_" + std::to_string(getpid()) + ".txt");
-    EXPECT_EQ(run(argv, file), 0) << argv[0];
-    const std::vector<uint8_t> bytes = readFile(file);
-    std::filesystem::remove(file);
-    return std::string(bytes.begin(), bytes.end());
+    const platform::testsupport::ProgramResult result = platform::testsupport::runProgram(argv);
+    EXPECT_EQ(result.exitCode, 0) << argv[0];
+    return result.out;
 }
 
 double snrDb(const std::vector<int16_t>& original, const std::vector<int16_t>& decoded,

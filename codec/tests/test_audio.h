@@ -80,7 +80,8 @@ DecodeResult decodeAll(const KodraLibrary& lib, void* decoder, const std::vector
                        std::size_t feed = 1000, int32_t outputSize = 4 * 1152 * 2);
 
 // Runs a program with an argument vector (no shell), its standard output
-// into a file when one is given. The exit code, or -1 when it cannot start.
+// into a file when one is given, else discarded. The exit code, or -1 when it
+// cannot start or does not end normally.
 int run(const std::vector<std::string>& argv, const std::filesystem::path& output = {});
 std::string runForText(const std::vector<std::string>& argv);
 

@@ -4,14 +4,10 @@
 #include "show/kl4str/kl4str.h"
 #include "show/language_texts.h"
 
+#include "platform/testing/run_program.h"
 #include "platform/testing/test_home.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,41 +16,10 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace show {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// Runs a program with an argument vector (no shell) and returns its output.
-std::string programOutput(std::vector<std::string> Arguments) {
-    std::vector<char*> argv;
-    for (std::string& argument : Arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char chunk[4096];
-    ssize_t n = 0;
-    while (spawned == 0 && (n = read(out[0], chunk, sizeof chunk)) > 0)
-        text.append(chunk, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    if (spawned == 0)
-        waitpid(pid, &status, 0);
-    return text;
-}
 
 class LanguageTexts : public ::testing::Test {
 protected:
@@ -207,7 +172,8 @@ TEST_F(LanguageTexts, OurTextsCarryExactlyThePlaceholdersTheirCallersFill) {
 }
 
 TEST(LanguageLibraryFile, ExportsOnlyLLStrAsAFunction) {
-    const std::string symbols = programOutput({"nm", "-D", "--defined-only", KL4STR_LIBRARY_FILE});
+    const std::string symbols =
+        platform::testsupport::runProgram({"nm", "-D", "--defined-only", KL4STR_LIBRARY_FILE}).out;
     std::istringstream lines(symbols);
     std::string line;
     std::vector<std::string> exported;

@@ -1,8 +1,7 @@
 #include "show/tests/picture_fixtures.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include "platform/testing/run_program.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,8 +10,6 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace show::testing {
 
@@ -67,23 +64,7 @@ Bytes patternPixels(size_t count, uint8_t seed) {
 }
 
 int runTool(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    return platform::testsupport::runProgramTo(argv, "/dev/null");
 }
 
 bool toolAvailable(const std::string& name) {
