@@ -120,7 +120,8 @@ public:
     /// positions, lamp, snap and relay state from the events before it.
     /// PulseMask, LastSpeed and the cue-word state stay as they were.
     void Locate(int32_t TimeMs);
-    /// Sends the located state whole. Main thread.
+    /// Sends the located state whole, and forgets the speed of the last "N"
+    /// so that the next fade without a speed letter sets it again. Main thread.
     void SendInitialState(TControllerPort& Port);
     /// Sends the events due within the next 3000 ms, each after a pause
     /// that makes it arrive when due. Main thread.

@@ -162,6 +162,13 @@ void TKlx3List::SendInitialState(TControllerPort& Port) {
     }
     PulseMask = Pulsing;
 
+    // Whether the controller holds the speed of the last "N" is unknown
+    // here: a stop or a failed line may have dropped it from the queue, and
+    // a controller plugged in again has lost it. Speed 0 has a letter and so
+    // is never taken as already set: the next fade without a letter sends
+    // its "N" again.
+    LastSpeed = 0;
+
     FeedState = progress(NextIndex, Count());
     m_feedProgressUs = platform::currentClock().microseconds();
     m_feedQueueAfterSend = Port.GetSendQueueLength();

@@ -634,6 +634,43 @@ TEST_F(Feed, AClosedPortStopsTheFeedUntilItIsStartedAgain) {
     EXPECT_FALSE(Port.Log.empty());
 }
 
+TEST_F(Feed, AFeedStartedAgainSetsItsFadeSpeedAgain) {
+    // The "N" that went out before the feed stopped may never have reached
+    // the controller (the queue went with the port, or was cleared after a
+    // stall), and a controller plugged in again has lost it: the next fade
+    // at that speed must set it again.
+    for (const bool Stall : {false, true}) {
+        RecordingPort P;
+        TKlx3List List = TKlx3List::FromEvents(
+            {event(2000, ekLevel, 0x0001, 12, 5), event(6000, ekLevel, 0x0002, 12, 7)});
+        List.Locate(0);
+        List.SendInitialState(P);
+        List.SendAhead(P, 0);
+        ASSERT_EQ(P.Commands().back(), "J000105");
+        if (Stall) {
+            Clock.advance(3'100'000);
+            List.SendAhead(P, 100);
+            ASSERT_EQ(List.FeedState, TFeedState::Stalled);
+        } else {
+            P.Open = false;
+            List.SendAhead(P, 100);
+            ASSERT_EQ(List.FeedState, TFeedState::PortClosed);
+            P.Open = true;
+        }
+        P.Queued = 0;
+        P.Log.clear();
+        List.Locate(4000);
+        List.SendInitialState(P);
+        List.SendAhead(P, 4000);
+        const std::vector<std::string> Sent = P.Commands();
+        ASSERT_GE(Sent.size(), 2u) << (Stall ? "stalled" : "port closed");
+        EXPECT_EQ(std::vector<std::string>(Sent.end() - 2, Sent.end()),
+                  (std::vector<std::string>{"N0C", "J000207"}))
+            << (Stall ? "stalled" : "port closed");
+        EXPECT_EQ(List.LastSpeed, 12);
+    }
+}
+
 TEST_F(Feed, InitialStateOnAClosedPortSendsNothing) {
     TKlx3List List = TKlx3List::FromEvents(everyTenthOfASecond(5));
     Port.Open = false;
