@@ -70,6 +70,11 @@ struct TControllerEvent {
 };
 static_assert(sizeof(TControllerEvent) == 20, "stored records are 20 bytes");
 
+/// True for the final kinds the controller acts on (lamps, levels, pulses,
+/// snap, position, relays, CD trigger): the kinds that have a command and a
+/// cue word. Dimmer events and anything else are carried but not sent.
+bool IsControllerAction(uint8_t Kind);
+
 /// The speed code of a fade time in 500 ms units: below 9 as it is, else
 /// with its lowest bit cleared (16 bits).
 uint16_t SpeedCode(int32_t q);

@@ -59,22 +59,6 @@ int64_t lineTimeMs(int32_t Bytes, int32_t Baudrate) {
     return (int64_t(std::max(Bytes, 0)) * 10000 + Rate - 1) / Rate;
 }
 
-bool sendsCommand(uint8_t Kind) {
-    switch (Kind) {
-    case ekLamp:
-    case ekLevel:
-    case ekPulseOn:
-    case ekPulseOff:
-    case ekSnap:
-    case ekPosition:
-    case ekRelays:
-    case ekCdTrigger:
-        return true;
-    default:
-        return false;
-    }
-}
-
 /// The commands that the events from Index on at the same tick still send,
 /// speed commands of the later ones included, with Speed the speed the
 /// controller has. The line carries one command in about 50 ms, so a tick
@@ -84,7 +68,7 @@ int64_t commandsLeftAtTick(const std::vector<TControllerEvent>& Events, std::siz
     int64_t Commands = 0;
     for (std::size_t k = Index; k < Events.size() && Events[k].Time == Events[Index].Time; ++k) {
         const TControllerEvent& E = Events[k];
-        if (!sendsCommand(E.Kind))
+        if (!IsControllerAction(E.Kind))
             continue;
         ++Commands;
         if ((E.Kind == ekLamp || E.Kind == ekLevel) && SpeedLetter(E.Param) == '0' &&

@@ -111,22 +111,6 @@ uint32_t idleCycleWord(const TKlx3List& List, int32_t j) {
     return pulseMaskWord(List.PulseMask);
 }
 
-bool hasWordForm(uint8_t Kind) {
-    switch (Kind) {
-    case ekLamp:
-    case ekLevel:
-    case ekPulseOn:
-    case ekPulseOff:
-    case ekSnap:
-    case ekPosition:
-    case ekRelays:
-    case ekCdTrigger:
-        return true;
-    default:
-        return false;
-    }
-}
-
 /// Lamp fades with a speed that has no letter in the controller's commands
 /// need the speed set first (the relay-speed word carries it).
 bool needsSpeedWord(const TControllerEvent& Event, uint16_t CurrentSpeed) {
@@ -234,7 +218,7 @@ uint32_t TKlx3List::CueWordAt(int32_t TimeMs) {
     }
     // An event without a word form still takes its 50 ms; it goes out as
     // the idle cycle's next word.
-    const uint32_t Word = hasWordForm(Event.Kind) ? EventWord() : IdleWord();
+    const uint32_t Word = IsControllerAction(Event.Kind) ? EventWord() : IdleWord();
     ++NextIndex;
     return Word;
 }
