@@ -2,18 +2,12 @@
 // (8820 frames) of playback and mixdown, beside the mixer. Each mode's cost
 // per buffer must stay well under 1 ms on a 2-hour show of 5000 slide cues
 // with aux cues and trigger markers.
-#include "control/controller_events.h"
 #include "control/cue_signal.h"
-#include "engine/mm_marker_list.h"
-#include "show/aux_cue.h"
-#include "show/aux_list.h"
+#include "control/testing/compiled_show.h"
 #include "show/show_snapshot.h"
-#include "show/testing/generated_show.h"
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <random>
 #include <vector>
 
 namespace {
@@ -21,42 +15,15 @@ namespace {
 constexpr int32_t kShowLength = 2 * 3600 * 1000; // ms
 
 struct BenchShow {
-    show::testing::TGeneratedShow Cues{{.Seed = 1, .CueCount = 5000, .Duration = kShowLength}};
-    std::vector<std::unique_ptr<show::TAuxCue>> AuxCues;
-    show::TAuxList Aux;
-    engine::TMMMarkerList Markers;
+    control::testing::TCompiledShow Compiled{
+        {.Show = {.Seed = 1, .CueCount = 5000, .Duration = kShowLength},
+         .AuxCueCount = 500,
+         .MarkerCount = 50}};
     show::TShowSnapshotStore Store;
-    control::TKlx3List Events;
 
     BenchShow() {
-        std::mt19937 rng(1);
-        auto between = [&](int32_t lo, int32_t hi) {
-            return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
-        };
-        for (int32_t n = 0; n < 500; ++n) {
-            auto c = std::make_unique<show::TAuxCue>();
-            c->SetTime(between(0, kShowLength));
-            c->RelayMask = between(0, 0xFFFF);
-            c->RelayOn = between(0, 1) == 1;
-            c->DimmerMask = between(0, 1) == 1 ? between(1, 0xFFFF) : 0;
-            c->Level = int16_t(between(0, 1000));
-            c->Rate = between(0, 100);
-            Aux.Add(c.get());
-            AuxCues.push_back(std::move(c));
-        }
-        Aux.SortByTime();
-        Aux.FillChannelArrays();
-        for (int32_t n = 0; n < 50; ++n) {
-            engine::TMMMarker m;
-            m.ID = n + 1;
-            m.Offset = between(0, kShowLength);
-            m.Flags = engine::MarkerHasRemoteCode;
-            m.RemoteCode = uint32_t(between(1, 2)) << 24 | uint32_t(between(0, 4)) << 16 |
-                           uint32_t(between(1, 99));
-            Markers.AddMarker(m);
-        }
-        Store.Publish(show::MakeShowSnapshot(Cues.ListPointers(), Aux, Cues.Curves));
-        Events = control::TKlx3List(Cues.ListPointers(), Aux, &Markers);
+        Store.Publish(show::MakeShowSnapshot(Compiled.Show.ListPointers(), Compiled.Aux,
+                                             Compiled.Show.Curves));
     }
 };
 
@@ -73,8 +40,8 @@ void BM_CueSignalBuffer(benchmark::State& state) {
     control::TCueSignalEncoder encoder;
     control::TCueSignalSources sources;
     sources.Show = &shown.Store;
-    sources.Markers = &shown.Markers;
-    sources.Events = &shown.Events;
+    sources.Markers = &shown.Compiled.Markers;
+    sources.Events = &shown.Compiled.List;
     std::vector<uint8_t> buffer(control::CueSignalBufferBytes, 0x5A);
     int32_t position = kShowLength / 3;
     encoder.StartCueSignal(position, control::CueSignalBufferSlots, sources);

@@ -1,7 +1,8 @@
 #pragma once
 // A generated show with aux cues and trigger markers, compiled into the
-// controller's event list, for tests of the list's readers. The same
-// options give the same show. Header only: tests link show_testing.
+// controller's event list, for tests and benchmarks of the list's readers.
+// The same options give the same show. Header only: users link
+// show_testing.
 
 #include "control/controller_events.h"
 #include "engine/mm_marker_list.h"
