@@ -7,6 +7,7 @@
 #include "control/controller_events.h"
 #include "control/hardware.h"
 #include "control/testing/compiled_show.h"
+#include "control/testing/controller_model.h"
 #include "control/testing/controller_simulator.h"
 #include "control/testing/fake_serial_backend.h"
 #include "control/testing/pseudo_terminal.h"
@@ -24,7 +25,9 @@
 #include <vector>
 
 using namespace control;
+using control::testing::ControllerModel;
 using control::testing::ControllerSimulator;
+using control::testing::event;
 using control::testing::PseudoTerminal;
 using control::testing::pumpUntil;
 using control::testing::SimulatedCommand;
@@ -37,17 +40,6 @@ namespace {
 // in parallel) wakes them late. Most commands must still be early: the
 // pauses aim them at their time, and a systematic error shows there.
 constexpr int64_t kLateToleranceMs = 500;
-
-TControllerEvent event(int32_t TimeMs, uint8_t Kind, uint16_t Mask, uint16_t Param = 0,
-                       uint8_t Value = 0) {
-    TControllerEvent E;
-    E.Time = TimeMs / 50;
-    E.Kind = Kind;
-    E.Mask = Mask;
-    E.Param = Param;
-    E.Value = Value;
-    return E;
-}
 
 // A few seconds of show with every kind the controller gets, commands that
 // share a tick, speeds that need an "N" first and one beyond its field.
@@ -65,50 +57,9 @@ std::vector<TControllerEvent> shortShow() {
     };
 }
 
-// The controller's state after every event before tick T, worked out
-// without the feed.
-struct ModelState {
-    std::array<int, 16> Positions{};
-    uint16_t Lamps = 0, Snaps = 0, Relays = 0, Pulses = 0;
-};
-
-ModelState replay(const TKlx3List& List, int32_t Tick) {
-    ModelState M;
-    for (const TControllerEvent& E : List.Events()) {
-        if (E.Time >= Tick)
-            break;
-        switch (E.Kind) {
-        case ekLamp:
-            M.Lamps ^= E.Mask;
-            break;
-        case ekLevel:
-            M.Lamps |= E.Mask;
-            break;
-        case ekSnap:
-            M.Snaps ^= E.Mask;
-            break;
-        case ekRelays:
-            M.Relays ^= E.Mask;
-            break;
-        case ekPulseOn:
-            M.Pulses |= E.Mask;
-            break;
-        case ekPulseOff:
-            M.Pulses &= uint16_t(~E.Mask);
-            break;
-        case ekPosition: {
-            const int32_t p = BitIndex(E.Mask);
-            M.Positions[size_t(p)] = E.Param % List.SectionSize(p);
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    return M;
-}
-
-std::string differences(const SimulatedControllerState& S, const ModelState& M) {
+// What the simulated controller holds that the events before some tick did
+// not leave it holding.
+std::string differences(const SimulatedControllerState& S, const ControllerModel& M) {
     std::string Text;
     const auto check = [&](const char* What, int Got, int Want) {
         if (Got != Want)
@@ -153,13 +104,8 @@ std::vector<Expected> expectedCommands(const TKlx3List& List, int32_t StartMs) {
 std::vector<std::string> initialStateLines(TKlx3List List, int32_t StartMs) {
     struct Collect : TControllerPort {
         void SendCommand(std::string_view Text) override {
-            size_t Begin = 0;
-            for (size_t End; (End = Text.find('\r', Begin)) != std::string_view::npos;
-                 Begin = End + 1)
-                if (End > Begin)
-                    Lines.emplace_back(Text.substr(Begin, End - Begin));
-            if (Begin < Text.size())
-                Lines.emplace_back(Text.substr(Begin));
+            for (std::string& Line : control::testing::commandLines(Text))
+                Lines.push_back(std::move(Line));
         }
         void SendPause(int32_t) override {}
         int32_t GetSendQueueLength() override { return 0; }
@@ -237,7 +183,8 @@ protected:
             Due += std::abs(W.DueMs) <= t;
         if (Before != Due)
             return; // a command is on its way, or came early
-        std::string Wrong = differences(S, replay(list, int32_t(t / 50) + 1));
+        std::string Wrong =
+            differences(S, control::testing::replayEvents(list, int32_t(t / 50) + 1));
         // The list counts in ticks: its relays at t are the aux cues' up to
         // the end of t's tick.
         if (aux && S.relayState != (aux->RelayMaskAt(int32_t(t / 50 + 1) * 50) & 0xFFFF))
@@ -332,7 +279,7 @@ TEST_F(FeedOnLine, CommandsArriveInOrderOnTimeAndTheControllerFollowsTheShow) {
     EXPECT_EQ(sim.commands().size(), first + initial.size() + want.size());
     expectOnTime();
     EXPECT_GT(samples, 0);
-    EXPECT_EQ(differences(sim.state(), replay(list, INT32_MAX)), "");
+    EXPECT_EQ(differences(sim.state(), control::testing::replayEvents(list, INT32_MAX)), "");
     EXPECT_EQ(sim.state().rejectedCommands, 0);
     EXPECT_EQ(sim.state().voltageCommands, std::vector<std::string>{"Y3cd0c"});
     EXPECT_EQ(sim.state().speedCode, 0xFF); // 300 does not fit: the slowest instead
@@ -367,13 +314,13 @@ TEST_F(FeedOnLine, AJumpLeavesTheControllerInTheStateOfTheNewPlace) {
     const int32_t Jump = 2500;
     start(Jump);
     ASSERT_TRUE(pumpUntil([&] { return hw.GetSendQueueLength() == 0; }, 5000));
-    EXPECT_EQ(differences(sim.state(), replay(list, Jump / 50)), "");
+    EXPECT_EQ(differences(sim.state(), control::testing::replayEvents(list, Jump / 50)), "");
     samples = 0;
     playUntil(5200);
     EXPECT_EQ(list.FeedState, TFeedState::Finished);
     ASSERT_TRUE(pumpUntil([&] { return hw.GetSendQueueLength() == 0; }, 5000));
     EXPECT_GT(samples, 0);
-    EXPECT_EQ(differences(sim.state(), replay(list, INT32_MAX)), "");
+    EXPECT_EQ(differences(sim.state(), control::testing::replayEvents(list, INT32_MAX)), "");
     // At most the command the clearing cut in two.
     EXPECT_LE(sim.state().rejectedCommands, 1);
 }
@@ -437,10 +384,7 @@ TEST_F(FeedOnFakeLine, AnEventTwoSecondsAheadWaitsBehind1872NulBytes) {
 }
 
 TEST_F(FeedOnFakeLine, ALineThatTakesNothingStopsTheFeed) {
-    std::vector<TControllerEvent> Events;
-    for (int32_t i = 0; i < 100; ++i)
-        Events.push_back(event(100 * i, ekRelays, uint16_t(1u << (i % 12))));
-    TKlx3List List = TKlx3List::FromEvents(Events);
+    TKlx3List List = TKlx3List::FromEvents(control::testing::everyTenthOfASecond(100));
     List.Locate(0);
     List.SendInitialState(hw);
     int32_t t = 0;

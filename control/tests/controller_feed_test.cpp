@@ -6,6 +6,7 @@
 #include "control/controller_events.h"
 #include "control/controller_port.h"
 #include "control/testing/compiled_show.h"
+#include "control/testing/controller_model.h"
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,9 @@
 #include <vector>
 
 using namespace control;
+using control::testing::ControllerModel;
+using control::testing::event;
+using control::testing::everyTenthOfASecond;
 
 namespace {
 
@@ -72,17 +76,6 @@ public:
     bool Open = true;
     int32_t Baudrate = 9600;
 };
-
-TControllerEvent event(int32_t TimeMs, uint8_t Kind, uint16_t Mask, uint16_t Param = 0,
-                       uint8_t Value = 0) {
-    TControllerEvent E;
-    E.Time = TimeMs / 50;
-    E.Kind = Kind;
-    E.Mask = Mask;
-    E.Param = Param;
-    E.Value = Value;
-    return E;
-}
 
 class Feed : public ::testing::Test {
 protected:
@@ -387,108 +380,52 @@ TEST_F(Feed, InitialStateStopsPulsesOfTheTimeBeforeTheJump) {
 
 // ------------------------------------------- jump equals play from the start
 
-// The controller as the commands leave it; every command must be well formed.
-struct ControllerModel {
-    std::array<int, 16> Positions{};
-    uint16_t Lamps = 0, Pulses = 0, Snaps = 0, Relays = 0;
-    bool operator==(const ControllerModel&) const = default;
-
-    void apply(const std::string& Text) {
-        size_t Start = 0;
-        while (Start < Text.size()) {
-            size_t End = Text.find('\r', Start);
-            if (End == std::string::npos)
-                End = Text.size();
-            if (End > Start) // an empty line is no command
-                one(Text.substr(Start, End - Start));
-            Start = End + 1;
-        }
+// Sets what a command sent to the controller sets; every command must be
+// well formed.
+void applyCommand(ControllerModel& Model, const std::string& C) {
+    static const std::regex Valid(
+        "[OP][0-9A-F]{3}|[SMRL][0-9A-F]{4}|H[0-9A-F]{4}[0-7]|J[0-9A-F]{4}[0-7][0-9A-F]|"
+        "K[0-9A-F]{6}|N[0-9A-F]{2}|Y[0-9a-f]{5}");
+    ASSERT_TRUE(std::regex_match(C, Valid)) << "malformed command \"" << C << '"';
+    const auto hex = [&](size_t At, size_t n) { return std::stoi(C.substr(At, n), nullptr, 16); };
+    const auto m = [&] { return uint16_t(hex(1, 4)); };
+    switch (C[0]) {
+    case 'O':
+    case 'P':
+        Model.Positions[size_t(hex(1, 1))] = hex(2, 2);
+        break;
+    case 'S':
+        Model.Snaps = m();
+        break;
+    case 'M':
+        Model.Relays = m();
+        break;
+    case 'R':
+        Model.Lamps = m();
+        break;
+    case 'H':
+        Model.Lamps ^= m();
+        break;
+    case 'J':
+        Model.Lamps |= m();
+        break;
+    case 'K':
+        Model.Pulses |= m();
+        break;
+    case 'L':
+        Model.Pulses &= uint16_t(~m());
+        break;
+    default:
+        break;
     }
-
-private:
-    static int hex(const std::string& s, size_t At, size_t n) {
-        return std::stoi(s.substr(At, n), nullptr, 16);
-    }
-    void one(const std::string& C) {
-        static const std::regex Valid(
-            "[OP][0-9A-F]{3}|[SMRL][0-9A-F]{4}|H[0-9A-F]{4}[0-7]|J[0-9A-F]{4}[0-7][0-9A-F]|"
-            "K[0-9A-F]{6}|N[0-9A-F]{2}|Y[0-9a-f]{5}");
-        ASSERT_TRUE(std::regex_match(C, Valid)) << "malformed command \"" << C << '"';
-        const auto m = [&] { return uint16_t(hex(C, 1, 4)); };
-        switch (C[0]) {
-        case 'O':
-        case 'P':
-            Positions[size_t(hex(C, 1, 1))] = hex(C, 2, 2);
-            break;
-        case 'S':
-            Snaps = m();
-            break;
-        case 'M':
-            Relays = m();
-            break;
-        case 'R':
-            Lamps = m();
-            break;
-        case 'H':
-            Lamps ^= m();
-            break;
-        case 'J':
-            Lamps |= m();
-            break;
-        case 'K':
-            Pulses |= m();
-            break;
-        case 'L':
-            Pulses &= uint16_t(~m());
-            break;
-        default:
-            break;
-        }
-    }
-};
-
-ControllerModel interpret(const RecordingPort& Port) {
-    ControllerModel Model;
-    for (const std::string& C : Port.Commands())
-        Model.apply(C);
-    return Model;
 }
 
-// What the events before tick T set, worked out without the feed.
-ControllerModel naiveReplay(const std::vector<TControllerEvent>& Events,
-                            const std::array<int32_t, 16>& Sections, int32_t Tick) {
+// The controller as the commands leave it.
+ControllerModel interpret(const RecordingPort& Port) {
     ControllerModel Model;
-    for (const TControllerEvent& E : Events) {
-        if (E.Time >= Tick)
-            break;
-        switch (E.Kind) {
-        case ekLamp:
-            Model.Lamps ^= E.Mask;
-            break;
-        case ekLevel:
-            Model.Lamps |= E.Mask;
-            break;
-        case ekPulseOn:
-            Model.Pulses |= E.Mask;
-            break;
-        case ekPulseOff:
-            Model.Pulses &= uint16_t(~E.Mask);
-            break;
-        case ekSnap:
-            Model.Snaps ^= E.Mask;
-            break;
-        case ekRelays:
-            Model.Relays ^= E.Mask;
-            break;
-        case ekPosition: {
-            const int32_t p = BitIndex(E.Mask);
-            Model.Positions[size_t(p)] = std::min(E.Param % Sections[size_t(p)], 255);
-            break;
-        }
-        default:
-            break;
-        }
-    }
+    for (const std::string& Text : Port.Commands())
+        for (const std::string& C : control::testing::commandLines(Text))
+            applyCommand(Model, C);
     return Model;
 }
 
@@ -526,9 +463,6 @@ RandomList randomList(std::mt19937& Random) {
 // feed, in the state of the events before t.
 void expectJumpEqualsPlay(const TKlx3List& List, int32_t t) {
     const int32_t Tick = t / 50;
-    std::array<int32_t, 16> Sections;
-    for (int32_t p = 0; p < 16; ++p)
-        Sections[size_t(p)] = List.SectionSize(p);
 
     // Jump: the located state, sent whole.
     TKlx3List Jumped = List;
@@ -548,7 +482,7 @@ void expectJumpEqualsPlay(const TKlx3List& List, int32_t t) {
     }
     ASSERT_EQ(Played.NextIndex, Jumped.NextIndex);
 
-    const ControllerModel Expected = naiveReplay(List.Events(), Sections, Tick);
+    const ControllerModel Expected = control::testing::replayEvents(List, Tick);
     EXPECT_EQ(interpret(JumpPort), Expected);
     EXPECT_EQ(interpret(PlayPort), Expected);
     EXPECT_EQ(Jumped.LampMask, Played.LampMask);
@@ -598,13 +532,6 @@ TEST_F(Feed, AJumpInACompiledShowSendsTheStateThatPlayingFromTheStartLeaves) {
 }
 
 // ---------------------------------------------------------------- failure
-
-std::vector<TControllerEvent> everyTenthOfASecond(int32_t Count) {
-    std::vector<TControllerEvent> Events;
-    for (int32_t i = 0; i < Count; ++i)
-        Events.push_back(event(100 * i, ekRelays, uint16_t(1u << (i % 12))));
-    return Events;
-}
 
 TEST_F(Feed, AClosedPortStopsTheFeedUntilItIsStartedAgain) {
     TKlx3List List = TKlx3List::FromEvents(everyTenthOfASecond(100));
