@@ -1,11 +1,10 @@
 #include "control/cue_signal.h"
 
 #include "control/av_quinta.h"
+#include "control/testing/aux_show.h"
 #include "control/testing/quinta_decoder.h"
 #include "engine/mm_marker_list.h"
 #include "platform/clock.h"
-#include "show/aux_cue.h"
-#include "show/aux_list.h"
 #include "show/show_snapshot.h"
 #include "show/testing/generated_show.h"
 
@@ -30,29 +29,10 @@ namespace {
 using control::CueSignalBufferBytes;
 using control::TCueSignalEncoder;
 using control::TCueSignalSources;
+using control::testing::AuxShow;
 using TBytes = std::vector<uint8_t>;
 
 constexpr int32_t BufferFrames = CueSignalBufferBytes / 4;
-
-/// An aux list over cues the fixture owns.
-struct AuxShow {
-    std::vector<std::unique_ptr<show::TAuxCue>> Cues;
-    show::TAuxList List;
-
-    void add(int32_t Time, int32_t RelayMask, int32_t DimmerMask, int16_t Level) {
-        auto cue = std::make_unique<show::TAuxCue>();
-        cue->SetTime(Time);
-        cue->RelayOn = true;
-        cue->RelayMask = RelayMask;
-        cue->DimmerMask = DimmerMask;
-        cue->Level = Level;
-        cue->Rate = 0;
-        List.Add(cue.get());
-        Cues.push_back(std::move(cue));
-        List.SortByTime();
-        List.FillChannelArrays();
-    }
-};
 
 /// A generated show with a few aux cues, published in its own store.
 struct PublishedShow {

@@ -1,6 +1,6 @@
 #include "control/qno_track.h"
 
-#include "show/aux_cue.h"
+#include "control/testing/aux_show.h"
 #include "show/aux_list.h"
 #include "show/testing/generated_show.h"
 
@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -16,29 +15,10 @@ namespace {
 using control::ComposeQnoTrack;
 using control::QnoHeaderSize;
 using control::TAVQuintA;
+using control::testing::AuxShow;
 using show::testing::TGeneratedShow;
 
 using TBytes = std::vector<uint8_t>;
-
-/// An aux list over cues the fixture owns.
-struct AuxShow {
-    std::vector<std::unique_ptr<show::TAuxCue>> Cues;
-    show::TAuxList List;
-
-    void add(int32_t Time, int32_t RelayMask, int32_t DimmerMask, int16_t Level) {
-        auto cue = std::make_unique<show::TAuxCue>();
-        cue->SetTime(Time);
-        cue->RelayOn = true;
-        cue->RelayMask = RelayMask;
-        cue->DimmerMask = DimmerMask;
-        cue->Level = Level;
-        cue->Rate = 0;
-        List.Add(cue.get());
-        Cues.push_back(std::move(cue));
-        List.SortByTime();
-        List.FillChannelArrays();
-    }
-};
 
 TBytes headerBytes() {
     TBytes header{'Q', 'U', 'I', 'N', 'T', 'A', 'L', 'O', ' ', 'V', '1', '.', '0', 0x0D, 0x0A, 0x1A};
