@@ -2,6 +2,7 @@
 
 #include "control/av_quinta.h"
 #include "control/testing/aux_show.h"
+#include "control/testing/noise.h"
 #include "control/testing/quinta_decoder.h"
 #include "engine/mm_marker_list.h"
 #include "platform/clock.h"
@@ -19,7 +20,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <random>
 #include <span>
 #include <thread>
 #include <vector>
@@ -30,6 +30,7 @@ using control::CueSignalBufferBytes;
 using control::TCueSignalEncoder;
 using control::TCueSignalSources;
 using control::testing::AuxShow;
+using control::testing::noise;
 using TBytes = std::vector<uint8_t>;
 
 constexpr int32_t BufferFrames = CueSignalBufferBytes / 4;
@@ -49,15 +50,6 @@ struct PublishedShow {
     }
     const show::TShowSnapshot& snapshot() const { return *Store.Current(); }
 };
-
-/// Audio with every bit in use, so that a write to a wrong bit shows.
-TBytes noise(std::size_t Bytes, uint32_t Seed) {
-    std::mt19937 random(Seed);
-    TBytes buffer(Bytes);
-    for (uint8_t& b : buffer)
-        b = uint8_t(random());
-    return buffer;
-}
 
 int16_t sampleAt(const TBytes& Buffer, std::size_t Frame, int Channel) {
     const std::size_t at = Frame * 4 + std::size_t(Channel) * 2;

@@ -2,6 +2,7 @@
 
 #include "control/controller_events.h"
 #include "control/cue_signal.h"
+#include "control/testing/noise.h"
 #include "show/aux_list.h"
 #include "show/show_snapshot.h"
 #include "show/testing/generated_show.h"
@@ -22,15 +23,8 @@ using control::TControllerEvent;
 using control::TCueSignalEncoder;
 using control::TCueSignalSources;
 using control::TKlx3List;
+using control::testing::noise;
 using TBytes = std::vector<uint8_t>;
-
-TBytes noise(std::size_t Bytes, uint32_t Seed) {
-    std::mt19937 random(Seed);
-    TBytes buffer(Bytes);
-    for (uint8_t& b : buffer)
-        b = uint8_t(random());
-    return buffer;
-}
 
 bool leftBit(const TBytes& Stream, std::size_t Frame) {
     return (Stream[Frame * 4] & 1u) != 0;
