@@ -8,13 +8,12 @@
 #include "control/hardware.h"
 #include "control/testing/compiled_show.h"
 #include "control/testing/controller_model.h"
+#include "control/testing/controller_on_line.h"
 #include "control/testing/controller_simulator.h"
 #include "control/testing/fake_serial_backend.h"
-#include "control/testing/pseudo_terminal.h"
 #include "control/testing/pump.h"
 #include "platform/clock.h"
 #include "platform/main_thread.h"
-#include "platform/user_message.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +25,7 @@
 
 using namespace control;
 using control::testing::ControllerModel;
-using control::testing::ControllerSimulator;
 using control::testing::event;
-using control::testing::PseudoTerminal;
 using control::testing::pumpUntil;
 using control::testing::SimulatedCommand;
 using control::testing::SimulatedControllerState;
@@ -116,16 +113,12 @@ std::vector<std::string> initialStateLines(TKlx3List List, int32_t StartMs) {
     return Port.Lines;
 }
 
-class FeedOnLine : public ::testing::Test {
+class FeedOnLine : public control::testing::ControllerOnLine {
 protected:
     void SetUp() override {
-        platform::setMainThread();
-        platform::processPostedTasks();
-        control::testing::useSerialDevice(1, pty.slavePath());
-        previous = platform::setUserMessageHandler(
-            [this](std::string_view Text) { messages.emplace_back(Text); });
+        ControllerOnLine::SetUp();
         hw.SetOnline(true);
-        ASSERT_TRUE(hw.Online()) << (messages.empty() ? "" : messages[0]);
+        ASSERT_TRUE(hw.Online()) << (messages.texts.empty() ? "" : messages.texts[0]);
         // What going online sent (ending with "LFFFF") has arrived before
         // the show starts.
         ASSERT_TRUE(pumpUntil(
@@ -135,12 +128,6 @@ protected:
             },
             5000));
     }
-    void TearDown() override {
-        hw.SetOnline(false);
-        platform::processPostedTasks();
-        platform::setUserMessageHandler(previous);
-    }
-
     /// Starts playing at StartMs as the main window does: queue cleared,
     /// locate, clock, the state whole.
     void start(int32_t StartMs) {
@@ -253,11 +240,6 @@ protected:
 
     int64_t showTime(int64_t ClockUs) const { return ClockUs / 1000 - showZeroMs; }
 
-    platform::UserMessageHandler previous;
-    std::vector<std::string> messages;
-    PseudoTerminal pty;
-    ControllerSimulator sim{pty};
-    THardware hw;
     TKlx3List list = TKlx3List::FromEvents(shortShow());
     // The show's own lists, where the list was compiled from them.
     const show::testing::TGeneratedShow* cues = nullptr;
@@ -283,7 +265,7 @@ TEST_F(FeedOnLine, CommandsArriveInOrderOnTimeAndTheControllerFollowsTheShow) {
     EXPECT_EQ(sim.state().rejectedCommands, 0);
     EXPECT_EQ(sim.state().voltageCommands, std::vector<std::string>{"Y3cd0c"});
     EXPECT_EQ(sim.state().speedCode, 0xFF); // 300 does not fit: the slowest instead
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages.texts.empty());
 }
 
 TEST_F(FeedOnLine, ACompiledShowArrivesOnTimeAndTheControllerFollowsIt) {
@@ -303,7 +285,7 @@ TEST_F(FeedOnLine, ACompiledShowArrivesOnTimeAndTheControllerFollowsIt) {
     expectOnTime(EndMs);
     EXPECT_GT(samples, 0);
     EXPECT_EQ(sim.state().rejectedCommands, 0);
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages.texts.empty());
 }
 
 TEST_F(FeedOnLine, AJumpLeavesTheControllerInTheStateOfTheNewPlace) {
@@ -333,7 +315,7 @@ TEST_F(FeedOnLine, AnUnpluggedControllerStopsTheFeedWithAClearState) {
     playUntil(3000);
     EXPECT_EQ(list.FeedState, TFeedState::PortClosed);
     EXPECT_FALSE(hw.Online());
-    EXPECT_EQ(messages.size(), 1u); // the link tells the user once
+    EXPECT_EQ(messages.texts.size(), 1u); // the link tells the user once
 }
 
 // --------------------------------------------- the link on a fake line

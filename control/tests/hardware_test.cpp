@@ -5,8 +5,10 @@
 // simulated controller on a pseudo-terminal.
 
 #include "control/hardware.h"
+#include "control/testing/controller_on_line.h"
 #include "control/testing/controller_simulator.h"
 #include "control/testing/fake_serial_backend.h"
+#include "control/testing/message_log.h"
 #include "control/testing/pseudo_terminal.h"
 #include "control/testing/pump.h"
 #include "platform/clock.h"
@@ -14,7 +16,6 @@
 #include "platform/main_thread.h"
 #include "platform/paths.h"
 #include "platform/serial_device.h"
-#include "platform/user_message.h"
 #include "show/language_texts.h"
 
 #include <cerrno>
@@ -26,28 +27,13 @@
 #include <vector>
 
 using namespace control;
-using control::testing::ControllerSimulator;
 using control::testing::FakeSerialBackend;
 using control::testing::FakeSerialLine;
-using control::testing::PseudoTerminal;
+using control::testing::MessageLog;
 using control::testing::pumpFor;
 using control::testing::pumpUntil;
 
 namespace {
-
-// Records what would have gone into message boxes.
-class MessageLog {
-public:
-    MessageLog() {
-        m_previous = platform::setUserMessageHandler(
-            [this](std::string_view text) { texts.emplace_back(text); });
-    }
-    ~MessageLog() { platform::setUserMessageHandler(m_previous); }
-    std::vector<std::string> texts;
-
-private:
-    platform::UserMessageHandler m_previous;
-};
 
 std::string cannotOpenMessage(int port) {
     return "COM" + std::to_string(port) + ": " + show::LLStr(147);
@@ -778,23 +764,7 @@ TEST_F(HardwareLink, LayoutRoundTripsThroughTheSettingsFile) {
 
 // The link on a pseudo-terminal with the simulated controller on its far
 // end, on the real clock.
-class HardwareOnLine : public ::testing::Test {
-protected:
-    void SetUp() override {
-        platform::setMainThread();
-        platform::processPostedTasks();
-        control::testing::useSerialDevice(1, pty.slavePath());
-    }
-    void TearDown() override {
-        hw.SetOnline(false);
-        platform::processPostedTasks();
-    }
-
-    MessageLog messages;
-    PseudoTerminal pty;
-    ControllerSimulator sim{pty};
-    THardware hw;
-};
+class HardwareOnLine : public control::testing::ControllerOnLine {};
 
 TEST_F(HardwareOnLine, IdentifiesFollowsTimeCodeSendsStateAndGoesOffline) {
     hw.SetOnline(true);

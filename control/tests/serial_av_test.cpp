@@ -3,12 +3,12 @@
 
 #include "control/serial_av.h"
 #include "control/testing/fake_serial_backend.h"
+#include "control/testing/message_log.h"
 #include "control/testing/pump.h"
 #include "platform/clock.h"
 #include "platform/error_text.h"
 #include "platform/main_thread.h"
 #include "platform/serial_device.h"
-#include "platform/user_message.h"
 
 #include <cerrno>
 #include <chrono>
@@ -21,24 +21,11 @@
 using namespace control;
 using control::testing::FakeSerialBackend;
 using control::testing::FakeSerialLine;
+using control::testing::MessageLog;
 using control::testing::pumpFor;
 using control::testing::pumpUntil;
 
 namespace {
-
-// Records what would have gone into message boxes.
-class MessageLog {
-public:
-    MessageLog() {
-        m_previous = platform::setUserMessageHandler(
-            [this](std::string_view text) { texts.emplace_back(text); });
-    }
-    ~MessageLog() { platform::setUserMessageHandler(m_previous); }
-    std::vector<std::string> texts;
-
-private:
-    platform::UserMessageHandler m_previous;
-};
 
 struct FakePort {
     std::shared_ptr<FakeSerialLine> line = std::make_shared<FakeSerialLine>();
