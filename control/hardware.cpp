@@ -394,6 +394,16 @@ void THardware::SendProjectorState() {
 
 // -------------------------------------------------------------- receiving
 
+void THardware::SetPortReadByDialog(bool Reading) {
+    m_portReadByDialog = Reading;
+    // What arrived while the dialog held the port raised its receive event
+    // then, and a full receive queue takes no more bytes, so no new event
+    // would come: without this read the link would stop following the
+    // controller's time code.
+    if (!Reading)
+        onRxData();
+}
+
 void THardware::onRxData() {
     int parsed = 0;
     uint8_t byte = 0;

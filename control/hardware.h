@@ -166,8 +166,8 @@ public:
     /// replies (hexadecimal digits, CR), "," stand and "." run ticks.
     void ParseByte(uint8_t Byte);
     /// While set (the memory transfer reads the port itself) received bytes
-    /// are left in the port.
-    void SetPortReadByDialog(bool Reading) { m_portReadByDialog = Reading; }
+    /// are left in the port; handing the port back reads what waits there.
+    void SetPortReadByDialog(bool Reading);
     bool PortReadByDialog() const { return m_portReadByDialog; }
 
     int32_t ModelNumber() const { return m_modelNumber; }

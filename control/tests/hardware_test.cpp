@@ -662,6 +662,18 @@ TEST_F(HardwareLink, TimeCodeAndTicksReachTheLinkFromTheLine) {
     EXPECT_EQ(b, 'Z');
 }
 
+TEST_F(HardwareLink, TheLinkReadsWhatWaitsWhenTheDialogHandsThePortBack) {
+    ASSERT_TRUE(goOnline());
+    hw.SetPortReadByDialog(true);
+    // More than the receive queue holds: the port stops taking bytes and
+    // no further receive event comes while the queue stays full.
+    line.receive(std::string(3000, '#') + "Z0200\r");
+    ASSERT_TRUE(pumpUntil(
+        [&] { return hw.Serial().RxWaiting() >= hw.Serial().RxQueueSize(); }, 5000));
+    hw.SetPortReadByDialog(false);
+    EXPECT_TRUE(pumpUntil([&] { return hw.ReceivedTime() == 512000; }, 5000));
+}
+
 TEST_F(HardwareLink, AFloodOfReceivedBytesIsParsedInTurns) {
     ASSERT_TRUE(goOnline());
     std::string flood(20000, '#');
