@@ -122,13 +122,13 @@ bool matches(const Placeholder& p, const FormatArg& Arg) {
     return false;
 }
 
-template <class T> void appendPrintf(std::string& Out, const std::string& Spec, T Value) {
-    const int length = std::snprintf(nullptr, 0, Spec.c_str(), Value);
+template <class T> void appendPrintf(std::string& Out, const std::string& Directive, T Value) {
+    const int length = std::snprintf(nullptr, 0, Directive.c_str(), Value);
     if (length <= 0)
         return;
     const std::size_t at = Out.size();
     Out.resize(at + static_cast<std::size_t>(length) + 1);
-    std::snprintf(Out.data() + at, static_cast<std::size_t>(length) + 1, Spec.c_str(), Value);
+    std::snprintf(Out.data() + at, static_cast<std::size_t>(length) + 1, Directive.c_str(), Value);
     Out.resize(at + static_cast<std::size_t>(length));
 }
 
