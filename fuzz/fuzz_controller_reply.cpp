@@ -52,19 +52,14 @@ struct Link {
         });
     }
 
-    // Bytes the memory transfer left in the port when it handed it back;
-    // the link reads them with the next arrival.
-    bool leftByDialog = false;
-
     void receive(const std::string& bytes) {
-        leftByDialog = false;
         line->receive(bytes);
     }
     bool settled() {
         if (!hw.Serial().Active() || hw.PortReadByDialog())
             return true;
         return line->with([](FakeSerialLine& l) { return l.pendingInput(); }) == 0 &&
-               (leftByDialog || hw.Serial().RxWaiting() == 0);
+               hw.Serial().RxWaiting() == 0;
     }
     void settle() {
         if (!control::testing::pumpUntil([&] { return settled(); }, 20000))
@@ -103,17 +98,19 @@ struct Link {
         }
         case 5:
             if (hw.PortReadByDialog() && hw.Serial().Active()) {
-                // What arrived for the dialog reaches the port before it is handed back.
+                // What arrived for the dialog reaches the port before it is
+                // handed back, as far as the receive queue takes it; the link
+                // reads the rest once it has the port again.
                 const bool taken = control::testing::pumpUntil(
                     [&] {
-                        return line->with([](FakeSerialLine& l) { return l.pendingInput(); }) == 0;
+                        return line->with([](FakeSerialLine& l) { return l.pendingInput(); }) == 0 ||
+                               hw.Serial().RxWaiting() >= hw.Serial().RxQueueSize();
                     },
                     20000);
                 if (!taken)
                     __builtin_trap();
             }
             hw.SetPortReadByDialog(!hw.PortReadByDialog());
-            leftByDialog = !hw.PortReadByDialog() && hw.Serial().Active();
             break;
         default:
             g_clock->advance(int64_t{action} * 1000);
