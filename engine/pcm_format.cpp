@@ -14,7 +14,9 @@ void InitPCMFormat(TWaveFormatEx& Format, int32_t Bits, int32_t Channels, int32_
     Format.nChannels = static_cast<uint16_t>(Channels);
     Format.nSamplesPerSec = static_cast<uint32_t>(SampleRate);
     Format.wBitsPerSample = static_cast<uint16_t>(Bits);
-    Format.nBlockAlign = static_cast<uint16_t>(Channels * Bits / 8);
+    // Damaged records reach here with up to 65535 channels and bits, whose
+    // product does not fit an int.
+    Format.nBlockAlign = static_cast<uint16_t>(int64_t{Channels} * Bits / 8);
     Format.nAvgBytesPerSec = uint32_t{Format.nBlockAlign} * static_cast<uint32_t>(SampleRate);
     Format.cbSize = 0;
 }

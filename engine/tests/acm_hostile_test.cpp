@@ -69,6 +69,16 @@ TEST_F(AcmHostileTest, DamagedFormatRecordsHaveNoRoute) {
         f.Format.cbSize = 22;
         f.Extra.assign(4, 0);
     });
+    add("extensible PCM of 65533 channels of 64772 bits", pcmBlock(16, 2, 44100), [](auto& f) {
+        static const uint8_t pcmGuid[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                            0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        f.Format.wFormatTag = 0xFFFE;
+        f.Format.nChannels = 65533;
+        f.Format.wBitsPerSample = 64772;
+        f.Format.cbSize = 22;
+        f.Extra.assign(6, 0);
+        f.Extra.insert(f.Extra.end(), pcmGuid, pcmGuid + 16);
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TWaveFormatEx suggestion;
