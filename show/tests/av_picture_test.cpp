@@ -466,16 +466,22 @@ Bytes shortPaletteBitmap(int32_t width, int32_t height, uint8_t bits, uint8_t co
     return file;
 }
 
+// A three-colour palette as a bitmap stores it, and its colours as the
+// picture holds them.
+const Bytes threeColours = {10, 20, 30, 0, 200, 150, 100, 0, 1, 2, 3, 0};
+const Bytes c0 = {10, 20, 30}, c1 = {200, 150, 100}, c2 = {1, 2, 3}, black = {0, 0, 0};
+
+Bytes pixelRows(std::initializer_list<Bytes> pixels) {
+    Bytes bytes;
+    for (const Bytes& p : pixels)
+        bytes.insert(bytes.end(), p.begin(), p.end());
+    return bytes;
+}
+
 TEST_F(PictureTest, PixelIndicesPastAShortPaletteAreBlack) {
     const Bytes one = {10, 20, 30, 0};
-    const Bytes three = {10, 20, 30, 0, 200, 150, 100, 0, 1, 2, 3, 0};
-    const Bytes c0 = {10, 20, 30}, c1 = {200, 150, 100}, c2 = {1, 2, 3}, black = {0, 0, 0};
-    auto row = [](std::initializer_list<Bytes> pixels) {
-        Bytes bytes;
-        for (const Bytes& p : pixels)
-            bytes.insert(bytes.end(), p.begin(), p.end());
-        return bytes;
-    };
+    const Bytes& three = threeColours;
+    const auto row = pixelRows;
     // Pictures four pixels wide, one or two rows high.
     const struct {
         const char* what;
@@ -515,14 +521,8 @@ TEST_F(PictureTest, PixelIndicesPastAShortPaletteAreBlack) {
 }
 
 TEST_F(PictureTest, PixelsTheRunsLeaveOutTakeThePalettesFirstColour) {
-    const Bytes three = {10, 20, 30, 0, 200, 150, 100, 0, 1, 2, 3, 0};
-    const Bytes c0 = {10, 20, 30}, c1 = {200, 150, 100}, c2 = {1, 2, 3};
-    auto rows = [](std::initializer_list<Bytes> pixels) {
-        Bytes bytes;
-        for (const Bytes& p : pixels)
-            bytes.insert(bytes.end(), p.begin(), p.end());
-        return bytes;
-    };
+    const Bytes& three = threeColours;
+    const auto rows = pixelRows;
     const struct {
         const char* what;
         Bytes runs, bottomUpPixels;
