@@ -192,17 +192,26 @@ void cutList(TMMCutList& list, const std::vector<TMMCut>& cuts, int32_t probe) {
     list.IndexOfPosition(probe);
 }
 
+// The points in the order the file stores them, then the editor's insertion
+// of each one again into a copy.
 void fadeList(TMMFadeList& list, const std::vector<TMMFadePoint>& points, bool takeLevel,
               int32_t probe) {
+    for (const TMMFadePoint& p : points)
+        list.Add(p);
+    TMMFadeList edited;
+    edited.Assign(&list);
     for (const TMMFadePoint& p : points) {
         try {
-            list.InsertPoint(p, takeLevel);
+            edited.InsertPoint({p.Position / 2 + 1, p.Level, p.LeftGain, p.RightGain, p.Selected},
+                               takeLevel);
         } catch (const EArithmeticFault&) {
         }
     }
-    try {
-        list.LevelAt(probe);
-    } catch (const EArithmeticFault&) {
+    for (const TMMFadeList* l : {&list, &edited}) {
+        try {
+            l->LevelAt(probe);
+        } catch (const EArithmeticFault&) {
+        }
     }
 }
 
