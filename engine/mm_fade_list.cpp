@@ -228,8 +228,10 @@ bool ApplyFades(const TWaveFormatEx* Format, void* Buffer, int32_t Bytes, TMMFad
     while (remaining > 0 && cursor.Index < FadeList.Count()) {
         const TMMFadePoint& target = FadeList.Points(cursor.Index);
         const int64_t span = int64_t{target.Position} - cursor.Position;
-        const int32_t n = int32_t(std::min<int64_t>(remaining, span));
-        if (n > 0) {
+        // Compared in 64 bits: a point more than 2^31 bytes behind the cursor
+        // (a damaged list) must not wrap into a long forward run.
+        if (span > 0) {
+            const int32_t n = int32_t(std::min<int64_t>(remaining, span));
             clipped |= bits == 8 ? applyRun<Pcm8>(data, n, channels, span, cursor, target)
                                  : applyRun<Pcm16>(data, n, channels, span, cursor, target);
             data += n;

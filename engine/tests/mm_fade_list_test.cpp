@@ -420,6 +420,30 @@ TEST(FadeKernelTest, AnUnsortedListIsWalkedWithoutHanging) {
     EXPECT_EQ(list.Cursor().Index, 4);
 }
 
+TEST(FadeKernelTest, APointFarBehindTheCursorScalesNothingPastTheBuffer) {
+    // A damaged list whose next point lies more than 2^31 bytes behind the
+    // cursor: the distance must not wrap into a huge forward run, which
+    // scaled memory far past the buffer. The data after it keep their values.
+    struct Case {
+        int bits;
+        int channels;
+        int32_t cursor;
+    };
+    const Case cases[] = {{8, 1, 10}, {8, 2, 2}, {16, 1, 1000}, {16, 2, INT32_MAX}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, " << c.channels << " channels");
+        TMMFadeList list;
+        fill(list, {point(0, 16384), point(INT32_MIN, 0)});
+        setCursor(list, c.cursor, 17, 17);
+        const TWaveFormatEx f = pcm(c.bits, c.channels);
+        std::vector<uint8_t> data(64, 200);
+        EXPECT_FALSE(ApplyFades(&f, data.data(), int32_t(data.size()), list));
+        EXPECT_EQ(data, std::vector<uint8_t>(64, 200));
+        EXPECT_EQ(list.Cursor().Position, c.cursor);
+        EXPECT_EQ(list.Cursor().Index, 2);
+    }
+}
+
 TEST(FadeKernelTest, AnEmptyListChangesNothing) {
     TMMFadeList list;
     const std::vector<int16_t> input = {1, 2, 3};
