@@ -29,25 +29,23 @@ public:
     int16_t Value = 0;
 };
 
-// An object that holds a list of its own, so that streams nest.
-class TFuzzGroup : public TObject {
-public:
-    std::string ClassName() const override { return "TFuzzGroup"; }
-    TObjectList Members;
-};
-
-// Owned lists free their objects; a stream may say the list does not own
-// them, and then its reader does.
+// Owned lists free their objects; a stream may say that a list does not own
+// them, and then whoever holds the list frees them.
 void freeUnowned(TObjectList& list) {
     if (list.OwnsObjects())
         return;
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        if (auto* group = dynamic_cast<TFuzzGroup*>(list.Items(i)))
-            freeUnowned(group->Members);
+    for (int32_t i = 0; i < list.Count(); ++i)
         delete list.Items(i);
-    }
     list.Clear();
 }
+
+// An object that holds a list of its own, so that streams nest.
+class TFuzzGroup : public TObject {
+public:
+    ~TFuzzGroup() override { freeUnowned(Members); }
+    std::string ClassName() const override { return "TFuzzGroup"; }
+    TObjectList Members;
+};
 
 // Nesting is limited by the test class, not by the reader: each level is a
 // few frames of the real stack.
