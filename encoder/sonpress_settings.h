@@ -30,6 +30,8 @@ struct SonpressSettings {
 
     /// Whether the stored window placement is applied at start.
     bool HasPlacement() const { return int64_t(Left) + Top + Width + Height > 0; }
+
+    bool operator==(const SonpressSettings&) const = default;
 };
 
 /// configDir()/sonpress.ini.

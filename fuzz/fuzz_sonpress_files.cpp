@@ -16,13 +16,6 @@ constexpr const char* kTextKeys[] = {
     "LLINFO",    "LLMFI",     "LLMODE",       "LLMP3",      "LLOF",      "LLOPTION",
     "LLSTART",   "LLSUCCESS", "LLSAMPLERATE", "LLWAVEDLG",  "LLWORKLIST"};
 
-bool sameSettings(const encoder::SonpressSettings& a, const encoder::SonpressSettings& b) {
-    return a.MakeMP3 == b.MakeMP3 && a.MakeMFI == b.MakeMFI && a.SampleRate == b.SampleRate &&
-           a.BitRate == b.BitRate && a.numChannels == b.numChannels &&
-           a.LastSrcPath == b.LastSrcPath && a.LastDstPath == b.LastDstPath && a.Left == b.Left &&
-           a.Top == b.Top && a.Width == b.Width && a.Height == b.Height;
-}
-
 void listFile(const std::filesystem::path& file) {
     std::vector<std::string> paths;
     try {
@@ -53,7 +46,7 @@ void settingsFile(const std::filesystem::path& file) {
     encoder::SampleRateChoiceIndex(read.SampleRate);
     if (!encoder::WriteSettings(file, read))
         return;
-    if (!sameSettings(encoder::ReadSettings(file), read))
+    if (encoder::ReadSettings(file) != read)
         std::abort();
 }
 
