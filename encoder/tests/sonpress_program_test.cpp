@@ -129,6 +129,18 @@ TEST_F(SonpressProgramTest, RemoveSelectsTheItemNowAtTheSameIndexClampedToTheLas
     f->close();
 }
 
+// Clearing the selection after a batch leaves the list's current row; Remove
+// must not take that for a selected item.
+TEST_F(SonpressProgramTest, RemoveWithNothingSelectedRemovesNothing) {
+    auto f = form();
+    f->AddToWorkList({"/s/a.wav", "/s/b.wav", "/s/c.wav"});
+    f->SelectItem(2); // the batch selects each item it processes
+    f->SelectItem(-1); // and none when it ends
+    f->BtnDelClick();
+    EXPECT_EQ(f->WorkList(), (std::vector<std::string>{"/s/a.wav", "/s/b.wav", "/s/c.wav"}));
+    f->close();
+}
+
 // File names and the messages built around them are UTF-8 from end to end;
 // only the language file's texts are converted.
 TEST_F(SonpressProgramTest, StatusPanelAndErrorBoxShowFileNamesAsTheyAre) {

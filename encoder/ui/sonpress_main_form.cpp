@@ -218,9 +218,12 @@ void TMainForm::BtnAddClick() {
 }
 
 void TMainForm::BtnDelClick() {
-    const int row = m_workList->currentRow();
-    if (row < 0)
+    // The current row outlives a cleared selection (the end of a batch
+    // clears it): only a selected item is removed.
+    const QList<QListWidgetItem*> selected = m_workList->selectedItems();
+    if (selected.isEmpty())
         return;
+    const int row = m_workList->row(selected.front());
     delete m_workList->takeItem(row);
     if (m_workList->count() > 0)
         m_workList->setCurrentRow(std::min(row, m_workList->count() - 1));
