@@ -32,14 +32,6 @@ PixelSet column(int32_t x, std::initializer_list<int32_t> ys) {
     return s;
 }
 
-PixelSet block(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    PixelSet s;
-    for (int32_t y = top; y < bottom; ++y)
-        for (int32_t x = left; x < right; ++x)
-            s.insert({x, y});
-    return s;
-}
-
 PixelSet unite(std::initializer_list<PixelSet> sets) {
     PixelSet s;
     for (const PixelSet& part : sets)
