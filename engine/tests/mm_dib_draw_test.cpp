@@ -365,13 +365,22 @@ TEST_P(DIBPixelRules, OverlappingBlockCopiesMatchAMemmoveModel) {
 
 // --- Ellipses beyond 32-bit intermediates ---------------------------------------
 
-TEST_P(DIBPixelRules, ALargeFilledCircleFollowsItsRadius) {
-    const Layout l = GetParam();
+// A circle of radius 5000 whose top lies in row 10 of a 2000 x 60 canvas:
+// its weights pass 32 bits.
+constexpr int32_t r = 5000, cx = 1000, cy = 10 + r;
+
+std::unique_ptr<TMMDIBCanvas> topOfLargeCircle(const Layout& l,
+                                               const std::function<void(TMMDIBCanvas&)>& draw) {
     auto canvas = makeCanvas(l, 2000, 60);
     TDIBDrawingScope drawing(*canvas);
     canvas->SetDrawColorIndex(inkFor(l));
-    const int32_t r = 5000, cx = 1000, cy = 10 + r;
-    canvas->DIBFillEllipse(cx, cy, r, r);
+    draw(*canvas);
+    return canvas;
+}
+
+TEST_P(DIBPixelRules, ALargeFilledCircleFollowsItsRadius) {
+    const auto canvas = topOfLargeCircle(
+        GetParam(), [](TMMDIBCanvas& c) { c.DIBFillEllipse(cx, cy, r, r); });
     for (int32_t y = 0; y < 60; ++y) {
         const double dy = y - cy;
         std::vector<int32_t> xs;
@@ -396,13 +405,8 @@ TEST_P(DIBPixelRules, ALargeFilledCircleFollowsItsRadius) {
 }
 
 TEST_P(DIBPixelRules, ALargeArcDrawsTheOutlineBetweenItsAngles) {
-    const Layout l = GetParam();
-    auto canvas = makeCanvas(l, 2000, 60);
-    TDIBDrawingScope drawing(*canvas);
-    canvas->SetDrawColorIndex(inkFor(l));
-    const int32_t r = 5000, cx = 1000, cy = 10 + r;
-    canvas->DIBArc(cx, cy, 0, 360, r, r);
-    PixelSet whole = inkedPixels(*canvas);
+    const PixelSet whole = inkedPixels(
+        *topOfLargeCircle(GetParam(), [](TMMDIBCanvas& c) { c.DIBArc(cx, cy, 0, 360, r, r); }));
     ASSERT_TRUE(whole.count({cx, 10})) << "the top of the circle";
     std::set<int32_t> rows;
     for (auto [x, y] : whole) {
@@ -412,11 +416,8 @@ TEST_P(DIBPixelRules, ALargeArcDrawsTheOutlineBetweenItsAngles) {
     }
     EXPECT_EQ(rows.size(), 50u) << "the outline crosses every row from its top down";
 
-    canvas->SetDrawColorIndex(0);
-    canvas->DIBClear();
-    canvas->SetDrawColorIndex(inkFor(l));
-    canvas->DIBArc(cx, cy, 10, 85, r, r);
-    const PixelSet part = inkedPixels(*canvas);
+    const PixelSet part = inkedPixels(
+        *topOfLargeCircle(GetParam(), [](TMMDIBCanvas& c) { c.DIBArc(cx, cy, 10, 85, r, r); }));
     ASSERT_FALSE(part.empty());
     // The view shows the circle's top, from about 82 to 98 degrees: the arc
     // ends at 85 degrees, right of the centre.
