@@ -182,6 +182,8 @@ void TMMEnvelopePointList::ReadData(TStream& Stream) {
 
 TMMEnvelopeModel::TMMEnvelopeModel() : m_points(std::make_unique<TMMEnvelopePointList>(*this)) {
     RegisterEnvelopePoint();
+    // True colour, so colours the owner picks are drawn as they are.
+    m_canvas.SetBitsPerPixel(24);
     SetBounds(200, 100);
     m_points->OnChange = [this](TObject*) { Changed(); };
     ResetEndPoints();
@@ -189,6 +191,15 @@ TMMEnvelopeModel::TMMEnvelopeModel() : m_points(std::make_unique<TMMEnvelopePoin
 
 TMMEnvelopeModel::~TMMEnvelopeModel() {
     m_points->OnChange = nullptr;
+}
+
+void TMMEnvelopeModel::SetBounds(int32_t Width, int32_t Height) {
+    const bool changed = Width != this->Width() || Height != this->Height();
+    TMMMarkerPanelModel::SetBounds(Width, Height);
+    if (changed && Width >= 1 && Height >= 1) {
+        m_canvas.SetSize(Width, Height);
+        Repaint();
+    }
 }
 
 void TMMEnvelopeModel::SetPoints(const TMMEnvelopePointList& List) {

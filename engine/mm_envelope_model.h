@@ -18,9 +18,12 @@
 //         Selected (1)
 // A reader rescales the points from the writer's ranges to its own.
 //
-// The window (engine/ui/mm_envelope.h) forwards the mouse and paints the
-// picture that DrawEnvelope describes. Main thread only.
+// The model composes its picture in its own DIB canvas with the direct
+// pixel routines; the window (engine/ui/mm_envelope.h) forwards the mouse,
+// copies the picture in one block and adds the marks. Main thread only.
 
+#include "engine/mm_bevel.h"
+#include "engine/mm_dib_canvas.h"
 #include "engine/mm_marker_panel_model.h"
 #include "engine/mm_observer.h"
 #include "engine/object_list.h"
@@ -88,32 +91,19 @@ private:
 
 enum class TMMEnvelopeKind : uint8_t { ekRectangle, ekCircle, ekOwnerDraw };
 
-/// Where an envelope's picture goes: fills, lines and ellipses in plain
-/// colours (scheme colours already resolved), pixels of the client area,
-/// right and bottom ends exclusive.
-class TMMEnvelopeCanvas : public TMMGridCanvas {
-public:
-    virtual void FillRect(const TRect& Rect, TColor Color) = 0;
-    virtual void FrameRect(const TRect& Rect, TColor Color) = 0;
-    /// Every third pixel of row Y from X1 up to X2, exclusive.
-    void DrawHorzDots(int32_t X1, int32_t X2, int32_t Y, TColor Color) override = 0;
-    void DrawVertDots(int32_t X, int32_t Y1, int32_t Y2, TColor Color) override = 0;
-    /// A polyline through Points; the last point is not drawn.
-    virtual void Polyline(const std::vector<TPoint>& Points, TColor Color) = 0;
-    /// A filled ellipse of radii RX, RY around (CX, CY).
-    virtual void FillEllipse(int32_t CX, int32_t CY, int32_t RX, int32_t RY, TColor Color) = 0;
-    /// The outline of that ellipse.
-    virtual void Ellipse(int32_t CX, int32_t CY, int32_t RX, int32_t RY, TColor Color) = 0;
-};
-
 class TMMEnvelopeModel : public TMMMarkerPanelModel {
 public:
-    using TDrawPointEvent = std::function<void(TObject* Sender, TMMEnvelopeCanvas& Canvas,
+    /// Draws one point of an ekOwnerDraw envelope into Rect while the canvas
+    /// is being drawn.
+    using TDrawPointEvent = std::function<void(TObject* Sender, TMMDIBCanvas& Canvas,
                                                const TRect& Rect, bool Selected)>;
 
     /// 200 x 100 pixels; the two end points at BaseY.
     TMMEnvelopeModel();
     ~TMMEnvelopeModel() override;
+
+    /// The panel's size; the canvas follows it.
+    void SetBounds(int32_t Width, int32_t Height) override;
 
     // Points.
 
@@ -217,10 +207,16 @@ public:
     void SetMoveFirstPoint(bool Value) { m_moveFirstPoint = Value; }
     void SetMoveLastPoint(bool Value) { m_moveLastPoint = Value; }
 
-    /// The envelope's own picture on Canvas: background, mid line, grids,
-    /// the visible part of the polyline and its points, the unselected
-    /// first. The window adds the bevel, the rubber band and the marks.
-    void DrawEnvelope(TMMEnvelopeCanvas& Canvas) const;
+    /// The envelope's picture, as large as the panel (24 bits per pixel).
+    TMMDIBCanvas& Canvas() { return m_canvas; }
+    /// Composes the picture in Canvas: DrawEnvelope, then Bevel (none for
+    /// no bevel) with its border band, then the rubber band's focus frame.
+    /// The window copies it in one block and adds the marks.
+    void PaintEnvelope(const TMMBevel* Bevel);
+    /// The envelope on Canvas, which is being drawn: background, mid line,
+    /// grids, the visible part of the polyline and its points, the
+    /// unselected first.
+    void DrawEnvelope(TMMDIBCanvas& Canvas) const;
     /// First and last index drawn and hit-tested (may lie outside the list).
     void VisibleIndexes(int32_t& First, int32_t& Last) const;
     /// A rubber band is being dragged; BandRect is its normalised rectangle.
@@ -245,7 +241,7 @@ protected:
     void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     void RangeChanged() override;
-    virtual void DrawPoint(TMMEnvelopeCanvas& Canvas, const TRect& Rect, bool Selected) const;
+    virtual void DrawPoint(TMMDIBCanvas& Canvas, const TRect& Rect, bool Selected) const;
 
 private:
     TMMEnvelopePoint& at(int32_t Index) const { return *m_points->GetPoint(Index); }
@@ -253,6 +249,7 @@ private:
     void pressPoint(TShiftState Shift, int32_t X, int32_t Y);
     void dragPoints(TShiftState Shift, int32_t X, int32_t Y);
 
+    TMMDIBCanvas m_canvas;
     std::unique_ptr<TMMEnvelopePointList> m_points;
     TMMEnvelopePoint m_scratch;
     TMMEnvelopeKind m_kind = TMMEnvelopeKind::ekRectangle;

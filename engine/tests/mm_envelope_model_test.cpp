@@ -648,6 +648,77 @@ TEST_F(EnvelopeTest, ObserversHearOfChangesButNotWhileLoading) {
     EXPECT_EQ(heard, 1);
 }
 
+// ---------------------------------------------------------------- picture
+
+/// The pixel (x, y) of the envelope's 24-bit top-down canvas.
+TColor pixel(TMMEnvelopeModel& env, int32_t x, int32_t y) {
+    const uint8_t* p = env.Canvas().Bits() + int64_t(y) * env.Canvas().Stride() + 3 * x;
+    return RGBColor(p[2], p[1], p[0]);
+}
+
+TEST_F(EnvelopeTest, PictureShowsLinePointsMidLineAndBevel) {
+    setPoints(env, {{0, 0}, {300, 600}, {500, 800}, {1000, 0}});
+    env.SelectPoint(2, true);
+    TMMBevel bevel; // lowered, one pixel
+    env.PaintEnvelope(&bevel);
+    constexpr TColor face = 0xC0C0C0, black = 0, white = 0xFFFFFF;
+    EXPECT_EQ(pixel(env, col(700), row(900)), face);
+    // The unselected point: white inside a black frame; the selected one
+    // filled black.
+    EXPECT_EQ(pixel(env, col(300) + 1, row(600) + 1), white);
+    EXPECT_EQ(pixel(env, col(300) - 3, row(600) - 3), black);
+    EXPECT_EQ(pixel(env, col(300) + 3, row(600) + 3), black);
+    EXPECT_EQ(pixel(env, col(300) + 4, row(600) + 4), face);
+    EXPECT_EQ(pixel(env, col(500) + 1, row(800) - 2), black);
+    // The line from (300, 600) to (500, 800) runs through (400, 700).
+    EXPECT_EQ(pixel(env, col(400), row(700)), black);
+    // The mid line at BaseY: every third pixel from the inner edge.
+    EXPECT_EQ(pixel(env, 1 + 3 * 300, row(500)), black);
+    EXPECT_EQ(pixel(env, 2 + 3 * 300, row(500)), face);
+    // The bevel: shadow top left, light bottom right.
+    EXPECT_EQ(pixel(env, 0, 500), 0x808080u);
+    EXPECT_EQ(pixel(env, 1002, 500), white);
+
+    env.SetKind(TMMEnvelopeKind::ekCircle);
+    env.PaintEnvelope(&bevel);
+    EXPECT_EQ(pixel(env, col(300), row(600)), white);
+    EXPECT_EQ(pixel(env, col(300) + 3, row(600)), black) << "the outline";
+    EXPECT_EQ(pixel(env, col(300) + 3, row(600) + 3), face) << "a circle has no corners";
+}
+
+TEST_F(EnvelopeTest, RubberBandIsAFocusFrameOnThePicture) {
+    env.ButtonDown(kRight, 0, 100, 100);
+    env.ButtonMove(0, 200, 150);
+    env.PaintEnvelope(nullptr);
+    int inverted = 0;
+    for (int32_t x = 100; x < 200; ++x)
+        inverted += pixel(env, x, 100) == 0x3F3F3F ? 1 : 0;
+    EXPECT_EQ(inverted, 50) << "every second pixel of the frame's top row";
+    env.ButtonUp(kRight, 0, 200, 150);
+    env.PaintEnvelope(nullptr);
+    EXPECT_EQ(pixel(env, 100, 100), 0xC0C0C0u);
+}
+
+TEST_F(EnvelopeTest, OnlyTheVisiblePointsAreDrawn) {
+    env.SetRange(0, 1000000, 0, 1000, 500);
+    TMMEnvelopePointList& list = env.Points();
+    list.BeginUpdate();
+    for (int32_t x = 100; x < 1000000; x += 100)
+        env.InsertPoint(TMMEnvelopePoint(x, (x / 100) % 1000, false), false);
+    list.EndUpdate();
+    ASSERT_EQ(env.PointCount(), 10001);
+    env.SetDisplayRangeX(500000, 501001);
+    env.SetKind(TMMEnvelopeKind::ekOwnerDraw);
+    std::vector<int32_t> drawn;
+    env.OnDrawPoint = [&](TObject*, TMMDIBCanvas&, const TRect& r, bool) {
+        drawn.push_back(r.Left + 3);
+    };
+    env.PaintEnvelope(nullptr);
+    // 500000..501000 holds 11 points; two before and one after come along.
+    EXPECT_EQ(drawn.size(), 14u);
+    EXPECT_EQ(env.PointAtPos(env.ValueToX(500500), env.ValueToY(5005 % 1000)), 5005);
+}
+
 // ----------------------------------------------------- fade list copies
 
 TEST_F(EnvelopeTest, FadeListCopiesToAndFromTheEnvelope) {
