@@ -340,6 +340,13 @@ protected:
     virtual void Changed();
     /// Repaint when the window system gets round to it.
     void Repaint() { m_view->Invalidate(); }
+    /// Stores a property that changes the look and repaints when it differs.
+    template <class T> void setLook(T& Field, const T& Value) {
+        if (Field == Value)
+            return;
+        Field = Value;
+        Repaint();
+    }
 
     /// While a press is followed the pointer stays in Rect (client pixels,
     /// Right and Bottom exclusive): messages are clamped into it.
@@ -362,6 +369,9 @@ private:
     void marksMaybeMoved();
     void dragTo(int32_t X);
     bool dragMarkers(TMarkerShift Kind, int32_t V, int64_t Step);
+    /// Scrolls to V (AutoScroll), lets the event change it, then sets it.
+    void markChanged(const TMarkerChangeEvent& Event, void (TMMMarkerPanelModel::*Set)(int32_t),
+                     int32_t V);
     void releaseDrag();
     void applyHintAndCursor(int32_t X, int32_t Y);
 

@@ -288,28 +288,25 @@ void TMMMarkerPanelModel::HelpLocatorChanged(int32_t V) {
     SetHelpLocator(V);
 }
 
-void TMMMarkerPanelModel::LocatorChanged(int32_t V) {
+void TMMMarkerPanelModel::markChanged(const TMarkerChangeEvent& Event,
+                                      void (TMMMarkerPanelModel::*Set)(int32_t), int32_t V) {
     if (m_autoScroll)
         ScrollToValue(V);
-    if (OnLocatorChanged)
-        OnLocatorChanged(this, V);
-    SetLocator(V);
+    if (Event)
+        Event(this, V);
+    (this->*Set)(V);
+}
+
+void TMMMarkerPanelModel::LocatorChanged(int32_t V) {
+    markChanged(OnLocatorChanged, &TMMMarkerPanelModel::SetLocator, V);
 }
 
 void TMMMarkerPanelModel::MarkerAChanged(int32_t V) {
-    if (m_autoScroll)
-        ScrollToValue(V);
-    if (OnMarkerAChanged)
-        OnMarkerAChanged(this, V);
-    SetMarkerA(V);
+    markChanged(OnMarkerAChanged, &TMMMarkerPanelModel::SetMarkerA, V);
 }
 
 void TMMMarkerPanelModel::MarkerBChanged(int32_t V) {
-    if (m_autoScroll)
-        ScrollToValue(V);
-    if (OnMarkerBChanged)
-        OnMarkerBChanged(this, V);
-    SetMarkerB(V);
+    markChanged(OnMarkerBChanged, &TMMMarkerPanelModel::SetMarkerB, V);
 }
 
 void TMMMarkerPanelModel::MarkersChanged(int32_t Shift, int32_t A, int32_t B) {
