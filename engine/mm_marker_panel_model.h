@@ -367,6 +367,8 @@ private:
     int32_t shownColumn(int32_t X) const;
     void expectedColumns(int32_t& Help, int32_t& Locator, int32_t& A, int32_t& B) const;
     void marksMaybeMoved();
+    /// Holds a message's position inside the confinement and remembers it.
+    void pointerAt(int32_t& X, int32_t& Y);
     void dragTo(int32_t X);
     bool dragMarkers(TMarkerShift Kind, int32_t V, int64_t Step);
     /// Scrolls to V (AutoScroll), lets the event change it, then sets it.

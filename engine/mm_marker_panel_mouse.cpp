@@ -39,13 +39,17 @@ void TMMMarkerPanelModel::FreePointer() {
 
 // ------------------------------------------------------------- messages
 
-void TMMMarkerPanelModel::ButtonDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+void TMMMarkerPanelModel::pointerAt(int32_t& X, int32_t& Y) {
     if (m_confined) {
         X = std::clamp(X, m_confineRect.Left,
                        std::max(m_confineRect.Left, m_confineRect.Right - 1));
         Y = std::clamp(Y, m_confineRect.Top, std::max(m_confineRect.Top, m_confineRect.Bottom - 1));
     }
     m_lastPointer = {X, Y};
+}
+
+void TMMMarkerPanelModel::ButtonDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    pointerAt(X, Y);
     switch (Button) {
     case TMouseButton::mbLeft:
         if (m_rightDown)
@@ -66,12 +70,7 @@ void TMMMarkerPanelModel::ButtonDown(TMouseButton Button, TShiftState Shift, int
 }
 
 void TMMMarkerPanelModel::ButtonUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    if (m_confined) {
-        X = std::clamp(X, m_confineRect.Left,
-                       std::max(m_confineRect.Left, m_confineRect.Right - 1));
-        Y = std::clamp(Y, m_confineRect.Top, std::max(m_confineRect.Top, m_confineRect.Bottom - 1));
-    }
-    m_lastPointer = {X, Y};
+    pointerAt(X, Y);
     switch (Button) {
     case TMouseButton::mbLeft:
         if (m_rightDown && !m_leftDown)
@@ -92,12 +91,7 @@ void TMMMarkerPanelModel::ButtonUp(TMouseButton Button, TShiftState Shift, int32
 }
 
 void TMMMarkerPanelModel::ButtonMove(TShiftState Shift, int32_t X, int32_t Y) {
-    if (m_confined) {
-        X = std::clamp(X, m_confineRect.Left,
-                       std::max(m_confineRect.Left, m_confineRect.Right - 1));
-        Y = std::clamp(Y, m_confineRect.Top, std::max(m_confineRect.Top, m_confineRect.Bottom - 1));
-    }
-    m_lastPointer = {X, Y};
+    pointerAt(X, Y);
     MouseMove(Shift, X, Y);
 }
 
