@@ -143,6 +143,7 @@ void TMMDIBCanvas::SetAnimatedColor(int32_t Index, TColor Color) {
     const int32_t entry = m_firstAnimated + Index;
     DIBColorTable(m_info.get())[entry] = quad;
     m_palette.palPalEntry[size_t(entry)] = {quad.rgbRed, quad.rgbGreen, quad.rgbBlue, PC_RESERVED};
+    m_nearest = DIBColorCache(DIBColorTable(m_info.get()), 256);
     if (OnChange)
         OnChange(this);
 }
@@ -168,6 +169,7 @@ void TMMDIBCanvas::EndAnimate() {
         m_palette.palPalEntry[entry] = {saved[i].rgbRed, saved[i].rgbGreen, saved[i].rgbBlue,
                                         PC_RESERVED};
     }
+    m_nearest = DIBColorCache(table, 256);
     if (OnChange)
         OnChange(this);
 }
@@ -179,7 +181,7 @@ uint32_t TMMDIBCanvas::pixelValueOf(TColor RGB) const {
         return RGB;
     if (!m_info)
         return 0;
-    return uint32_t(NearestColorIndex(DIBColorTable(m_info.get()), 256, RGB));
+    return uint32_t(m_nearest.index(RGB));
 }
 
 uint32_t TMMDIBCanvas::ColorValue(TColor Color) const {
@@ -279,6 +281,7 @@ void TMMDIBCanvas::rebuild() {
     // A failed rebuild leaves no picture behind, and the next request tries
     // again.
     m_info.reset();
+    m_nearest = DIBColorCache(nullptr, 0);
     m_bits = {};
     m_backgroundBits = {};
     m_handleAllocated = false;
@@ -347,6 +350,7 @@ void TMMDIBCanvas::buildPalette() {
     TRGBQuad* table = DIBColorTable(m_info.get());
     for (size_t i = 0; i < 256; ++i)
         table[i] = {entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+    m_nearest = DIBColorCache(table, 256);
 }
 
 void TMMDIBCanvas::fillBackground() {

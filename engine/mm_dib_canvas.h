@@ -20,6 +20,7 @@
 // Colours: TColor values are colour references (engine/mm_color.h). A pixel
 // value is a colour reference at 24 bits and a palette index at 8 bits.
 
+#include "engine/dib_color_cache.h"
 #include "engine/mm_bevel.h"
 #include "engine/mm_color.h"
 #include "engine/mm_dib.h"
@@ -325,6 +326,9 @@ private:
     int32_t m_animateNesting = 0;
     std::vector<TRGBQuad> m_savedColors;
     uint64_t m_generation = 0;
+    /// Nearest palette entries of the colours drawn lately; renewed with
+    /// every change of the colour table.
+    mutable DIBColorCache m_nearest{nullptr, 0};
 };
 
 /// BeginDrawing for the life of a scope; EndDrawing also when the drawing

@@ -75,6 +75,15 @@ inline std::vector<uint32_t> snapshot(const TMMDIBCanvas& c) {
 
 using PixelSet = std::set<std::pair<int32_t, int32_t>>;
 
+/// The places of a rectangle's pixels.
+inline PixelSet block(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    PixelSet s;
+    for (int32_t y = top; y < bottom; ++y)
+        for (int32_t x = left; x < right; ++x)
+            s.insert({x, y});
+    return s;
+}
+
 /// The places of the pixels that are not 0.
 inline PixelSet inkedPixels(const TMMDIBCanvas& c) {
     PixelSet set;
