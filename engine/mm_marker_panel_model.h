@@ -319,6 +319,10 @@ public:
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
+    /// A left release inside the panel; a left double click (before the
+    /// press is handled).
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
 
 protected:
     // The panel's own handling of a mouse message; descendants extend it.

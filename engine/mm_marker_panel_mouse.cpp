@@ -66,6 +66,8 @@ void TMMMarkerPanelModel::ButtonDown(TMouseButton Button, TShiftState Shift, int
     }
     if (Button != TMouseButton::mbMiddle)
         g_buttonDown = true;
+    if (Button == TMouseButton::mbLeft && (Shift & ssDouble) && OnDblClick)
+        OnDblClick(this);
     MouseDown(Button, Shift, X, Y);
 }
 
@@ -87,6 +89,9 @@ void TMMMarkerPanelModel::ButtonUp(TMouseButton Button, TShiftState Shift, int32
     }
     if (Button != TMouseButton::mbMiddle)
         g_buttonDown = false;
+    if (Button == TMouseButton::mbLeft && X >= 0 && X < m_width && Y >= 0 && Y < m_height &&
+        OnClick)
+        OnClick(this);
     MouseUp(Button, Shift, X, Y);
 }
 
