@@ -54,6 +54,16 @@ TEST_F(ScrollPanelWindowTest, TheSliderIsPaintedWhereTheModelPutsItAndFollowsADr
     EXPECT_EQ(render(bar).pixel(403, 10), 0xFFFFFFFFu);
 }
 
+TEST_F(ScrollPanelWindowTest, ANarrowSliderIsPaintedFifteenPixelsWide) {
+    bar.Model().SetSliderRange(60000, 60200); // pixels 603..605
+    const QImage image = render(bar);
+    EXPECT_EQ(image.pixel(597, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(image.pixel(611, 10), 0xFF000000u);
+    EXPECT_EQ(image.pixel(604, 10), 0xFFC0C0C0u);
+    EXPECT_NE(image.pixel(596, 10), 0xFFFFFFFFu);
+    EXPECT_NE(image.pixel(612, 10), 0xFF000000u);
+}
+
 TEST_F(ScrollPanelWindowTest, ShowsTheSpanAsTimeWhenItFits) {
     const QImage plain = render(bar);
     bar.Model().SetShowTime(true);

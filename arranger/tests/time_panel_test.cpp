@@ -1,3 +1,4 @@
+#include "arranger/ui/time_label.h"
 #include "arranger/ui/time_panel.h"
 #include "engine/ui/font_substitutes.h"
 #include "show/show_utils.h"
@@ -83,6 +84,21 @@ TEST(TimePanelWindowTest, TicksStandUnderEveryLabel) {
         EXPECT_EQ(image.pixel(tick.X, textHeight + 3), 0xFF000000u) << tick.X;
         EXPECT_NE(image.pixel(tick.X + 1, 28), 0xFF000000u) << tick.X;
     }
+}
+
+TEST(TimeLabelTest, ShowsItsValueAsATimeText) {
+    TTimeLabel label;
+    label.resize(100, 20);
+    EXPECT_EQ(label.Text(), "0:00.00");
+    label.SetValue(61234);
+    EXPECT_EQ(label.Text(), " 1:01.23");
+    label.SetMilliSec(true);
+    EXPECT_EQ(label.Text(), " 1:01.234");
+    label.SetSecMode(true);
+    EXPECT_EQ(label.Text(), "00061.234");
+    const QImage enabled = render(label);
+    label.setEnabled(false);
+    EXPECT_NE(render(label), enabled);
 }
 
 } // namespace
