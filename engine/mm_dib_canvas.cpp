@@ -143,6 +143,7 @@ void TMMDIBCanvas::SetAnimatedColor(int32_t Index, TColor Color) {
     const int32_t entry = m_firstAnimated + Index;
     DIBColorTable(m_info.get())[entry] = quad;
     m_palette.palPalEntry[size_t(entry)] = {quad.rgbRed, quad.rgbGreen, quad.rgbBlue, PC_RESERVED};
+    m_nearest = DIBColorCache(DIBColorTable(m_info.get()), 256);
     if (OnChange)
         OnChange(this);
 }
@@ -168,6 +169,7 @@ void TMMDIBCanvas::EndAnimate() {
         m_palette.palPalEntry[entry] = {saved[i].rgbRed, saved[i].rgbGreen, saved[i].rgbBlue,
                                         PC_RESERVED};
     }
+    m_nearest = DIBColorCache(table, 256);
     if (OnChange)
         OnChange(this);
 }
@@ -179,7 +181,7 @@ uint32_t TMMDIBCanvas::pixelValueOf(TColor RGB) const {
         return RGB;
     if (!m_info)
         return 0;
-    return uint32_t(NearestColorIndex(DIBColorTable(m_info.get()), 256, RGB));
+    return uint32_t(m_nearest.index(RGB));
 }
 
 uint32_t TMMDIBCanvas::ColorValue(TColor Color) const {
@@ -279,6 +281,7 @@ void TMMDIBCanvas::rebuild() {
     // A failed rebuild leaves no picture behind, and the next request tries
     // again.
     m_info.reset();
+    m_nearest = DIBColorCache(nullptr, 0);
     m_bits = {};
     m_backgroundBits = {};
     m_handleAllocated = false;
@@ -347,6 +350,7 @@ void TMMDIBCanvas::buildPalette() {
     TRGBQuad* table = DIBColorTable(m_info.get());
     for (size_t i = 0; i < 256; ++i)
         table[i] = {entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+    m_nearest = DIBColorCache(table, 256);
 }
 
 void TMMDIBCanvas::fillBackground() {
@@ -358,13 +362,13 @@ void TMMDIBCanvas::fillBackground() {
     for (int32_t y = 0; y < height; ++y) {
         // Stretching takes the source pixel under each target pixel's centre,
         // so colours are kept, never blended.
-        const int64_t sy = m_stretchBackground ? (2 * int64_t(y) + 1) * bg.Height / (2 * height)
-                                               : y % bg.Height;
+        const int64_t sy =
+            m_stretchBackground ? (2 * int64_t(y) + 1) * bg.Height / (2 * height) : y % bg.Height;
         const int64_t memoryRow = m_rowOrder < 0 ? y : height - 1 - y;
         uint8_t* p = m_backgroundBits.data() + memoryRow * m_stride;
         for (int32_t x = 0; x < width; ++x, p += bytesPerPixel) {
-            const int64_t sx = m_stretchBackground ? (2 * int64_t(x) + 1) * bg.Width / (2 * width)
-                                                   : x % bg.Width;
+            const int64_t sx =
+                m_stretchBackground ? (2 * int64_t(x) + 1) * bg.Width / (2 * width) : x % bg.Width;
             const TColor c = ColorOfPixel(bg.Pixels[size_t(sy * bg.Width + sx)]);
             if (bytesPerPixel == 1) {
                 *p = uint8_t(nearest.index(c));

@@ -20,6 +20,7 @@
 // Colours: TColor values are colour references (engine/mm_color.h). A pixel
 // value is a colour reference at 24 bits and a palette index at 8 bits.
 
+#include "engine/dib_color_cache.h"
 #include "engine/mm_bevel.h"
 #include "engine/mm_color.h"
 #include "engine/mm_dib.h"
@@ -29,7 +30,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -52,7 +52,8 @@ inline constexpr std::string_view SDIBGetPaletteEntries = "Get palette entries f
 inline constexpr std::string_view SDIBSetPaletteEntries = "Set palette entries failed";
 inline constexpr std::string_view SDIBAnimatePalette = "Animation of palette entries failed";
 /// A BeginDrawing inside BeginDrawing on the same thread.
-inline constexpr std::string_view SDIBNestedDrawing = "DIB canvas is already initialized for drawing";
+inline constexpr std::string_view SDIBNestedDrawing =
+    "DIB canvas is already initialized for drawing";
 
 /// The drawing state of the canvas being drawn (one per process; valid
 /// between BeginDrawing and EndDrawing).
@@ -325,6 +326,9 @@ private:
     int32_t m_animateNesting = 0;
     std::vector<TRGBQuad> m_savedColors;
     uint64_t m_generation = 0;
+    /// Nearest palette entries of the colours drawn lately; renewed with
+    /// every change of the colour table.
+    mutable DIBColorCache m_nearest{nullptr, 0};
 };
 
 /// BeginDrawing for the life of a scope; EndDrawing also when the drawing

@@ -3,16 +3,19 @@
 #include "engine/ui/dib_canvas_image.h"
 #include "engine/ui/font_substitutes.h"
 
+#include <QHash>
 #include <QPainter>
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 namespace engine {
 
 namespace {
 
 constexpr TRect kUnlimited{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(),
-                           std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};
+                           std::numeric_limits<int32_t>::max(),
+                           std::numeric_limits<int32_t>::max()};
 
 // Fills a rectangle in a colour and gives the canvas its drawing colour back.
 void fillKeepingColor(TMMDIBCanvas& canvas, const TRect& rect, TColor color) {
@@ -20,6 +23,47 @@ void fillKeepingColor(TMMDIBCanvas& canvas, const TRect& rect, TColor color) {
     canvas.SetDrawColor(color);
     canvas.DIBFillRect(rect);
     canvas.SetDrawColorIndex(saved);
+}
+
+// The coverage of a text's glyphs, as large as their ink and their cell
+// together (italic and overhanging glyphs reach outside the cell); box is
+// relative to the start of the baseline.
+struct GlyphMask {
+    QImage mask;
+    QRect box;
+};
+
+GlyphMask renderGlyphs(const QFont& font, const QFontMetrics& metrics, const QString& text,
+                       bool unantialiased) {
+    const QRect ink = metrics.boundingRect(text);
+    const QRect box =
+        ink.united(QRect(0, -metrics.ascent(), metrics.horizontalAdvance(text), metrics.height()))
+            .adjusted(-1, -1, 1, 1);
+    QImage mask(box.size(), QImage::Format_Alpha8);
+    mask.fill(0);
+    QFont drawn = font;
+    if (unantialiased)
+        drawn.setStyleStrategy(QFont::NoAntialias);
+    QPainter painter(&mask);
+    painter.setFont(drawn);
+    painter.setPen(QColor(0, 0, 0, 255));
+    painter.drawText(QPoint(-box.left(), -box.top()), text);
+    return {mask, box};
+}
+
+// Lanes draw the same few texts (times, titles) on every repaint; their
+// masks are kept, up to a bound, so a repaint costs only the copying.
+GlyphMask glyphMask(const QFont& font, const QFontMetrics& metrics, const QString& text,
+                    bool unantialiased) {
+    static std::mutex lock;
+    static QHash<QString, GlyphMask> cache;
+    const QString key = font.key() + QChar(unantialiased ? u'1' : u'0') + text;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (const auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
+    if (cache.size() >= 2048)
+        cache.clear();
+    return *cache.insert(key, renderGlyphs(font, metrics, text, unantialiased));
 }
 
 uint8_t blend(uint8_t over, uint8_t under, int alpha) {
@@ -63,35 +107,21 @@ void TMMCanvasPainter::drawText(int32_t X, int32_t Y, const QString& Text, const
     if (!m_canvas.Drawing() || Text.isEmpty())
         return;
     const bool indexed = m_canvas.DIBInfo() && m_canvas.DIBInfo()->biBitCount == 8;
-    // The glyphs' coverage, drawn into a mask as large as their ink and
-    // their cell together (italic and overhanging glyphs reach outside it).
-    const QRect ink = m_metrics.boundingRect(Text);
-    const QRect box =
-        ink.united(QRect(0, -m_metrics.ascent(), m_metrics.horizontalAdvance(Text),
-                         m_metrics.height()))
-            .adjusted(-1, -1, 1, 1);
-    QImage mask(box.size(), QImage::Format_Alpha8);
-    mask.fill(0);
-    {
-        QFont font = m_font;
-        if (indexed)
-            font.setStyleStrategy(QFont::NoAntialias);
-        QPainter painter(&mask);
-        painter.setFont(font);
-        painter.setPen(QColor(0, 0, 0, 255));
-        painter.drawText(QPoint(-box.left(), -box.top()), Text);
-    }
+    const GlyphMask glyphs = glyphMask(m_font, m_metrics, Text, indexed);
+    const QImage& mask = glyphs.mask;
+    const QRect& box = glyphs.box;
     const uint32_t ink8 = m_canvas.ColorValue(m_textColor);
     const TColor inkRGB = ColorToRGB(m_textColor);
     // Mask row 0 lies at the cell top Y plus the ascent, less the box top.
     const int32_t originX = X + box.left();
     const int32_t originY = Y + m_metrics.ascent() + box.top();
-    for (int32_t my = 0; my < mask.height(); ++my) {
+    const int32_t maskWidth = mask.width(), maskHeight = mask.height();
+    for (int32_t my = 0; my < maskHeight; ++my) {
         const int32_t y = originY + my;
         if (y < Limit.Top || y >= Limit.Bottom)
             continue;
         const uint8_t* coverage = mask.constScanLine(my);
-        for (int32_t mx = 0; mx < mask.width(); ++mx) {
+        for (int32_t mx = 0; mx < maskWidth; ++mx) {
             const int alpha = coverage[mx];
             const int32_t x = originX + mx;
             if (alpha == 0 || x < Limit.Left || x >= Limit.Right)
@@ -141,8 +171,8 @@ void TMMCanvasPainter::FocusRect(const TRect& Rect) {
     m_canvas.DIBFocusRect(Rect);
 }
 
-void TMMCanvasPainter::drawPicture(const QImage& Bitmap, const TRect& SrcRect,
-                                   const TRect& DstRect, std::optional<TColor> Transparent) {
+void TMMCanvasPainter::drawPicture(const QImage& Bitmap, const TRect& SrcRect, const TRect& DstRect,
+                                   std::optional<TColor> Transparent) {
     QImage holder;
     const TPixelView view = PixelViewOf(Bitmap, holder);
     m_canvas.DIBDrawBitmap(view, SrcRect, DstRect, Transparent);
@@ -150,8 +180,7 @@ void TMMCanvasPainter::drawPicture(const QImage& Bitmap, const TRect& SrcRect,
 
 void TMMCanvasPainter::DrawBitmap(int32_t X, int32_t Y, const QImage& Bitmap) {
     const TRect whole{0, 0, Bitmap.width(), Bitmap.height()};
-    drawPicture(Bitmap, whole, TRect{X, Y, X + Bitmap.width(), Y + Bitmap.height()},
-                std::nullopt);
+    drawPicture(Bitmap, whole, TRect{X, Y, X + Bitmap.width(), Y + Bitmap.height()}, std::nullopt);
 }
 
 void TMMCanvasPainter::DrawTransparentBitmap(int32_t X, int32_t Y, const QImage& Bitmap,
