@@ -10,6 +10,7 @@
 #include "engine/tests/dsp_fakes.h"
 #include "engine/tests/wave_fixtures.h"
 
+#include "platform/busy_cursor.h"
 #include "platform/clock.h"
 #include "platform/main_thread.h"
 #include "platform/user_message.h"
@@ -385,6 +386,27 @@ TEST_F(WaveOutTest, TheFormatBandIsReadAsTheBandTestAlwaysReadIt) {
         const WaveFormatBlock f = pcmBlock(c.bits, c.channels, c.rate);
         EXPECT_EQ(WaveFormatBandBit(f.Format), c.bit) << c.rate << " " << c.channels << " " << c.bits;
     }
+}
+
+TEST_F(WaveOutTest, AStartThatFillsMoreThan100000BytesShowsTheBusyCursor) {
+    std::vector<bool> cursor;
+    const platform::BusyCursorHandler previous =
+        platform::setBusyCursorHandler([&](bool busy) { cursor.push_back(busy); });
+    build(Buffer100Ms * 20);
+    out->SetNumBuffers(5); // 88200 bytes
+    out->StartDevice();
+    EXPECT_TRUE(cursor.empty());
+    out->StopDevice();
+    out->SetShowHourGlass(false);
+    out->CloseDevice();
+    out->SetNumBuffers(6); // 105840 bytes, but the hourglass is off
+    out->StartDevice();
+    out->StopDevice();
+    out->SetShowHourGlass(true);
+    out->CloseDevice();
+    out->StartDevice();
+    EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
+    platform::setBusyCursorHandler(previous);
 }
 
 TEST_F(WaveOutTest, CallbacksAtInterruptTimeAreRefusedWithAMessage) {
