@@ -317,6 +317,7 @@ TEST_F(VirtualWaveOutput, AGapInThePlayingIsCountedAndAddsNoSilence) {
     advanceMs(10);
     EXPECT_EQ(doneCount(), 3u);
     EXPECT_EQ(device->underruns(), 1);
+    EXPECT_EQ(out->xruns(), 1);
     EXPECT_EQ(device->playedBytes(), 30 * MsFrames * 4);
 }
 
