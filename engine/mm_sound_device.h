@@ -77,8 +77,8 @@ protected:
     int32_t m_nesting = 0;      ///< work of the thread running (cycles, buffer handlings)
     bool m_stopping = false;    ///< no more work starts
     bool m_stopPending = false; ///< a stop waits for the running work's end
-    uint64_t m_run = 0;         ///< counts starts (and resets), so a late stop cannot end a newer run
-    std::string m_threadError;  ///< an error of the thread's work, reported after the stop
+    uint64_t m_run = 0; ///< counts starts (and resets), so a late stop cannot end a newer run
+    std::string m_threadError; ///< an error of the thread's work, reported after the stop
 
 private:
     /// The posted stop, in the main thread: nothing for an earlier run;

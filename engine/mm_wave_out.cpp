@@ -549,7 +549,10 @@ void TMMWaveOut::OpenDevice() {
         m_deviceOpen.store(false);
         const platform::MMRESULT result = platform::waveOutOpen(
             &m_device, m_deviceId, format->Format,
-            [this](platform::WaveMessage Message, platform::WaveHdr* Header) { deviceMessage(Message, Header); }, 0);
+            [this](platform::WaveMessage Message, platform::WaveHdr* Header) {
+                deviceMessage(Message, Header);
+            },
+            0);
         if (result != platform::MMSYSERR_NOERROR)
             Error(outError("WaveOutOpen:", result));
         if (!waitFor([this] { return m_deviceOpen.load(); }))

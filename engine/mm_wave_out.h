@@ -157,7 +157,8 @@ private:
     std::unique_ptr<TMMWaveOutThread> m_thread;
     std::array<PWaveHdr, MaxBuffers> m_buffers{};
     std::atomic<int32_t> m_buffersInUse{0};
-    int32_t m_currentIndex = 0; ///< the handling thread's, reset by the main thread while it is idle
+    int32_t m_currentIndex =
+        0; ///< the handling thread's, reset by the main thread while it is idle
     std::atomic<bool> m_more{false};
     std::atomic<int32_t> m_loopsLeft{0};
 
@@ -167,9 +168,9 @@ private:
     bool m_reported = false; ///< the failure on its way was reported by Error
 
     // Guarded by m_lock (with the shared state of TMMSoundDevice).
-    int32_t m_queued = 0;   ///< written to the device and not yet back
-    int32_t m_inFlight = 0; ///< written and not yet handled (or dropped)
-    bool m_resetting = false; ///< returned buffers are dropped
+    int32_t m_queued = 0;         ///< written to the device and not yet back
+    int32_t m_inFlight = 0;       ///< written and not yet handled (or dropped)
+    bool m_resetting = false;     ///< returned buffers are dropped
     int64_t m_positionOffset = 0; ///< samples
     int64_t m_loopBase = 0;       ///< samples
 };

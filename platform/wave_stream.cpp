@@ -245,7 +245,8 @@ void WaveStream::waitForWork(std::unique_lock<std::mutex>& Lock) {
         if (m_cursor && m_cursor != m_stallAt) {
             wanted = m_direction == Direction::Output
                          ? endOf(m_cursor) - m_moved
-                         : framesOf(m_cursor) - static_cast<int64_t>(m_cursor->dwBytesRecorded) / m_align;
+                         : framesOf(m_cursor) -
+                               static_cast<int64_t>(m_cursor->dwBytesRecorded) / m_align;
         } else {
             m_port->starved();
         }
@@ -303,7 +304,8 @@ bool WaveStream::moveInput() {
         const int64_t ready = m_port->ready(m_arrivalUs);
         if (ready <= 0)
             break;
-        const int64_t taken = m_port->transfer(header->lpData + recorded * m_align, std::min(room, ready));
+        const int64_t taken =
+            m_port->transfer(header->lpData + recorded * m_align, std::min(room, ready));
         if (taken < 0) {
             m_failed = true;
             break;

@@ -35,7 +35,6 @@ protected:
     std::atomic<int> fired{0};
     RecordedMessages recorded;
     std::vector<std::string>& messages = recorded.texts;
-
 };
 
 TEST_F(HiTimerTest, RunsOnlyWithAnIntervalAnEventAndEnabled) {
@@ -189,7 +188,8 @@ TEST_F(HiTimerTest, CallbacksAtInterruptTimeAreRefusedWithAMessage) {
     timer->SetCallBackMode(cmCallback);
     EXPECT_EQ(timer->CallBackMode(), cmWindow);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "\"CallBacks\" are called at interrupt time !\n\rThis is currently only supported under Windows 95");
+    EXPECT_EQ(messages[0], "\"CallBacks\" are called at interrupt time !\n\rThis is currently only "
+                           "supported under Windows 95");
 }
 
 TEST_F(HiTimerTest, ATimerThatCannotStartRaisesOutOfResources) {

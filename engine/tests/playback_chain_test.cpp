@@ -80,7 +80,6 @@ protected:
     CallLog log;
     RecordedMessages recorded;
     std::vector<std::string>& messages = recorded.texts;
-
 };
 
 TEST_P(PlaybackChain, PlaysTheFilesSamplesExactlyAsTheTriggerRendersThem) {
