@@ -642,8 +642,10 @@ void TMMConnector::refreshKind(TMMDisplayKind Kind, int64_t Now) {
             const int32_t found =
                 FindLevelTrigger(&m_dataFormat, m_data.data() + offset, m_dataBytes - offset, m_triggerLevel,
                                  m_triggerMode == tmUpFlank ? TriggerRising : TriggerFalling, 0);
+            // The crossing may lie in the second channel of a frame; the
+            // slice starts with the frame that holds it.
             if (found >= 0)
-                offset += found;
+                offset += found - found % std::max<int32_t>(1, m_dataFormat.nBlockAlign);
         }
         k.Offset[0] = offset + slice;
         if (int64_t{offset} + slice > m_dataBytes) {
