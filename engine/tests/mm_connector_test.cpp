@@ -372,9 +372,11 @@ TEST_F(ConnectorTest, AnImaAdpcmChainFeedsItsDisplaysPcm) {
     ASSERT_NE(scope.PCMWaveFormat(), nullptr);
     EXPECT_EQ(scope.PCMWaveFormat()->nSamplesPerSec, 8000u);
 
+    // Two blocks of 1017 frames each.
     const int32_t blockAlign = ima.format.Format.nBlockAlign;
-    start(ima.format, blockAlign * 4);
-    std::vector<uint8_t> blocks(ima.data.begin(), ima.data.begin() + blockAlign * 4);
+    ASSERT_GE(ima.data.size(), size_t(blockAlign) * 2);
+    start(ima.format, blockAlign * 2);
+    std::vector<uint8_t> blocks(ima.data.begin(), ima.data.begin() + blockAlign * 2);
     push(blocks);
     run(1);
     ASSERT_EQ(scope.Traces().size(), 2u);

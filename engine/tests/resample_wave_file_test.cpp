@@ -27,12 +27,14 @@ namespace fs = std::filesystem;
 
 std::vector<int16_t> toSamples(const Bytes& b) {
     std::vector<int16_t> s(b.size() / 2);
-    std::memcpy(s.data(), b.data(), s.size() * 2);
+    if (!s.empty())
+        std::memcpy(s.data(), b.data(), s.size() * 2);
     return s;
 }
 Bytes toBytes(const std::vector<int16_t>& s) {
     Bytes b(s.size() * 2);
-    std::memcpy(b.data(), s.data(), b.size());
+    if (!b.empty())
+        std::memcpy(b.data(), s.data(), b.size());
     return b;
 }
 
