@@ -50,7 +50,7 @@ std::shared_ptr<VirtualWaveDevice> selectedVirtualWaveDevice();
 /// Tests: replaces this run's lists, while the object lives, by lists that
 /// hold only the device Selection names (no ALSA hints, so no sound card
 /// of the machine shows); an empty text gives lists without any device.
-/// Not while a device is open.
+/// Not while a device is open; scopes nest (the inner one ends first).
 class ScopedWaveDevices {
 public:
     explicit ScopedWaveDevices(std::string_view Selection);
