@@ -17,6 +17,7 @@
 
 #include "engine/mm_dsp_component.h"
 #include "engine/mm_wave.h"
+#include "engine/mm_wave_device.h"
 
 #include "platform/main_thread.h"
 #include "platform/wave_device.h"
@@ -39,10 +40,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// How returned buffers are handled: posted to the main thread, in the
-/// device's callback (refused on this platform), or in a thread of the
-/// component's own.
-enum TMMCBMode : int32_t { cmWindow, cmCallback, cmThread };
 enum TMMBits : int32_t { b8Bit, b16Bit };
 
 /// The device functions a wave input calls; the open device's own
@@ -162,10 +159,11 @@ private:
     void recomputeLimit();
     void refuseWhileOpen();
     std::string deviceErrorText(platform::MMRESULT Result) const;
-    [[noreturn]] void deviceError(const char* Operation, platform::MMRESULT Result);
+    void deviceError(const char* Operation, platform::MMRESULT Result);
     void check(const char* Operation, platform::MMRESULT Result);
     void onDevice(platform::WaveMessage Message, platform::WaveHdr* Header);
-    void bufferDone(const Returned& Item);
+    /// Counted: the thread counted the handling in when it took the buffer.
+    void bufferDone(const Returned& Item, bool Counted);
     void threadLoop();
     void startThread();
     bool endThread(int TimeoutMs);
