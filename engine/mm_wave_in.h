@@ -105,6 +105,9 @@ public:
     int64_t RecordLimit() const { return m_limit; }
     /// Bytes handed downstream since the start. Any thread.
     int64_t BytesRecorded() const { return m_bytesRecorded.load(); }
+    /// Times the device found no buffer to record into (or its stream ran
+    /// over) since it opened; the recording went on with a gap. Main thread.
+    int64_t Overruns() const { return m_device ? m_device->xruns() : 0; }
 
     /// Whether input device Id records Format (the device's query and, for
     /// PCM up to 48000 Hz, its band bit).

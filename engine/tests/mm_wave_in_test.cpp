@@ -15,7 +15,9 @@
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 
 namespace {
@@ -273,6 +275,26 @@ TEST_F(WaveInTest, WindowModeHandsBuffersInTheMainThread) {
     in.StopDevice();
     const auto got = sink.data();
     EXPECT_EQ(got, Bytes(source.begin(), source.begin() + std::ptrdiff_t(got.size())));
+}
+
+TEST_F(WaveInTest, BuffersHeldTooLongShowAsOverruns) {
+    dsptest::CollectingSink sink(log, "sink");
+    in.SetOutput(&sink);
+    in.SetBufferSize(4096); // 23 ms
+    in.SetNumBuffers(2);
+    in.SetCallBackMode(cmThread);
+    std::atomic<bool> release{false};
+    in.OnBufferReady = [&](TObject*, PWaveHdr) {
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    in.StartDevice();
+    EXPECT_EQ(in.Overruns(), 0);
+    runUntil([] { return false; }, 10, 100); // both buffers full, the first one held
+    release.store(true);
+    runUntil([&] { return in.Overruns() > 0; }, 10, 1000);
+    EXPECT_GE(in.Overruns(), 1);
+    in.StopDevice();
 }
 
 TEST_F(WaveInTest, DestroyingARecordingInputStopsClosesAndJoins) {
