@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include "platform/main_thread.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -76,6 +78,7 @@ void wakeClockWaiters() {
         ++w.generation;
     }
     w.wake.notify_all();
+    wakeMainThreadWaiters();
 }
 
 } // namespace platform

@@ -32,11 +32,14 @@ void setClock(Clock* clock);
 /// again. stop() is called under the waiters' lock: it reads atomics and
 /// takes no lock that a caller of wakeClockWaiters() may hold. Any thread.
 bool waitForClock(int64_t deadlineUs, const std::function<bool()>& stop);
-/// Makes every waitForClock look at its stop condition again. Any thread.
+/// Makes every waitForClock look at its stop condition again, and every
+/// waitOnMainThread (platform/main_thread.h) at its condition, which may read
+/// the clock. Any thread.
 void wakeClockWaiters();
 
 /// A clock that only moves when told to. Sleeping advances it; every move
-/// wakes the threads waiting for it (waitForClock), which never move it.
+/// wakes the threads waiting for it (waitForClock, waitOnMainThread), which
+/// never move it.
 class ManualClock : public Clock {
 public:
     int64_t microseconds() const override { return m_now.load(); }

@@ -8,6 +8,7 @@
 #include "platform/testing/test_home.h"
 #include "platform/wave_device.h"
 #include "platform/wave_device_list.h"
+#include "platform/wave_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <mutex>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -518,6 +520,94 @@ TEST(VirtualWaveInput, RecordsTheSourceOnTheClockAndGivesBackAPartHeaderAtTheSto
     in->getPosition(unit, position);
     EXPECT_EQ(position, 0);
     EXPECT_EQ(in->close(), MMSYSERR_NOERROR);
+}
+
+// ---------------------------------------------------------------------------
+// A port that cannot hold what it has at a pause (as some ALSA devices): it
+// drops it, and the stream plays it again from the last frame heard.
+
+class DroppingPort : public WavePort {
+public:
+    int64_t ready(int64_t) override { return m_held ? 0 : 1 << 20; }
+    int64_t transfer(uint8_t* data, int64_t frames) override {
+        std::lock_guard lock(m_mutex);
+        taken.insert(taken.end(), data, data + frames * 4);
+        m_unheard += frames;
+        return frames;
+    }
+    int64_t latency() override {
+        std::lock_guard lock(m_mutex);
+        return m_unheard;
+    }
+    void resumeStream() override { m_held = false; }
+    bool pauseStream() override {
+        m_held = true;
+        drop();
+        return false;
+    }
+    void drop() override {
+        std::lock_guard lock(m_mutex);
+        m_unheard = 0;
+    }
+    void starved() override {}
+    void wait(int64_t, int64_t, const std::atomic<bool>& interrupt) override {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_for(lock, std::chrono::milliseconds(5), [&] { return interrupt.load(); });
+    }
+    void wake() override { m_wake.notify_all(); }
+    void close() override {}
+    int64_t xruns() const override { return 0; }
+
+    /// The device has played Frames more.
+    void hear(int64_t frames) {
+        std::lock_guard lock(m_mutex);
+        m_unheard -= frames;
+    }
+    std::vector<uint8_t> takenBytes() {
+        std::lock_guard lock(m_mutex);
+        return taken;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<uint8_t> taken;
+    int64_t m_unheard = 0;
+    std::atomic<bool> m_held{false};
+};
+
+TEST(WaveStreamPause, APortThatCannotHoldPlaysTheUnheardFramesAgainAfterTheRestart) {
+    auto port = std::make_unique<DroppingPort>();
+    DroppingPort& fake = *port;
+    Notices notices;
+    WaveStream stream(WaveStream::Direction::Output, CdFormat, std::move(port), notices.callback());
+    std::vector<std::unique_ptr<Buffer>> buffers;
+    for (int i = 0; i < 3; ++i) {
+        buffers.push_back(std::make_unique<Buffer>(400, static_cast<uint8_t>(i * 100))); // 100 frames
+        stream.prepareHeader(&buffers.back()->header);
+        ASSERT_EQ(stream.write(&buffers.back()->header), MMSYSERR_NOERROR);
+    }
+    fake.hear(150);
+    ASSERT_TRUE(notices.waitForDone(1));
+    ASSERT_EQ(stream.pause(), MMSYSERR_NOERROR);
+    EXPECT_EQ(notices.done().size(), 1u);
+    ASSERT_EQ(stream.restart(), MMSYSERR_NOERROR);
+    std::vector<uint8_t> expected;
+    for (const auto& b : buffers)
+        expected.insert(expected.end(), b->data.begin(), b->data.end());
+    expected.insert(expected.end(), buffers[1]->data.begin() + 200, buffers[1]->data.end());
+    expected.insert(expected.end(), buffers[2]->data.begin(), buffers[2]->data.end());
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fake.takenBytes().size() < expected.size() && std::chrono::steady_clock::now() < guard)
+        std::this_thread::yield();
+    EXPECT_EQ(fake.takenBytes(), expected) << "the dropped frames were not played again from the last one heard";
+    fake.hear(150);
+    ASSERT_TRUE(notices.waitForDone(3));
+    WaveTimeUnit unit = WaveTimeUnit::Samples;
+    int64_t position = 0;
+    stream.getPosition(unit, position);
+    EXPECT_EQ(position, 300);
+    EXPECT_EQ(stream.close(), MMSYSERR_NOERROR);
 }
 
 // ---------------------------------------------------------------------------
