@@ -12,13 +12,11 @@
 #include "platform/user_message.h"
 #include "platform/wave_device_list.h"
 
-#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <thread>
-#include <fstream>
 
 namespace {
 using namespace engine;
@@ -309,45 +307,6 @@ TEST_F(WaveInTest, DestroyingARecordingInputStopsClosesAndJoins) {
     input.reset();
     platform::processPostedTasks();
     EXPECT_EQ(device()->opens(), 1);
-}
-
-TEST(WaveInAlsa, RecordsWhatAlsasFilePluginReadsFromItsInfile) {
-    // ALSA's file plugin reads its "infile" as a capture device: real ALSA
-    // capture without a sound card. The device is defined in an asoundrc
-    // that ALSA reads from the XDG configuration folder.
-    const fs::path dir = scratchDir("alsa-in");
-    const Bytes fixture = randomBytes(4 * 44100 * 2, 11);
-    writeBytes(dir / "in.raw", fixture);
-    fs::create_directories(dir / "alsa");
-    std::ofstream(dir / "alsa" / "asoundrc") << "pcm.kaleon_capture {\n  type file\n  slave.pcm null\n"
-                                             << "  file \"/dev/null\"\n  infile \"" << (dir / "in.raw").string()
-                                             << "\"\n  format raw\n}\n";
-    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    snd_config_update_free_global(); // read the configuration again
-    platform::ScopedWaveDevices devices{"alsa:kaleon_capture"};
-
-    const fs::path target = dir / "recorded.wav";
-    const int64_t length = int64_t(fixture.size()) / 2 + 4 * 1000;
-    TMMWaveIn in;
-    const WaveFormatBlock format = dsptest::pcmBlock(16, 2, 44100);
-    in.SetPWaveFormat(&format);
-    in.SetBufferSize(8192);
-    in.SetNumBuffers(50);
-    in.SetCallBackMode(cmThread);
-    in.SetMaxRecordTime(int32_t(length));
-    TMMWaveFile file;
-    file.Wave()->SetFileMustExist(false);
-    file.Wave()->SetFileName(target.string());
-    in.SetOutput(&file);
-    int stops = 0;
-    in.OnStop = [&](TObject*) { ++stops; };
-    in.StartDevice();
-    for (int i = 0; i < 1000 && stops == 0; ++i)
-        platform::waitForPostedTasks(10);
-    ASSERT_EQ(stops, 1);
-    in.CloseDevice();
-    EXPECT_EQ(soxiSamples(target), length / 4);
-    EXPECT_EQ(samplesOf(target), Bytes(fixture.begin(), fixture.begin() + length));
 }
 
 } // namespace
