@@ -355,7 +355,7 @@ void TMMCustomWaveIn::bufferDone(const Returned& Item, bool Counted) {
     } catch (const std::exception& e) {
         error = e.what();
     } catch (...) {
-        error = prefixed("WaveIn:", LoadMMString(TextUnknownError));
+        error = PrefixedText("WaveIn:", TextUnknownError);
     }
     bool post = false;
     uint64_t run = 0;
@@ -419,7 +419,7 @@ void TMMCustomWaveIn::startThread() {
         m_thread->Resume();
     } catch (const std::exception&) {
         m_thread.reset();
-        Error(prefixed("WaveIn:", LoadMMString(TextCreateThread)));
+        Error(PrefixedText("WaveIn:", TextCreateThread));
     }
 }
 
@@ -508,11 +508,11 @@ void TMMCustomWaveIn::OpenDevice() {
     }
     closeOnFailure([this, format] {
         if (!QueryFormat(m_deviceId, &format->Format))
-            Error(prefixed("WaveInOpen:", LoadMMString(TextCannotRecord)));
+            Error(PrefixedText("WaveInOpen:", TextCannotRecord));
         m_closePending = false;
         TMMCustomSoundComponent::Open();
         if (m_thread && !endThread(DeviceWaitMs()))
-            Error(prefixed("WaveIn:", LoadMMString(TextCreateThread)));
+            Error(PrefixedText("WaveIn:", TextCreateThread));
         if (m_callBackMode == cmThread)
             startThread();
         m_openNotice.store(false);
@@ -527,7 +527,7 @@ void TMMCustomWaveIn::OpenDevice() {
         for (int i = 0; i < NoticePolls && !m_openNotice.load(); ++i)
             DelayMS(NoticePollMs, false);
         if (!m_openNotice.load())
-            Error(prefixed("WaveInOpen:", LoadMMString(TextOpenTimeout)));
+            Error(PrefixedText("WaveInOpen:", TextOpenTimeout));
         allocateBuffers();
         m_state.store(stOpen);
         fire(OnOpen);
@@ -570,7 +570,7 @@ void TMMCustomWaveIn::CloseDevice() {
             if (r != platform::MMSYSERR_NOERROR)
                 failure = prefixed("WaveInClose:", deviceErrorText(r));
             else if (!m_closeNotice.load())
-                failure = prefixed("WaveInClose:", LoadMMString(TextCloseTimeout));
+                failure = PrefixedText("WaveInClose:", TextCloseTimeout);
             else
                 m_device.reset();
         }
@@ -579,9 +579,9 @@ void TMMCustomWaveIn::CloseDevice() {
         // A thread that did not end keeps its buffers: freeing them could
         // pull memory from under it.
         if (!endThread(DeviceWaitMs()) && failure.empty())
-            failure = prefixed("WaveIn:", LoadMMString(TextCloseTimeout));
+            failure = PrefixedText("WaveIn:", TextCloseTimeout);
         if (!m_thread && !freeBuffers() && failure.empty())
-            failure = prefixed("WaveInClose:", LoadMMString(TextCloseTimeout));
+            failure = PrefixedText("WaveInClose:", TextCloseTimeout);
         m_closing = false;
         if (!failure.empty())
             Error(failure);
