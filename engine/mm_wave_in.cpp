@@ -220,12 +220,14 @@ void TMMCustomWaveIn::recomputeLimit() {
     const TWaveFormatEx& f = format->Format;
     const int64_t block = f.nBlockAlign;
     int64_t bytes = m_maxRecordTime;
-    // Milliseconds and samples are taken up to whole blocks.
-    if (m_timeFormat == tfMillisecond)
+    // Milliseconds and samples are taken up to whole blocks; bytes stay as
+    // they are and, like every limit, are cut down to whole blocks.
+    if (m_timeFormat == tfMillisecond) {
         bytes = (int64_t{m_maxRecordTime} * f.nAvgBytesPerSec + 999) / 1000;
-    else if (m_timeFormat == tfSample)
+        bytes = (bytes + block - 1) / block * block;
+    } else if (m_timeFormat == tfSample) {
         bytes = int64_t{m_maxRecordTime} * block;
-    bytes = (bytes + block - 1) / block * block;
+    }
     bytes = std::min<int64_t>(bytes, INT32_MAX);
     m_limit = bytes - bytes % block;
 }

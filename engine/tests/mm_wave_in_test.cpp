@@ -135,7 +135,10 @@ TEST_F(WaveInTest, TheLimitFollowsTheTimeFormatInWholeBlocks) {
     EXPECT_EQ(in.RecordLimit(), 12);
     in.SetTimeFormat(tfByte);
     in.SetMaxRecordTime(13);
-    EXPECT_EQ(in.RecordLimit(), 16) << "bytes are taken up to whole blocks";
+    EXPECT_EQ(in.RecordLimit(), 12) << "bytes are cut down to whole blocks";
+    in.SetTimeFormat(tfMillisecond);
+    in.SetMaxRecordTime(1); // 176.4 bytes: up to 177, then to whole blocks
+    EXPECT_EQ(in.RecordLimit(), 180);
     in.SetMaxRecordTime(-1);
     EXPECT_EQ(in.RecordLimit(), INT32_MAX);
 }
