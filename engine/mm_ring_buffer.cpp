@@ -485,28 +485,25 @@ void TMMRingBuffer::Start() {
 }
 
 void TMMRingBuffer::Stop() {
-    {
-        std::lock_guard lock(m_lock);
-        m_primed = false;
-        m_loopLooping = 0;
-    }
-    m_abort.store(true);
-    platform::wakeMainThreadWaiters();
-    stopQueue();
+    abortAndEmpty();
     TMMDSPComponent::Stop();
 }
 
 void TMMRingBuffer::Reset() {
+    abortAndEmpty();
+    m_abort.store(false);
+    TMMDSPComponent::Reset();
+}
+
+void TMMRingBuffer::abortAndEmpty() {
     {
         std::lock_guard lock(m_lock);
         m_primed = false;
         m_loopLooping = 0;
     }
     m_abort.store(true);
-    platform::wakeMainThreadWaiters();
+    platform::wakeMainThreadWaiters(); // a first read that waits gives up
     stopQueue();
-    m_abort.store(false);
-    TMMDSPComponent::Reset();
 }
 
 void TMMRingBuffer::Close() {

@@ -134,6 +134,9 @@ private:
     /// Waits until the worker has no work (Force: also when none was asked).
     void waitForWorker(bool Force);
     void stopQueue();
+    /// Stop's and Reset's part: the first read waits again, a fill ends
+    /// early, the queue is emptied (a write mode queue flushed).
+    void abortAndEmpty();
     void closeQueue();
     void freeQueue();
     void clearCounters();

@@ -29,14 +29,8 @@ WaveStream::~WaveStream() {
         return;
     // Nobody is left to hear the notices: the headers come back marked done
     // only, and the thread ends with nothing queued.
-    {
-        std::unique_lock lock(m_mutex);
-        m_requests |= ReqReset | ReqEnd;
-        const uint64_t ticket = ++m_asked;
-        m_silentDelivery = true;
-        poke();
-        m_served.wait(lock, [&] { return m_done >= ticket; });
-    }
+    m_silentDelivery.store(true);
+    request(ReqReset | ReqEnd);
     m_thread.join();
     m_port->close();
     m_closed.store(true);
@@ -185,13 +179,11 @@ MMRESULT WaveStream::close() {
     const WaveStepAction action = m_port->step(WaveStep::Close);
     if (action.kind == WaveStepAction::Kind::Fail)
         return action.error;
+    request(ReqEnd);
     {
-        std::unique_lock lock(m_mutex);
-        m_requests |= ReqEnd;
-        const uint64_t ticket = ++m_asked;
-        poke();
-        m_served.wait(lock, [&] { return m_done >= ticket; });
-        // A header queued meanwhile keeps the stream going.
+        // A header queued meanwhile keeps the stream going; once ended, the
+        // thread changes nothing more.
+        std::lock_guard lock(m_mutex);
         if (!m_ended)
             return WAVERR_STILLPLAYING;
     }

@@ -85,18 +85,9 @@ struct Read {
 
 class RingBufferTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::setMainThread();
-        platform::processPostedTasks();
-        m_previousHandler = platform::setUserMessageHandler([this](std::string_view text) {
-            EXPECT_TRUE(platform::isMainThread());
-            messages.emplace_back(text);
-        });
-    }
     void TearDown() override {
         ring.reset();
         platform::processPostedTasks();
-        platform::setUserMessageHandler(m_previousHandler);
     }
 
     /// source -> ring buffer in read mode, stereo.
@@ -152,10 +143,9 @@ protected:
     std::unique_ptr<GatedSource> source;
     std::unique_ptr<TMMRingBuffer> ring;
     std::atomic<int> empties{0};
-    std::vector<std::string> messages;
+    RecordedMessages recorded;
+    std::vector<std::string>& messages = recorded.texts;
 
-private:
-    platform::UserMessageHandler m_previousHandler;
 };
 
 // ---------------------------------------------------------------------------

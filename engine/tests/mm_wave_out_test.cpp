@@ -10,6 +10,7 @@
 #include "engine/tests/dsp_fakes.h"
 #include "engine/tests/wave_fixtures.h"
 
+#include "platform/busy_cursor.h"
 #include "platform/clock.h"
 #include "platform/main_thread.h"
 #include "platform/user_message.h"
@@ -52,18 +53,9 @@ constexpr int32_t Buffer100Ms = 17640; // 100 ms of 16-bit stereo at 44100 Hz
 
 class WaveOutTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::setMainThread();
-        platform::processPostedTasks();
-        m_previousHandler = platform::setUserMessageHandler([this](std::string_view text) {
-            EXPECT_TRUE(platform::isMainThread());
-            messages.emplace_back(text);
-        });
-    }
     void TearDown() override {
         out.reset();
         platform::processPostedTasks();
-        platform::setUserMessageHandler(m_previousHandler);
         SetDeviceWaitMs(5000);
     }
 
@@ -78,14 +70,7 @@ protected:
         source->SetPWaveFormat(&format);
         out->SetBufferSize(bufferSize);
         out->SetCallBackMode(mode);
-        out->OnStop = [this](TObject*) {
-            EXPECT_TRUE(platform::isMainThread());
-            ++stops;
-        };
-        out->OnError = [this](TObject*) {
-            EXPECT_TRUE(platform::isMainThread());
-            ++errors;
-        };
+        countStopsAndErrors(*out, stops, errors);
         out->OnBufferFilled = [this](TObject*, PWaveHdr) { ++filled; };
     }
     void build(int64_t sourceBytes, int32_t bufferSize = Buffer100Ms, TMMCBMode mode = cmThread) {
@@ -102,16 +87,6 @@ protected:
             clock.advance(StepMs * 1000);
             device()->settle();
             platform::waitForPostedTasks(1);
-        }
-        return true;
-    }
-    /// Runs the main thread's posted work until Done holds; the clock stands.
-    static bool pumpUntil(const std::function<bool()>& Done) {
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!Done()) {
-            if (std::chrono::steady_clock::now() > guard)
-                return false;
-            platform::waitForPostedTasks(5);
         }
         return true;
     }
@@ -132,10 +107,9 @@ protected:
     int stops = 0;
     int errors = 0;
     std::atomic<int> filled{0};
-    std::vector<std::string> messages;
+    RecordedMessages recorded;
+    std::vector<std::string>& messages = recorded.texts;
 
-private:
-    platform::UserMessageHandler m_previousHandler;
 };
 
 class WaveOutModes : public WaveOutTest, public ::testing::WithParamInterface<TMMCBMode> {};
@@ -262,7 +236,7 @@ TEST_F(WaveOutTest, ThePositionFollowsTheClockHoldsInAPauseAndIsZeroOutsideAnOpe
     device()->settle();
     EXPECT_EQ(out->GetPosition(), 44100 + Buffer100Ms);
     out->CloseDevice(); // may wait for a handling that runs
-    ASSERT_TRUE(pumpUntil([&] { return !out->IsOpen(); }));
+    ASSERT_TRUE(pumpMainUntil([&] { return !out->IsOpen(); }));
     EXPECT_EQ(out->GetPosition(), 0);
     EXPECT_EQ(stops, 1);
 }
@@ -387,6 +361,27 @@ TEST_F(WaveOutTest, TheFormatBandIsReadAsTheBandTestAlwaysReadIt) {
     }
 }
 
+TEST_F(WaveOutTest, AStartThatFillsMoreThan100000BytesShowsTheBusyCursor) {
+    std::vector<bool> cursor;
+    const platform::BusyCursorHandler previous =
+        platform::setBusyCursorHandler([&](bool busy) { cursor.push_back(busy); });
+    build(Buffer100Ms * 20);
+    out->SetNumBuffers(5); // 88200 bytes
+    out->StartDevice();
+    EXPECT_TRUE(cursor.empty());
+    out->StopDevice();
+    out->SetShowHourGlass(false);
+    out->CloseDevice();
+    out->SetNumBuffers(6); // 105840 bytes, but the hourglass is off
+    out->StartDevice();
+    out->StopDevice();
+    out->SetShowHourGlass(true);
+    out->CloseDevice();
+    out->StartDevice();
+    EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
+    platform::setBusyCursorHandler(previous);
+}
+
 TEST_F(WaveOutTest, CallbacksAtInterruptTimeAreRefusedWithAMessage) {
     build(Buffer100Ms);
     out->SetCallBackMode(cmWindow);
@@ -411,7 +406,7 @@ TEST_F(WaveOutTest, AnErrorInTheHandlingEndsTheRunInTheMainThread) {
     out->StartDevice();
     clock.advance(100'000);
     device()->settle();
-    ASSERT_TRUE(pumpUntil([&] { return stops > 0; }));
+    ASSERT_TRUE(pumpMainUntil([&] { return stops > 0; }));
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(messages, (std::vector<std::string>{"meter broke"}));
     EXPECT_TRUE(out->IsOpen());
@@ -530,7 +525,7 @@ TEST_F(WaveOutTest, ThePositionCountsPastTwoToTheThirtyOneBytes) {
         out->StopDevice();
     };
     out->StartDevice();
-    ASSERT_TRUE(pumpUntil([&] { return stops > 0; }));
+    ASSERT_TRUE(pumpMainUntil([&] { return stops > 0; }));
     EXPECT_EQ(stops, 1);
     EXPECT_GE(bytes, limit);
     EXPECT_EQ(samples, bytes / 4);

@@ -673,4 +673,34 @@ TEST_F(AlsaWaveFile, WhatIsWrittenReachesTheFileInOrderAlsoAfterAPause) {
     EXPECT_EQ(fileBytes(file), expected);
 }
 
+// ALSA's "null" device is no sound card, but named it records (without
+// touching the samples): the input side of the ALSA port, without a card.
+TEST(AlsaWaveInput, RecordsFromANamedPcmIntoTheQueuedHeadersInOrder) {
+    ScopedWaveDevices devices("alsa:null");
+    EXPECT_EQ(waveInGetNumDevs(), 1u);
+    Notices notices;
+    std::unique_ptr<WaveDevice> in;
+    ASSERT_EQ(waveInOpen(&in, 0, CdFormat, notices.callback(), 0), MMSYSERR_NOERROR);
+    std::vector<std::unique_ptr<Buffer>> buffers;
+    for (int i = 0; i < 3; ++i) {
+        buffers.push_back(std::make_unique<Buffer>(8820, 0xEE));
+        in->prepareHeader(&buffers.back()->header);
+        ASSERT_EQ(in->write(&buffers.back()->header), MMSYSERR_NOERROR);
+    }
+    ASSERT_EQ(in->start(), MMSYSERR_NOERROR);
+    ASSERT_TRUE(notices.waitForDone(2));
+    ASSERT_EQ(in->reset(), MMSYSERR_NOERROR);
+    const std::vector<WaveHdr*> done = notices.done();
+    ASSERT_EQ(done.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(done[i], &buffers[i]->header);
+    EXPECT_EQ(buffers[0]->header.dwBytesRecorded, 8820u);
+    EXPECT_EQ(buffers[1]->header.dwBytesRecorded, 8820u);
+    WaveTimeUnit unit = WaveTimeUnit::Samples;
+    int64_t position = 1;
+    ASSERT_EQ(in->getPosition(unit, position), MMSYSERR_NOERROR);
+    EXPECT_EQ(position, 0) << "the reset did not start the position again";
+    EXPECT_EQ(in->close(), MMSYSERR_NOERROR);
+}
+
 } // namespace
