@@ -60,7 +60,7 @@ std::string GetWaveInDeviceName(int32_t Id) {
     return caps.productName;
 }
 
-TMMCustomWaveIn::TMMCustomWaveIn(TMMComponent* Owner) : TMMCustomSoundComponent(Owner) {}
+TMMCustomWaveIn::TMMCustomWaveIn(TMMComponent* Owner) : TMMSoundDevice(Owner) {}
 
 void TMMCustomWaveIn::InitDevice() {
     BindDevice(m_functions);
@@ -117,11 +117,11 @@ void TMMCustomWaveIn::SetBufferSize(int32_t Size) {
     if (Size == BufferSize())
         return;
     refuseWhileOpen();
-    TMMCustomSoundComponent::SetBufferSize(std::max(Size, 32));
+    TMMSoundDevice::SetBufferSize(std::max(Size, 32));
 }
 
 int32_t TMMCustomWaveIn::GetBufferSize() const {
-    return TMMCustomSoundComponent::GetBufferSize();
+    return TMMSoundDevice::GetBufferSize();
 }
 
 void TMMCustomWaveIn::SetCallBackMode(TMMCBMode Value) {
@@ -188,7 +188,7 @@ void TMMCustomWaveIn::SetPWaveFormat(PWaveFormat Format) {
         m_mode = Format->Format.nChannels == 2 ? mStereo : mMono;
         m_applyingFormat = false;
     }
-    TMMCustomSoundComponent::SetPWaveFormat(Format);
+    TMMSoundDevice::SetPWaveFormat(Format);
     recomputeLimit();
 }
 
@@ -363,16 +363,18 @@ void TMMCustomWaveIn::bufferDone(const Returned& Item, bool Counted) {
     uint64_t run = 0;
     {
         std::lock_guard lock(m_lock);
-        if (!error.empty()) {
+        if (!error.empty() && !m_stopPosted) {
             // A failing buffer ends the recording in order; the error is
-            // reported in the main thread after the stop.
+            // reported in the main thread after the stop. Buffers that fail
+            // on the way out add nothing.
             if (m_threadError.empty())
                 m_threadError = error;
             m_stopPending = true;
         }
         --m_nesting;
-        if (m_nesting == 0 && m_stopPending && !m_stopping) {
+        if (m_nesting == 0 && m_stopPending && !m_stopPosted) {
             m_stopping = true;
+            m_stopPosted = true;
             post = true;
             run = m_run;
         }
@@ -381,7 +383,7 @@ void TMMCustomWaveIn::bufferDone(const Returned& Item, bool Counted) {
     }
     platform::wakeMainThreadWaiters();
     if (post)
-        platform::postToMainThread(m_token, [this, run] { stopFromThread(run); });
+        postThreadStop(run);
 }
 
 void TMMCustomWaveIn::BufferReady(PWaveHdr lpWaveHdr) {
@@ -402,7 +404,7 @@ void TMMCustomWaveIn::BufferReady(PWaveHdr lpWaveHdr) {
         m_currentIndex = (m_currentIndex + 1) % std::max(1, m_numBuffers);
     }
     if (bytes > 0)
-        TMMCustomSoundComponent::BufferReady(lpWaveHdr);
+        TMMSoundDevice::BufferReady(lpWaveHdr);
     if (reached)
         StopDevice();
 }
@@ -472,21 +474,21 @@ void TMMCustomWaveIn::closeOnFailure(const std::function<void()>& Body) {
     try {
         Body();
     } catch (const EMMWaveInError&) {
-        m_state.store(stOpen);
+        setState(stOpen);
         try {
             CloseDevice();
         } catch (...) {
         }
-        m_state.store(stClosed);
+        setState(stClosed);
         throw;
     } catch (...) {
         fire(OnError);
-        m_state.store(stOpen);
+        setState(stOpen);
         try {
             CloseDevice();
         } catch (...) {
         }
-        m_state.store(stClosed);
+        setState(stClosed);
         throw;
     }
 }
@@ -531,7 +533,7 @@ void TMMCustomWaveIn::OpenDevice() {
         if (!m_openNotice.load())
             Error(PrefixedText("WaveInOpen:", TextOpenTimeout));
         allocateBuffers();
-        m_state.store(stOpen);
+        setState(stOpen);
         fire(OnOpen);
     });
 }
@@ -576,7 +578,7 @@ void TMMCustomWaveIn::CloseDevice() {
             else
                 m_device.reset();
         }
-        m_state.store(stClosed);
+        setState(stClosed);
         TMMCustomSoundComponent::Close();
         // A thread that did not end keeps its buffers: freeing them could
         // pull memory from under it.
@@ -610,7 +612,7 @@ void TMMCustomWaveIn::StartDevice() {
             m_currentIndex = 0;
             m_nesting = 0;
             m_queued = 0;
-            m_stopPending = m_stopping = m_resetting = false;
+            m_stopPending = m_stopping = m_resetting = m_stopPosted = false;
             m_threadError.clear();
             m_returned.clear();
             ++m_run;
@@ -634,7 +636,7 @@ void TMMCustomWaveIn::StartDevice() {
         }
         // The chain is ready before the first buffer can arrive.
         TMMCustomSoundComponent::Start();
-        m_state.fetch_or(stStarted);
+        setStateBits(stStarted);
         if (!IsPaused())
             check("WaveInStart:", m_device->start());
         fire(OnStart);
@@ -649,7 +651,7 @@ void TMMCustomWaveIn::PauseDevice() {
         return;
     if (IsStarted())
         check("WaveInPause:", m_device->stop());
-    m_state.fetch_or(stPaused);
+    setStateBits(stPaused);
     TMMCustomSoundComponent::Pause();
     fire(OnPause);
 }
@@ -659,7 +661,7 @@ void TMMCustomWaveIn::RestartDevice() {
     if (!IsStarted() || !IsPaused())
         return;
     check("WaveInRestart:", m_device->start());
-    m_state.fetch_and(~uint32_t(stPaused));
+    clearStateBits(stPaused);
     TMMCustomSoundComponent::Restart();
     fire(OnRestart);
 }
@@ -670,19 +672,7 @@ void TMMCustomWaveIn::StopDevice() {
     if (!platform::isMainThread()) {
         // From the buffer handling (the record limit, a handler) or another
         // thread: the stop ends in the main thread once no buffer is handled.
-        bool postNow = false;
-        uint64_t run = 0;
-        {
-            std::lock_guard lock(m_lock);
-            m_stopPending = true;
-            if (m_nesting == 0 && !m_stopping) {
-                m_stopping = true;
-                postNow = true;
-            }
-            run = m_run;
-        }
-        if (postNow)
-            platform::postToMainThread(m_token, [this, run] { stopFromThread(run); });
+        requestStopFromThread();
         return;
     }
     {
@@ -722,43 +712,20 @@ void TMMCustomWaveIn::StopDevice() {
         deviceError("WaveInReset:", reset);
 }
 
-void TMMCustomWaveIn::stopFromThread(uint64_t Run) {
-    {
-        std::lock_guard lock(m_lock);
-        if (Run != m_run)
-            return; // a stop of an earlier run
-    }
-    try {
-        StopDevice();
-    } catch (const std::exception& e) {
-        try {
-            CloseDevice();
-        } catch (...) {
-        }
-        platform::showUserMessage(e.what());
-    }
-}
-
 void TMMCustomWaveIn::finishStop() {
-    std::string error;
     {
         std::lock_guard lock(m_lock);
         m_stopPending = false;
         m_currentIndex = 0;
         m_queued = 0;
         m_returned.clear();
-        error = std::exchange(m_threadError, {});
     }
-    m_state.fetch_and(~uint32_t(stStarted | stPaused));
+    clearStateBits(stStarted | stPaused);
     TMMCustomSoundComponent::Stop();
-    if (!error.empty())
-        fire(OnError);
     if (!Destroying())
         fire(OnStop);
     if (m_closePending)
         CloseDevice();
-    if (!error.empty() && !Destroying())
-        platform::showUserMessage(error);
 }
 
 // ---------------------------------------------------------------------------

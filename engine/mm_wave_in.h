@@ -15,7 +15,7 @@
 // thread (the record limit, a failing buffer) ends in the main thread, as
 // do the errors of the thread, which are reported there after the stop.
 
-#include "engine/mm_dsp_component.h"
+#include "engine/mm_sound_device.h"
 #include "engine/mm_wave.h"
 #include "engine/mm_wave_device.h"
 
@@ -58,7 +58,7 @@ struct TMMWaveInFunctions {
 /// invalid Id.
 std::string GetWaveInDeviceName(int32_t Id);
 
-class TMMCustomWaveIn : public TMMCustomSoundComponent {
+class TMMCustomWaveIn : public TMMSoundDevice {
 public:
     static constexpr int32_t MaxBuffers = 500;
 
@@ -69,10 +69,7 @@ public:
     /// Completes a pending stop and closes the device; the thread is joined.
     ~TMMCustomWaveIn() override;
 
-    TNotifyEvent OnError, OnOpen, OnStart, OnPause, OnRestart, OnStop, OnClose;
-
     bool PublishesInput() const override { return false; }
-    bool PublishesOutput() const override { return true; }
 
     // Properties; all but TimeFormat and MaxRecordTime raise engine text 60
     // while the device is open.
@@ -121,27 +118,16 @@ public:
     /// and stops at the limit. The buffer thread.
     void BufferReady(PWaveHdr lpWaveHdr) override;
 
-    void Open() override { OpenDevice(); }
-    void Close() override { CloseDevice(); }
-    void Start() override { StartDevice(); }
-    void Pause() override { PauseDevice(); }
-    void Restart() override { RestartDevice(); }
-    void Stop() override { StopDevice(); }
-
     /// Fires OnError, then raises EMMWaveInError with Text.
-    [[noreturn]] virtual void Error(const std::string& Text);
-    virtual void OpenDevice();
-    virtual void CloseDevice();
-    virtual void StartDevice();
-    virtual void PauseDevice();
-    virtual void RestartDevice();
+    [[noreturn]] void Error(const std::string& Text) override;
+    void OpenDevice() override;
+    void CloseDevice() override;
+    void StartDevice() override;
+    void PauseDevice() override;
+    void RestartDevice() override;
     /// Main thread; from another thread it is carried out in the main
     /// thread after the buffer handling that runs.
-    virtual void StopDevice();
-
-    bool IsOpen() const { return (m_state.load() & stOpen) != 0; }
-    bool IsStarted() const { return (m_state.load() & stStarted) != 0; }
-    bool IsPaused() const { return (m_state.load() & stPaused) != 0; }
+    void StopDevice() override;
 
 protected:
     /// Fills the device table. Descendants call InitDevice from their
@@ -151,7 +137,6 @@ protected:
 
 private:
     class TMMWaveInThread;
-    enum : uint32_t { stClosed = 1, stOpen = 2, stStarted = 4, stPaused = 8 };
     struct Returned {
         PWaveHdr Header;
         bool Dropped; // came back by a reset
@@ -170,20 +155,14 @@ private:
     void threadLoop();
     void startThread();
     bool endThread(int TimeoutMs);
-    void stopFromThread(uint64_t Run);
     void finishStop();
     void closeOnFailure(const std::function<void()>& Body);
     void allocateBuffers();
     bool freeBuffers();
-    void fire(const TNotifyEvent& Event) {
-        if (Event)
-            Event(this);
-    }
     static platform::WaveHdr* deviceHeader(PWaveHdr Header);
     static PWaveHdr chainHeader(platform::WaveHdr* Header);
 
     TMMWaveInFunctions m_functions;
-    std::atomic<uint32_t> m_state{stClosed};
     int32_t m_numBuffers = 10;
     TMMCBMode m_callBackMode = cmWindow;
     int32_t m_deviceId = 0;
@@ -201,7 +180,6 @@ private:
     std::array<PWaveHdr, MaxBuffers> m_buffers{};
     int32_t m_buffersAllocated = 0;
     std::unique_ptr<TMMWaveInThread> m_thread;
-    platform::MainThreadToken m_token;
 
     // Main thread only.
     bool m_closing = false;
@@ -212,18 +190,15 @@ private:
     std::atomic<bool> m_limitReached{false};
     std::atomic<bool> m_openNotice{false};
     std::atomic<bool> m_closeNotice{false};
-    mutable std::mutex m_lock; // guards the fields below
+    // Guarded by the base's m_lock, with its nesting (buffer handlings
+    // running), stop flags and run count.
     std::condition_variable m_wake;
     std::deque<Returned> m_returned; // cmThread: buffers for the thread
-    int32_t m_queued = 0;  // buffers at the device
-    int32_t m_nesting = 0; // buffer handling running
+    int32_t m_queued = 0;            // buffers at the device
     int32_t m_currentIndex = 0;
-    bool m_stopping = false;
     bool m_resetting = false;
-    bool m_stopPending = false;
+    bool m_stopPosted = false; // the buffer handling posted this run's stop
     bool m_terminate = false;
-    uint64_t m_run = 0;
-    std::string m_threadError; // the first error of the buffer handling, reported after the stop
 };
 
 /// The wave input bound to the platform's wave input devices.
