@@ -3,9 +3,6 @@
 #include "platform/ini_file.h"
 
 #include <algorithm>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
 namespace control {
