@@ -77,6 +77,12 @@ bool TMemTransfer::ReadDirectory() {
     return true;
 }
 
+void TMemTransfer::UseDirectory(TMemDirectory Directory, int32_t Model) {
+    m_directory = std::move(Directory);
+    m_model = Model;
+    SelectRow(m_row);
+}
+
 void TMemTransfer::giveUpLink() {
     m_link.SetOnline(false);
     if (m_link.Serial().Active())

@@ -58,6 +58,8 @@ public:
     /// released in cue-signal mode 0); false then.
     bool ReadDirectory();
     const TMemDirectory& Directory() const { return m_directory; }
+    /// Takes a directory read elsewhere (a test's, or a window test's).
+    void UseDirectory(TMemDirectory Directory, int32_t Model);
     /// The controller model the directory was read from.
     int32_t Model() const { return m_model; }
 
