@@ -1,6 +1,7 @@
 #include "control/memory_image.h"
 
 #include "control/controller_memory_protocol.h"
+#include "control/le_bytes.h"
 #include "platform/text_encoding.h"
 #include "show/dia.h"
 
@@ -41,16 +42,6 @@ constexpr const char* MonthNames[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN"
 
 uint8_t heldParam(uint16_t Param) {
     return uint8_t(std::min<uint16_t>(Param, 0xFF));
-}
-
-void putLe16(uint8_t* Out, uint32_t Value) {
-    Out[0] = uint8_t(Value);
-    Out[1] = uint8_t(Value >> 8);
-}
-
-void putLe32(uint8_t* Out, uint32_t Value) {
-    for (int i = 0; i < 4; ++i)
-        Out[i] = uint8_t(Value >> (8 * i));
 }
 
 /// The project's name as the controller shows it: the file name without

@@ -1,5 +1,6 @@
 #include "control/old_show_file.h"
 
+#include "control/le_bytes.h"
 #include "platform/ini_file.h"
 
 #include <algorithm>
@@ -10,21 +11,6 @@ namespace {
 
 constexpr std::size_t TextOffset = 10;
 constexpr std::size_t TextLength = 20;
-
-void putLe16(uint8_t* Bytes, uint16_t Value) {
-    Bytes[0] = uint8_t(Value);
-    Bytes[1] = uint8_t(Value >> 8);
-}
-
-void putLe32(uint8_t* Bytes, uint32_t Value) {
-    for (int i = 0; i < 4; ++i)
-        Bytes[i] = uint8_t(Value >> (8 * i));
-}
-
-uint32_t le32(const uint8_t* Bytes) {
-    return uint32_t(Bytes[0]) | uint32_t(Bytes[1]) << 8 | uint32_t(Bytes[2]) << 16 |
-           uint32_t(Bytes[3]) << 24;
-}
 
 } // namespace
 

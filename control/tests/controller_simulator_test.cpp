@@ -4,6 +4,7 @@
 #include "control/controller_memory_protocol.h"
 #include "control/serial_av.h"
 #include "control/testing/controller_simulator.h"
+#include "control/testing/memory_entry.h"
 #include "control/testing/pseudo_terminal.h"
 #include "control/testing/pump.h"
 #include "platform/clock.h"
@@ -144,11 +145,8 @@ TEST(ControllerSimulator, DirectoryOfFourFollowsAFormFeedAndOfThreeEndsWithCR) {
     }
 }
 
-// A directory entry whose place starts at the address (positions 54..61).
 std::string entryAt(int address) {
-    char text[80];
-    std::snprintf(text, sizeof text, "%-53s%04X%04X", "1   SHOW", address, address);
-    return text;
+    return MemoryEntry('1', "SHOW", address);
 }
 
 std::string line(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {

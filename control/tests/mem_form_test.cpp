@@ -5,6 +5,7 @@
 
 #include "control/hardware.h"
 #include "control/mem_form.h"
+#include "control/testing/memory_entry.h"
 #include "control/testing/message_log.h"
 #include "show/language_texts.h"
 #include "show/settings.h"
@@ -17,21 +18,12 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 using namespace control;
 
 namespace {
 
 QString text(int number) {
     return QString::fromStdString(show::LLStr(number));
-}
-
-std::string entry(char nr, const char* name, int address) {
-    char line[80];
-    std::snprintf(line, sizeof line, "%c   %-8.8s  0042      05-MAR-24      int      0R3s %04X%04X ",
-                  nr, name, address, address);
-    return line;
 }
 
 TKlx3List eventsOf(int count) {
@@ -48,8 +40,8 @@ protected:
         saved = show::Settings;
         show::Settings.CueSignalMode = 0;
         // Four places of a model that uses three; the first holds 14 events.
-        const std::string reply = "\f" + entry('1', "PARIS", 0x0000) + entry('2', "\xC9T\xC9", 0x0070) +
-                                  entry('3', "", 0x4000) + entry('4', "ROME", 0x8000);
+        const std::string reply = "\f" + control::testing::MemoryEntry('1', "PARIS", 0x0000) + control::testing::MemoryEntry('2', "\xC9T\xC9", 0x0070) +
+                                  control::testing::MemoryEntry('3', "", 0x4000) + control::testing::MemoryEntry('4', "ROME", 0x8000);
         auto directory = ParseMemoryDirectory(std::vector<uint8_t>(reply.begin(), reply.end()), 1);
         ASSERT_TRUE(directory);
         model.UseDirectory(*directory, 1);

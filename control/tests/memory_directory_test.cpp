@@ -2,22 +2,16 @@
 // holds, clock ticks mixed in, start addresses, capacities and the grid rows.
 
 #include "control/memory_directory.h"
+#include "control/testing/memory_entry.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
 
 using namespace control;
 
 namespace {
 
-// An entry as the controller sends it: number, name, cue count, date, clock,
-// tolerance, then the start address twice (positions 54..61).
 std::string entry(char nr, const char* name, int address, int copy = -1) {
-    char text[80];
-    std::snprintf(text, sizeof text, "%c   %-8.8s  0042      05-MAR-24      int      0R3s %04X%04X ",
-                  nr, name, address, copy < 0 ? address : copy);
-    return text;
+    return control::testing::MemoryEntry(nr, name, address, copy);
 }
 
 std::vector<uint8_t> bytes(const std::string& text) {

@@ -9,6 +9,7 @@
 #include "control/memory_transfer.h"
 #include "control/testing/compiled_show.h"
 #include "control/testing/controller_on_line.h"
+#include "control/testing/memory_entry.h"
 #include "platform/paths.h"
 #include "platform/testing/run_program.h"
 #include "show/des.h"
@@ -35,10 +36,7 @@ show::LocalDateTime showDay() {
 }
 
 std::string entryAt(char nr, int address) {
-    char text[80];
-    std::snprintf(text, sizeof text, "%c   %-8.8s  0000      01-JAN-24      ext      0R3s %04X%04X ",
-                  nr, "OLD", address, address);
-    return text;
+    return control::testing::MemoryEntry(nr, "OLD", address);
 }
 
 // A list of Count events the memory takes, with dimmer rates in between

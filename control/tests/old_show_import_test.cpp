@@ -199,6 +199,14 @@ struct ReplayCase {
 
 class OldShowReplay : public OldShowImport, public ::testing::WithParamInterface<ReplayCase> {};
 
+std::string caseName(const ::testing::TestParamInfo<ReplayCase>& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
 TEST_P(OldShowReplay, ProjectorEventsGiveTheseCues) {
     ASSERT_TRUE(import(GetParam().records));
     EXPECT_EQ(shapes(sink.slideLanes[0]), GetParam().cues);
@@ -240,13 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1, 20, 2, 0}, {8, 30, 1}, {10, 35, 3, 20, 4}, {4, 40, 1, 1, 1}, {31, 45, 1, 9},
                     {13, 50, 1, 5}},
                    {}}),
-    [](const ::testing::TestParamInfo<ReplayCase>& info) {
-        std::string name = info.param.name;
-        for (char& c : name)
-            if (!isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    caseName);
 
 // Records a foreign or damaged file may carry.
 INSTANTIATE_TEST_SUITE_P(
@@ -273,13 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{"a fade running backwards in time",
                    {{1, 100, 1, 2}, {3, 20, 1, 2, 5}},
                    {{1000, 1500, 101000, 101000, 0, 500, 500, false, false}}}),
-    [](const ::testing::TestParamInfo<ReplayCase>& info) {
-        std::string name = info.param.name;
-        for (char& c : name)
-            if (!isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    caseName);
 
 TEST_F(OldShowImport, CuesShowTheSlidesAtTheirPositionsMadeWhereASlotIsEmpty) {
     auto mine = std::make_shared<show::TDia>();
