@@ -127,10 +127,13 @@ void TMMCustomWaveFile::Start() {
         return;
     if (!GetInput())
         m_wave->SetPosition(m_startPosition);
+    m_wave->SetupFades(false);
     m_started.store(true);
 }
 
 void TMMCustomWaveFile::Stop() {
+    if (m_open.load() && m_started.exchange(false))
+        m_wave->ClearPlayFades();
     m_started.store(false);
     TMMDSPComponent::Stop();
 }
