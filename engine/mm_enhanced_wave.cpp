@@ -49,10 +49,6 @@ TMMEnhancedWave::~TMMEnhancedWave() {
 // ---------------------------------------------------------------------------
 // Formats
 
-const TWaveFormatEx* TMMEnhancedWave::GetFileFormat() const {
-    return TMMWave::GetPWaveFormat();
-}
-
 const TWaveFormatEx* TMMEnhancedWave::GetPWaveFormat() const {
     return m_playFormat.wFormatTag != 0 ? &m_playFormat : GetFileFormat();
 }

@@ -35,8 +35,6 @@ public:
 
     // Formats.
 
-    /// The format stored in the file, null without a file.
-    const TWaveFormatEx* GetFileFormat() const;
     /// The play format when one is set (tag not 0), else the file format.
     /// Every sample, byte and time conversion of the wave speaks it.
     const TWaveFormatEx* GetPWaveFormat() const override;

@@ -95,7 +95,15 @@ void TMMWave::raise(int32_t TextId) const {
 // Properties
 
 const TWaveFormatEx* TMMWave::GetPWaveFormat() const {
+    return GetFileFormat();
+}
+
+const TWaveFormatEx* TMMWave::GetFileFormat() const {
     return m_info ? &m_info->Format : nullptr;
+}
+
+std::span<const uint8_t> TMMWave::GetFileFormatExtra() const {
+    return m_info ? std::span<const uint8_t>(m_info->FormatExtra) : std::span<const uint8_t>();
 }
 
 int32_t TMMWave::BitLength() const {

@@ -100,6 +100,10 @@ public:
 
     /// The wave's format, null without a file.
     virtual const TWaveFormatEx* GetPWaveFormat() const;
+    /// The format stored in the file and its extra bytes (null and none
+    /// without a file), whatever format the wave is read in.
+    const TWaveFormatEx* GetFileFormat() const;
+    std::span<const uint8_t> GetFileFormatExtra() const;
     /// Bits of a sample, 0 without a format.
     int32_t BitLength() const;
     TMMMode Mode() const;
