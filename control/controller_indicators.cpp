@@ -1,5 +1,7 @@
 #include "control/controller_indicators.h"
 
+#include "engine/ui/font_substitutes.h"
+
 #include <QFont>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,21 +10,15 @@
 namespace control {
 namespace {
 
-// The indicators were laid out for a 10-point sans serif and a 7-point
-// small font at 96 dots per inch: 13 and 9 pixels. Pixel sizes keep the
-// text inside the fixed geometry whatever the screen's resolution.
+// The indicators were laid out for a 10-point "MS Sans Serif" and a 7-point
+// "Small Fonts"; the font table gives their stand-ins in pixel sizes, which
+// keep the text inside the fixed geometry whatever the screen's resolution.
 QFont labelFont() {
-    QFont font("DejaVu Sans");
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(13);
-    return font;
+    return engine::SubstituteFont("MS Sans Serif", 10);
 }
 
 QFont smallFont() {
-    QFont font("DejaVu Sans");
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(9);
-    return font;
+    return engine::SubstituteFont("Small Fonts", 7);
 }
 
 void drawTextAt(QPainter& painter, int x, int y, const QString& text) {

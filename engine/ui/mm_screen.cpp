@@ -1,5 +1,6 @@
 #include "engine/ui/mm_screen.h"
 
+#include "engine/ui/font_substitutes.h"
 #include "engine/ui/qt_color.h"
 #include "engine/ui/screen_frames.h"
 
@@ -90,7 +91,10 @@ void DrawTransparentBitmap(QPainter& DC, const QImage& Bitmap, int32_t X, int32_
 }
 
 QFont fontWithHeight(const QString& name, int32_t height) {
-    QFont font(name);
+    // Every named font draws in the family of the one font table.
+    (void)name;
+    QFont font(QString::fromLatin1(SubstituteFamily));
+    font.setStyleHint(QFont::SansSerif);
     if (height < 0) {
         font.setPixelSize(-height);
     } else if (height > 0) {

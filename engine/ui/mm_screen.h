@@ -56,8 +56,9 @@ void DrawTransparentBitmapRect(QPainter& DC, const QImage& Bitmap, int32_t X, in
 void DrawTransparentBitmap(QPainter& DC, const QImage& Bitmap, int32_t X, int32_t Y,
                            TColor TransparentColor);
 
-/// A font of the given name and height in pixels: a positive height is the
-/// whole cell (ascent + descent), a negative one the character height, 0
+/// The stand-in for a font of the given name (the family of the font table,
+/// engine/ui/font_substitutes.h) at a height in pixels: a positive height is
+/// the whole cell (ascent + descent), a negative one the character height, 0
 /// the default size.
 QFont fontWithHeight(const QString& name, int32_t height);
 
