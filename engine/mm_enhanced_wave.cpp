@@ -126,7 +126,16 @@ int32_t TMMEnhancedWave::TimeToSamples(int32_t Value) const {
 
 void TMMEnhancedWave::SetFileName(const std::string& Name) {
     const uint64_t before = m_changes;
-    TMMWave::SetFileName(Name);
+    // The change is announced once the fades fit the new file, so that what
+    // observers make of it (an envelope's curve) is not reset after them.
+    m_holdChanges = true;
+    try {
+        TMMWave::SetFileName(Name);
+    } catch (...) {
+        m_holdChanges = false;
+        throw;
+    }
+    m_holdChanges = false;
     // The same file again changes nothing, so the user's curve stays.
     if (m_changes == before)
         return;
@@ -138,6 +147,7 @@ void TMMEnhancedWave::SetFileName(const std::string& Name) {
         point.Position = PlaySampleCount();
         m_volumeFades.Add(point);
     }
+    TMMWave::Changed();
 }
 
 void TMMEnhancedWave::freeConverter() {
@@ -297,7 +307,8 @@ void TMMEnhancedWave::Changed() {
     ++m_changes;
     if (m_autoPlayFormat)
         SetPlayFormat(nullptr);
-    TMMWave::Changed();
+    if (!m_holdChanges)
+        TMMWave::Changed();
 }
 
 } // namespace engine

@@ -67,7 +67,8 @@ public:
     // File.
 
     /// As TMMWave; when the file changed, the volume fades become (0, unity)
-    /// and (the sample count, unity), so an untouched wave plays bit-exact.
+    /// and (the sample count, unity), so an untouched wave plays bit-exact,
+    /// and then the change is announced.
     void SetFileName(const std::string& Name) override;
     /// Builds the converter when the file needs one, then opens as TMMWave.
     void OpenFile() override;
@@ -122,6 +123,7 @@ private:
     bool m_conversionAvailable = false;
     TMMMarkerList* m_markerList = nullptr;
     uint64_t m_changes = 0; // counts Changed, so SetFileName sees whether the file changed
+    bool m_holdChanges = false; // SetFileName announces its change itself
 };
 
 } // namespace engine

@@ -4,6 +4,7 @@
 // render through a wave file component and a trigger is checked against
 // engine/tests/data/fade_model.py.
 #include "engine/mm_enhanced_wave.h"
+#include "engine/mm_enhanced_wave_file.h"
 #include "engine/mm_trigger.h"
 #include "engine/mm_wave_file.h"
 #include "engine/tests/acm_fixtures.h"
@@ -303,10 +304,11 @@ TEST_F(EnhancedFades, ASeekMovesTheCursorToTheCurveAtThePosition) {
     EXPECT_EQ(frameNumbers(readFrom(wave, 500, 4))[0], 500 * 8184 >> 14);
 }
 
-// A source component playing an enhanced wave through a trigger into a file:
-// the component sets up the fades at its start, and the rendered samples are
-// the model's (engine/tests/data/fade_model.py, case_render_with_volume_fades).
-TEST(EnhancedWaveRender, AComponentRendersTheVolumeCurveAcrossItsCuts) {
+// The enhanced wave file component following an envelope, playing through a
+// trigger into a file: the component sets up the fades at its start, and the
+// rendered samples are the model's (engine/tests/data/fade_model.py,
+// case_render_with_volume_fades).
+TEST(EnhancedWaveRender, AComponentRendersItsEnvelopeAcrossItsCuts) {
     platform::setMainThread();
     const fs::path from = dir() / "render-src.wav";
     const fs::path to = dir() / "render-out.wav";
@@ -319,22 +321,24 @@ TEST(EnhancedWaveRender, AComponentRendersTheVolumeCurveAcrossItsCuts) {
     }
     ASSERT_EQ(writeWave(from, 16, 2, 8000, frames), WaveIOOk);
 
-    TMMWaveFile source, sink;
-    source.SetWaveObject(std::make_unique<TMMEnhancedWave>());
-    auto& wave = static_cast<TMMEnhancedWave&>(*source.Wave());
+    TMMEnhancedWaveFile source;
+    TMMWaveFile sink;
+    TMMEnhancedWave& wave = *source.EnhancedWave();
     wave.SetFileName(from.string());
     TMMCutList cuts;
     cuts.AddCut(cut(500, 300));
     cuts.AddCut(cut(1800, 200));
     wave.SetCutList(&cuts);
-    wave.VolumeFades().Clear();
-    for (const auto& [position, level] : std::vector<std::pair<int32_t, int32_t>>{
-             {0, 16384}, {400, 8000}, {1000, 20000}, {2500, 0}, {3000, 16384}}) {
-        TMMFadePoint point;
-        point.Position = position;
-        point.Level = level;
-        wave.VolumeFades().Add(point);
-    }
+    TMMEnvelopeModel envelope;
+    source.SetEnvelope(&envelope);
+    ASSERT_EQ(envelope.RangeMaxX(), 3000);
+    ASSERT_EQ(envelope.PointCount(), 2);
+    for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{400, 8000}, {1000, 20000}, {2500, 0}})
+        ASSERT_TRUE(envelope.InsertPoint(TMMEnvelopePoint(x, y, false), false));
+    ASSERT_EQ(wave.VolumeFades().Count(), 5) << "every envelope change reaches the wave";
+    EXPECT_EQ(wave.VolumeFades().Points(2).Position, 1000);
+    EXPECT_EQ(wave.VolumeFades().Points(2).Level, 20000);
+
     sink.Wave()->SetFileMustExist(false);
     sink.Wave()->SetFileName(to.string());
     TMMTrigger trigger;
@@ -363,6 +367,33 @@ TEST(EnhancedWaveRender, AComponentRendersTheVolumeCurveAcrossItsCuts) {
               (std::vector<int16_t>{10839, -3614, 11504, -3836, -21485, 7161, -20475, 6824}));
     EXPECT_EQ(std::vector<int16_t>(samples.begin() + 2996, samples.begin() + 3004),
               (std::vector<int16_t>{9070, -3024, 9661, -3221, -4070, 1356, -3631, 1210}));
+}
+
+TEST(EnhancedWaveFile, AnEnvelopeTakesTheWavesRangesAndItsGoingEndsTheLink) {
+    const fs::path p = dir() / "envelope-range.wav";
+    ASSERT_EQ(writeWave(p, 16, 2, 8000, numberedFrames(1234)), WaveIOOk);
+    TMMEnhancedWaveFile file;
+    file.Wave()->SetFileName(p.string());
+    {
+        TMMEnvelopeModel envelope;
+        file.SetEnvelope(&envelope);
+        EXPECT_EQ(file.Envelope(), &envelope);
+        EXPECT_EQ(envelope.RangeMinX(), 0);
+        EXPECT_EQ(envelope.RangeMaxX(), 1234);
+        EXPECT_EQ(envelope.RangeMinY(), 0);
+        EXPECT_EQ(envelope.RangeMaxY(), 32768);
+        EXPECT_EQ(envelope.BaseY(), 16384);
+        envelope.InsertPoint(TMMEnvelopePoint(600, 100, false), false);
+        EXPECT_EQ(file.EnhancedWave()->VolumeFades().Count(), 3);
+        // A new file gives the envelope the new length.
+        ASSERT_EQ(writeWave(p, 16, 2, 8000, numberedFrames(2000)), WaveIOOk);
+        file.Wave()->SetFileName(p.string());
+        EXPECT_EQ(envelope.RangeMaxX(), 2000);
+        EXPECT_EQ(file.EnhancedWave()->VolumeFades().Points(2).Position, 2000);
+    }
+    EXPECT_EQ(file.Envelope(), nullptr);
+    file.UpdateFades(); // nothing to follow any more
+    EXPECT_EQ(file.EnhancedWave()->VolumeFades().Count(), 3);
 }
 
 } // namespace
