@@ -103,7 +103,10 @@ int32_t TMMEnhancedWave::FileToPlaySamples(int32_t Samples) const {
     const TWaveFormatEx* file = GetFileFormat();
     if (m_playFormat.wFormatTag == 0 || !file)
         return Samples;
-    return rescale(Samples, file->nSamplesPerSec, m_playFormat.nSamplesPerSec);
+    // A header whose byte rate promises billions of frames must not make
+    // play-list byte counts overflow: they are held to what 32 bits count.
+    const int32_t most = (INT32_MAX - 65536) / std::max<int32_t>(m_playFormat.nBlockAlign, 1);
+    return std::min(rescale(Samples, file->nSamplesPerSec, m_playFormat.nSamplesPerSec), most);
 }
 
 int32_t TMMEnhancedWave::PlayToFileSamples(int32_t Samples) const {
