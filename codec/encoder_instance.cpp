@@ -237,8 +237,11 @@ bool EncoderInstance::setOutputFormat(const OutputFormat& format) {
         if (channels > m_inputChannels || rate > inputRate) {
             return false;
         }
-        // A rate the stream cannot carry would silently become another one.
-        if (channels < 1 || rate < 0 || (rate != 0 && !isLayer3Rate(rate))) {
+        // A rate or bit rate the stream cannot carry would silently become
+        // another one: the bit rate must be in the table of the rate's MPEG
+        // version.
+        if (channels < 1 || rate < 0 || (rate != 0 && !isLayer3Rate(rate)) ||
+            (rate != 0 && bitRate != 0 && !isLayer3BitRate(rate, bitRate))) {
             return false;
         }
     } else {

@@ -118,8 +118,10 @@ int32_t mp3_EncEncode(void* handle, const void* input, int32_t length, int32_t* 
 const SupportedFormatList* mp3_EncGetSupportedFormatList(void* handle);
 
 /* 1 when the format was accepted and the encoder restarted, else 0 (and the
- * encoder is left as it was). SampleRate 0 with a BitRate asks the encoder to
- * choose rate and channels for that bit rate. */
+ * encoder is left as it was). A rate must be a Layer III rate no higher than
+ * the input's, and a bit rate one of the Layer III table of the rate's MPEG
+ * version. SampleRate 0 with a BitRate asks the encoder to choose rate and
+ * channels for that bit rate. */
 int32_t mp3_EncSetOutputFormat(void* handle, const OutputFormat* format);
 
 /* The current configuration (read-only); null for a bad handle. */

@@ -105,8 +105,8 @@ void SonpressBatch::Tick() {
         return;
     }
     char counter[256];
-    std::snprintf(counter, sizeof counter, "%s %d %s %d", m_texts.Text("LLFILE").c_str(),
-                  int(m_index + 1), m_texts.Text("LLOF").c_str(), int(ItemCount()));
+    std::snprintf(counter, sizeof counter, "%s %d %s %d", m_texts.DisplayText("LLFILE").c_str(),
+                  int(m_index + 1), m_texts.DisplayText("LLOF").c_str(), int(ItemCount()));
     m_view.SetStatus(0, counter);
     m_view.SelectItem(m_index);
     processItem(m_index);
@@ -151,7 +151,7 @@ void SonpressBatch::encode(const std::string& Source) {
     if (m_settings.MakeMFI)
         m_pendingIndex = target;
     m_encodeTarget = target;
-    m_view.SetStatus(1, m_texts.Text("LLENCODE") + " " + fileNameOf(Source));
+    m_view.SetStatus(1, m_texts.DisplayText("LLENCODE") + " " + fileNameOf(Source));
     m_stepRunning = true;
     try {
         m_trigger->Open();
@@ -206,7 +206,7 @@ void SonpressBatch::encodingEnded() {
 
 void SonpressBatch::copy(const std::string& Source) {
     const std::string dest = DestinationFor(Source, m_destFolder);
-    m_view.SetStatus(1, m_texts.Text("LLCOPY") + " " + fileNameOf(Source));
+    m_view.SetStatus(1, m_texts.DisplayText("LLCOPY") + " " + fileNameOf(Source));
     std::error_code ec;
     if (fs::equivalent(Source, dest, ec)) {
         // Already in place: copying a file onto itself would empty it.
@@ -265,9 +265,15 @@ void SonpressBatch::copy(const std::string& Source) {
 
 void SonpressBatch::writeIndex() {
     const std::string path = m_pendingIndex;
-    m_view.SetStatus(1, m_texts.Text("LLINDEX") + " " + fileNameOf(path));
+    m_view.SetStatus(1, m_texts.DisplayText("LLINDEX") + " " + fileNameOf(path));
     try {
-        WriteMfiFile(m_mpeg, path, {});
+        int32_t shown = -1;
+        WriteMfiFile(m_mpeg, path, [this, &shown](int32_t Percent) {
+            // Once per percent, not once per frame.
+            if (Percent != shown)
+                showScanProgress(Percent);
+            shown = Percent;
+        });
     } catch (const std::exception& e) {
         fail(e.what(), {});
         return;
@@ -282,7 +288,7 @@ void SonpressBatch::finish() {
     m_fileDoneBytes = 0;
     m_fileBytes = 0;
     m_view.SetStatus(0, "");
-    m_view.SetStatus(1, m_texts.Text(m_cancel ? "LLCANCELED" : "LLSUCCESS"));
+    m_view.SetStatus(1, m_texts.DisplayText(m_cancel ? "LLCANCELED" : "LLSUCCESS"));
     m_view.SelectItem(-1);
     m_view.SetProgress(0, 0);
     m_pendingIndex.clear();
@@ -309,8 +315,12 @@ void SonpressBatch::addDone(int64_t Bytes) {
 }
 
 void SonpressBatch::showProgress() {
-    m_view.SetProgress(scaled(m_fileDoneBytes.load(), m_fileBytes, 1000),
-                       scaled(m_doneBytes.load(), m_totalBytes, 1024));
+    m_view.SetProgress(scaled(m_fileDoneBytes.load(), m_fileBytes, FileBarMaximum),
+                       scaled(m_doneBytes.load(), m_totalBytes, TotalBarMaximum));
+}
+
+void SonpressBatch::showScanProgress(int32_t Percent) {
+    m_view.SetProgress(Percent * FileBarMaximum / 100, scaled(m_doneBytes.load(), m_totalBytes, TotalBarMaximum));
 }
 
 void SonpressBatch::stepDone() {

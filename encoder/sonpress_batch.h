@@ -24,13 +24,15 @@
 
 namespace encoder {
 
-/// What the batch shows and asks of its window. Main thread.
+/// What the batch shows and asks of its window. Main thread. Texts are
+/// UTF-8: language texts are converted when they are fetched, file names
+/// and messages built here are UTF-8 already.
 class SonpressView {
 public:
     virtual ~SonpressView() = default;
     /// Status panel 0 (batch counter) or 1 (current step, result).
     virtual void SetStatus(int32_t Panel, const std::string& Text) = 0;
-    /// File bar 0 to 1000, total bar 0 to 1024.
+    /// File bar 0 to FileBarMaximum, total bar 0 to TotalBarMaximum.
     virtual void SetProgress(int32_t File, int32_t Total) = 0;
     /// Selects a work-list item; -1 selects none.
     virtual void SelectItem(int32_t Index) = 0;
@@ -44,6 +46,9 @@ public:
     virtual void BatchFinished(bool Cancelled) = 0;
 };
 
+/// Ranges of the file bar and the total bar.
+inline constexpr int32_t FileBarMaximum = 1000;
+inline constexpr int32_t TotalBarMaximum = 1024;
 /// Bytes read and written a copy step.
 inline constexpr int32_t CopyBlockBytes = 100000;
 /// Buffer size of the encoding trigger.
@@ -88,6 +93,8 @@ private:
     void fail(const std::string& Message, const std::string& PartialFile);
     void addDone(int64_t Bytes);
     void showProgress();
+    /// The file bar at Percent of its range, the total bar as it stands.
+    void showScanProgress(int32_t Percent);
     void stepDone();
 
     SonpressView& m_view;

@@ -5,7 +5,6 @@
 
 #include "platform/main_thread.h"
 #include "platform/qt_main_thread.h"
-#include "platform/text_encoding.h"
 #include "platform/user_message.h"
 
 #include <QApplication>
@@ -15,9 +14,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Sonpress Encoder");
     platform::installQtMainThread(app);
+    // Messages are UTF-8: file names and the texts built around them.
     platform::setUserMessageHandler([](std::string_view text) {
         QMessageBox::critical(nullptr, "Sonpress Encoder",
-                              QString::fromStdString(platform::cp1252ToUtf8(text)));
+                              QString::fromUtf8(text.data(), qsizetype(text.size())));
     });
     int result = 0;
     {

@@ -1,5 +1,7 @@
 #include "encoder/sonpress_settings.h"
 
+#include "platform/text_encoding.h"
+
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 
@@ -83,6 +85,10 @@ std::string SonpressTexts::Text(std::string_view Key) const {
     if (!m_file)
         return std::string(MissingText);
     return m_file->readString(SectionTexts, Key, MissingText);
+}
+
+std::string SonpressTexts::DisplayText(std::string_view Key) const {
+    return platform::cp1252ToUtf8(Text(Key));
 }
 
 } // namespace encoder

@@ -1,7 +1,8 @@
 #pragma once
 // The encoder tool's stored options ("sonpress.ini" in the user's config
 // folder) and its window texts ("sonpress.lan" in the program's data folder).
-// Texts in both files are Windows-1252 and stay so here; windows convert.
+// Texts in both files are Windows-1252; DisplayText gives a window text in
+// UTF-8, the form everything shown on the screen takes.
 
 #include <cstdint>
 #include <filesystem>
@@ -58,7 +59,10 @@ class SonpressTexts {
 public:
     SonpressTexts() = default;
     explicit SonpressTexts(const std::filesystem::path& File);
+    /// The text as stored (Windows-1252).
     std::string Text(std::string_view Key) const;
+    /// The text for the screen (UTF-8).
+    std::string DisplayText(std::string_view Key) const;
 
 private:
     std::shared_ptr<const platform::IniFile> m_file; // read once; null gives "Error" for all

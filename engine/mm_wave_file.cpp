@@ -115,6 +115,7 @@ void TMMCustomWaveFile::Open() {
     } else if (!m_wave->IsEmpty()) {
         m_wave->OpenFile();
         m_startPosition = m_wave->GetPosition();
+        m_startPending = true;
         m_open.store(true);
     }
     if (m_open.load() && OnOpen)
@@ -125,8 +126,11 @@ void TMMCustomWaveFile::Start() {
     TMMDSPComponent::Start();
     if (!m_open.load() || m_started.load())
         return;
-    if (!GetInput())
+    // Once per opening: an owner that stops, moves the wave and starts
+    // again means to read from where it moved it.
+    if (!GetInput() && m_startPending)
         m_wave->SetPosition(m_startPosition);
+    m_startPending = false;
     m_wave->SetupFades(false);
     m_started.store(true);
 }

@@ -86,6 +86,7 @@ private:
     TMMObserver m_observer;
     std::optional<WaveFormatBlock> m_waveFormat; // the wave's format as the chain carries it
     int32_t m_startPosition = 0;
+    bool m_startPending = false; // the first Start after an open goes to m_startPosition
     std::atomic<uint8_t> m_silence{128};
     std::atomic<bool> m_enabled{true};
     std::atomic<bool> m_open{false};

@@ -123,6 +123,66 @@ bool enterRiffWave(RiffFile& file, RiffChunkInfo& riff) {
     return file.descend(riff, nullptr) && riff.ckid == FOURCC_RIFF && riff.fccType == FOURCC_WAVE;
 }
 
+/// Ids of the chunks writers put behind the samples.
+bool isTrailingChunkId(FOURCC id) {
+    switch (id) {
+    case FOURCC_LIST:
+    case FOURCC_fact:
+    case FOURCC_DISP:
+    case FOURCC_fmt:
+    case MakeFOURCC('i', 'd', '3', ' '):
+    case MakeFOURCC('I', 'D', '3', ' '):
+    case MakeFOURCC('b', 'e', 'x', 't'):
+    case MakeFOURCC('c', 'u', 'e', ' '):
+    case MakeFOURCC('s', 'm', 'p', 'l'):
+    case MakeFOURCC('i', 'n', 's', 't'):
+    case MakeFOURCC('p', 'l', 's', 't'):
+    case MakeFOURCC('J', 'U', 'N', 'K'):
+    case MakeFOURCC('j', 'u', 'n', 'k'):
+    case MakeFOURCC('P', 'A', 'D', ' '):
+    case MakeFOURCC('c', 'a', 'r', 't'):
+    case MakeFOURCC('i', 'X', 'M', 'L'):
+    case MakeFOURCC('a', 'c', 'i', 'd'):
+    case MakeFOURCC('_', 'P', 'M', 'X'):
+    case MakeFOURCC('l', 'e', 'v', 'l'):
+    case MakeFOURCC('u', 'm', 'i', 'd'):
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// Where the samples of a "data" chunk whose size was never written end:
+/// the start of the chain of known trailing chunks whose sizes lead exactly
+/// to End (the last one may lack its pad byte), or End when there is none.
+/// A header inside the samples counts only when it ends exactly where the
+/// chain found so far begins, so sample bytes that merely look like a header
+/// (silence reads as an empty chunk) never end the data. One backward pass
+/// from End to From: every position is looked at once.
+int64_t trailingChunksStart(RiffFile& file, int64_t From, int64_t End) {
+    constexpr int64_t Block = 64 * 1024;
+    std::vector<uint8_t> bytes(static_cast<size_t>(Block + 7));
+    int64_t chainStart = End;
+    // Positions [lo, hi] are headers to look at; their bytes are [lo, hi + 8).
+    for (int64_t hi = End - 8; hi >= From;) {
+        const int64_t lo = std::max(From, hi - Block + 1);
+        const int64_t length = hi + 8 - lo;
+        if (file.seek(lo, SEEK_SET) != lo || !file.readExact(bytes.data(), length))
+            return End;
+        for (int64_t at = hi; at >= lo; --at) {
+            const uint8_t* header = &bytes[static_cast<size_t>(at - lo)];
+            if (!isTrailingChunkId(getLE32(header)))
+                continue;
+            const uint32_t size = getLE32(header + 4);
+            const int64_t end = at + 8 + size;
+            if (end == chainStart || end + (size & 1) == chainStart)
+                chainStart = at;
+        }
+        hi = lo - 1;
+    }
+    return chainStart;
+}
+
 /// The chunk walk of a file's header into a new record.
 int32_t parseHeader(TWaveIOInfo& rec) {
     std::unique_ptr<RiffFile> file = openForRead(rec);
@@ -147,15 +207,12 @@ int32_t parseHeader(TWaveIOInfo& rec) {
     };
 
     bool seenFmt = false, seenData = false, seenFact = false;
-    bool dataOpen = false; // a "data" chunk of size 0 inside a finished RIFF: the next chunk decides
     int64_t dataOffset = 0, dataEnd = 0;
     int64_t pos = riff.dwDataOffset + 4;
     for (;;) {
         if (pos + 8 > riffEnd && !riffIsStale(pos + 8, seenData)) {
             if (pos < riffEnd && !(seenFmt && seenData))
                 return WaveIOFileError; // a header cut by the end of the RIFF chunk
-            if (dataOpen)
-                dataEnd = dataOffset;
             break;
         }
         RiffChunkInfo ck;
@@ -164,28 +221,36 @@ int32_t parseHeader(TWaveIOInfo& rec) {
         bool inside = header && ck.dataEnd() <= riffEnd;
         if (header && !inside && riffIsStale(ck.dataEnd(), seenData))
             inside = true;
-        if (dataOpen) {
-            dataOpen = false;
-            if (!inside) {
-                dataEnd = riffEnd;
-                break;
-            }
-        }
-        if (header && ck.ckid == FOURCC_data && !seenData && (!inside || ck.cksize == 0)) {
+        if (header && ck.ckid == FOURCC_data && !seenData && ck.cksize == 0) {
+            // A recording that was cut off before its size was written: the
+            // samples run to the end of the file, or to the chunks written
+            // behind them, which the walk then reads.
             seenData = true;
             dataOffset = ck.dwDataOffset;
-            if (ck.cksize != 0) {
-                dataEnd = std::min(ck.dataEnd(), realEnd); // cut short: the samples end with the file
+            const bool riffWritten = claimedEnd > dataOffset;
+            const int64_t chunksEnd = riffWritten ? riffEnd : realEnd;
+            const int64_t trailer = trailingChunksStart(*file, dataOffset, chunksEnd);
+            if (trailer >= chunksEnd) {
+                dataEnd = realEnd;
                 break;
             }
-            if (claimedEnd <= dataOffset) {
-                dataEnd = realEnd; // an interrupted recording: nothing was patched
-                break;
+            if (!riffWritten) {
+                riff.cksize = static_cast<uint32_t>(std::min<int64_t>(realEnd - riff.dwDataOffset, 0xFFFFFFFF));
+                riffEnd = riff.dataEnd();
             }
-            dataEnd = dataOffset;
-            dataOpen = true;
-            pos = dataOffset;
+            dataEnd = trailer;
+            pos = trailer;
             continue;
+        }
+        if (header && ck.ckid == FOURCC_data && !seenData && !inside) {
+            // Samples cut short by the end of the file end with it; without
+            // a format before them nothing else of the file can be reached.
+            if (!seenFmt)
+                return WaveIOFileError;
+            seenData = true;
+            dataOffset = ck.dwDataOffset;
+            dataEnd = std::min(ck.dataEnd(), realEnd);
+            break;
         }
         if (!inside) {
             if (seenFmt && seenData)

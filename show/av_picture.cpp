@@ -354,12 +354,15 @@ bool TAVPicture::AssignGraphic(const QImage& Graphic) {
     const int32_t width = Width(), height = Height();
     bool assigned = false;
     if (!Graphic.isNull() && width > 0 && height > 0) {
-        const QImage source = withFullColorTable(Graphic);
-        const QImage sized =
+        // Into 24 bits first, alpha dropped: the slide keeps the colours the
+        // file stores. Scaling with alpha would weight each pixel by it, and
+        // a transparent one would come out black.
+        const QImage source = withFullColorTable(Graphic).convertToFormat(QImage::Format_BGR888);
+        const QImage bgr =
             source.size() == QSize(width, height)
                 ? source
-                : source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const QImage bgr = sized.convertToFormat(QImage::Format_BGR888);
+                : source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_BGR888);
         if (bgr.width() == width && bgr.height() == height) {
             const size_t rowBytes = size_t(width) * 3;
             for (int32_t row = 0; row < height; ++row)

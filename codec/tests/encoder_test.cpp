@@ -249,6 +249,12 @@ TEST_F(KodraEncoder, OutputFormatAcceptanceRules) {
         {44100, 2, 0, {44100, -1, 128000}, 0},
         {44100, 2, 0, {40000, 2, 128000}, 0}, // not a Layer III rate
         {44100, 2, 0, {44100, 2, -128000}, 0},
+        {44100, 2, 0, {44100, 2, 100000}, 0}, // no MPEG-1 Layer III bit rate
+        {44100, 2, 0, {22050, 2, 192000}, 0}, // above the MPEG-2 table's 160 kbit/s
+        {44100, 2, 0, {22050, 2, 160000}, 1},
+        {44100, 2, 0, {32000, 2, 320000}, 1},
+        {44100, 2, 0, {32000, 2, 8000}, 0},   // MPEG-2's lowest, not MPEG-1's
+        {22050, 1, 0, {22050, 1, 8000}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -267,6 +273,20 @@ TEST_F(KodraEncoder, OutputFormatAcceptanceRules) {
             EXPECT_EQ(frames.front().bitRate, c.format.BitRate);
         }
     }
+}
+
+// The engine would round a bit rate it does not know to a near one; a
+// refused format leaves the one set before in force.
+TEST_F(KodraEncoder, RefusedBitRateKeepsTheEarlierFormat) {
+    ASSERT_NE(open(44100, 2, 0), nullptr);
+    ASSERT_EQ(setFormat(22050, 1, 48000), 1);
+    EXPECT_EQ(setFormat(22050, 1, 100000), 0);
+    EXPECT_EQ(setFormat(44100, 2, 100000), 0);
+    const std::vector<FrameHeader> frames = encodedFrames(44100, 2, 0.5);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.front().sampleRate, 22050);
+    EXPECT_EQ(frames.front().channels, 1);
+    EXPECT_EQ(frames.front().bitRate, 48000);
 }
 
 TEST_F(KodraEncoder, BitRateAloneLetsTheEngineChooseRateAndChannels) {

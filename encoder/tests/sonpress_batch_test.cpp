@@ -17,10 +17,14 @@ namespace {
 namespace fs = std::filesystem;
 
 struct RecordingView : SonpressView {
-    void SetStatus(int32_t Panel, const std::string& Text) override { status[Panel] = Text; }
+    void SetStatus(int32_t Panel, const std::string& Text) override {
+        status[Panel] = Text;
+        statusLog.push_back(Text);
+    }
     void SetProgress(int32_t File, int32_t Total) override {
         fileBar = File;
         totalBar = Total;
+        fileBars.push_back(File);
     }
     void SelectItem(int32_t Index) override { selected = Index; }
     void ShowError(const std::string& Text) override { errors.push_back(Text); }
@@ -32,6 +36,8 @@ struct RecordingView : SonpressView {
     }
 
     std::string status[2];
+    std::vector<std::string> statusLog; // both panels, in order
+    std::vector<int32_t> fileBars;      // every file bar value, in order
     int32_t fileBar = -1, totalBar = -1, selected = -2, messagePumps = 0;
     std::vector<std::string> errors;
     bool timer = false, finished = false, cancelled = false;
@@ -187,6 +193,41 @@ TEST_F(SonpressBatchTest, FileRewrittenWithTheSameSizeIsEncodedFromItsNewContent
     run(batch);
     ASSERT_TRUE(view.errors.empty()) << view.errors.front();
     EXPECT_GT(mpegtest::ffprobeFramePositions(mp3).size(), oneSecond + oneSecond / 2);
+}
+
+// The language file is Windows-1252; file names and the texts built from
+// them reach the window as UTF-8, untouched.
+TEST_F(SonpressBatchTest, StatusTextsJoinLanguageTextsAndFileNamesInUtf8) {
+    const fs::path lan = dir / "german.lan";
+    std::ofstream(lan) << "[IntMsgs]\nLLFILE=Datei\nLLOF=von\nLLENCODE=Kodiere f\xFCr\n"
+                       << "LLINDEX=Indiziere\nLLSUCCESS=Alles \xFC" "bertragen\n";
+    const SonpressTexts german(lan);
+    SonpressBatch batch(view, german);
+    ASSERT_TRUE(batch.Start({wav("Sch\u00f6ne.wav", 4410).string()}, dest.string(), {}));
+    run(batch);
+    ASSERT_TRUE(view.errors.empty()) << view.errors.front();
+    EXPECT_EQ(view.statusLog, (std::vector<std::string>{"Datei 1 von 1", "Kodiere f\u00fcr Sch\u00f6ne.wav",
+                                                        "Indiziere Sch\u00f6ne.mp3", "",
+                                                        "Alles \u00fc" "bertragen"}));
+}
+
+// Writing a frame index moves the file bar with the scan's percent.
+TEST_F(SonpressBatchTest, IndexScanMovesTheFileBar) {
+    const fs::path mp3 =
+        mpegtest::lameMp3(dir, "long", mpegtest::samplesForFrames(400), 44100, {"-t"});
+    SonpressBatch batch(view, texts);
+    ASSERT_TRUE(batch.Start({mp3.string()}, dest.string(), {}));
+    run(batch);
+    ASSERT_TRUE(view.errors.empty()) << view.errors.front();
+    // The copy leaves the bar full; the scan starts it again from 0.
+    const auto scanStart = std::find(view.fileBars.begin(), view.fileBars.end(), 0);
+    ASSERT_NE(scanStart, view.fileBars.end());
+    const std::vector<int32_t> scan(scanStart, view.fileBars.end() - 1); // the last one is the finish
+    EXPECT_GT(scan.size(), 50u) << "one step per percent at least";
+    EXPECT_TRUE(std::is_sorted(scan.begin(), scan.end()));
+    EXPECT_GE(scan.back(), 980);
+    EXPECT_LE(scan.back(), 1000);
+    EXPECT_EQ(mpegtest::readMfi(dest / "long.mfi").frames, 400);
 }
 
 TEST_F(SonpressBatchTest, EmptyWorkListStartsNothing) {

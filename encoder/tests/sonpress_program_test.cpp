@@ -5,8 +5,11 @@
 #include "encoder/kodra_binding.h"
 #include "encoder/tests/mpeg_fixtures.h"
 
+#include "platform/user_message.h"
+
 #include <QApplication>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -123,6 +126,43 @@ TEST_F(SonpressProgramTest, RemoveSelectsTheItemNowAtTheSameIndexClampedToTheLas
     f->BtnDelClick();
     EXPECT_TRUE(f->WorkList().empty());
     EXPECT_FALSE(f->StartButton()->isEnabled()) << "Start needs an item";
+    f->close();
+}
+
+// Clearing the selection after a batch leaves the list's current row; Remove
+// must not take that for a selected item.
+TEST_F(SonpressProgramTest, RemoveWithNothingSelectedRemovesNothing) {
+    auto f = form();
+    f->AddToWorkList({"/s/a.wav", "/s/b.wav", "/s/c.wav"});
+    f->SelectItem(2); // the batch selects each item it processes
+    f->SelectItem(-1); // and none when it ends
+    f->BtnDelClick();
+    EXPECT_EQ(f->WorkList(), (std::vector<std::string>{"/s/a.wav", "/s/b.wav", "/s/c.wav"}));
+    f->close();
+}
+
+// File names and the messages built around them are UTF-8 from end to end;
+// only the language file's texts are converted.
+TEST_F(SonpressProgramTest, StatusPanelAndErrorBoxShowFileNamesAsTheyAre) {
+    auto f = form();
+    const std::string status = "Indexing Sch\u00f6ne.mp3";
+    f->SetStatus(1, status);
+    EXPECT_EQ(f->StatusText(1), QString::fromUtf8(status));
+
+    std::vector<std::string> shown;
+    const platform::UserMessageHandler previous =
+        platform::setUserMessageHandler([&](std::string_view Text) { shown.emplace_back(Text); });
+    // A box the form opened itself would wait for the user: answer it.
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown.push_back(box->text().toStdString());
+            box->done(0);
+        }
+    });
+    const std::string error = "Datei /karte/Sch\u00f6ne.mp3 konnte nicht ge\u00f6ffnet werden";
+    f->ShowError(error);
+    platform::setUserMessageHandler(previous);
+    EXPECT_EQ(shown, std::vector<std::string>{error});
     f->close();
 }
 

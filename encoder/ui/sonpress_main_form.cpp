@@ -1,6 +1,6 @@
 #include "encoder/ui/sonpress_main_form.h"
 
-#include "platform/text_encoding.h"
+#include "platform/user_message.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -32,10 +32,6 @@ constexpr int MinimumWidth = 370;
 const char* const ProgramTitle = "Sonpress Encoder";
 const char* const AddFilter =
     "Audio, Kaleon 3, Batch Dateien (*.wav *.klx *.bat);;MP3-Dateien(zum Kopieren) (*.mp3)";
-
-QString fromStored(const std::string& Text) {
-    return QString::fromStdString(platform::cp1252ToUtf8(Text));
-}
 
 // One group of exclusive choices; returns the buttons in order.
 std::vector<QRadioButton*> choiceGroup(QWidget* Parent, QVBoxLayout* Layout, const QString& Caption,
@@ -98,9 +94,9 @@ TMainForm::TMainForm(std::filesystem::path SettingsPath, const std::filesystem::
     layout->addLayout(destRow);
 
     m_fileBar = new QProgressBar(central);
-    m_fileBar->setRange(0, 1000);
+    m_fileBar->setRange(0, FileBarMaximum);
     m_totalBar = new QProgressBar(central);
-    m_totalBar->setRange(0, 1024);
+    m_totalBar->setRange(0, TotalBarMaximum);
     for (QProgressBar* bar : {m_fileBar, m_totalBar}) {
         bar->setValue(0);
         bar->setTextVisible(false);
@@ -150,7 +146,7 @@ TMainForm::~TMainForm() {
 }
 
 QString TMainForm::text(const char* Key) const {
-    return fromStored(m_texts.Text(Key));
+    return QString::fromStdString(m_texts.DisplayText(Key));
 }
 
 void TMainForm::ApplyCommandLine(const std::vector<std::string>& Args) {
@@ -222,9 +218,12 @@ void TMainForm::BtnAddClick() {
 }
 
 void TMainForm::BtnDelClick() {
-    const int row = m_workList->currentRow();
-    if (row < 0)
+    // The current row outlives a cleared selection (the end of a batch
+    // clears it): only a selected item is removed.
+    const QList<QListWidgetItem*> selected = m_workList->selectedItems();
+    if (selected.isEmpty())
         return;
+    const int row = m_workList->row(selected.front());
     delete m_workList->takeItem(row);
     if (m_workList->count() > 0)
         m_workList->setCurrentRow(std::min(row, m_workList->count() - 1));
@@ -295,7 +294,7 @@ void TMainForm::BtnCancelClick() {
 }
 
 void TMainForm::SetStatus(int32_t Panel, const std::string& Text) {
-    m_panels[Panel]->setText(fromStored(Text));
+    m_panels[Panel]->setText(QString::fromStdString(Text));
 }
 
 void TMainForm::SetProgress(int32_t File, int32_t Total) {
@@ -311,7 +310,7 @@ void TMainForm::SelectItem(int32_t Index) {
 }
 
 void TMainForm::ShowError(const std::string& Text) {
-    QMessageBox::critical(this, ProgramTitle, fromStored(Text));
+    platform::showUserMessage(Text);
 }
 
 void TMainForm::EnableTimer() {

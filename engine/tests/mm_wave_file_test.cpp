@@ -357,7 +357,9 @@ TEST_F(WaveFileTest, ASourceWithAnEmptyWaveDeliversNothing) {
     FreeWaveHdr(h);
 }
 
-TEST_F(WaveFileTest, ASecondStartReadsFromThePositionKeptAtOpen) {
+// The cutter stops, moves the wave and starts again: the position kept at
+// the open applies to the first start only.
+TEST_F(WaveFileTest, OnlyTheFirstStartAfterAnOpenGoesToThePositionKeptAtOpen) {
     const fs::path p = dir() / "restart.wav";
     ASSERT_EQ(wavetest::writeWave(p, 16, 1, 8000, wavetest::ramp(800)), WaveIOOk);
     TMMWaveFile source;
@@ -365,18 +367,29 @@ TEST_F(WaveFileTest, ASecondStartReadsFromThePositionKeptAtOpen) {
     source.Wave()->SetPosition(100); // samples: byte 200
     source.Open();
     PWaveHdr h = AllocWaveHdr(100);
-    const auto first = [&] {
+    const auto next = [&] {
         h->dwBufferLength = 100;
         bool more = false;
         source.BufferLoad(h, more);
         return Bytes(h->lpData, h->lpData + h->dwBytesRecorded);
     };
+    source.Wave()->SetPosition(300); // moved between the open and the first start
     source.Start();
-    EXPECT_EQ(first(), wavetest::ramp(100, 200));
-    EXPECT_EQ(first(), wavetest::ramp(100, 300));
+    EXPECT_EQ(next(), wavetest::ramp(100, 200));
+    EXPECT_EQ(next(), wavetest::ramp(100, 300));
     source.Stop();
     source.Start();
-    EXPECT_EQ(first(), wavetest::ramp(100, 200));
+    EXPECT_EQ(next(), wavetest::ramp(100, 400)) << "a restart reads on where the wave stands";
+    source.Stop();
+    source.Wave()->SetPosition(25); // byte 50
+    source.Start();
+    EXPECT_EQ(next(), wavetest::ramp(100, 50)) << "a restart reads from where the owner moved the wave";
+    source.Close();
+    source.Wave()->SetPosition(150);
+    source.Open();
+    source.Wave()->SetPosition(10);
+    source.Start();
+    EXPECT_EQ(next(), wavetest::ramp(100, 300)) << "a new open keeps its own start position";
     FreeWaveHdr(h);
 }
 

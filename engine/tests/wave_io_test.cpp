@@ -326,6 +326,8 @@ TEST(WaveReader, DamagedAndHostileHeadersGiveTheirCodeOrTheSamplesThatAreThere) 
          0},
         {"chunk after the data runs past the file",
          riff(concat({fmt16, chunk("data", samples), chunkWithSize("junk", 0x7FFFFFF0, ramp(20))})), WaveIOOk, 100},
+        {"data reaching past the file before the format",
+         riff(concat({chunkWithSize("data", 1000000, samples), fmt16}), 1000000), WaveIOFileError, 0},
         {"INFO list claiming more than the file", riff(concat({fmt16, chunkWithSize("LIST", 5000, {'I', 'N', 'F', 'O'}),
                                                                chunk("data", samples)})),
          WaveIOFileError, 0},
@@ -349,6 +351,55 @@ TEST(WaveReader, DamagedAndHostileHeadersGiveTheirCodeOrTheSamplesThatAreThere) 
         ASSERT_EQ(ReopenWaveForRead(info.get()), WaveIOOk) << c.what;
         EXPECT_EQ(readAll(info.get(), 64), Bytes(samples.begin(), samples.begin() + c.sampleCount * 4)) << c.what;
     }
+}
+
+// A "data" chunk whose size was never written, in a file whose RIFF size
+// was: the samples run to the end of the file, or to the chunks a writer put
+// behind them. Sample bytes that merely look like a chunk header (silence
+// reads as an empty chunk) never end them.
+TEST(WaveReader, DataOfSizeZeroRunsToTheEndOrToTheChunksBehindTheSamples) {
+    const Bytes fmt16 = pcmFmt(2, 44100, 16);
+    const Bytes silentStart = concat({Bytes(400, 0), ramp(3600)});
+    const Bytes info = chunk("LIST", concat({Bytes{'I', 'N', 'F', 'O'}, chunk("INAM", {'T', 'a', 'k', 'e', 0})}));
+    // Sample bytes that spell a trailing chunk's id with a size leading nowhere.
+    Bytes lookalike = ramp(4000);
+    std::copy_n(chunk("LIST", Bytes(4, 0)).begin(), 8, lookalike.begin() + 1000);
+    Bytes oddWithoutPad = chunk("id3 ", ramp(33));
+    oddWithoutPad.pop_back();
+    const struct {
+        const char* what;
+        Bytes samples, trailer;
+        int64_t riffSize; // < 0: the size that covers the file
+        bool named;       // the LIST INFO behind the samples was read
+    } cases[] = {
+        {"leading silence, nothing behind", silentStart, {}, -1, false},
+        {"leading silence, LIST INFO behind", silentStart, info, -1, true},
+        {"a chain of fact, LIST and id3 behind", silentStart,
+         concat({chunk("fact", {0xE8, 3, 0, 0}), info, chunk("id3 ", ramp(33))}), -1, true},
+        {"a header look-alike inside the samples", lookalike, info, -1, true},
+        {"RIFF size not written either, LIST behind", silentStart, info, 0, true},
+        {"an odd last chunk without its pad byte", silentStart, concat({info, oddWithoutPad}), -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes& trailer = c.trailer;
+        const Bytes image = riff(concat({fmt16, chunkWithSize("data", 0, c.samples), trailer}), c.riffSize);
+        int32_t rc = -1;
+        PWaveIOInfo info = openMemory(image, &rc);
+        ASSERT_EQ(rc, WaveIOOk);
+        EXPECT_EQ(info->SampleCount, 1000);
+        EXPECT_EQ(info->DataSize, 4000);
+        if (c.named) {
+            EXPECT_EQ(InfoText(*info->Info, MakeFOURCC('I', 'N', 'A', 'M')), "Take");
+        }
+        ASSERT_EQ(ReopenWaveForRead(info.get()), WaveIOOk);
+        EXPECT_EQ(readAll(info.get(), 512), c.samples);
+    }
+    // An empty recording whose chunks follow its data header directly.
+    int32_t rc = -1;
+    PWaveIOInfo empty = openMemory(riff(concat({fmt16, chunkWithSize("data", 0, {}), info})), &rc);
+    ASSERT_EQ(rc, WaveIOOk);
+    EXPECT_EQ(empty->SampleCount, 0);
 }
 
 TEST(WaveReader, ExtraSizeLargerThanTheFormatChunkIsCutToItsBytes) {

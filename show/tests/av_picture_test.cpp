@@ -341,6 +341,30 @@ TEST_F(PictureTest, LargerBitmapIsStretchedOverThePicture) {
     EXPECT_EQ(picture.Max(), (TColorTriple{0x20, 0x80, 0xE0}));
 }
 
+// The slide keeps the colours the file stores, transparent or not, whether
+// the bitmap has the slide's size or must be scaled to it.
+TEST_F(PictureTest, AlphaBitmapKeepsItsStoredColoursAtEverySize) {
+    const struct {
+        int32_t width, height;
+        Bytes bgra;
+    } cases[] = {
+        {192, 128, {0xFF, 0xFF, 0xFF, 0x00}},
+        {200, 150, {0xFF, 0xFF, 0xFF, 0x00}},
+        {200, 150, {0x20, 0x80, 0xE0, 0x40}},
+        {96, 64, {0x20, 0x80, 0xE0, 0x00}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " alpha " << int(c.bgra[3]));
+        writeBytes(home / "alpha.bmp", bitmapFile32WithAlpha(c.width, c.height, c.bgra));
+        TAVPicture picture;
+        std::string error;
+        ASSERT_TRUE(picture.LoadFromBitmapFile(home / "alpha.bmp", &error)) << error;
+        const TColorTriple stored{c.bgra[0], c.bgra[1], c.bgra[2]};
+        EXPECT_EQ(picture.Min(), stored);
+        EXPECT_EQ(picture.Max(), stored);
+    }
+}
+
 TEST_F(PictureTest, HostileOrTruncatedBitmapsGiveAReasonAndAClearedPicture) {
     const Bytes good = bitmapFile24(192, 128, patternPixels(SlidePixelBytes, 2));
     auto with = [&](size_t offset, int32_t value) {

@@ -56,6 +56,32 @@ Bytes bitmapFile24(int32_t width, int32_t height, const Bytes& bottomUpBgr) {
     return file;
 }
 
+Bytes bitmapFile32WithAlpha(int32_t width, int32_t height, const Bytes& bgra) {
+    constexpr size_t infoSize = 108; // version 4: masks for red, green, blue and alpha
+    constexpr size_t pixelOffset = 14 + infoSize;
+    const size_t pixelBytes = size_t(width) * size_t(height) * 4;
+    Bytes file(pixelOffset + pixelBytes, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    putInt32LE(file, 2, int32_t(file.size()));
+    putInt32LE(file, 10, int32_t(pixelOffset));
+    putInt32LE(file, 14, int32_t(infoSize));
+    putInt32LE(file, BitmapWidthOffset, width);
+    putInt32LE(file, BitmapHeightOffset, height);
+    file[26] = 1;  // planes
+    file[28] = 32; // bits per pixel
+    putInt32LE(file, 30, 3); // bit fields
+    putInt32LE(file, 34, int32_t(pixelBytes));
+    putInt32LE(file, 54, 0x00FF0000);             // red
+    putInt32LE(file, 58, 0x0000FF00);             // green
+    putInt32LE(file, 62, 0x000000FF);             // blue
+    putInt32LE(file, 66, int32_t(0xFF000000u));   // alpha
+    putInt32LE(file, 70, 0x73524742);             // colour space "sRGB"
+    for (size_t at = pixelOffset; at < file.size(); at += 4)
+        std::copy_n(bgra.begin(), 4, file.begin() + std::ptrdiff_t(at));
+    return file;
+}
+
 Bytes patternPixels(size_t count, uint8_t seed) {
     Bytes pixels(count);
     for (size_t i = 0; i < count; ++i)

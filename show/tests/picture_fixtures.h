@@ -21,6 +21,9 @@ void writeBytes(const std::filesystem::path& file, const Bytes& bytes);
 /// A 24-bit uncompressed bitmap file with the given bottom-up rows of
 /// blue, green, red bytes (unpadded; padding to 32 bits is added).
 Bytes bitmapFile24(int32_t width, int32_t height, const Bytes& bottomUpBgr);
+/// A 32-bit bitmap file with an alpha channel (version 4 header, bit
+/// fields): one blue, green, red, alpha pixel repeated over the picture.
+Bytes bitmapFile32WithAlpha(int32_t width, int32_t height, const Bytes& bgra);
 /// Offsets into a bitmap file's headers.
 inline constexpr size_t BitmapWidthOffset = 18;
 inline constexpr size_t BitmapHeightOffset = 22;
