@@ -154,8 +154,7 @@ TLogPalette GetStaticPalette() {
     palette.palPalEntry.resize(256);
     for (size_t i = 0; i < kStaticLow.size(); ++i) {
         palette.palPalEntry[i] = {kStaticLow[i][0], kStaticLow[i][1], kStaticLow[i][2], 0};
-        palette.palPalEntry[246 + i] = {kStaticHigh[i][0], kStaticHigh[i][1], kStaticHigh[i][2],
-                                        0};
+        palette.palPalEntry[246 + i] = {kStaticHigh[i][0], kStaticHigh[i][1], kStaticHigh[i][2], 0};
     }
     return palette;
 }
@@ -199,14 +198,15 @@ std::optional<TLogPalette> CreateDIBPalette(const TBitmapInfoHeader* Header) {
     if (colors > 0) {
         const TRGBQuad* table = DIBColorTable(Header);
         for (int32_t i = 0; i < colors; ++i)
-            palette.palPalEntry.push_back({table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, 0});
+            palette.palPalEntry.push_back(
+                {table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, 0});
         return palette;
     }
     if (DIBBitCount(Header) != 24)
         return std::nullopt;
     for (int i = 0; i < 256; ++i)
-        palette.palPalEntry.push_back({uint8_t(i % 8 * 32), uint8_t(i / 8 % 8 * 32),
-                                       uint8_t(i / 64 * 64), 0});
+        palette.palPalEntry.push_back(
+            {uint8_t(i % 8 * 32), uint8_t(i / 8 % 8 * 32), uint8_t(i / 64 * 64), 0});
     return palette;
 }
 

@@ -362,13 +362,13 @@ void TMMDIBCanvas::fillBackground() {
     for (int32_t y = 0; y < height; ++y) {
         // Stretching takes the source pixel under each target pixel's centre,
         // so colours are kept, never blended.
-        const int64_t sy = m_stretchBackground ? (2 * int64_t(y) + 1) * bg.Height / (2 * height)
-                                               : y % bg.Height;
+        const int64_t sy =
+            m_stretchBackground ? (2 * int64_t(y) + 1) * bg.Height / (2 * height) : y % bg.Height;
         const int64_t memoryRow = m_rowOrder < 0 ? y : height - 1 - y;
         uint8_t* p = m_backgroundBits.data() + memoryRow * m_stride;
         for (int32_t x = 0; x < width; ++x, p += bytesPerPixel) {
-            const int64_t sx = m_stretchBackground ? (2 * int64_t(x) + 1) * bg.Width / (2 * width)
-                                                   : x % bg.Width;
+            const int64_t sx =
+                m_stretchBackground ? (2 * int64_t(x) + 1) * bg.Width / (2 * width) : x % bg.Width;
             const TColor c = ColorOfPixel(bg.Pixels[size_t(sy * bg.Width + sx)]);
             if (bytesPerPixel == 1) {
                 *p = uint8_t(nearest.index(c));

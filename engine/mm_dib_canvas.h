@@ -30,7 +30,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -53,7 +52,8 @@ inline constexpr std::string_view SDIBGetPaletteEntries = "Get palette entries f
 inline constexpr std::string_view SDIBSetPaletteEntries = "Set palette entries failed";
 inline constexpr std::string_view SDIBAnimatePalette = "Animation of palette entries failed";
 /// A BeginDrawing inside BeginDrawing on the same thread.
-inline constexpr std::string_view SDIBNestedDrawing = "DIB canvas is already initialized for drawing";
+inline constexpr std::string_view SDIBNestedDrawing =
+    "DIB canvas is already initialized for drawing";
 
 /// The drawing state of the canvas being drawn (one per process; valid
 /// between BeginDrawing and EndDrawing).

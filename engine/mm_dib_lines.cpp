@@ -112,6 +112,19 @@ void walk(const TDIBDrawState& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2
     }
 }
 
+// The runs of a dash or dot pattern over From .. To - 1: On pixels every
+// Period, counted from From wherever the clip (ClipFrom .. ClipTo - 1)
+// starts; only runs that reach into the clip are handed on.
+template <class Draw>
+void forEachRun(int64_t From, int64_t To, int64_t ClipFrom, int64_t ClipTo, int64_t Period,
+                int64_t On, Draw draw) {
+    int64_t at = From;
+    if (at < ClipFrom)
+        at += (ClipFrom - at) / Period * Period;
+    for (; at < To && at < ClipTo; at += Period)
+        draw(at, std::min(at + On, To));
+}
+
 } // namespace
 
 void TMMDIBCanvas::lineImpl(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, bool Invert) {
@@ -176,31 +189,19 @@ void TMMDIBCanvas::DIBHorzDashLine(int32_t X1, int32_t X2, int32_t Y) {
     if (!m_drawing)
         return;
     const TDIBDrawState& s = s_drawState;
-    const int64_t a = std::min(X1, X2), b = std::max(X1, X2);
-    if (b - a < 4)
+    if (std::abs(int64_t(X2) - X1) < 4)
         return;
-    // The pattern counts from the left end, wherever the clip starts.
-    int64_t x = a;
-    if (x < s.ClipRect.Left)
-        x += (s.ClipRect.Left - x) / 8 * 8;
-    for (; x < b && x < s.ClipRect.Right; x += 8)
-        dib::spanH(s, x, std::min(x + 4, b), Y, Op::Set, s.Color);
+    forEachRun(std::min(X1, X2), std::max(X1, X2), s.ClipRect.Left, s.ClipRect.Right, 8, 4,
+               [&](int64_t from, int64_t to) { dib::spanH(s, from, to, Y, Op::Set, s.Color); });
 }
 
 void TMMDIBCanvas::DIBHorzDotLine(int32_t X1, int32_t X2, int32_t Y, int32_t Gap) {
     if (!m_drawing)
         return;
     const TDIBDrawState& s = s_drawState;
-    if (Y < s.ClipRect.Top || Y >= s.ClipRect.Bottom)
-        return;
-    const int64_t step = int64_t(std::max(Gap, 1)) + 1;
-    const int64_t a = std::min(X1, X2);
-    const int64_t end = std::min<int64_t>(std::max(X1, X2), s.ClipRect.Right);
-    int64_t x = a;
-    if (x < s.ClipRect.Left)
-        x += (s.ClipRect.Left - x + step - 1) / step * step;
-    for (; x < end; x += step)
-        dib::plot(s, x, Y, Op::Set, s.Color);
+    forEachRun(std::min(X1, X2), std::max(X1, X2), s.ClipRect.Left, s.ClipRect.Right,
+               int64_t(std::max(Gap, 1)) + 1, 1,
+               [&](int64_t from, int64_t to) { dib::spanH(s, from, to, Y, Op::Set, s.Color); });
 }
 
 void TMMDIBCanvas::DIBVertLine(int32_t X, int32_t Y1, int32_t Y2) {
@@ -213,28 +214,17 @@ void TMMDIBCanvas::DIBVertDashLine(int32_t X, int32_t Y1, int32_t Y2) {
     if (!m_drawing)
         return;
     const TDIBDrawState& s = s_drawState;
-    const int64_t a = std::min(Y1, Y2), b = std::max(Y1, Y2);
-    int64_t y = a;
-    if (y < s.ClipRect.Top)
-        y += (s.ClipRect.Top - y) / 8 * 8;
-    for (; y < b && y < s.ClipRect.Bottom; y += 8)
-        dib::spanV(s, X, y, std::min(y + 4, b), Op::Set, s.Color);
+    forEachRun(std::min(Y1, Y2), std::max(Y1, Y2), s.ClipRect.Top, s.ClipRect.Bottom, 8, 4,
+               [&](int64_t from, int64_t to) { dib::spanV(s, X, from, to, Op::Set, s.Color); });
 }
 
 void TMMDIBCanvas::DIBVertDotLine(int32_t X, int32_t Y1, int32_t Y2, int32_t Gap) {
     if (!m_drawing)
         return;
     const TDIBDrawState& s = s_drawState;
-    if (X < s.ClipRect.Left || X >= s.ClipRect.Right)
-        return;
-    const int64_t step = int64_t(std::max(Gap, 1)) + 1;
-    const int64_t a = std::min(Y1, Y2);
-    const int64_t end = std::min<int64_t>(std::max(Y1, Y2), s.ClipRect.Bottom);
-    int64_t y = a;
-    if (y < s.ClipRect.Top)
-        y += (s.ClipRect.Top - y + step - 1) / step * step;
-    for (; y < end; y += step)
-        dib::plot(s, X, y, Op::Set, s.Color);
+    forEachRun(std::min(Y1, Y2), std::max(Y1, Y2), s.ClipRect.Top, s.ClipRect.Bottom,
+               int64_t(std::max(Gap, 1)) + 1, 1,
+               [&](int64_t from, int64_t to) { dib::spanV(s, X, from, to, Op::Set, s.Color); });
 }
 
 void TMMDIBCanvas::DIBVertXorLine(int32_t X, int32_t Y1, int32_t Y2) {

@@ -2,10 +2,10 @@
 // to a widget, the painter facade (text, edges, hatch, focus frame,
 // pictures) on both depths, and the font table.
 #include "engine/tests/dib_canvas_fixtures.h"
-#include "engine/ui/mm_controls.h"
 #include "engine/ui/canvas_painter.h"
 #include "engine/ui/dib_canvas_image.h"
 #include "engine/ui/font_substitutes.h"
+#include "engine/ui/mm_controls.h"
 #include "engine/ui/qt_color.h"
 
 #include <QFontInfo>
@@ -201,8 +201,7 @@ TEST_P(CanvasImageTest, PicturesAreCopiedStretchedAndCutOutWithoutBlending) {
     EXPECT_EQ(pixelAt(*canvas, 14, 3), white);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, CanvasImageTest, ::testing::ValuesIn(allLayouts()),
-                         layoutName);
+INSTANTIATE_TEST_SUITE_P(Layouts, CanvasImageTest, ::testing::ValuesIn(allLayouts()), layoutName);
 
 /// A panel that shows its canvas as the lanes do: one copy in paintEvent.
 class CanvasView : public QWidget {

@@ -41,22 +41,21 @@ PixelSet unite(std::initializer_list<PixelSet> sets) {
 
 const std::vector<PixelCase>& pixelCases() {
     static const std::vector<PixelCase> cases = {
-        {"a line from a point to itself draws nothing", [](TMMDIBCanvas& c) { c.DIBLine(5, 5, 5, 5); },
+        {"a line from a point to itself draws nothing",
+         [](TMMDIBCanvas& c) { c.DIBLine(5, 5, 5, 5); },
          {}},
         {"a horizontal line leaves out its right end",
          [](TMMDIBCanvas& c) { c.DIBLine(0, 0, 3, 0); }, row(0, {0, 1, 2})},
         {"a horizontal line drawn leftwards is the same",
          [](TMMDIBCanvas& c) { c.DIBLine(3, 0, 0, 0); }, row(0, {0, 1, 2})},
-        {"a vertical line leaves out its lower end",
-         [](TMMDIBCanvas& c) { c.DIBLine(2, 4, 2, 1); }, column(2, {1, 2, 3})},
+        {"a vertical line leaves out its lower end", [](TMMDIBCanvas& c) { c.DIBLine(2, 4, 2, 1); },
+         column(2, {1, 2, 3})},
         {"a diagonal draws one pixel a step", [](TMMDIBCanvas& c) { c.DIBLine(0, 0, 3, 3); },
          PixelSet{{0, 0}, {1, 1}, {2, 2}}},
         {"a shallow line follows Bresenham's error terms",
-         [](TMMDIBCanvas& c) { c.DIBLine(0, 0, 4, 2); },
-         PixelSet{{0, 0}, {1, 1}, {2, 1}, {3, 2}}},
+         [](TMMDIBCanvas& c) { c.DIBLine(0, 0, 4, 2); }, PixelSet{{0, 0}, {1, 1}, {2, 1}, {3, 2}}},
         {"a steep line is walked from its left end, leaving out the right one",
-         [](TMMDIBCanvas& c) { c.DIBLine(1, 4, 0, 0); },
-         PixelSet{{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
+         [](TMMDIBCanvas& c) { c.DIBLine(1, 4, 0, 0); }, PixelSet{{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
         {"LineTo draws from the pen and moves it",
          [](TMMDIBCanvas& c) {
              c.DIBMoveTo(1, 1);
@@ -65,7 +64,8 @@ const std::vector<PixelCase>& pixelCases() {
          },
          unite({row(1, {1, 2, 3}), column(4, {1, 2})})},
         {"a dashed row over 3 pixels draws nothing",
-         [](TMMDIBCanvas& c) { c.DIBHorzDashLine(0, 3, 1); }, {}},
+         [](TMMDIBCanvas& c) { c.DIBHorzDashLine(0, 3, 1); },
+         {}},
         {"a dashed row: 4 on, 4 off from the left, a short last dash",
          [](TMMDIBCanvas& c) { c.DIBHorzDashLine(10, 0, 1); }, row(1, {0, 1, 2, 3, 8, 9})},
         {"a dashed column over 3 pixels draws 3",
@@ -81,15 +81,23 @@ const std::vector<PixelCase>& pixelCases() {
         {"a row span with its ends swapped", [](TMMDIBCanvas& c) { c.DIBHorzLine(6, 2, 3); },
          row(3, {2, 3, 4, 5})},
         {"a rectangle with Left > Right is filled as if the corners were swapped",
-         [](TMMDIBCanvas& c) { c.DIBFillRect(TRect{5, 4, 2, 1}); }, block(2, 1, 5, 4)},
+         [](TMMDIBCanvas& c) {
+             c.DIBFillRect(TRect{5, 4, 2, 1});
+         },
+         block(2, 1, 5, 4)},
         {"a frame: rows Top and Bottom - 1, columns Left and Right - 1",
          [](TMMDIBCanvas& c) { c.DIBFrameRect(1, 1, 5, 4); },
          unite({row(1, {1, 2, 3, 4}), row(3, {1, 2, 3, 4}), column(1, {2}), column(4, {2})})},
         {"a dotted pattern: every second pixel of every second row from the corner",
-         [](TMMDIBCanvas& c) { c.DIBPatternRect(TRect{1, 1, 6, 5}, true); },
+         [](TMMDIBCanvas& c) {
+             c.DIBPatternRect(TRect{1, 1, 6, 5}, true);
+         },
          unite({row(1, {1, 3, 5}), row(3, {1, 3, 5})})},
-        {"a pattern without Dotted fills", [](TMMDIBCanvas& c) {
-             c.DIBPatternRect(TRect{1, 1, 3, 3}, false); }, block(1, 1, 3, 3)},
+        {"a pattern without Dotted fills",
+         [](TMMDIBCanvas& c) {
+             c.DIBPatternRect(TRect{1, 1, 3, 3}, false);
+         },
+         block(1, 1, 3, 3)},
         {"an arc of 10 to 11 degrees sets a single pixel",
          [](TMMDIBCanvas& c) { c.DIBArc(8, 6, 10, 11, 3, 3); }, PixelSet{{10, 6}}},
         {"a line across the clip draws only inside it",
@@ -266,31 +274,76 @@ TEST_P(DIBPixelRules, RandomDrawingChangesNothingOutsideTheClip) {
         const int32_t a = coord(61), b = coord(37), c = coord(61), d = coord(37);
         const int kind = std::uniform_int_distribution<int>(0, 22)(rng);
         switch (kind) {
-        case 0: canvas->DIBLine(a, b, c, d); break;
-        case 1: canvas->DIBXorLine(a, b, c, d); break;
-        case 2: canvas->DIBMoveTo(a, b); canvas->DIBLineTo(c, d); break;
-        case 3: canvas->DIBHorzLine(a, c, b); break;
-        case 4: canvas->DIBHorzDashLine(a, c, b); break;
-        case 5: canvas->DIBHorzDotLine(a, c, b, d % 5); break;
-        case 6: canvas->DIBVertLine(a, b, d); break;
-        case 7: canvas->DIBVertDashLine(a, b, d); break;
-        case 8: canvas->DIBVertDotLine(a, b, d, c % 5); break;
-        case 9: canvas->DIBVertXorLine(a, b, d); break;
-        case 10: canvas->DIBVertInvertLine(a, b, d); break;
-        case 11: canvas->DIBVertBytes(a, b, column.data(), int32_t(column.size())); break;
-        case 12: canvas->DIBFrameRect(a, b, c, d); break;
-        case 13: canvas->DIBFillRect(TRect{a, b, c, d}); break;
-        case 14: canvas->DIBXorFillRect(TRect{a, b, c, d}); break;
-        case 15: canvas->DIBPatternRect(TRect{a, b, c, d}, true); break;
+        case 0:
+            canvas->DIBLine(a, b, c, d);
+            break;
+        case 1:
+            canvas->DIBXorLine(a, b, c, d);
+            break;
+        case 2:
+            canvas->DIBMoveTo(a, b);
+            canvas->DIBLineTo(c, d);
+            break;
+        case 3:
+            canvas->DIBHorzLine(a, c, b);
+            break;
+        case 4:
+            canvas->DIBHorzDashLine(a, c, b);
+            break;
+        case 5:
+            canvas->DIBHorzDotLine(a, c, b, d % 5);
+            break;
+        case 6:
+            canvas->DIBVertLine(a, b, d);
+            break;
+        case 7:
+            canvas->DIBVertDashLine(a, b, d);
+            break;
+        case 8:
+            canvas->DIBVertDotLine(a, b, d, c % 5);
+            break;
+        case 9:
+            canvas->DIBVertXorLine(a, b, d);
+            break;
+        case 10:
+            canvas->DIBVertInvertLine(a, b, d);
+            break;
+        case 11:
+            canvas->DIBVertBytes(a, b, column.data(), int32_t(column.size()));
+            break;
+        case 12:
+            canvas->DIBFrameRect(a, b, c, d);
+            break;
+        case 13:
+            canvas->DIBFillRect(TRect{a, b, c, d});
+            break;
+        case 14:
+            canvas->DIBXorFillRect(TRect{a, b, c, d});
+            break;
+        case 15:
+            canvas->DIBPatternRect(TRect{a, b, c, d}, true);
+            break;
         case 16:
             canvas->DIBCopyBits(canvas->Bits(), a, b, std::abs(c - a), std::abs(d - b), c, d);
             break;
-        case 17: canvas->DIBArc(a, b, c, d, std::abs(c - a) % 300, std::abs(d - b) % 300); break;
-        case 18: canvas->DIBFillEllipse(a, b, std::abs(c - a) % 300, std::abs(d - b) % 300); break;
-        case 19: canvas->DIBSetPixel(a, b, rng()); break;
-        case 20: canvas->DIBHatchRect(TRect{a, b, c, d}, THatchStyle(rng() % 6)); break;
-        case 21: canvas->DIBFocusRect(TRect{a, b, c, d}); break;
-        default: canvas->DIBDrawBitmap(picture, TRect{0, 0, 9, 7}, TRect{a, b, c, d}, 0); break;
+        case 17:
+            canvas->DIBArc(a, b, c, d, std::abs(c - a) % 300, std::abs(d - b) % 300);
+            break;
+        case 18:
+            canvas->DIBFillEllipse(a, b, std::abs(c - a) % 300, std::abs(d - b) % 300);
+            break;
+        case 19:
+            canvas->DIBSetPixel(a, b, rng());
+            break;
+        case 20:
+            canvas->DIBHatchRect(TRect{a, b, c, d}, THatchStyle(rng() % 6));
+            break;
+        case 21:
+            canvas->DIBFocusRect(TRect{a, b, c, d});
+            break;
+        default:
+            canvas->DIBDrawBitmap(picture, TRect{0, 0, 9, 7}, TRect{a, b, c, d}, 0);
+            break;
         }
         const std::vector<bool> outside = outsideClip(*canvas, clip);
         for (size_t i = 0; i < bytes; ++i)
@@ -311,8 +364,8 @@ TEST_P(DIBPixelRules, ALineInsideTheClipDrawsMaxOfDxAndDyPixelsWithoutItsRightEn
         canvas->SetDrawColorIndex(0);
         canvas->DIBClear();
         const int32_t x1 = rng() % 50, y1 = rng() % 40, x2 = rng() % 50, y2 = rng() % 40;
-        canvas->SetClipRect(TRect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1,
-                                  std::max(y1, y2) + 1});
+        canvas->SetClipRect(
+            TRect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1});
         canvas->SetDrawColorIndex(inkFor(l));
         canvas->DIBLine(x1, y1, x2, y2);
         const PixelSet inked = inkedPixels(*canvas);
@@ -323,8 +376,8 @@ TEST_P(DIBPixelRules, ALineInsideTheClipDrawsMaxOfDxAndDyPixelsWithoutItsRightEn
                                       : (x1 > x2 ? std::pair{x1, y1} : std::pair{x2, y2});
         EXPECT_EQ(inked.count(leftOut), 0u) << "the end with the larger coordinate";
         if (!inked.empty()) {
-            const auto drawnEnd = leftOut == std::pair{x1, y1} ? std::pair{x2, y2}
-                                                                 : std::pair{x1, y1};
+            const auto drawnEnd =
+                leftOut == std::pair{x1, y1} ? std::pair{x2, y2} : std::pair{x1, y1};
             EXPECT_EQ(inked.count(drawnEnd), 1u) << "the other end is drawn";
         }
     }
@@ -355,7 +408,8 @@ TEST_P(DIBPixelRules, OverlappingBlockCopiesMatchAMemmoveModel) {
         for (int32_t j = 0; j < h; ++j)
             for (int32_t i = 0; i < w; ++i)
                 if (inside(dx + i, dy + j) && inside(sx + i, sy + j))
-                    expected[size_t((dy + j) * 23 + dx + i)] = before[size_t((sy + j) * 23 + sx + i)];
+                    expected[size_t((dy + j) * 23 + dx + i)] =
+                        before[size_t((sy + j) * 23 + sx + i)];
         canvas->DIBCopyBits(canvas->Bits(), dx, dy, w, h, sx, sy);
         ASSERT_EQ(snapshot(*canvas), expected)
             << "round " << round << ": " << w << "x" << h << " from " << sx << "," << sy << " to "
@@ -365,13 +419,22 @@ TEST_P(DIBPixelRules, OverlappingBlockCopiesMatchAMemmoveModel) {
 
 // --- Ellipses beyond 32-bit intermediates ---------------------------------------
 
-TEST_P(DIBPixelRules, ALargeFilledCircleFollowsItsRadius) {
-    const Layout l = GetParam();
+// A circle of radius 5000 whose top lies in row 10 of a 2000 x 60 canvas:
+// its weights pass 32 bits.
+constexpr int32_t r = 5000, cx = 1000, cy = 10 + r;
+
+std::unique_ptr<TMMDIBCanvas> topOfLargeCircle(const Layout& l,
+                                               const std::function<void(TMMDIBCanvas&)>& draw) {
     auto canvas = makeCanvas(l, 2000, 60);
     TDIBDrawingScope drawing(*canvas);
     canvas->SetDrawColorIndex(inkFor(l));
-    const int32_t r = 5000, cx = 1000, cy = 10 + r;
-    canvas->DIBFillEllipse(cx, cy, r, r);
+    draw(*canvas);
+    return canvas;
+}
+
+TEST_P(DIBPixelRules, ALargeFilledCircleFollowsItsRadius) {
+    const auto canvas =
+        topOfLargeCircle(GetParam(), [](TMMDIBCanvas& c) { c.DIBFillEllipse(cx, cy, r, r); });
     for (int32_t y = 0; y < 60; ++y) {
         const double dy = y - cy;
         std::vector<int32_t> xs;
@@ -396,13 +459,8 @@ TEST_P(DIBPixelRules, ALargeFilledCircleFollowsItsRadius) {
 }
 
 TEST_P(DIBPixelRules, ALargeArcDrawsTheOutlineBetweenItsAngles) {
-    const Layout l = GetParam();
-    auto canvas = makeCanvas(l, 2000, 60);
-    TDIBDrawingScope drawing(*canvas);
-    canvas->SetDrawColorIndex(inkFor(l));
-    const int32_t r = 5000, cx = 1000, cy = 10 + r;
-    canvas->DIBArc(cx, cy, 0, 360, r, r);
-    PixelSet whole = inkedPixels(*canvas);
+    const PixelSet whole = inkedPixels(
+        *topOfLargeCircle(GetParam(), [](TMMDIBCanvas& c) { c.DIBArc(cx, cy, 0, 360, r, r); }));
     ASSERT_TRUE(whole.count({cx, 10})) << "the top of the circle";
     std::set<int32_t> rows;
     for (auto [x, y] : whole) {
@@ -412,11 +470,8 @@ TEST_P(DIBPixelRules, ALargeArcDrawsTheOutlineBetweenItsAngles) {
     }
     EXPECT_EQ(rows.size(), 50u) << "the outline crosses every row from its top down";
 
-    canvas->SetDrawColorIndex(0);
-    canvas->DIBClear();
-    canvas->SetDrawColorIndex(inkFor(l));
-    canvas->DIBArc(cx, cy, 10, 85, r, r);
-    const PixelSet part = inkedPixels(*canvas);
+    const PixelSet part = inkedPixels(
+        *topOfLargeCircle(GetParam(), [](TMMDIBCanvas& c) { c.DIBArc(cx, cy, 10, 85, r, r); }));
     ASSERT_FALSE(part.empty());
     // The view shows the circle's top, from about 82 to 98 degrees: the arc
     // ends at 85 degrees, right of the centre.

@@ -21,10 +21,9 @@ namespace fs = std::filesystem;
 
 // The 16 standard colours AllocDIB puts in a colour table, as red, green, blue.
 constexpr uint8_t kStandard[16][3] = {
-    {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-    {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-    {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+    {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
+    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
+    {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
 
 TEST(PackedDIBTest, AllocDIBBuildsHeaderColourTableAndZeroedPixels) {
     struct Case {
@@ -146,7 +145,8 @@ std::vector<uint32_t> testPicture() {
     std::vector<uint32_t> pixels;
     for (uint32_t y = 0; y < 5; ++y)
         for (uint32_t x = 0; x < 7; ++x)
-            pixels.push_back(0xFF000000u | (x * 36u) << 16 | (y * 60u) << 8 | ((x * y * 11u) & 0xFF));
+            pixels.push_back(0xFF000000u | (x * 36u) << 16 | (y * 60u) << 8 |
+                             ((x * y * 11u) & 0xFF));
     return pixels;
 }
 
@@ -198,8 +198,8 @@ void writeBitmapFile(const fs::path& path, const TBitmapInfoHeader* dib) {
     std::memcpy(&file[10], &offset, 4);
     const auto* bytes = reinterpret_cast<const uint8_t*>(dib);
     file.insert(file.end(), bytes, bytes + DIBInfoSize(dib) + DIBImageSize(dib));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                               std::streamsize(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 
 // The picture as ffmpeg decodes it: blue, green, red per pixel, top row first.
@@ -266,14 +266,15 @@ TEST_P(DIBPeer, FfmpegDecodesOurDIBsToTheSamePixels) {
     EXPECT_EQ(ffmpegPixels(file), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DIBPeer,
-    ::testing::Values(PeerCase{false, 8, -1}, PeerCase{false, 8, 1}, PeerCase{false, 24, -1},
-                      PeerCase{false, 24, 1}, PeerCase{true, 8, -1}, PeerCase{true, 8, 1},
-                      PeerCase{true, 24, -1}, PeerCase{true, 24, 1}),
-    [](const ::testing::TestParamInfo<PeerCase>& info) {
-        return std::string(info.param.fromBitmap ? "FromBitmap" : "AllocDIB") +
-               std::to_string(info.param.bits) + (info.param.rowOrder < 0 ? "TopDown" : "BottomUp");
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, DIBPeer,
+                         ::testing::Values(PeerCase{false, 8, -1}, PeerCase{false, 8, 1},
+                                           PeerCase{false, 24, -1}, PeerCase{false, 24, 1},
+                                           PeerCase{true, 8, -1}, PeerCase{true, 8, 1},
+                                           PeerCase{true, 24, -1}, PeerCase{true, 24, 1}),
+                         [](const ::testing::TestParamInfo<PeerCase>& info) {
+                             return std::string(info.param.fromBitmap ? "FromBitmap" : "AllocDIB") +
+                                    std::to_string(info.param.bits) +
+                                    (info.param.rowOrder < 0 ? "TopDown" : "BottomUp");
+                         });
 
 } // namespace

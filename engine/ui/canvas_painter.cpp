@@ -14,7 +14,8 @@ namespace engine {
 namespace {
 
 constexpr TRect kUnlimited{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(),
-                           std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};
+                           std::numeric_limits<int32_t>::max(),
+                           std::numeric_limits<int32_t>::max()};
 
 // Fills a rectangle in a colour and gives the canvas its drawing colour back.
 void fillKeepingColor(TMMDIBCanvas& canvas, const TRect& rect, TColor color) {
@@ -35,9 +36,9 @@ struct GlyphMask {
 GlyphMask renderGlyphs(const QFont& font, const QFontMetrics& metrics, const QString& text,
                        bool unantialiased) {
     const QRect ink = metrics.boundingRect(text);
-    const QRect box = ink.united(QRect(0, -metrics.ascent(), metrics.horizontalAdvance(text),
-                                       metrics.height()))
-                          .adjusted(-1, -1, 1, 1);
+    const QRect box =
+        ink.united(QRect(0, -metrics.ascent(), metrics.horizontalAdvance(text), metrics.height()))
+            .adjusted(-1, -1, 1, 1);
     QImage mask(box.size(), QImage::Format_Alpha8);
     mask.fill(0);
     QFont drawn = font;
@@ -170,8 +171,8 @@ void TMMCanvasPainter::FocusRect(const TRect& Rect) {
     m_canvas.DIBFocusRect(Rect);
 }
 
-void TMMCanvasPainter::drawPicture(const QImage& Bitmap, const TRect& SrcRect,
-                                   const TRect& DstRect, std::optional<TColor> Transparent) {
+void TMMCanvasPainter::drawPicture(const QImage& Bitmap, const TRect& SrcRect, const TRect& DstRect,
+                                   std::optional<TColor> Transparent) {
     QImage holder;
     const TPixelView view = PixelViewOf(Bitmap, holder);
     m_canvas.DIBDrawBitmap(view, SrcRect, DstRect, Transparent);
@@ -179,8 +180,7 @@ void TMMCanvasPainter::drawPicture(const QImage& Bitmap, const TRect& SrcRect,
 
 void TMMCanvasPainter::DrawBitmap(int32_t X, int32_t Y, const QImage& Bitmap) {
     const TRect whole{0, 0, Bitmap.width(), Bitmap.height()};
-    drawPicture(Bitmap, whole, TRect{X, Y, X + Bitmap.width(), Y + Bitmap.height()},
-                std::nullopt);
+    drawPicture(Bitmap, whole, TRect{X, Y, X + Bitmap.width(), Y + Bitmap.height()}, std::nullopt);
 }
 
 void TMMCanvasPainter::DrawTransparentBitmap(int32_t X, int32_t Y, const QImage& Bitmap,

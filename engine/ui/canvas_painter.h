@@ -74,8 +74,7 @@ public:
     /// The whole picture with its top left at (X, Y).
     void DrawBitmap(int32_t X, int32_t Y, const QImage& Bitmap);
     /// The same, leaving out the pixels of TransparentColor.
-    void DrawTransparentBitmap(int32_t X, int32_t Y, const QImage& Bitmap,
-                               TColor TransparentColor);
+    void DrawTransparentBitmap(int32_t X, int32_t Y, const QImage& Bitmap, TColor TransparentColor);
     /// SrcRect of the picture (the whole picture when empty) stretched into
     /// DstRect without blending.
     void StretchBitmap(const TRect& DstRect, const QImage& Bitmap, const TRect& SrcRect = {});

@@ -70,8 +70,7 @@ QImage PackedDIBImage(const TBitmapInfoHeader* Header) {
     return rowsOver(Header, DIBBitsPtr(Header), qsizetype(DIBScanlineBytes(Header)), false);
 }
 
-void CopyToDC(QPainter& DC, TMMDIBCanvas& Canvas, const TRect& Rect, int32_t SrcX,
-              int32_t SrcY) {
+void CopyToDC(QPainter& DC, TMMDIBCanvas& Canvas, const TRect& Rect, int32_t SrcX, int32_t SrcY) {
     if (!Canvas.HandleAllocated())
         return;
     const QImage image = CanvasImage(Canvas);

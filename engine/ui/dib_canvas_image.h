@@ -29,8 +29,7 @@ QImage PackedDIBImage(const TBitmapInfoHeader* Header);
 /// Copies Rect.Right x Rect.Bottom pixels from (SrcX, SrcY) of the canvas to
 /// (Rect.Left, Rect.Top) of DC (callers pass rectangles at the origin, so
 /// Right and Bottom are the size). Nothing while the canvas has no DIB.
-void CopyToDC(QPainter& DC, TMMDIBCanvas& Canvas, const TRect& Rect, int32_t SrcX,
-              int32_t SrcY);
+void CopyToDC(QPainter& DC, TMMDIBCanvas& Canvas, const TRect& Rect, int32_t SrcX, int32_t SrcY);
 
 /// Draws the packed DIB stretched into Rect without blending.
 void DrawDIB(const TBitmapInfoHeader* Header, QPainter& DC, const TRect& Rect);
