@@ -100,7 +100,8 @@ std::unique_ptr<platform::CdDevice> OpenNode(TCDContext& C) {
     return nullptr;
 }
 
-int32_t ReadOpenBlocks(TCDContext& C, uint8_t* Buffer, int32_t Lba, int32_t Count) {
+int32_t ReadOpenBlocks(TCDContext& C, uint8_t* Buffer, int32_t Lba, int32_t Count,
+                       const std::atomic<bool>* Cancel) {
     if (Count <= 0 || !Buffer)
         return CDERR_PARAM;
     C.ReadsInProgress.fetch_add(1);
@@ -126,7 +127,7 @@ int32_t ReadOpenBlocks(TCDContext& C, uint8_t* Buffer, int32_t Lba, int32_t Coun
                 result = readOnce(C, to, Lba + done, n);
                 open = C.Open;
             }
-            if (result == CDERR_NONE || attempt >= attempts || !open)
+            if (result == CDERR_NONE || attempt >= attempts || !open || (Cancel && Cancel->load()))
                 break;
             platform::currentClock().sleepMicroseconds(kRetryPauseUs);
         }

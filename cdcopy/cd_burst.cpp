@@ -27,7 +27,7 @@ void burstLoop(TCDContext& C) {
         const int32_t lba = b.NextLba;
         const int32_t count = std::min(b.Blocks, b.Left);
         lock.unlock();
-        const int32_t r = count > 0 ? ReadOpenBlocks(C, slot.Buffer.data(), lba, count) : CDERR_READ;
+        const int32_t r = count > 0 ? ReadOpenBlocks(C, slot.Buffer.data(), lba, count, &b.Cancel) : CDERR_READ;
         lock.lock();
         if (r == CDERR_NONE) {
             slot.Filled = count;
@@ -71,6 +71,7 @@ int32_t CDStartBurst(PCDContext Context, int32_t Blocks, int32_t Lba, int32_t Co
     {
         std::lock_guard lock(b.Lock);
         b.Stop = false;
+        b.Cancel.store(false);
         b.Blocks = Blocks;
         b.NextLba = Lba;
         b.Left = Count;
@@ -126,6 +127,7 @@ int32_t CDStopBurst(PCDContext Context) {
     {
         std::lock_guard lock(b.Lock);
         b.Stop = true;
+        b.Cancel.store(true);
         b.Changed.notify_all();
     }
     // A read the thread is in ends at its command time-out at the latest;

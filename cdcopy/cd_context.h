@@ -34,6 +34,7 @@ struct TCDBurst {
     std::condition_variable Changed;
     bool Active = false;
     bool Stop = false;
+    std::atomic<bool> Cancel{false}; ///< Stop, read by the thread between attempts
     int32_t Blocks = 0;
     int32_t NextLba = 0;
     int32_t Left = 0;
@@ -58,6 +59,8 @@ struct TCDSync {
     std::vector<uint8_t> Anchor; ///< bytes of the previous read to align the next one on
     int64_t AnchorAt = 0;        ///< their place in the range
     bool HaveAnchor = false;
+    bool ReadAgain = false; ///< the last read reached the end and fell short
+    int32_t Idle = 0;       ///< reads in a row that took nothing
 };
 
 struct TCDContext {
@@ -83,8 +86,10 @@ struct TCDContext {
 };
 
 /// Reads Count sectors at Lba into Buffer with the retries of CDReadBlocks,
-/// on the device that is open (CDERR_READ when none is).
-int32_t ReadOpenBlocks(TCDContext& Context, uint8_t* Buffer, int32_t Lba, int32_t Count);
+/// on the device that is open (CDERR_READ when none is). Retries end early
+/// once Cancel is set.
+int32_t ReadOpenBlocks(TCDContext& Context, uint8_t* Buffer, int32_t Lba, int32_t Count,
+                       const std::atomic<bool>* Cancel = nullptr);
 
 /// Opens the current node: up to three attempts. Device lock held.
 std::unique_ptr<platform::CdDevice> OpenNode(TCDContext& Context);

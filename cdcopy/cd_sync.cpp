@@ -21,6 +21,7 @@ namespace cdcopy {
 namespace {
 
 constexpr int64_t kSector = kCDSectorSize;
+constexpr int32_t kMaxIdleReads = 20;
 
 bool deviceOpen(TCDContext& C) {
     std::lock_guard lock(C.DeviceLock);
@@ -38,9 +39,9 @@ int32_t deliverKept(TCDSync& S, uint8_t* Buffer, int32_t Want) {
     return std::max(n, 0);
 }
 
-/// Where the next read starts when the reads reached the range's end but
-/// the data fell short (the drive delivered earlier bytes than asked): a
-/// place that holds the anchor about a quarter read in.
+/// Where the next read starts when a read reached the range's end but the
+/// data fell short (the drive delivered earlier bytes than asked): a place
+/// that holds the anchor about a quarter read in.
 int32_t readAgainAt(const TCDSync& S, int64_t QuarterRead) {
     const int64_t at = std::max<int64_t>(S.AnchorAt - QuarterRead, 0);
     return static_cast<int32_t>(std::min<int64_t>(S.StartLba + at / kSector, S.EndLba - 1));
@@ -51,7 +52,7 @@ int32_t readAgainAt(const TCDSync& S, int64_t QuarterRead) {
 int32_t readAndAlign(TCDContext& C) {
     TCDSync& s = C.Sync;
     const int64_t w = int64_t{s.Blocks} * 2 * kSector; // W: one full read
-    if (s.NextLba >= s.EndLba) {
+    if (s.ReadAgain || s.NextLba >= s.EndLba) {
         if (!s.HaveAnchor)
             return CDERR_SYNC;
         s.NextLba = readAgainAt(s, w / 4);
@@ -82,6 +83,12 @@ int32_t readAndAlign(TCDContext& C) {
     s.KeptLength = static_cast<int32_t>(std::min<int64_t>(taken, valid - s.KeptFrom));
     s.Accepted += s.KeptLength;
     s.BytesLeft -= s.KeptLength;
+    // Reads that take nothing make no way; a drive that keeps landing so
+    // cannot be read in step.
+    s.Idle = s.KeptLength > 0 ? 0 : s.Idle + 1;
+    if (s.Idle > kMaxIdleReads)
+        return CDERR_SYNC;
+    s.ReadAgain = endsRange && s.BytesLeft > 0;
 
     // The anchor for the next read: the quarter after what was taken, or,
     // when this read reached the end and still fell short, the last bytes

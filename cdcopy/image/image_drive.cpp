@@ -107,8 +107,7 @@ bool CheckCommandBlock(std::span<const uint8_t> Cdb, ScsiDirection Direction, st
 }
 
 // ---------------------------------------------------------------------------
-// A handle: what opening the node gives. It keeps where the last read ended,
-// so the drive knows whether the next one seeks.
+// A handle: what opening the node gives.
 
 class TImageDrive::Handle final : public platform::CdDevice {
 public:
@@ -116,7 +115,7 @@ public:
 
     platform::ScsiReply scsi(std::span<const uint8_t> Cdb, ScsiDirection Direction, std::span<uint8_t> Data,
                              int TimeoutMs) override {
-        return m_drive->scsi(*this, Cdb, Direction, Data, TimeoutMs);
+        return m_drive->scsi(Cdb, Direction, Data, TimeoutMs);
     }
 
     int capability() override { return 0; }
@@ -170,7 +169,7 @@ public:
             return -EIO;
         if (m_drive->m_faults.FailRead && m_drive->m_faults.FailRead(Lba, Frames))
             return -EIO;
-        return m_drive->readFrames(*this, Lba, Frames, Buffer) ? 0 : -EIO;
+        return m_drive->readFrames(Lba, Frames, Buffer) ? 0 : -EIO;
     }
 
     int lockDoor(bool Lock) override {
@@ -249,10 +248,6 @@ public:
         return 0;
     }
 
-    int32_t LastEnd = -1;
-    int32_t Shift = 0;
-    int64_t Reads = 0;
-
 private:
     /// The disc when one lies in a closed drive. Drive lock held.
     const TDiscImage* ready() const {
@@ -275,6 +270,8 @@ void TImageDrive::InsertDisc(std::shared_ptr<const TDiscImage> Disc) {
     m_player = {};
     m_disc = std::move(Disc);
     m_trayOpen = false;
+    m_lastEnd = 0;
+    m_shift = 0;
 }
 
 bool TImageDrive::InsertDisc(const std::filesystem::path& Sheet, std::string& Error) {
@@ -365,7 +362,7 @@ bool TImageDrive::stalled(std::unique_lock<std::mutex>& Lock, int32_t Lba, int T
     return true;
 }
 
-bool TImageDrive::readFrames(Handle& H, int32_t Lba, int32_t Count, uint8_t* Out) {
+bool TImageDrive::readFrames(int32_t Lba, int32_t Count, uint8_t* Out) {
     const std::size_t bytes = static_cast<std::size_t>(Count) * kSector;
     switch (m_faults.Reads) {
     case TImageDriveFaults::Content::Silence:
@@ -378,23 +375,23 @@ bool TImageDrive::readFrames(Handle& H, int32_t Lba, int32_t Count, uint8_t* Out
     case TImageDriveFaults::Content::Disc:
         break;
     }
-    // A read that does not go on where the last one ended seeks, and a
-    // seek may land a few samples off; reads that follow keep that offset.
-    const bool first = H.Reads == 0;
-    if (Lba != H.LastEnd || first) {
-        H.Shift = 0;
-        if (m_faults.JitterSteps > 0 && (!first || m_faults.JitterFirstRead)) {
+    // Going back makes the drive find its place again, and a drive that
+    // does not position exactly lands a few samples off.
+    if (Lba < m_lastEnd) {
+        m_shift = 0;
+        if (m_faults.JitterSteps > 0) {
             const int32_t span = 2 * m_faults.JitterSteps + 1;
-            H.Shift = (static_cast<int32_t>(nextRandom(m_random) % static_cast<uint32_t>(span)) -
+            m_shift = (static_cast<int32_t>(nextRandom(m_random) % static_cast<uint32_t>(span)) -
                        m_faults.JitterSteps) * 4;
         }
+    } else if (Lba > m_lastEnd) {
+        m_shift = 0;
     }
-    H.LastEnd = Lba + Count;
-    ++H.Reads;
-    if (H.Shift == 0)
+    m_lastEnd = Lba + Count;
+    if (m_shift == 0)
         return m_disc->ReadSectors(Lba, Count, Out);
     // The shifted window, with silence beyond the disc's ends.
-    const int64_t from = int64_t{Lba} * kSector + H.Shift;
+    const int64_t from = int64_t{Lba} * kSector + m_shift;
     const int64_t discBytes = int64_t{m_disc->LeadOut()} * kSector;
     std::memset(Out, 0, bytes);
     const int64_t lo = std::max<int64_t>(from, 0);
@@ -411,7 +408,7 @@ bool TImageDrive::readFrames(Handle& H, int32_t Lba, int32_t Count, uint8_t* Out
     return true;
 }
 
-platform::ScsiReply TImageDrive::scsi(Handle& H, std::span<const uint8_t> Cdb, ScsiDirection Direction,
+platform::ScsiReply TImageDrive::scsi(std::span<const uint8_t> Cdb, ScsiDirection Direction,
                                       std::span<uint8_t> Data, int TimeoutMs) {
     platform::ScsiReply reply;
     if (!m_model.AnswersScsi) {
@@ -550,7 +547,7 @@ platform::ScsiReply TImageDrive::scsi(Handle& H, std::span<const uint8_t> Cdb, S
     if (m_faults.FailRead && m_faults.FailRead(lba, count))
         return check(kMediumError, kAscUnrecoveredRead);
     std::vector<uint8_t> frames(static_cast<std::size_t>(count) * kSector);
-    if (!readFrames(H, lba, count, frames.data()))
+    if (!readFrames(lba, count, frames.data()))
         return check(kMediumError, kAscUnrecoveredRead);
     const bool swap = m_model.BigEndianAudio && code != op::kOpReadCd;
     for (int32_t i = 0; i < count; ++i) {

@@ -42,12 +42,12 @@ struct TImageDriveModel {
 struct TImageDriveFaults {
     /// A read command over these sectors fails with a medium error.
     std::function<bool(int32_t Lba, int32_t Count)> FailRead;
-    /// Each seek (a read that does not continue the previous one) lands up
-    /// to this many 4-byte steps before or after its address.
+    /// A read that goes back (starts before the end of the drive's last
+    /// read, as the overlapping reads of sector synchronisation do) lands up
+    /// to this many 4-byte steps before or after its address; the reads
+    /// that follow on keep that offset.
     int32_t JitterSteps = 0;
     uint32_t JitterSeed = 1;
-    /// Whether the first read after a handle is opened seeks with jitter too.
-    bool JitterFirstRead = false;
     enum class Content { Disc, Silence, Noise };
     /// What reads deliver: the disc, digital silence, or noise that never
     /// repeats.
@@ -112,11 +112,12 @@ private:
         int32_t StoppedAt = 0;
     };
 
-    platform::ScsiReply scsi(Handle& H, std::span<const uint8_t> Cdb, platform::ScsiDirection Direction,
+    platform::ScsiReply scsi(std::span<const uint8_t> Cdb, platform::ScsiDirection Direction,
                              std::span<uint8_t> Data, int TimeoutMs);
-    /// Audio frames for a read: the disc's bytes, shifted by the seek's
-    /// jitter, or what the faults make of them. Drive lock held.
-    bool readFrames(Handle& H, int32_t Lba, int32_t Count, uint8_t* Out);
+    /// Audio frames for a read: the disc's bytes, shifted by the jitter of
+    /// a read that goes back, or what the faults make of them. Drive lock
+    /// held.
+    bool readFrames(int32_t Lba, int32_t Count, uint8_t* Out);
     /// Waits (the drive lock released) while a stalled read hangs.
     bool stalled(std::unique_lock<std::mutex>& Lock, int32_t Lba, int TimeoutMs);
     int32_t playerPosition(int64_t NowUs);
@@ -135,6 +136,8 @@ private:
     int32_t m_blockLength = 2048; ///< the mode page's block length
     TImageDriveFaults m_faults;
     uint32_t m_random = 1;
+    int32_t m_lastEnd = 0; ///< where the last read ended: the head's place
+    int32_t m_shift = 0;   ///< bytes the reads are off since the last jump back
     Player m_player;
     std::vector<TScsiRecord> m_commands;
     int32_t m_malformed = 0;
