@@ -63,11 +63,12 @@ TTestDisc MakeTestDisc(const std::filesystem::path& Folder, const std::string& N
         cue << "  TRACK " << number << (track.Audio ? " AUDIO\n" : " MODE1/2352\n");
         cue << "    INDEX 01 " << msf(lba) << "\n";
         toc << "TRACK " << (track.Audio ? "AUDIO" : "MODE1_RAW") << "\n";
+        // libcdio takes a TOC file's names from the working folder, so the
+        // TOC file names the image by its whole path.
         if (track.Audio)
-            toc << "FILE \"" << disc.Bin.filename().string() << "\" " << msf(lba) << " "
-                << msf(track.Sectors) << "\n";
+            toc << "FILE \"" << disc.Bin.string() << "\" " << msf(lba) << " " << msf(track.Sectors) << "\n";
         else
-            toc << "DATAFILE \"" << disc.Bin.filename().string() << "\" #" << int64_t{lba} * kSector << " "
+            toc << "DATAFILE \"" << disc.Bin.string() << "\" #" << int64_t{lba} * kSector << " "
                 << msf(track.Sectors) << "\n";
         for (int32_t s = 0; s < track.Sectors; ++s, ++lba) {
             const uint64_t base = uint64_t(lba) * kSector;
