@@ -162,8 +162,9 @@ bool layOutFile(const CueFile& File, int32_t FileIndex, int64_t Size, TDiscLayou
         if (!detail::AppendExtent(Layout, gap, Lba))
             return (Error = "the disc is too long", false);
         const int32_t index1 = *t.index1 - from[i];
-        if (index1 > count)
-            return (Error = "track " + std::to_string(t.number) + ": index 1 past its data", false);
+        // A track has at least its first sector from index 1 on.
+        if (index1 >= count)
+            return (Error = "track " + std::to_string(t.number) + " holds no sector from index 1", false);
         TDiscTrackInfo info;
         info.Number = t.number;
         info.Start = Lba + index1;
