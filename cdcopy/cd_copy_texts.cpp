@@ -38,3 +38,18 @@ std::string CDDriveLine(const std::string& Letter, const std::string& Name) {
 }
 
 } // namespace cdcopy
+
+namespace cdcopy {
+
+std::vector<TFieldSpan> TrackFieldSpans(int32_t PictureWidth, const std::vector<int32_t>& SectionWidths) {
+    std::vector<TFieldSpan> spans;
+    int32_t left = PictureWidth;
+    for (std::size_t i = 0; i < SectionWidths.size(); ++i) {
+        const TFieldSpan span{left, left + SectionWidths[i]};
+        spans.push_back(span);
+        left = i == 0 ? span.Right - PictureWidth : span.Right;
+    }
+    return spans;
+}
+
+} // namespace cdcopy

@@ -40,6 +40,10 @@ TEST(CDCopyTexts, TimesTrackLinesAndDriveLines) {
     t.Length = MakeMSF(4, 3, 12);
     EXPECT_EQ(CDTrackLine(t), "07\t0:00:02.00\t0:04:03.12\t40.91 MB");
     EXPECT_EQ(CDDriveLine("sr0", "VENDOR PRODUCT"), "<sr0:>  VENDOR PRODUCT");
+    // Under the header: the first field right of the 16-pixel picture, the
+    // others under their sections.
+    EXPECT_EQ(TrackFieldSpans(16, {80, 80, 80, 120}),
+              (std::vector<TFieldSpan>{{16, 96}, {80, 160}, {160, 240}, {240, 360}}));
 }
 
 /// Image drives in place of the machine's, a fresh registry store, the
