@@ -156,10 +156,24 @@ bool TDiscImage::readSector(const TDiscExtent& E, int32_t Lba, uint8_t* Out) con
 bool TDiscImage::ReadSectors(int32_t Lba, int32_t Count, uint8_t* Out) const {
     if (Count < 0 || Lba < 0 || Lba > m_layout.LeadOut - Count)
         return false;
-    for (int32_t i = 0; i < Count; ++i) {
+    for (int32_t i = 0; i < Count;) {
         const TDiscExtent* e = extentAt(Lba + i);
-        if (!e || !readSector(*e, Lba + i, Out + static_cast<std::size_t>(i) * kRawSector))
+        if (!e)
             return false;
+        uint8_t* to = Out + static_cast<std::size_t>(i) * kRawSector;
+        // Raw sectors that follow each other in one file come in one read.
+        if (e->File >= 0 && e->SectorSize == kRawSector && !e->SwapBytes) {
+            const int32_t run = std::min(Count - i, e->Lba + e->Count - (Lba + i));
+            const int64_t offset = e->Offset + int64_t{Lba + i - e->Lba} * kRawSector;
+            if (!preadAll(m_fds[static_cast<std::size_t>(e->File)], to, static_cast<std::size_t>(run) * kRawSector,
+                          offset))
+                return false;
+            i += run;
+            continue;
+        }
+        if (!readSector(*e, Lba + i, to))
+            return false;
+        ++i;
     }
     return true;
 }
