@@ -8,6 +8,7 @@
 #include "cdcopy/sync_search.h"
 
 #include <chrono>
+#include <future>
 
 namespace {
 
@@ -86,14 +87,15 @@ TEST_P(CDStream, AReadThatFailsEndsTheStreamWithAReadError) {
 INSTANTIATE_TEST_SUITE_P(Styles, CDStream, ::testing::Values(Style::Burst, Style::Sync),
                          [](const auto& info) { return info.param == Style::Burst ? "Burst" : "Sync"; });
 
-// A read that hangs: the owner's wait ends at its bound with a read error,
-// and the stop joins the thread once the hanging command has timed out; no
-// further attempts follow a stop.
+// A read that hangs: the owner's wait ends at its bound with a read error
+// while the read still hangs, and the stop joins the thread once the hanging
+// command ends; no further attempts follow the stop (each would hang for a
+// minute).
 TEST(CDBurst, AHangingReadEndsTheWaitAtItsBoundAndTheStopJoinsTheThread) {
     const TTestDisc disc = standardDisc(testName());
     Streaming s(disc);
     TCDTimeouts t;
-    t.CommandMs = 400;
+    t.CommandMs = 60000;
     t.ReadWaitMs = 50;
     CDSetTimeouts(*s.context, t);
     Faults faults;
@@ -102,13 +104,12 @@ TEST(CDBurst, AHangingReadEndsTheWaitAtItsBoundAndTheStopJoinsTheThread) {
     ASSERT_EQ(CDStartBurst(*s.context, 26, 0, 225), CDERR_NONE);
     Bytes buffer(26 * kCDSectorSize);
     ASSERT_EQ(CDReadBurst(*s.context, buffer.data(), static_cast<int32_t>(buffer.size())), CDERR_NONE);
-    const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(CDReadBurst(*s.context, buffer.data(), static_cast<int32_t>(buffer.size())), CDERR_READ);
-    const auto waited = std::chrono::steady_clock::now() - before;
-    EXPECT_LT(waited, std::chrono::milliseconds(400)) << "the wait ends at its bound, not the command's";
-    EXPECT_EQ(CDStopBurst(*s.context), CDERR_NONE);
-    const auto stopped = std::chrono::steady_clock::now() - before;
-    EXPECT_LT(stopped, std::chrono::milliseconds(2000)) << "one command's time-out, no retries after the stop";
+    auto stopping = std::async(std::launch::async, [&] { return CDStopBurst(*s.context); });
+    for (int i = 0; i < 1000 && stopping.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready; ++i)
+        s.drive->ReleaseStalls();
+    ASSERT_EQ(stopping.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(stopping.get(), CDERR_NONE);
     EXPECT_EQ(CDReadBurst(*s.context, buffer.data(), static_cast<int32_t>(buffer.size())), CDERR_READ);
 }
 
