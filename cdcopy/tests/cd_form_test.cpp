@@ -221,8 +221,11 @@ TEST_F(CDForm, AbortStopsTheCopyAndLeavesAShorterValidWave) {
         std::lock_guard l(lock);
         return reads >= 5;
     });
-    dlg->TimerTimer();
-    EXPECT_GT(child<QProgressBar>(*dlg, "Meter1")->value(), 0);
+    // The 70 ms timer moves the gauge while the copy runs.
+    auto* meter = child<QProgressBar>(*dlg, "Meter1");
+    pumpUntil([&] { return meter->value() > 0; });
+    EXPECT_GT(meter->value(), 0);
+    EXPECT_LT(meter->value(), meter->maximum());
     child<QPushButton>(*dlg, "btnAbort")->click();
     EXPECT_TRUE(dlg->isVisible()) << "the dialog waits for the copy's stop";
     {

@@ -22,11 +22,12 @@ TCopyDlg::TCopyDlg(std::unique_ptr<TCopyJob> Job, QWidget* Parent) : QDialog(Par
     layout->addWidget(m_meter);
     layout->addWidget(m_abort, 0, Qt::AlignHCenter);
     setFixedWidth(320);
-    m_timer.setObjectName("Timer");
-    m_timer.setInterval(70);
+    m_timer.SetCallBackMode(engine::cmWindow);
+    m_timer.SetEnabled(false);
+    m_timer.SetInterval(70);
+    m_timer.SetOnTimer([this](engine::TObject*) { TimerTimer(); });
     m_timer2.setObjectName("Timer2");
     m_timer2.setInterval(250);
-    connect(&m_timer, &QTimer::timeout, this, &TCopyDlg::TimerTimer);
     connect(&m_timer2, &QTimer::timeout, this, &TCopyDlg::Timer2Timer);
     connect(m_abort, &QPushButton::clicked, this, &TCopyDlg::btnAbortClick);
     m_job->OnChanged = [this] { refresh(); };
@@ -34,6 +35,7 @@ TCopyDlg::TCopyDlg(std::unique_ptr<TCopyJob> Job, QWidget* Parent) : QDialog(Par
 
 TCopyDlg::~TCopyDlg() {
     m_job->OnChanged = nullptr;
+    m_timer.SetEnabled(false);
 }
 
 void TCopyDlg::showEvent(QShowEvent* Event) {
@@ -55,10 +57,7 @@ void TCopyDlg::refresh() {
     m_meter->setRange(0, std::max(m_job->GaugeMax(), 1));
     m_meter->setValue(m_job->GaugePosition());
     m_meter->repaint();
-    if (m_job->GaugeTimerEnabled() && !m_timer.isActive())
-        m_timer.start();
-    else if (!m_job->GaugeTimerEnabled())
-        m_timer.stop();
+    m_timer.SetEnabled(m_job->GaugeTimerEnabled());
     if (m_job->Finished()) {
         m_timer2.stop();
         done(m_job->Failed() ? QDialog::Rejected : QDialog::Accepted);

@@ -7,6 +7,8 @@
 
 #include "cdcopy/cd_copy_model.h"
 
+#include "engine/mm_hi_timer.h"
+
 #include <QDialog>
 #include <QTimer>
 
@@ -46,8 +48,8 @@ private:
     std::unique_ptr<TCopyJob> m_job;
     QProgressBar* m_meter;
     QPushButton* m_abort;
-    QTimer m_timer;  ///< 70 ms, the gauge
-    QTimer m_timer2; ///< 250 ms, the start
+    engine::TMMHiTimer m_timer; ///< 70 ms in the main thread, the gauge
+    QTimer m_timer2;            ///< 250 ms, the start
 };
 
 } // namespace cdcopy::ui
