@@ -54,8 +54,10 @@ public:
             // last ones ran out when the new ones were there in time.
             const bool gap = m_ranOut && ArrivalUs > m_ranOutUs;
             anchorAt(m_ranOut ? std::max(ArrivalUs, m_ranOutUs) : ArrivalUs);
-            if (gap && m_movedSinceDrop > 0)
+            if (gap && m_movedSinceDrop > 0) {
                 m_device.countGap(m_output);
+                m_xruns.fetch_add(1);
+            }
         }
         return std::max<int64_t>(allowance(currentClock().microseconds()) - m_moved, 0);
     }
@@ -123,7 +125,7 @@ public:
         }
     }
 
-    int64_t xruns() const override { return 0; }
+    int64_t xruns() const override { return m_xruns.load(); }
 
     // Under the device's lock.
     bool settledAt(int64_t NowUs) const {
@@ -162,6 +164,7 @@ private:
     int64_t m_anchorFrames = 0;
     int64_t m_moved = 0;
     int64_t m_movedSinceDrop = 0;
+    std::atomic<int64_t> m_xruns{0}; ///< gaps this port met
 };
 
 // ---------------------------------------------------------------------------

@@ -145,6 +145,9 @@ public:
     /// WAVERR_STILLPLAYING while headers are queued. After a successful
     /// close every other operation answers MMSYSERR_INVALHANDLE.
     virtual MMRESULT close() = 0;
+    /// Overruns (input) or underruns (output) met since the device opened:
+    /// each one prepared the stream and went on. Any thread.
+    virtual int64_t xruns() const { return 0; }
 };
 
 // ---------------------------------------------------------------------------

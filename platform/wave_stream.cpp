@@ -164,6 +164,10 @@ MMRESULT WaveStream::control(Direction For, WaveStep Step, uint32_t What) {
     return MMSYSERR_NOERROR;
 }
 
+int64_t WaveStream::xruns() const {
+    return m_port ? m_port->xruns() : 0;
+}
+
 MMRESULT WaveStream::getPosition(WaveTimeUnit& Unit, int64_t& Value) {
     if (!isOpen())
         return MMSYSERR_INVALHANDLE;

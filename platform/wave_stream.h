@@ -42,6 +42,7 @@ public:
     MMRESULT reset() override;
     MMRESULT getPosition(WaveTimeUnit& Unit, int64_t& Value) override;
     MMRESULT close() override;
+    int64_t xruns() const override;
 
     /// Sends the Open notice unless the port's hook keeps it silent. The
     /// opener calls it once the stream exists.
