@@ -7,11 +7,15 @@
 #include "cdcopy/tests/fake_host.h"
 
 #include "cdcopy/cd_config_model.h"
+#include "cdcopy/cd_copy_displays_host.h"
 #include "cdcopy/cd_copy_model.h"
 #include "cdcopy/cd_copy_settings.h"
 #include "cdcopy/cd_copy_texts.h"
 
+#include "engine/mm_wave_in.h"
+#include "engine/peak_displays.h"
 #include "engine/reg_value.h"
+#include "engine/spectrum_displays.h"
 
 #include "platform/clock.h"
 #include "platform/main_thread.h"
@@ -244,6 +248,37 @@ TEST_F(CDCopyModelTest, OnlyAudioTracksAreCopiedAndPlayed) {
     EXPECT_EQ(messages, std::vector<std::string>{LLStr(318)});
     model.SelectTrack(0);
     EXPECT_TRUE(model.CopyClick());
+}
+
+// The main window's own parts behind the interface: its displays take the
+// line input's settings and get theirs back, and the wave input its device.
+TEST_F(CDCopyModelTest, TheMainWindowsDisplaysAndWaveInputServeAsTheHost) {
+    addDrive(disc.Cue);
+    engine::TMMLevelDisplay left, right;
+    engine::TMMSpectrumDisplay spectrum;
+    engine::TMMWaveIn input;
+    left.SetSamples(1);
+    left.SetDecay(3);
+    right.SetSamples(2);
+    right.SetDecay(4);
+    spectrum.SetDecay(5);
+    spectrum.SetVerticalScale(70);
+    const int32_t device = input.DeviceID();
+    TCDCopyDisplaysHost mainWindow(true, &input, &left, &right, &spectrum);
+    {
+        TCDCopyModel model(mainWindow);
+        EXPECT_EQ(left.Samples(), 199);
+        EXPECT_EQ(right.Decay(), 8);
+        EXPECT_EQ(spectrum.Decay(), 9);
+        EXPECT_EQ(spectrum.VerticalScale(), 40);
+        EXPECT_EQ(input.DeviceID(), device);
+    }
+    EXPECT_EQ(left.Samples(), 1);
+    EXPECT_EQ(left.Decay(), 3);
+    EXPECT_EQ(right.Samples(), 2);
+    EXPECT_EQ(right.Decay(), 4);
+    EXPECT_EQ(spectrum.Decay(), 5);
+    EXPECT_EQ(spectrum.VerticalScale(), 70);
 }
 
 // ---------------------------------------------------------------------------
