@@ -253,23 +253,6 @@ TEST_P(CDAccess, MakerRulesSelectTheirModePageAndReadCommand) {
     }
 }
 
-TEST_P(CDAccess, AVendorReadTheKernelRefusesIsAFailedRead) {
-    if (GetParam() != Reach::Kernel)
-        GTEST_SKIP() << "only the kernel refuses commands";
-    driveWithDisc({.Vendor = "NEC", .ReadCd = false, .VendorD4 = true});
-    drives.kernel().SetUnprivileged(true);
-    Context c(drives.nodes());
-    ASSERT_EQ(CDSelectDevice(c, 0), CDERR_NONE);
-    ASSERT_EQ(CDSetDeviceType(c, dtNEC, false), CDERR_NONE);
-    int32_t r = 0;
-    readBlocks(c, 0, 4, &r);
-    EXPECT_EQ(r, CDERR_READ);
-    // A handle opened only for reading cannot select the mode page: the
-    // data open fails as a whole rather than read blocks of another size.
-    drives.kernel().SetUnprivileged(true, true);
-    EXPECT_EQ(CDOpenDevice(c, true), CDERR_OPEN);
-}
-
 TEST_P(CDAccess, AFailedReadIsTriedAgainExceptTheFirstAfterADataOpen) {
     auto drive = driveWithDisc();
     Context c(drives.nodes());
@@ -324,6 +307,27 @@ TEST_P(CDAccess, ThePlayerFollowsTheClockAndTheTray) {
     TCDTOC toc;
     EXPECT_NE(CDReadTOC(c, toc), CDERR_NONE);
     EXPECT_EQ(toc.Count, 0);
+}
+
+// Vendor reads need privileges the kernel does not give every user: the read
+// fails with the read's own code. A handle opened only for reading cannot
+// select the mode page: the data open fails as a whole rather than read
+// blocks of another size.
+TEST(CDAccessKernel, ACommandTheKernelRefusesFailsWithTheCallsOwnCode) {
+    const TTestDisc disc = standardDisc(testName());
+    DriveSet drives(Reach::Kernel);
+    std::string error;
+    ASSERT_TRUE(drives.add({.Vendor = "NEC", .ReadCd = false, .VendorD4 = true})->InsertDisc(disc.Cue, error));
+    drives.kernel().SetUnprivileged(true);
+    Context c(drives.nodes());
+    ASSERT_EQ(CDSelectDevice(c, 0), CDERR_NONE);
+    ASSERT_EQ(CDSetDeviceType(c, dtNEC, false), CDERR_NONE);
+    int32_t r = 0;
+    readBlocks(c, 0, 4, &r);
+    EXPECT_EQ(r, CDERR_READ);
+    drives.kernel().SetUnprivileged(true, true);
+    EXPECT_EQ(CDOpenDevice(c, true), CDERR_OPEN);
+    EXPECT_EQ(CDLockDoor(c, true), CDERR_LOCK);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reaches, CDAccess, ::testing::Values(Reach::Kernel, Reach::Direct),
