@@ -64,6 +64,16 @@ int32_t withDevice(TCDContext& C, int32_t Failure, const std::function<int32_t(p
     return Call(*device);
 }
 
+/// A value of the Q sub-channel, or CDERR_NOTREADY.
+int32_t fromSubchannel(PCDContext Context, const std::function<int32_t(const platform::CdSubchannel&)>& Value) {
+    if (!Context)
+        return CDERR_HANDLE;
+    return withDevice(*Context, CDERR_NOTREADY, [&](platform::CdDevice& d) {
+        platform::CdSubchannel sub;
+        return d.subchannel(sub) < 0 ? CDERR_NOTREADY : Value(sub);
+    });
+}
+
 /// One read attempt of at most one command's blocks. Device lock held.
 int32_t readOnce(TCDContext& C, uint8_t* Buffer, int32_t Lba, int32_t Count) {
     if (!C.Open || !C.Device)
@@ -135,6 +145,24 @@ int32_t ReadOpenBlocks(TCDContext& C, uint8_t* Buffer, int32_t Lba, int32_t Coun
     }
     C.ReadsInProgress.fetch_sub(1);
     return result;
+}
+
+int32_t CheckStreamStart(PCDContext Context, int32_t Blocks, int32_t Count) {
+    if (!Context)
+        return CDERR_HANDLE;
+    {
+        std::lock_guard lock(Context->DeviceLock);
+        if (!Context->Open)
+            return CDERR_INIT;
+    }
+    return Blocks <= 0 || Count < 0 ? CDERR_PARAM : CDERR_NONE;
+}
+
+int32_t CheckStreamRead(PCDContext Context) {
+    if (!Context)
+        return CDERR_HANDLE;
+    std::lock_guard lock(Context->DeviceLock);
+    return Context->Open ? CDERR_NONE : CDERR_READ;
 }
 
 PCDContext CDOpen(int32_t& Error, bool& UseGeneric, platform::CdDeviceNodes* Nodes) {
@@ -293,25 +321,13 @@ int32_t CDGetMode(PCDContext Context) {
 }
 
 int32_t CDGetPosition(PCDContext Context) {
-    if (!Context)
-        return CDERR_HANDLE;
-    return withDevice(*Context, CDERR_NOTREADY, [](platform::CdDevice& d) {
-        platform::CdSubchannel sub;
-        if (d.subchannel(sub) < 0)
-            return CDERR_NOTREADY;
-        return static_cast<int32_t>(FramesToMSF(sub.absoluteLba + kCDMsfOffset));
+    return fromSubchannel(Context, [](const platform::CdSubchannel& Sub) {
+        return static_cast<int32_t>(FramesToMSF(Sub.absoluteLba + kCDMsfOffset));
     });
 }
 
 int32_t CDGetCurrentTrack(PCDContext Context) {
-    if (!Context)
-        return CDERR_HANDLE;
-    return withDevice(*Context, CDERR_NOTREADY, [](platform::CdDevice& d) {
-        platform::CdSubchannel sub;
-        if (d.subchannel(sub) < 0)
-            return CDERR_NOTREADY;
-        return static_cast<int32_t>(sub.track);
-    });
+    return fromSubchannel(Context, [](const platform::CdSubchannel& Sub) { return int32_t{Sub.track}; });
 }
 
 int32_t CDPlay(PCDContext Context, uint32_t Start, uint32_t Length) {

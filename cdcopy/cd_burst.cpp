@@ -52,20 +52,11 @@ void request(TCDBurst& B, int Index) {
     }
 }
 
-bool deviceOpen(TCDContext& C) {
-    std::lock_guard lock(C.DeviceLock);
-    return C.Open;
-}
-
 } // namespace
 
 int32_t CDStartBurst(PCDContext Context, int32_t Blocks, int32_t Lba, int32_t Count) {
-    if (!Context)
-        return CDERR_HANDLE;
-    if (!deviceOpen(*Context))
-        return CDERR_INIT;
-    if (Blocks <= 0 || Count < 0)
-        return CDERR_PARAM;
+    if (const int32_t r = CheckStreamStart(Context, Blocks, Count); r != CDERR_NONE)
+        return r;
     CDStopBurst(Context);
     TCDBurst& b = Context->Burst;
     {
@@ -94,10 +85,8 @@ int32_t CDStartBurst(PCDContext Context, int32_t Blocks, int32_t Lba, int32_t Co
 }
 
 int32_t CDReadBurst(PCDContext Context, uint8_t* Buffer, int32_t Size) {
-    if (!Context)
-        return CDERR_HANDLE;
-    if (!deviceOpen(*Context))
-        return CDERR_READ;
+    if (const int32_t r = CheckStreamRead(Context); r != CDERR_NONE)
+        return r;
     TCDBurst& b = Context->Burst;
     const auto wait = std::chrono::milliseconds(std::max(Context->Timeouts.ReadWaitMs, 0));
     std::unique_lock lock(b.Lock);

@@ -94,4 +94,11 @@ int32_t ReadOpenBlocks(TCDContext& Context, uint8_t* Buffer, int32_t Lba, int32_
 /// Opens the current node: up to three attempts. Device lock held.
 std::unique_ptr<platform::CdDevice> OpenNode(TCDContext& Context);
 
+/// What the starts of read-ahead and synchronised reading check: a context
+/// (CDERR_HANDLE), an open device (CDERR_INIT), blocks and a count
+/// (CDERR_PARAM). 0 when they may start.
+int32_t CheckStreamStart(PCDContext Context, int32_t Blocks, int32_t Count);
+/// What their reads check: a context, an open device (CDERR_READ).
+int32_t CheckStreamRead(PCDContext Context);
+
 } // namespace cdcopy

@@ -23,11 +23,6 @@ namespace {
 constexpr int64_t kSector = kCDSectorSize;
 constexpr int32_t kMaxIdleReads = 20;
 
-bool deviceOpen(TCDContext& C) {
-    std::lock_guard lock(C.DeviceLock);
-    return C.Open;
-}
-
 /// Delivers kept bytes into Buffer. Returns the bytes copied.
 int32_t deliverKept(TCDSync& S, uint8_t* Buffer, int32_t Want) {
     const int32_t n = std::min(S.KeptLength, Want);
@@ -112,12 +107,8 @@ int32_t readAndAlign(TCDContext& C) {
 } // namespace
 
 int32_t CDStartSync(PCDContext Context, int32_t Blocks, int32_t Lba, int32_t Count) {
-    if (!Context)
-        return CDERR_HANDLE;
-    if (!deviceOpen(*Context))
-        return CDERR_INIT;
-    if (Blocks <= 0 || Count < 0)
-        return CDERR_PARAM;
+    if (const int32_t r = CheckStreamStart(Context, Blocks, Count); r != CDERR_NONE)
+        return r;
     TCDSync& s = Context->Sync;
     s = TCDSync{};
     s.Blocks = Blocks;
@@ -131,10 +122,8 @@ int32_t CDStartSync(PCDContext Context, int32_t Blocks, int32_t Lba, int32_t Cou
 }
 
 int32_t CDReadSync(PCDContext Context, uint8_t* Buffer, int32_t Size) {
-    if (!Context)
-        return CDERR_HANDLE;
-    if (!deviceOpen(*Context))
-        return CDERR_READ;
+    if (const int32_t r = CheckStreamRead(Context); r != CDERR_NONE)
+        return r;
     TCDSync& s = Context->Sync;
     if (!s.Active)
         return CDERR_READ;

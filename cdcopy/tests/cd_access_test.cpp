@@ -152,7 +152,8 @@ TEST_P(CDAccess, TheKernelsControlsServeWhenAskedForOrWhenNoDriveAnswersScsi) {
     EXPECT_EQ(name, "Generic Linux Device");
 }
 
-TEST_P(CDAccess, TheTableOfContentsOfTwoAudioTracksAndADataTrack) {
+// Both ways to the drive give the same table of contents and sectors.
+TEST_P(CDAccess, TheTableOfContentsAndTheSectorsInBothWays) {
     for (bool generic : {false, true}) {
         SCOPED_TRACE(generic);
         driveWithDisc();
@@ -169,15 +170,6 @@ TEST_P(CDAccess, TheTableOfContentsOfTwoAudioTracksAndADataTrack) {
             EXPECT_EQ(MSFToFrames(toc.Tracks[i].Length), 225);
             EXPECT_EQ(toc.Tracks[i].Audio, i < 2);
         }
-    }
-}
-
-TEST_P(CDAccess, SectorsReadAsTheImageHoldsThemInBothWays) {
-    for (bool generic : {false, true}) {
-        SCOPED_TRACE(generic);
-        driveWithDisc();
-        Context c(drives.nodes(), generic);
-        ASSERT_EQ(CDSelectDevice(c, CDDeviceCount(c) - 1), CDERR_NONE);
         // 100 sectors: more than one command or kernel call carries.
         EXPECT_EQ(readBlocks(c, 10, 100), disc.Bytes(10, 100));
         EXPECT_EQ(readBlocks(c, 449, 1), disc.Bytes(449, 1));

@@ -5,6 +5,7 @@
 #include "cdcopy/tests/cd_fixtures.h"
 #include "cdcopy/tests/cd_peers.h"
 #include "cdcopy/tests/fake_host.h"
+#include "cdcopy/tests/read_gate.h"
 
 #include "cdcopy/cd_config_model.h"
 #include "cdcopy/cd_copy_displays_host.h"
@@ -25,8 +26,6 @@
 
 #include "show/language_texts.h"
 
-#include <condition_variable>
-#include <mutex>
 
 namespace {
 
@@ -283,36 +282,6 @@ TEST_F(CDCopyModelTest, TheMainWindowsDisplaysAndWaveInputServeAsTheHost) {
 
 // ---------------------------------------------------------------------------
 // Copies
-
-/// Holds the copy in the reader's next read until released, so a test can
-/// act while the copy runs.
-struct ReadGate {
-    std::mutex lock;
-    std::condition_variable changed;
-    int reads = 0;
-    int holdAt = 0;
-    bool released = false;
-
-    void attach(TMMCDReader& Reader, int HoldAt) {
-        holdAt = HoldAt;
-        Reader.OnDataRead = [this](engine::TObject*) {
-            std::unique_lock l(lock);
-            if (++reads == holdAt) {
-                changed.notify_all();
-                changed.wait(l, [this] { return released; });
-            }
-        };
-    }
-    void waitHeld() {
-        std::unique_lock l(lock);
-        changed.wait(l, [this] { return reads >= holdAt; });
-    }
-    void release() {
-        std::lock_guard l(lock);
-        released = true;
-        changed.notify_all();
-    }
-};
 
 TEST_F(CDCopyModelTest, ACopyWritesTheTrackAndFillsTheGauge) {
     addDrive(disc.Cue);

@@ -5,6 +5,7 @@
 #include "cdcopy/tests/cd_fixtures.h"
 #include "cdcopy/tests/cd_peers.h"
 #include "cdcopy/tests/fake_host.h"
+#include "cdcopy/tests/read_gate.h"
 
 #include "cdcopy/cd_copy_settings.h"
 #include "cdcopy/ui/cd_config_dlg.h"
@@ -33,9 +34,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -203,24 +202,12 @@ TEST_F(CDForm, AbortStopsTheCopyAndLeavesAShorterValidWave) {
     addDrive(disc.Cue);
     TCDForm form(host);
     form.show();
-    std::mutex lock;
-    std::condition_variable changed;
-    int reads = 0;
-    bool released = false;
-    form.Model().Reader().OnDataRead = [&](engine::TObject*) {
-        std::unique_lock l(lock);
-        if (++reads == 5) {
-            changed.notify_all();
-            changed.wait(l, [&] { return released; });
-        }
-    };
+    ReadGate gate;
+    gate.attach(form.Model().Reader(), 5);
     const fs::path wave = disc.Cue.parent_path() / "aborted.wav";
     TCopyDlg* dlg = startCopy(form, 0, wave);
     ASSERT_NE(dlg, nullptr);
-    pumpUntil([&] {
-        std::lock_guard l(lock);
-        return reads >= 5;
-    });
+    pumpUntil([&] { return gate.held(); });
     // The 70 ms timer moves the gauge while the copy runs.
     auto* meter = child<QProgressBar>(*dlg, "Meter1");
     pumpUntil([&] { return meter->value() > 0; });
@@ -228,11 +215,7 @@ TEST_F(CDForm, AbortStopsTheCopyAndLeavesAShorterValidWave) {
     EXPECT_LT(meter->value(), meter->maximum());
     child<QPushButton>(*dlg, "btnAbort")->click();
     EXPECT_TRUE(dlg->isVisible()) << "the dialog waits for the copy's stop";
-    {
-        std::lock_guard l(lock);
-        released = true;
-        changed.notify_all();
-    }
+    gate.release();
     pumpUntil([&] { return form.CopyDialog() == nullptr; });
     ASSERT_EQ(form.CopyDialog(), nullptr);
     const Bytes samples = soxSamples(wave);

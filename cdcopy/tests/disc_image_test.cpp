@@ -28,6 +28,19 @@ FileSizeFunction sizes(std::map<std::string, int64_t> Sizes) {
     };
 }
 
+using Parser = bool (*)(std::string_view, const FileSizeFunction&, TDiscLayout&, std::string&);
+
+/// Each sheet is refused with a reason that says what it names.
+void expectRefusals(Parser Parse, const FileSizeFunction& Files,
+                    std::initializer_list<std::pair<const char*, const char*>> Cases) {
+    for (const auto& [sheet, reason] : Cases) {
+        TDiscLayout l;
+        std::string error;
+        EXPECT_FALSE(Parse(sheet, Files, l, error)) << sheet;
+        EXPECT_NE(error.find(reason), std::string::npos) << sheet << " gave " << error;
+    }
+}
+
 std::vector<int32_t> starts(const TDiscLayout& L) {
     std::vector<int32_t> s;
     for (const auto& t : L.Tracks)
@@ -78,8 +91,7 @@ TEST(CueSheet, PlacesTracksGapsAndFiles) {
 }
 
 TEST(CueSheet, RefusesWhatIsNoDiscWithAReason) {
-    const auto files = sizes({{"a.bin", 300 * 2352}});
-    const std::pair<const char*, const char*> cases[] = {
+    expectRefusals(ParseCueSheet, sizes({{"a.bin", 300 * 2352}}), {
         {"", "names no file"},
         {"TRACK 01 AUDIO\n", "TRACK outside a FILE"},
         {"FILE \"a.bin\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "not read"},
@@ -97,13 +109,7 @@ TEST(CueSheet, RefusesWhatIsNoDiscWithAReason) {
          "holds no sector"},
         {"FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nPREGAP 99:00:00\nPOSTGAP 99:00:00\n",
          "too long"},
-    };
-    for (const auto& [sheet, reason] : cases) {
-        TDiscLayout l;
-        std::string error;
-        EXPECT_FALSE(ParseCueSheet(sheet, files, l, error)) << sheet;
-        EXPECT_NE(error.find(reason), std::string::npos) << sheet << " gave " << error;
-    }
+    });
 }
 
 TEST(TocFile, PlacesPiecesSilenceAndStarts) {
@@ -138,8 +144,7 @@ TEST(TocFile, PlacesPiecesSilenceAndStarts) {
 }
 
 TEST(TocFile, RefusesWhatIsNoDiscWithAReason) {
-    const auto files = sizes({{"a.bin", 300 * 2352}});
-    const std::pair<const char*, const char*> cases[] = {
+    expectRefusals(ParseTocFile, sizes({{"a.bin", 300 * 2352}}), {
         {"CD_DA\n", "no track"},
         {"FILE \"a.bin\" 0\n", "before the first TRACK"},
         {"TRACK AUDIO\nDATAFILE \"a.bin\"\n", "DATAFILE in an audio track"},
@@ -155,13 +160,7 @@ TEST(TocFile, RefusesWhatIsNoDiscWithAReason) {
         {"TRACK AUDIO\nFIFO 100\n", "unknown statement"},
         {"TRACK AUDIO\nCD_TEXT { \n", "without }"},
         {"TRACK AUDIO\nFILE \"a.bin\" 0\nPREGAP 00:00:01\n", "after the track's data"},
-    };
-    for (const auto& [toc, reason] : cases) {
-        TDiscLayout l;
-        std::string error;
-        EXPECT_FALSE(ParseTocFile(toc, files, l, error)) << toc;
-        EXPECT_NE(error.find(reason), std::string::npos) << toc << " gave " << error;
-    }
+    });
 }
 
 TEST(DiscImage, RawSectorsOfCookedDataAndSwappedAudio) {
