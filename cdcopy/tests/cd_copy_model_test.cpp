@@ -321,10 +321,7 @@ TEST_F(CDCopyModelTest, AbortingStopsTheCopyAndLeavesAShorterValidWave) {
     ASSERT_TRUE(job->Finished());
     EXPECT_TRUE(job->CloseQuery());
     const fs::path wave = disc.Cue.parent_path() / "aborted.wav";
-    const Bytes samples = soxSamples(wave);
-    ASSERT_FALSE(samples.empty());
-    EXPECT_LT(samples.size(), disc.TrackBytes(0).size());
-    EXPECT_EQ(samples, slice(disc.TrackBytes(0), 0, samples.size()));
+    EXPECT_FALSE(shortenedCopy(wave, disc.TrackBytes(0)).empty());
 }
 
 TEST_F(CDCopyModelTest, AReadErrorEndsTheCopyWithItsMessageAndAValidWave) {
@@ -341,8 +338,8 @@ TEST_F(CDCopyModelTest, AReadErrorEndsTheCopyWithItsMessageAndAValidWave) {
     EXPECT_TRUE(job->Failed());
     EXPECT_LT(job->GaugePosition(), job->GaugeMax()) << "never a full gauge";
     EXPECT_EQ(messages, std::vector<std::string>{"Unable to read audio data"});
-    const Bytes samples = soxSamples(wave);
-    EXPECT_EQ(samples, slice(disc.TrackBytes(0), 0, samples.size()));
+    const Bytes samples = shortenedCopy(wave, disc.TrackBytes(0));
+    EXPECT_FALSE(samples.empty());
     EXPECT_LT(samples.size(), 100u * kCDSectorSize);
 }
 

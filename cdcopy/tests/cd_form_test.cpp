@@ -218,10 +218,7 @@ TEST_F(CDForm, AbortStopsTheCopyAndLeavesAShorterValidWave) {
     gate.release();
     pumpUntil([&] { return form.CopyDialog() == nullptr; });
     ASSERT_EQ(form.CopyDialog(), nullptr);
-    const Bytes samples = soxSamples(wave);
-    ASSERT_FALSE(samples.empty());
-    EXPECT_LT(samples.size(), disc.TrackBytes(0).size());
-    EXPECT_EQ(samples, slice(disc.TrackBytes(0), 0, samples.size()));
+    EXPECT_FALSE(shortenedCopy(wave, disc.TrackBytes(0)).empty());
     EXPECT_EQ(soxiDescription(wave).substr(0, 11), "44100 2 16 ");
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/testing/run_program.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,16 @@ inline std::vector<uint8_t> soxSamples(const std::filesystem::path& Wave) {
     if (platform::testsupport::runProgram({"sox", Wave.string(), "-t", "raw", raw.string()}).exitCode != 0)
         return {};
     return fileBytes(raw);
+}
+
+/// The bytes of a copy that ended early: what sox reads of the wave file,
+/// which must be a beginning of Track shorter than the track (empty when
+/// sox cannot read it).
+inline std::vector<uint8_t> shortenedCopy(const std::filesystem::path& Wave, const std::vector<uint8_t>& Track) {
+    std::vector<uint8_t> samples = soxSamples(Wave);
+    if (samples.size() >= Track.size() || !std::equal(samples.begin(), samples.end(), Track.begin()))
+        return {};
+    return samples;
 }
 
 /// The samples bchunk writes for audio track Track (from 1) of a .bin/.cue
