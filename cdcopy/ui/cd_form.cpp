@@ -92,19 +92,26 @@ TCDForm::TCDForm(TCDCopyHost& Host, QWidget* Parent) : QDialog(Parent) {
     m_copyBtn->setAutoDefault(false);
     m_okBtn->setAutoDefault(false);
 
+    // Two rows of tool bar: the window's width leaves the drive list too
+    // little room beside the buttons.
     auto* bar = new QHBoxLayout;
     bar->setSpacing(2);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_prev, m_next, m_play, m_stop, m_eject, m_options, m_lblCdrom})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_prev, m_next, m_play, m_stop, m_eject, m_options})
         bar->addWidget(w);
-    bar->addWidget(m_devCombo, 1);
+    bar->addStretch();
     bar->addWidget(m_copyBtn);
     bar->addWidget(m_okBtn);
+    auto* drives = new QHBoxLayout;
+    drives->setSpacing(4);
+    drives->addWidget(m_lblCdrom);
+    drives->addWidget(m_devCombo, 1);
 
     m_header = new QHeaderView(Qt::Horizontal, this);
     m_header->setObjectName("Header");
     m_header->setModel(new QStandardItemModel(0, 4, m_header));
     m_header->setStretchLastSection(true);
     m_header->setSectionsClickable(false);
+    m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (int s = 0; s < 3; ++s)
         m_header->resizeSection(s, kSectionWidth);
     m_list = new TTrackListBox(m_header, [this](int Row) { return m_model->IsAudioLine(Row); }, this);
@@ -114,7 +121,7 @@ TCDForm::TCDForm(TCDCopyHost& Host, QWidget* Parent) : QDialog(Parent) {
     for (std::size_t i = 0; i < m_panels.size(); ++i) {
         m_panels[i] = new QLabel(this);
         m_panels[i]->setObjectName(QString("StatusPanel%1").arg(i + 1));
-        m_panels[i]->setFixedWidth(kPanelWidth);
+        m_panels[i]->setMinimumWidth(kPanelWidth);
         m_panels[i]->setFrameShape(QFrame::Panel);
         m_panels[i]->setFrameShadow(QFrame::Sunken);
         status->addWidget(m_panels[i]);
@@ -125,6 +132,7 @@ TCDForm::TCDForm(TCDCopyHost& Host, QWidget* Parent) : QDialog(Parent) {
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     layout->addLayout(bar);
+    layout->addLayout(drives);
     layout->addWidget(m_header);
     layout->addWidget(m_list, 1);
     layout->addLayout(status);
@@ -173,6 +181,7 @@ void TCDForm::FormShow() {
     labels->setHorizontalHeaderLabels({text(310), text(311), text(312), text(313)});
     for (int s = 0; s < 3; ++s)
         m_header->resizeSection(s, kSectionWidth);
+    m_header->setFixedHeight(m_header->fontMetrics().height() + 8);
     m_prev->setToolTip(text(321));
     m_next->setToolTip(text(322));
     m_stop->setToolTip(text(323));
