@@ -1,6 +1,7 @@
 #include "engine/mm_fade_list.h"
 
 #include "engine/class_errors.h"
+#include "engine/mm_envelope_model.h"
 #include "engine/mm_mul_div.h"
 
 #include <algorithm>
@@ -76,6 +77,40 @@ int32_t TMMFadeList::LevelAt(int32_t Position) const {
     if (value < INT32_MIN || value > INT32_MAX)
         detail::raiseResultOverflow("LevelAt");
     return int32_t(value);
+}
+
+void TMMFadeList::AssignEnvelope(const TMMEnvelopeModel* Envelope) {
+    Clear();
+    if (!Envelope)
+        return;
+    for (int32_t i = 0; i < Envelope->PointCount(); ++i) {
+        const TMMEnvelopePoint& p = Envelope->Point(i);
+        Add(TMMFadePoint{p.X, p.Y, 0, 0, false});
+    }
+}
+
+void TMMFadeList::AssignToEnvelope(TMMEnvelopeModel& Envelope) const {
+    TMMEnvelopePointList& points = Envelope.Points();
+    points.BeginUpdate();
+    try {
+        points.FreeAll();
+        const int32_t count = Count();
+        if (count < 2 || Items(count - 1).Position <= Items(0).Position) {
+            Envelope.ResetEndPoints();
+        } else {
+            const auto insert = [&](const TMMFadePoint& p) {
+                Envelope.InsertPoint(TMMEnvelopePoint(p.Position, p.Level, false), false);
+            };
+            insert(Items(0));
+            insert(Items(count - 1));
+            for (int32_t i = 1; i < count - 1; ++i)
+                insert(Items(i));
+        }
+    } catch (...) {
+        points.EndUpdate();
+        throw;
+    }
+    points.EndUpdate();
 }
 
 void TMMFadeList::afterAssign() {

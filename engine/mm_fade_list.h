@@ -23,6 +23,8 @@
 
 namespace engine {
 
+class TMMEnvelopeModel;
+
 /// Unity gain in Q14.
 inline constexpr int32_t FadeUnity = 16384;
 
@@ -88,6 +90,17 @@ public:
     /// Copies of Source's points with Selected cleared (a null source empties
     /// the list; any other class raises EConvertError).
     void AssignList(const TPersistent* Source) { Assign(Source); }
+
+    /// One point per envelope point (Position its X, Level its Y, the other
+    /// fields 0); a null envelope empties the list.
+    void AssignEnvelope(const TMMEnvelopeModel* Envelope);
+    /// Replaces every envelope point, the ends too, by one per fade point
+    /// (X the Position, Y the Level), as one change: the first and the last
+    /// point, then the inner ones in between, so the fades' end levels
+    /// survive. Points that would not keep X ascending are left out; fewer
+    /// than two fade points (or ends out of order) leave the envelope flat
+    /// at BaseY.
+    void AssignToEnvelope(TMMEnvelopeModel& Envelope) const;
 
     /// The reading cursor (play fade lists).
     TMMFadeCursor& Cursor() { return m_cursor; }

@@ -34,6 +34,20 @@ int32_t FloorInt(double x) {
     return static_cast<int32_t>(floored);
 }
 
+int32_t NearestIntClamped(double x, int32_t lo, int32_t hi) {
+    if (!(x >= lo))
+        return lo;
+    if (x >= hi)
+        return hi;
+    return static_cast<int32_t>(std::nearbyint(x));
+}
+
+int32_t TruncIntClamped(double x) {
+    if (std::isnan(x))
+        return 0;
+    return static_cast<int32_t>(std::trunc(LimitFloat(x, INT32_MIN, INT32_MAX)));
+}
+
 double LnFloat(double x) {
     return std::log(x);
 }

@@ -19,6 +19,11 @@ double FloatMod(double x, double y);
 /// The largest integer not above x. Raises EArithmeticFault when x is NaN or
 /// the result does not fit 32 bits.
 int32_t FloorInt(double x);
+/// The nearest integer to x (halves to even), held to lo..hi; NaN gives lo.
+/// For pixel and value conversions that must not fail on huge inputs.
+int32_t NearestIntClamped(double x, int32_t lo = INT32_MIN, int32_t hi = INT32_MAX);
+/// x truncated toward zero, held to the 32-bit range; NaN gives 0.
+int32_t TruncIntClamped(double x);
 double LnFloat(double x);
 double Log2Float(double x);
 double Log10Float(double x);

@@ -34,6 +34,17 @@ int32_t LinearInterpolate(int32_t X, int32_t X0, int32_t X1, int32_t Y0, int32_t
     return static_cast<int32_t>(quotient);
 }
 
+int32_t MulDivAddSaturated(int64_t a, int64_t b, int64_t c, int64_t d) {
+    if (c == 0)
+        detail::raiseDivideByZero("MulDivAddSaturated");
+    const Int128 value = Int128{a} * b / c + d;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    return static_cast<int32_t>(value);
+}
+
 int32_t LinearInterpolateRound(int32_t X, int32_t X0, int32_t X1, int32_t Y0, int32_t Y1) {
     const long double span = static_cast<long double>(X1) - X0;
     if (span == 0)

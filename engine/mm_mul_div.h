@@ -57,6 +57,12 @@ inline int32_t MulDivRound(int32_t a, int32_t b, int32_t c) {
 /// differences, products and sum are formed wide enough that none wraps.
 int32_t LinearInterpolate(int32_t X, int32_t X0, int32_t X1, int32_t Y0, int32_t Y1);
 
+/// a*b div c + d, the quotient truncated toward zero, formed in 128 bits
+/// and held to the 32-bit range instead of raising: for scaling and
+/// interpolating stored coordinates whose differences need 33 bits. A
+/// divisor of 0 raises EArithmeticFault.
+int32_t MulDivAddSaturated(int64_t a, int64_t b, int64_t c, int64_t d);
+
 /// The same expression in extended floating point, rounded to the nearest
 /// integer (halves to even).
 int32_t LinearInterpolateRound(int32_t X, int32_t X0, int32_t X1, int32_t Y0, int32_t Y1);

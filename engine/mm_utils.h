@@ -51,6 +51,15 @@ inline int32_t LimitInt(int32_t value, int32_t lo, int32_t hi) {
 inline int32_t LimitIntRange(int32_t value, int32_t a, int32_t b) {
     return detail::limitRange(value, a, b);
 }
+/// value held to the 32-bit range.
+constexpr int32_t SaturateInt32(int64_t value) {
+    return int32_t(detail::limit<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+/// value clamped into the range between a and b, given in either order, in
+/// 64 bits (for bounds formed from 32-bit sums and differences).
+constexpr int64_t LimitInt64Range(int64_t value, int64_t a, int64_t b) {
+    return detail::limitRange(value, a, b);
+}
 /// lo <= value <= hi.
 inline bool InRangeInt(int32_t value, int32_t lo, int32_t hi) {
     return lo <= value && value <= hi;

@@ -3,18 +3,12 @@
 // cursors by these numbers from the screen's cursor table, into which
 // LoadMMCursors puts them at start. Main thread only.
 
+#include "engine/mm_cursor_ids.h"
+
 #include <QCursor>
 #include <functional>
 
 namespace engine {
-
-inline constexpr int crMMGrip = 2001;     ///< over a point or grip that can be dragged
-inline constexpr int crMMMark = 2011;     ///< over a mark that can be moved sideways
-inline constexpr int crMMAddPoint = 2022; ///< where a click adds a point
-
-/// First and last number of the engine's block of cursors.
-inline constexpr int MMCursorFirst = 2001;
-inline constexpr int MMCursorLast = 2031;
 
 /// The engine cursor with the given number; the arrow for a number without
 /// one of its own.
