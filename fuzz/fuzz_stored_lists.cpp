@@ -1,10 +1,12 @@
 // The engine's stored records and lists as project and block files hold them:
-// object streams (directly and as the "ObjectContainer" property), marker,
-// cut and fade-point records, and a memory wave's "Data" property played
-// through a stored cut list and fade list. Everything read is written out
-// again and must read back the same.
+// object streams (directly and as the "ObjectContainer" property), envelope
+// point streams ("ENV") read into an envelope of another range, marker, cut
+// and fade-point records, and a memory wave's "Data" property played through
+// a stored cut list and fade list. Everything read is written out again and
+// must read back the same.
 #include "engine/class_errors.h"
 #include "engine/mm_cut_list.h"
+#include "engine/mm_envelope_model.h"
 #include "engine/mm_fade_list.h"
 #include "engine/mm_filer.h"
 #include "engine/mm_marker_list.h"
@@ -148,6 +150,64 @@ void objectStream(std::span<const uint8_t> bytes) {
     freeUnowned(held);
 }
 
+std::vector<uint8_t> envelopeStream(const TMMEnvelopeModel& env) {
+    TMemoryStream out;
+    env.Points().WriteData(out);
+    return out.Bytes();
+}
+
+// An envelope point stream read into an envelope whose ranges the choice
+// byte picks: a refused stream leaves the points alone; an accepted one
+// gives an envelope that keeps its invariants and writes what it reads.
+void envelopePoints(std::span<const uint8_t> bytes, uint8_t choice, int32_t probe) {
+    TMMEnvelopeModel env;
+    env.SetRange(int32_t(choice & 3) * -500, 1000 * (1 + (choice >> 5)), 0,
+                 (choice & 4) ? 32768 : 1000, 500);
+    const std::vector<uint8_t> before = envelopeStream(env);
+    try {
+        TBinaryPropertyReader reader(
+            {{"ObjectContainer", std::vector<uint8_t>(bytes.begin(), bytes.end())}});
+        env.Points().DefineProperties(reader);
+    } catch (const EStreamError&) {
+        if (envelopeStream(env) != before)
+            std::abort();
+        return;
+    } catch (const EClassNotFound&) {
+        if (envelopeStream(env) != before)
+            std::abort();
+        return;
+    }
+    const int32_t count = env.PointCount();
+    if (count < 2 || env.Point(0).X != env.RangeMinX() || env.Point(count - 1).X != env.RangeMaxX())
+        std::abort();
+    for (int32_t i = 0; i < count; ++i) {
+        const TMMEnvelopePoint& p = env.Point(i);
+        if (p.Y < env.RangeMinY() || p.Y > env.RangeMaxY() || p.Selected ||
+            (i > 0 && p.X < env.Point(i - 1).X))
+            std::abort();
+    }
+    const std::vector<uint8_t> written = envelopeStream(env);
+    TMMEnvelopeModel copy;
+    copy.SetRange(env.RangeMinX(), env.RangeMaxX(), env.RangeMinY(), env.RangeMaxY(), 500);
+    TMemoryStream again(written);
+    copy.Points().ReadData(again);
+    if (envelopeStream(copy) != written)
+        std::abort();
+
+    // What the editors do with what was read.
+    env.ValueAt(probe);
+    env.ValueAt(env.RangeMaxX());
+    env.PointAtPos(probe % 256, probe % 128);
+    env.SelectAll(true);
+    int64_t least = INT32_MIN, most = INT32_MAX, leastY = INT32_MIN, mostY = INT32_MAX;
+    env.LimitSelectionMove(least, most, leastY, mostY);
+    env.ScalePoints(float(probe) / 64.0f);
+    env.InsertPoint(TMMEnvelopePoint(probe, probe, false), (choice & 8) != 0);
+    TMMFadeList fades;
+    fades.AssignEnvelope(&env);
+    fades.AssignToEnvelope(copy);
+}
+
 template <class Record, class Read, class Write>
 std::vector<Record> records(std::span<const uint8_t> bytes, Read read, Write write) {
     std::vector<Record> out;
@@ -284,6 +344,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto stored = input.rest();
 
     objectStream(stored);
+    envelopePoints(stored, choice, probe);
     const auto markers = records<TMMMarker>(stored, ReadMarker, WriteMarker);
     const auto cuts = records<TMMCut>(stored, ReadCut, WriteCut);
     const auto points = records<TMMFadePoint>(stored, ReadFadePoint, WriteFadePoint);

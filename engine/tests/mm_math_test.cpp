@@ -52,6 +52,20 @@ TEST(FloatRoutines, FloorIntRaisesForNaNAndResultsBeyond32Bits) {
     EXPECT_THROW(FloorInt(std::numeric_limits<double>::infinity()), EArithmeticFault);
 }
 
+TEST(FloatRoutines, ClampedConversionsHoldHugeValuesAndNaN) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(NearestIntClamped(2.5), 2) << "halves to even";
+    EXPECT_EQ(NearestIntClamped(-3.5), -4);
+    EXPECT_EQ(NearestIntClamped(1e300), INT32_MAX);
+    EXPECT_EQ(NearestIntClamped(-inf), INT32_MIN);
+    EXPECT_EQ(NearestIntClamped(nan, -5, 5), -5);
+    EXPECT_EQ(NearestIntClamped(20000.4, -16384, 16384), 16384);
+    EXPECT_EQ(TruncIntClamped(-7.9), -7);
+    EXPECT_EQ(TruncIntClamped(inf), INT32_MAX);
+    EXPECT_EQ(TruncIntClamped(nan), 0);
+}
+
 TEST(FloatRoutines, LogarithmsAndPowers) {
     EXPECT_DOUBLE_EQ(LnFloat(std::exp(2.0)), 2.0);
     EXPECT_DOUBLE_EQ(Log2Float(1024), 10);

@@ -123,6 +123,16 @@ TEST(MulDiv64, DivideByZeroAndOverflowRaise) {
     EXPECT_THROW(MulDiv64(INT64_MIN, -1, 1), EArithmeticFault);
 }
 
+TEST(MulDivAddSaturated, TruncatesThirtyThreeBitDifferencesAndHoldsTheResult) {
+    const int64_t full = int64_t{INT32_MAX} - INT32_MIN; // 2^32 - 1
+    EXPECT_EQ(MulDivAddSaturated(-int64_t{INT32_MIN}, 1000000, full, 0), 500000);
+    EXPECT_EQ(MulDivAddSaturated(500000, full, 1000000, INT32_MIN), -1);
+    EXPECT_EQ(MulDivAddSaturated(-7, 3, 2, 0), -10) << "toward zero";
+    EXPECT_EQ(MulDivAddSaturated(full, full, 1, 0), INT32_MAX);
+    EXPECT_EQ(MulDivAddSaturated(-full, full, 1, 5), INT32_MIN);
+    EXPECT_THROW(MulDivAddSaturated(1, 1, 0, 0), EArithmeticFault);
+}
+
 struct BalanceCase {
     int32_t range, volume, balance;
     int32_t left, right;
