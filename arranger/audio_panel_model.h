@@ -1,0 +1,144 @@
+#pragma once
+// TAudioPanelModel: one of the eight audio lanes, without its window. It
+// owns the samples placed on its part of the time line (show/sample.h),
+// keeps them in start order without overlap, and answers the 18 element
+// operations for them. The lane's volume, pan and mute reach the samples'
+// gains and the mixer.
+//
+// Threads. The main thread creates, edits and frees samples and sets the
+// lane's properties. The mixer, in its pulling thread, reads:
+//   - Muted() (atomic),
+//   - GetCount(), GetSample(i) and the samples' own thread-safe reads
+//     (show::TSample: Muted, Selected, times, ReadPlayData, SetOpen),
+//   - Volume(), Panning() and EditMode() through show::TSampleLane while a
+//     sample opens (atomics),
+//   - TrackNumber() (set once by the arranger before any playback).
+// The sample list itself takes no lock: the mixer holds the lane
+// (HoldForMixer .. ReleaseFromMixer) while it is open, and adding or
+// removing a sample during a hold is a programming error (asserted; a
+// release build refuses the change and leaves the list as it is).
+
+#include "arranger/lane_panel_model.h"
+#include "show/sample.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace arranger {
+
+/// Lane volume: 0..32768, 16384 unity. Lane pan: -32768..32768.
+inline constexpr int32_t LaneVolumeUnity = 16384;
+inline constexpr int32_t LaneVolumeMax = 32768;
+inline constexpr int32_t LanePanLimit = 32768;
+
+class TAudioPanelModel : public TLanePanelModel, public show::TSampleLane {
+public:
+    TAudioPanelModel();
+    /// Clears the lane as it is destroyed (no events).
+    ~TAudioPanelModel() override;
+
+    // --- Elements (main thread) -------------------------------------------
+
+    /// Number of samples. Also the mixer's thread while it holds the lane.
+    int32_t GetCount() const override;
+    /// The sample at Index (null outside 0..Count - 1). Also the mixer's
+    /// thread while it holds the lane.
+    show::TSample* GetSample(int32_t Index) const;
+    /// True when the sample fits: no sample starts within its span and none
+    /// covers its start (a sample covers t when Start <= t <= End - 1).
+    bool CanPlaceSample(const show::TSample& Sample) const;
+    /// A copy of Sample, told its lane, inserted in start order: its
+    /// envelope is built, its waveform display file registered, its span
+    /// redrawn and OnCountChanged fired. False, changing nothing, when it
+    /// does not fit (or while the mixer holds the lane). Raises what
+    /// copying the sample's wave raises, changing nothing then either.
+    bool AddSample(const show::TSample& Sample);
+    /// Deselects the sample and empties the lane from the last sample to the
+    /// first (each releasing its waveform display file), resets the title
+    /// to language text 266, a blank and "A" + track number, then, unless
+    /// the lane is being destroyed, redraws and fires OnCountChanged.
+    void Clear() override;
+    /// Deselects the sample, releases its waveform display file, frees it,
+    /// redraws its old span and fires OnCountChanged (unless destroying).
+    void DeleteElement(int32_t Index) override;
+
+    /// The sample's own mute: the mixer skips it and it is drawn grey.
+    bool GetSampleMuted(int32_t Index) const;
+    /// When it changes: TSample::SetMuted (which closes its file), redraw.
+    void SetSampleMuted(int32_t Index, bool Value);
+    /// Start and end (ms) by index; 0 outside the lane.
+    int32_t SampleStart(int32_t Index) const;
+    int32_t SampleEnd(int32_t Index) const;
+
+    // --- Lane properties ----------------------------------------------------
+
+    /// The lane is silent: the mixer skips it; drawn grey. Any thread reads.
+    bool Muted() const { return m_muted.load(std::memory_order_relaxed); }
+    void SetMuted(bool Value);
+    /// Track volume, 0..32768 (16384 unity), clamped when set; rebuilds
+    /// every sample's envelope. Any thread reads.
+    int32_t Volume() const override { return m_volume.load(std::memory_order_relaxed); }
+    void SetVolume(int32_t Value);
+    /// Track pan, -32768..32768, clamped when set; rebuilds every sample's
+    /// envelope. Any thread reads.
+    int32_t Panning() const override { return m_panning.load(std::memory_order_relaxed); }
+    void SetPanning(int32_t Value);
+    /// Envelope point editing instead of sample editing; rebuilds every
+    /// sample's envelope (the gains differ in edit mode). Any thread reads.
+    bool EditMode() const override { return m_editMode.load(std::memory_order_relaxed); }
+    void SetEditMode(bool Value);
+    /// The track number the mixer reports peaks by: the lane's Tag (0..7),
+    /// set by the arranger when it creates the lanes.
+    int32_t TrackNumber() const { return Tag; }
+
+    /// Draw the waveforms of samples whose own waveform flag is set.
+    bool WaveForm() const { return m_waveForm; }
+    void SetWaveForm(bool Value) { storeAndRedraw(m_waveForm, Value); }
+    /// Waveforms as vertical spikes rather than lines.
+    bool DisplaySpikes() const { return m_displaySpikes; }
+    void SetDisplaySpikes(bool Value) { storeAndRedraw(m_displaySpikes, Value); }
+    /// Hatch the fade areas.
+    bool Alpin() const { return m_alpin; }
+    void SetAlpin(bool Value) { storeAndRedraw(m_alpin, Value); }
+
+    // --- The mixer's hold (main thread) ------------------------------------
+
+    /// The mixer reads the sample list from now on: no sample may be added
+    /// or removed until the matching release. Holds nest.
+    void HoldForMixer() { m_mixerHolds.fetch_add(1); }
+    void ReleaseFromMixer() { m_mixerHolds.fetch_sub(1); }
+    bool HeldByMixer() const { return m_mixerHolds.load() > 0; }
+
+protected:
+    int32_t ElementStart(int32_t Index) const override;
+    int32_t ElementEnd(int32_t Index) const override;
+    bool ElementSelected(int32_t Index) const override;
+    void StoreSelected(int32_t Index, bool State) override;
+    bool ElementFrozen(int32_t Index) const override;
+    void StoreFrozen(int32_t Index, bool State) override;
+    int32_t ElementGroup(int32_t Index) const override;
+    void StoreGroup(int32_t Index, int32_t Group) override;
+    void ShiftElement(int32_t Index, int32_t Delta) override;
+    /// Releases the sample's waveform display file, frees it.
+    void RemoveElement(int32_t Index) override;
+
+    show::TSample& sample(int32_t Index) const { return *m_samples[std::size_t(Index)]; }
+    /// False (and asserted in debug builds) while the mixer holds the lane.
+    bool mayChangeList() const;
+    void rebuildEnvelopes();
+
+private:
+    std::vector<std::unique_ptr<show::TSample>> m_samples;
+    std::atomic<bool> m_muted{false};
+    std::atomic<int32_t> m_volume{LaneVolumeUnity};
+    std::atomic<int32_t> m_panning{0};
+    std::atomic<bool> m_editMode{false};
+    std::atomic<int32_t> m_mixerHolds{0};
+    bool m_waveForm = false;
+    bool m_displaySpikes = true;
+    bool m_alpin = false;
+};
+
+} // namespace arranger

@@ -1,0 +1,121 @@
+#include "arranger/aux_panel_model.h"
+
+#include <algorithm>
+
+namespace arranger {
+
+TAuxPanelModel::TAuxPanelModel() {
+    PanelKind = lkAux;
+}
+
+TAuxPanelModel::~TAuxPanelModel() {
+    SetDestroying(true);
+    Clear();
+}
+
+int32_t TAuxPanelModel::GetCount() const {
+    return int32_t(m_cues.size());
+}
+
+show::TAuxCue* TAuxPanelModel::GetCue(int32_t Index) const {
+    return validIndex(Index) ? m_cues[std::size_t(Index)].get() : nullptr;
+}
+
+int32_t TAuxPanelModel::CueTime(int32_t Index) const {
+    return validIndex(Index) ? ElementStart(Index) : 0;
+}
+
+int32_t TAuxPanelModel::CueEnd(int32_t Index) const {
+    return validIndex(Index) ? ElementEnd(Index) : 0;
+}
+
+bool TAuxPanelModel::GetRelayOn(int32_t Index) const {
+    return validIndex(Index) && cue(Index).RelayOn;
+}
+
+void TAuxPanelModel::SetRelayOn(int32_t Index, bool Value) {
+    storeCueField<bool>(Index, &show::TAuxCue::RelayOn, Value);
+}
+
+int32_t TAuxPanelModel::GetRelayMask(int32_t Index) const {
+    return validIndex(Index) ? cue(Index).RelayMask : 0;
+}
+
+void TAuxPanelModel::SetRelayMask(int32_t Index, int32_t Value) {
+    storeCueField<int32_t>(Index, &show::TAuxCue::RelayMask, Value);
+}
+
+bool TAuxPanelModel::GetCueActive(int32_t Index) const {
+    return validIndex(Index) && cue(Index).Active;
+}
+
+void TAuxPanelModel::SetCueActive(int32_t Index, bool Value) {
+    storeCueField<bool>(Index, &show::TAuxCue::Active, Value);
+}
+
+bool TAuxPanelModel::CanPlaceCue(const show::TAuxCue& Cue) const {
+    // The cue's span on this lane's scale, whether or not it lies here yet.
+    show::TAuxCue probe;
+    probe.Time = Cue.Time;
+    probe.Lane = const_cast<TAuxPanelModel*>(this);
+    return FirstIndexAtOrAfter(Cue.Time) == FirstIndexAtOrAfter(probe.GetEndTime()) &&
+           CoveringIndex(Cue.Time) < 0;
+}
+
+int32_t TAuxPanelModel::AddCue(const show::TAuxCue& Cue) {
+    auto copy = std::make_unique<show::TAuxCue>();
+    copy->Assign(&Cue);
+    copy->Lane = this;
+    int32_t at = FirstIndexAtOrAfter(copy->Time);
+    if (at < 0 || at > GetCount())
+        at = GetCount();
+    m_cues.insert(m_cues.begin() + at, std::move(copy));
+    ElementInserted(at);
+    RedrawRange(ElementStart(at), ElementEnd(at));
+    if (OnCountChanged)
+        OnCountChanged(*this);
+    return at;
+}
+
+int32_t TAuxPanelModel::ElementStart(int32_t Index) const {
+    return cue(Index).Time;
+}
+
+int32_t TAuxPanelModel::ElementEnd(int32_t Index) const {
+    return cue(Index).GetEndTime();
+}
+
+bool TAuxPanelModel::ElementSelected(int32_t Index) const {
+    return cue(Index).Selected;
+}
+
+void TAuxPanelModel::StoreSelected(int32_t Index, bool State) {
+    cue(Index).Selected = State;
+}
+
+bool TAuxPanelModel::ElementFrozen(int32_t Index) const {
+    return cue(Index).Freezed;
+}
+
+void TAuxPanelModel::StoreFrozen(int32_t Index, bool State) {
+    cue(Index).Freezed = State;
+}
+
+int32_t TAuxPanelModel::ElementGroup(int32_t Index) const {
+    return cue(Index).Group;
+}
+
+void TAuxPanelModel::StoreGroup(int32_t Index, int32_t Group) {
+    // Aux cues keep 16-bit group numbers, as the project file does.
+    cue(Index).Group = static_cast<int16_t>(Group);
+}
+
+void TAuxPanelModel::ShiftElement(int32_t Index, int32_t Delta) {
+    cue(Index).MoveBy(Delta);
+}
+
+void TAuxPanelModel::RemoveElement(int32_t Index) {
+    m_cues.erase(m_cues.begin() + Index);
+}
+
+} // namespace arranger

@@ -1,0 +1,87 @@
+#pragma once
+// TAuxPanelModel: one of the four aux lanes, without its window. It owns the
+// lane's aux cues (show/aux_cue.h): relay switching and dimmer fades at a
+// point in time, each drawn as a box 50 pixel columns wide. A cue's span
+// runs from its time to its time plus what 50 columns of the lane cover,
+// so it follows the zoom: cues that do not overlap at one zoom may overlap
+// at a closer one, and AddCue never refuses a cue.
+//
+// The aux list that playing reads is rebuilt from these lanes by the
+// arranger (show/aux_list.h). Main thread only.
+
+#include "arranger/lane_panel_model.h"
+#include "show/aux_cue.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace arranger {
+
+class TAuxPanelModel : public TLanePanelModel, public show::TAuxLane {
+public:
+    TAuxPanelModel();
+    /// Clears the lane as it is destroyed (no events).
+    ~TAuxPanelModel() override;
+
+    // --- Elements ---------------------------------------------------------
+
+    int32_t GetCount() const override;
+    /// The cue at Index (null outside 0..Count - 1).
+    show::TAuxCue* GetCue(int32_t Index) const;
+    /// Time and end (ms) by index; 0 outside the lane.
+    int32_t CueTime(int32_t Index) const;
+    int32_t CueEnd(int32_t Index) const;
+    /// Relay command (true: on), relay mask and active flag by index; the
+    /// setters store when changed and redraw the cue.
+    bool GetRelayOn(int32_t Index) const;
+    void SetRelayOn(int32_t Index, bool Value);
+    int32_t GetRelayMask(int32_t Index) const;
+    void SetRelayMask(int32_t Index, int32_t Value);
+    bool GetCueActive(int32_t Index) const;
+    void SetCueActive(int32_t Index, bool Value);
+
+    /// True when no cue starts within the cue's span and none covers its time.
+    bool CanPlaceCue(const show::TAuxCue& Cue) const;
+    /// A copy of the cue (TAuxCue::Assign), told its lane, inserted in time
+    /// order; redraw, OnCountChanged. It never refuses: callers that must
+    /// not overlap ask CanPlaceCue first. Returns the new cue's index.
+    int32_t AddCue(const show::TAuxCue& Cue);
+    // Clear keeps the lane title.
+
+    // --- Lane properties ----------------------------------------------------
+
+    /// The lane is switched off: drawn grey, out of the aux list.
+    bool InActive() const { return m_inActive; }
+    void SetInActive(bool Value) { storeAndRedraw(m_inActive, Value); }
+
+    /// The lane's scale, for the cues' spans (show::TAuxLane).
+    int32_t XToTime(int32_t X) const override { return TLanePanelModel::XToTime(X); }
+
+protected:
+    int32_t ElementStart(int32_t Index) const override;
+    int32_t ElementEnd(int32_t Index) const override;
+    bool ElementSelected(int32_t Index) const override;
+    void StoreSelected(int32_t Index, bool State) override;
+    bool ElementFrozen(int32_t Index) const override;
+    void StoreFrozen(int32_t Index, bool State) override;
+    int32_t ElementGroup(int32_t Index) const override;
+    void StoreGroup(int32_t Index, int32_t Group) override;
+    void ShiftElement(int32_t Index, int32_t Delta) override;
+    void RemoveElement(int32_t Index) override;
+
+    show::TAuxCue& cue(int32_t Index) const { return *m_cues[std::size_t(Index)]; }
+    /// Stores a cue field and redraws the cue when it changed.
+    template <class T> void storeCueField(int32_t Index, T show::TAuxCue::*Field, T Value) {
+        if (!validIndex(Index) || cue(Index).*Field == Value)
+            return;
+        cue(Index).*Field = Value;
+        RedrawRange(ElementStart(Index), ElementEnd(Index));
+    }
+
+private:
+    std::vector<std::unique_ptr<show::TAuxCue>> m_cues;
+    bool m_inActive = false;
+};
+
+} // namespace arranger
