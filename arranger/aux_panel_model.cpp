@@ -4,6 +4,20 @@
 
 namespace arranger {
 
+std::string AuxRelayLetters(int32_t Mask) {
+    std::string letters;
+    for (int32_t bit = 0; bit < 15; ++bit)
+        if (bit % 4 != 3 && (Mask & (1 << bit)))
+            letters += char('A' + bit);
+    return letters;
+}
+
+std::string AuxRelayCaption(int32_t Mask, int32_t Room,
+                            const std::function<int32_t(const std::string&)>& TextWidth) {
+    const std::string letters = AuxRelayLetters(Mask);
+    return TextWidth(letters) > Room ? std::string("...") : letters;
+}
+
 TAuxPanelModel::TAuxPanelModel() {
     PanelKind = lkAux;
 }
@@ -116,6 +130,38 @@ void TAuxPanelModel::ShiftElement(int32_t Index, int32_t Delta) {
 
 void TAuxPanelModel::RemoveElement(int32_t Index) {
     m_cues.erase(m_cues.begin() + Index);
+}
+
+// --- Mouse ---------------------------------------------------------------
+
+uint8_t TAuxPanelModel::PressKind(int32_t Index, int32_t X, int32_t) const {
+    const int32_t x = TimeToX(cue(Index).Time);
+    const bool inBox = int64_t{X} >= x && int64_t{X} <= int64_t{x} + show::TAuxCue::BoxWidth;
+    return inBox && !cue(Index).Freezed ? AuxMoveCue : 0;
+}
+
+int32_t TAuxPanelModel::ApplyDrag(int32_t Delta) {
+    show::TAuxCue& c = cue(GetActiveIndex());
+    const int32_t oldTime = c.Time;
+    const int32_t oldEnd = c.GetEndTime();
+    const int32_t d = clampToLimits(snapEdges(Delta, {c.Time, oldEnd}));
+    c.MoveBy(d);
+    RedrawRange(std::min(oldTime, c.Time), std::max(oldEnd, c.GetEndTime()));
+    return c.Time - oldTime;
+}
+
+int32_t TAuxPanelModel::DraggedEdgeTime() const {
+    const show::TAuxCue* c = GetCue(GetActiveIndex());
+    return c ? c->Time : -1;
+}
+
+int32_t TAuxPanelModel::TimeInfoTime() const {
+    return ElementDragKind() == AuxMoveCue ? DraggedEdgeTime() : -1;
+}
+
+void TAuxPanelModel::DragFinished() {
+    if (validIndex(GetActiveIndex()))
+        RedrawRange(ElementStart(GetActiveIndex()), ElementEnd(GetActiveIndex()));
 }
 
 } // namespace arranger

@@ -13,10 +13,25 @@
 #include "show/aux_cue.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace arranger {
+
+/// The channel letters of a relay mask as the lane shows them: bits 0, 1, 2,
+/// 4, 5, 6, 8, 9, 10, 12, 13 and 14 give A, B, C, E, F, G, I, J, K, M, N and
+/// O (the letter "A" + bit); bits 3, 7, 11 and 15 give none.
+std::string AuxRelayLetters(int32_t Mask);
+/// What a cue's box shows of its relays: the letters, or "..." when their
+/// width (TextWidth) exceeds Room pixels.
+std::string AuxRelayCaption(int32_t Mask, int32_t Room,
+                            const std::function<int32_t(const std::string&)>& TextWidth);
+
+/// The aux lane's drag kinds.
+inline constexpr uint8_t AuxMoveCue = 1;
+inline constexpr uint8_t AuxMoveSelection = 2;
 
 class TAuxPanelModel : public TLanePanelModel, public show::TAuxLane {
 public:
@@ -59,6 +74,18 @@ public:
     int32_t XToTime(int32_t X) const override { return TLanePanelModel::XToTime(X); }
 
 protected:
+    /// 1 (move the cue) for a left press inside the box of a cue that is not
+    /// frozen, else 0.
+    uint8_t PressKind(int32_t Index, int32_t X, int32_t Y) const override;
+    bool MovesWithSelection(uint8_t Kind) const override { return Kind == AuxMoveCue; }
+    uint8_t SelectionMoveKind() const override { return AuxMoveSelection; }
+    int32_t ApplyDrag(int32_t Delta) override;
+    int32_t DraggedEdgeTime() const override;
+    int32_t TimeInfoTime() const override;
+    /// The active cue is redrawn.
+    void DragFinished() override;
+    bool SnapsToEnds() const override { return false; }
+
     int32_t ElementStart(int32_t Index) const override;
     int32_t ElementEnd(int32_t Index) const override;
     bool ElementSelected(int32_t Index) const override;

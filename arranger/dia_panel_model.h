@@ -14,6 +14,7 @@
 // The per-projector cue lists that playing reads are rebuilt from these
 // lanes by the arranger (show/cue_list.h). Main thread only.
 
+#include "arranger/lane_hit_zones.h"
 #include "arranger/lane_panel_model.h"
 #include "show/cue.h"
 
@@ -124,7 +125,24 @@ public:
     /// The projector the lane stands for (0..15): Tag - 8.
     int32_t ProjectorNumber() const { return Tag - 8; }
 
+    /// The pixel columns of a cue's start, fade-in end, fade-out start and end.
+    TEdgeColumns CueColumns(int32_t Index) const;
+    /// What joins cue Index to its neighbours and its snaps.
+    TCueJoins CueJoins(int32_t Index) const;
+
 protected:
+    uint8_t PressKind(int32_t Index, int32_t X, int32_t Y) const override;
+    bool MovesWithSelection(uint8_t Kind) const override {
+        return SlideKindMovesWithSelection(Kind);
+    }
+    uint8_t SelectionMoveKind() const override { return sdSelection; }
+    int32_t ApplyDrag(int32_t Delta) override;
+    int32_t DraggedEdgeTime() const override;
+    int32_t TimeInfoTime() const override;
+    /// The active cue's changed mark is set (the arranger redraws it after
+    /// the cue lists are rebuilt).
+    void DragFinished() override;
+
     int32_t ElementStart(int32_t Index) const override;
     int32_t ElementEnd(int32_t Index) const override;
     int32_t ElementLeftBound(int32_t Index) const override;
