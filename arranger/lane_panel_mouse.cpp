@@ -16,7 +16,7 @@ int32_t ClampBetween(int64_t Value, int64_t Bound1, int64_t Bound2) {
 }
 
 bool TLanePanelModel::TriplePlayPress(TShiftState Shift, int32_t X, int32_t Y) {
-    if (!(Dragging() && DragKind() == dkLocator && m_dragKind == 0 && (Shift & ssLeft) &&
+    if (!(Dragging() && DragKind() == msLocator && m_dragKind == 0 && (Shift & ssLeft) &&
           (Shift & ssRight)))
         return false;
     PanelMouseUp(TMouseButton::mbLeft, Shift, X, Y);
@@ -26,7 +26,7 @@ bool TLanePanelModel::TriplePlayPress(TShiftState Shift, int32_t X, int32_t Y) {
 }
 
 bool TLanePanelModel::PanelTakesPress(TMouseButton Button, int32_t X) const {
-    return Button == TMouseButton::mbLeft && DragKindAt(TMouseButton::mbLeft, X) != dkNone;
+    return Button == TMouseButton::mbLeft && DragKindAt(TMouseButton::mbLeft, X) != msNone;
 }
 
 void TLanePanelModel::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
