@@ -8,6 +8,11 @@
 
 namespace arranger {
 
+std::string SlideTimeText(int32_t Ms) {
+    const int64_t rounded = int64_t{Ms} + 50;
+    return " " + std::to_string(rounded / 1000) + "." + std::to_string((rounded % 1000) / 100) + " ";
+}
+
 TDiaPanelModel::TDiaPanelModel() {
     PanelKind = lkSlide;
 }

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace arranger {
@@ -40,6 +41,10 @@ struct TCueTimesChange {
     int32_t FadeOutStart = -1;
     int32_t FadeInEnd = -1;
 };
+
+/// A fade time as the slide lane writes it: a blank, the seconds, a point,
+/// the tenths and a blank, rounded to tenths (1950 ms: " 2.0 ").
+std::string SlideTimeText(int32_t Ms);
 
 class TDiaPanelModel : public TLanePanelModel, public show::TCueLane {
 public:
