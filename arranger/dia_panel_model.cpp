@@ -8,6 +8,11 @@
 
 namespace arranger {
 
+void ShiftCue(show::TCue& Cue, int32_t Delta) {
+    for (int32_t* t : {&Cue.Start, &Cue.FadeInEnd, &Cue.FadeOutStart, &Cue.End})
+        *t = SaturateInt32(int64_t{*t} + Delta);
+}
+
 std::string SlideTimeText(int32_t Ms) {
     const int64_t rounded = int64_t{Ms} + 50;
     return " " + std::to_string(rounded / 1000) + "." + std::to_string((rounded % 1000) / 100) + " ";
@@ -232,7 +237,7 @@ void TDiaPanelModel::MoveSelected(int32_t Delta, bool Moving) {
         widen(i);
         widen(i + 1);
         show::TCue& c = cue(i);
-        c.MoveBy(Delta);
+        ShiftCue(c, Delta);
         if (IsConnected(i)) {
             c.Start = cue(i - 1).FadeOutStart;
             cue(i - 1).End = c.FadeInEnd;
@@ -302,7 +307,7 @@ void TDiaPanelModel::StoreGroup(int32_t Index, int32_t Group) {
 }
 
 void TDiaPanelModel::ShiftElement(int32_t Index, int32_t Delta) {
-    cue(Index).MoveBy(Delta);
+    ShiftCue(cue(Index), Delta);
 }
 
 void TDiaPanelModel::RemoveElement(int32_t Index) {

@@ -42,6 +42,10 @@ struct TCueTimesChange {
     int32_t FadeInEnd = -1;
 };
 
+/// TCue::MoveBy held to the time line: the four times of a cue from a
+/// damaged project (a fade-out start past the end) never wrap.
+void ShiftCue(show::TCue& Cue, int32_t Delta);
+
 /// A fade time as the slide lane writes it: a blank, the seconds, a point,
 /// the tenths and a blank, rounded to tenths (1950 ms: " 2.0 ").
 std::string SlideTimeText(int32_t Ms);

@@ -72,7 +72,7 @@ int32_t TDiaPanelModel::ApplyDrag(int32_t Delta) {
         break;
     case sdMove:
         d = ClampBetween(snapEdges(Delta, {edge(S), edge(E)}), L, R);
-        c.MoveBy(d);
+        ShiftCue(c, d);
         break;
     case sdStand:
     case sdStandJoined:

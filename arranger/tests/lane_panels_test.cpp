@@ -170,6 +170,33 @@ TEST(LanePanels, AnAuxBoxShowsItsRelaySymbol) {
     EXPECT_TRUE(letters) << "the relay letters at the top";
 }
 
+TEST(LanePanels, ElementsAtTheEndsOfTheTimeLineDrawAtEveryZoom) {
+    LaneWindow<TAudioPanel> audio;
+    LaneWindow<TDiaPanel> slides;
+    LaneWindow<TAuxPanel> aux;
+    audio.lane->Audio().SetWaveForm(true);
+    audio.lane->Audio().SetAlpin(true);
+    slides.lane->Slides().SetAlpin(true);
+    show::TSample s;
+    lanetest::placeSample(s, 2147482000, 2500, 500, 500); // its end held at the largest time
+    s.ShowWaveform = true;
+    ASSERT_TRUE(audio.lane->Audio().AddSample(s));
+    show::TCue wild = lanetest::cueAt(2147480000, 2147483000, 2147483647, 2147482000);
+    wild.UpCurve = 3;
+    wild.StartBrightness = -40;
+    wild.Brightness = 5000;
+    ASSERT_TRUE(slides.lane->Slides().AddCue(wild));
+    aux.lane->Aux().AddCue(lanetest::auxAt(2147483640));
+    const std::pair<int32_t, int32_t> ranges[] = {
+        {0, 120000}, {2147480000, 2147483647}, {-2147483647 - 1, 2147483647}, {2147483000, 2147483010}};
+    for (const auto& [from, to] : ranges) {
+        for (TLanePanel* lane : std::initializer_list<TLanePanel*>{audio.lane, slides.lane, aux.lane}) {
+            lane->Model().SetDisplayRange(from, to);
+            EXPECT_NO_THROW(render(*lane)) << from;
+        }
+    }
+}
+
 struct RecordingPopups : engine::TPopupService {
     std::vector<std::pair<QMenu*, int32_t>> opened;
     void Popup(QMenu& Menu, const QPoint&) override {
