@@ -20,9 +20,6 @@ using engine::TRect;
 namespace {
 
 constexpr TColor Navy = 8388608;
-constexpr TColor Grey = 8421504;
-constexpr TColor Red = 255;
-constexpr int32_t HandleSize = 10;
 
 /// The overview columns of every audio lane: one entry per pixel column.
 std::vector<engine::TDisplayPoint>& displayBuffer() {
@@ -91,7 +88,7 @@ void TAudioPanel::drawSample(engine::TMMCanvasPainter& Painter, int32_t Index) {
         return;
     }
     const bool muted = lane.Muted() || s.Muted();
-    const TSampleLook look = muted ? TSampleLook{Grey, engine::clBtnFace, engine::clBlack, engine::clSilver}
+    const TSampleLook look = muted ? TSampleLook{LaneGrey, engine::clBtnFace, engine::clBlack, engine::clSilver}
                                    : TSampleLook{engine::clBtnFace, engine::clWhite, Navy, engine::clBlack};
     canvas.SetDrawColor(look.body);
     canvas.DIBFillRect(body);
@@ -111,7 +108,7 @@ void TAudioPanel::drawSample(engine::TMMCanvasPainter& Painter, int32_t Index) {
     bool direct = false;
     const bool waveDrawn = waveform && drawWaveform(Index, look.wave, direct);
     if (waveDrawn && !(edit && s.Cuts().Count() > 0))
-        engine::DrawFadeEnvelope(canvas, s.GetStartPos(), s.GetEndPos(), Red, engine::clWhite,
+        engine::DrawFadeEnvelope(canvas, s.GetStartPos(), s.GetEndPos(), LaneRed, engine::clWhite,
                                  engine::clBlack, engine::clBlack, engine::clWhite, 6,
                                  &s.VolumeFades(), TRect{c.s, 2, c.e + 1, h - 3});
     if (!edit) {
@@ -132,9 +129,9 @@ void TAudioPanel::drawSample(engine::TMMCanvasPainter& Painter, int32_t Index) {
         drawTexts(Painter, Index, c, look, waveDrawn, direct);
     }
     if (s.Selected())
-        FrameRect(body, Red);
+        FrameRect(body, LaneRed);
     else
-        DrawEdge(Painter, body, look.light, Grey);
+        DrawEdge(Painter, body, look.light, LaneGrey);
     if (edit && lane.BandActive() && lane.EditSampleIndex() == Index)
         canvas.DIBFocusRect(lane.BandRect());
 }
@@ -185,27 +182,15 @@ bool TAudioPanel::drawWaveform(int32_t Index, TColor Color, bool& Direct) {
 }
 
 void TAudioPanel::drawHandles(int32_t Index, const TEdgeColumns& C) {
-    const TAudioPanelModel& lane = Audio();
-    engine::TMMDIBCanvas& canvas = Canvas();
-    const int32_t h = canvas.Height();
+    const int32_t h = Canvas().Height();
     const int32_t innerHeight = h - 2;
-    const bool active = lane.GetActiveIndex() == Index;
-    const uint8_t kind = lane.ElementDragKind();
-    const auto pressedFor = [&](std::initializer_list<uint8_t> kinds) {
-        return active && std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-    };
-    const auto handle = [&](TRect box, bool pressed) {
-        canvas.SetDrawColor(engine::clBtnFace);
-        canvas.DIBFillRect(box);
-        canvas.Frame3D(box, pressed ? Grey : engine::clWhite, pressed ? engine::clWhite : Grey, 1);
-    };
     if (C.fo - C.fi > 21 && innerHeight > 21) {
-        handle(TRect{C.fi, 1, C.fi + HandleSize, 1 + HandleSize}, pressedFor({1, 3, 4, 5}));
-        handle(TRect{C.fo - HandleSize, 1, C.fo, 1 + HandleSize}, pressedFor({1, 5, 6, 7}));
+        DrawHandle(TRect{C.fi, 1, C.fi + HandleSize, 1 + HandleSize}, HandlePressed(Index, {1, 3, 4, 5}));
+        DrawHandle(TRect{C.fo - HandleSize, 1, C.fo, 1 + HandleSize}, HandlePressed(Index, {1, 5, 6, 7}));
     }
     if (C.e - C.s > 21 && innerHeight > 11) {
-        handle(TRect{C.s, h - 1 - HandleSize, C.s + HandleSize, h - 1}, pressedFor({1, 2, 3}));
-        handle(TRect{C.e - HandleSize, h - 1 - HandleSize, C.e, h - 1}, pressedFor({1, 7, 8}));
+        DrawHandle(TRect{C.s, h - 1 - HandleSize, C.s + HandleSize, h - 1}, HandlePressed(Index, {1, 2, 3}));
+        DrawHandle(TRect{C.e - HandleSize, h - 1 - HandleSize, C.e, h - 1}, HandlePressed(Index, {1, 7, 8}));
     }
 }
 
@@ -246,7 +231,7 @@ void TAudioPanel::drawTexts(engine::TMMCanvasPainter& Painter, int32_t Index, co
     Painter.SetTextColor(WaveDrawn ? Look.light : Look.text);
     Painter.TextOut(x, y, title);
     if (Direct) {
-        Painter.SetTextBackground(Red);
+        Painter.SetTextBackground(LaneRed);
         Painter.TextOut(x + Painter.TextWidth(title), y, directText);
         Painter.SetTextBackground(std::nullopt);
     }

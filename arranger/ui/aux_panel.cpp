@@ -15,9 +15,6 @@ using engine::TRect;
 
 namespace {
 
-constexpr TColor Grey = 8421504;
-constexpr TColor Silver = 12632256;
-constexpr TColor Red = 255;
 constexpr int32_t Box = show::TAuxCue::BoxWidth;
 
 /// A relay symbol of our own: a switch between two contacts, closed in
@@ -82,8 +79,8 @@ void TAuxPanel::drawCue(engine::TMMCanvasPainter& Painter, int32_t Index) {
         return;
     }
     const bool off = !cue.Active || lane.InActive();
-    const TColor body = off ? Grey : Silver;
-    const TColor light = off ? Silver : engine::clWhite;
+    const TColor body = off ? LaneGrey : LaneSilver;
+    const TColor light = off ? LaneSilver : engine::clWhite;
     canvas.SetDrawColor(body);
     canvas.DIBFillRect(box);
     const QImage& symbol = cue.RelayOn ? AuxOnSymbol() : AuxOffSymbol();
@@ -113,9 +110,9 @@ void TAuxPanel::drawCue(engine::TMMCanvasPainter& Painter, int32_t Index) {
             Painter.TextOut(x + 1 + (Box - 2 - size.width()) / 2, h - 2 - 2 - size.height(), title);
     }
     if (cue.Selected)
-        FrameRect(box, Red);
+        FrameRect(box, LaneRed);
     else
-        DrawEdge(Painter, box, light, Grey);
+        DrawEdge(Painter, box, light, LaneGrey);
 }
 
 } // namespace arranger

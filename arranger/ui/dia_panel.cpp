@@ -17,11 +17,6 @@ using engine::TRect;
 
 namespace {
 
-constexpr TColor Grey = 8421504;
-constexpr TColor Silver = 12632256;
-constexpr TColor Red = 255;
-constexpr int32_t HandleSize = 10;
-
 /// The curve of a number 1..15, null for 0 or any other number.
 const show::TUserCurve* curveOf(int32_t Number) {
     if (Number < 1 || Number > show::UserCurveCount)
@@ -79,12 +74,12 @@ void TDiaPanel::drawCue(engine::TMMCanvasPainter& Painter, int32_t Index) {
         return;
     }
     const bool off = !cue.Active || lane.InActive();
-    const TCueLook look = off ? TCueLook{Grey, Silver} : TCueLook{Silver, engine::clWhite};
+    const TCueLook look = off ? TCueLook{LaneGrey, LaneSilver} : TCueLook{LaneSilver, engine::clWhite};
     canvas.SetDrawColor(look.body);
     canvas.DIBFillRect(TRect{c.s, 1, c.e, h - 1});
 
     // Wait marks: the controller stops here.
-    canvas.SetDrawColor(Red);
+    canvas.SetDrawColor(LaneRed);
     const show::TCue* prev = lane.IsConnected(Index) ? lane.GetCue(Index - 1) : nullptr;
     if (cue.WaitUp || (prev && prev->WaitDown))
         canvas.DIBFillRect(TRect{c.s + 1, 1, c.s + 4, h - 1});
@@ -99,7 +94,7 @@ void TDiaPanel::drawCue(engine::TMMCanvasPainter& Painter, int32_t Index) {
     if (lane.ElementDragKind() == 0 && cue.ReadyTime >= cue.Start && c.e - c.s > 4) {
         const int32_t readyX = std::clamp(X(cue.ReadyTime), c.s, c.e);
         if (readyX - 1 - (c.s + 1) > 2) {
-            canvas.SetDrawColor(Red);
+            canvas.SetDrawColor(LaneRed);
             canvas.DIBFillRect(TRect{c.s + 1, h / 2 + 8, readyX - 1, h - 3});
         }
     }
@@ -110,9 +105,9 @@ void TDiaPanel::drawCue(engine::TMMCanvasPainter& Painter, int32_t Index) {
     drawSlide(Painter, Index, c);
     const TRect outline{left, 1, c.e, h - 1};
     if (cue.Selected)
-        FrameRect(outline, Red);
+        FrameRect(outline, LaneRed);
     else
-        DrawEdge(Painter, TRect{c.s, 1, c.e, h - 1}, look.light, Grey);
+        DrawEdge(Painter, TRect{c.s, 1, c.e, h - 1}, look.light, LaneGrey);
 }
 
 void TDiaPanel::drawFadeIn(engine::TMMCanvasPainter& Painter, int32_t Index, const TEdgeColumns& C) {
@@ -206,26 +201,17 @@ void TDiaPanel::drawMarks(int32_t Index, const TEdgeColumns& C, const TCueLook& 
 
 void TDiaPanel::drawHandles(int32_t Index, const TEdgeColumns& C) {
     const TDiaPanelModel& lane = Slides();
-    engine::TMMDIBCanvas& canvas = Canvas();
-    const int32_t h = canvas.Height();
-    const bool active = lane.GetActiveIndex() == Index;
-    const uint8_t kind = lane.ElementDragKind();
-    const auto pressedFor = [&](std::initializer_list<uint8_t> kinds) {
-        return active && std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-    };
-    const auto handle = [&](TRect box, bool pressed) {
-        canvas.SetDrawColor(engine::clBtnFace);
-        canvas.DIBFillRect(box);
-        canvas.Frame3D(box, pressed ? Grey : engine::clWhite, pressed ? engine::clWhite : Grey, 1);
-    };
+    const int32_t h = Canvas().Height();
     if (C.fo - C.fi > 2) {
-        handle(TRect{C.fi, 1, C.fi + HandleSize, 1 + HandleSize}, pressedFor({2, 3, 7, 8, 10, 12}));
-        handle(TRect{C.fo - HandleSize, 1, C.fo, 1 + HandleSize}, pressedFor({4, 5, 7, 8, 11, 12}));
+        DrawHandle(TRect{C.fi, 1, C.fi + HandleSize, 1 + HandleSize},
+                   HandlePressed(Index, {2, 3, 7, 8, 10, 12}));
+        DrawHandle(TRect{C.fo - HandleSize, 1, C.fo, 1 + HandleSize},
+                   HandlePressed(Index, {4, 5, 7, 8, 11, 12}));
     }
     if (!lane.IsConnected(Index + 1))
-        handle(TRect{C.e - HandleSize, h - 1 - HandleSize, C.e, h - 1}, pressedFor({5, 6, 7}));
+        DrawHandle(TRect{C.e - HandleSize, h - 1 - HandleSize, C.e, h - 1}, HandlePressed(Index, {5, 6, 7}));
     if (!lane.IsConnected(Index))
-        handle(TRect{C.s, h - 1 - HandleSize, C.s + HandleSize, h - 1}, pressedFor({1, 2, 7}));
+        DrawHandle(TRect{C.s, h - 1 - HandleSize, C.s + HandleSize, h - 1}, HandlePressed(Index, {1, 2, 7}));
 }
 
 void TDiaPanel::drawTimes(engine::TMMCanvasPainter& Painter, int32_t Index, const TEdgeColumns& C) {
@@ -263,7 +249,7 @@ void TDiaPanel::drawSlide(engine::TMMCanvasPainter& Painter, int32_t Index, cons
         thumb = show::DiaCache->DrawThumb(dia, Painter, box);
         if (thumb) {
             TRect edge{box.Left - 1, box.Top - 1, box.Right + 1, box.Bottom + 1};
-            Canvas().Frame3D(edge, Grey, engine::clWhite, 1);
+            Canvas().Frame3D(edge, LaneGrey, engine::clWhite, 1);
             thumbRight = box.Right;
         }
     }

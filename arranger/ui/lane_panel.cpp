@@ -108,7 +108,7 @@ void TLanePanel::drawBackground(engine::TMMCanvasPainter& Painter, int32_t X1, i
 void TLanePanel::PaintContent(QPainter& Painter) {
     engine::CopyToDC(Painter, m_canvas, TRect{0, 0, m_canvas.Width(), m_canvas.Height()}, 0, 0);
     Painter.fillRect(QRect(width() - 1, 0, 1, height()), Qt::white);
-    Painter.fillRect(QRect(0, height() - 1, width(), 1), engine::toQColor(LaneColor));
+    Painter.fillRect(QRect(0, height() - 1, width(), 1), engine::toQColor(LaneGrey));
 }
 
 void TLanePanel::BeginDragDrop() {
@@ -134,6 +134,18 @@ void TLanePanel::CursorChanged(int32_t Cursor) {
 void TLanePanel::DrawEdge(engine::TMMCanvasPainter&, TRect Rect, engine::TColor Light,
                           engine::TColor Dark) {
     m_canvas.Frame3D(Rect, Light, Dark, 1);
+}
+
+void TLanePanel::DrawHandle(const TRect& Box, bool Pressed) {
+    m_canvas.SetDrawColor(engine::clBtnFace);
+    m_canvas.DIBFillRect(Box);
+    TRect edge = Box;
+    m_canvas.Frame3D(edge, Pressed ? LaneGrey : engine::clWhite, Pressed ? engine::clWhite : LaneGrey, 1);
+}
+
+bool TLanePanel::HandlePressed(int32_t Index, std::initializer_list<uint8_t> Kinds) const {
+    return Lane().GetActiveIndex() == Index &&
+           std::find(Kinds.begin(), Kinds.end(), Lane().ElementDragKind()) != Kinds.end();
 }
 
 void TLanePanel::FrameRect(const TRect& Rect, engine::TColor Color) {

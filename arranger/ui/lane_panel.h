@@ -17,6 +17,7 @@
 #include "arranger/ui/base_panel.h"
 #include "engine/mm_dib_canvas.h"
 
+#include <initializer_list>
 #include <memory>
 
 class QMenu;
@@ -26,6 +27,12 @@ class TMMCanvasPainter;
 }
 
 namespace arranger {
+
+// The lanes' colours (colour references) and their handles' size.
+inline constexpr engine::TColor LaneGrey = 8421504;
+inline constexpr engine::TColor LaneSilver = 12632256;
+inline constexpr engine::TColor LaneRed = 255;
+inline constexpr int32_t HandleSize = 10;
 
 class TLanePanel : public TMediaPanel, public TLaneView {
 public:
@@ -75,6 +82,11 @@ protected:
                   engine::TColor Dark);
     /// A rectangle outline of one pixel.
     void FrameRect(const engine::TRect& Rect, engine::TColor Color);
+    /// A handle box in the button face with a raised (or pressed) edge.
+    void DrawHandle(const engine::TRect& Box, bool Pressed);
+    /// Whether element Index's handle is drawn pressed: it is the active
+    /// element and the drag under way is one of Kinds.
+    bool HandlePressed(int32_t Index, std::initializer_list<uint8_t> Kinds) const;
 
 private:
     void drawBackground(engine::TMMCanvasPainter& Painter, int32_t X1, int32_t X2);
