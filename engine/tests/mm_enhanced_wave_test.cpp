@@ -181,6 +181,26 @@ TEST(EnhancedWave, AFileNoConverterKnowsReadsNothing) {
     EXPECT_EQ(wave.ReadPlayData(buffer.data(), 1000), -1);
 }
 
+TEST(EnhancedWave, AByteRateThatMakesBillionsOfSamplesStillOpensAndReads) {
+    // A-law claiming one byte a second at 8000 Hz: every byte is 8000 frames,
+    // more than 32 bits of bytes once read as 16-bit stereo at 44100 Hz.
+    const fs::path p = dir() / "billions.wav";
+    writeBytes(p, riff(concat({chunk("fmt ", fmtData(6, 1, 8000, 8, 1, 1)),
+                               chunk("data", randomBytes(300000, 9))})));
+    TMMEnhancedWave wave;
+    wave.SetAutoPlayFormat(false);
+    TWaveFormatEx play;
+    InitPCMFormat(play, 16, 2, 44100);
+    wave.SetPlayFormat(&play);
+    wave.SetFileName(p.string());
+    EXPECT_GT(wave.SampleCount(), 2000000000);
+    EXPECT_GT(wave.GetPlayBytes(), 0);
+    wave.OpenFile();
+    Bytes buffer(4096);
+    EXPECT_GT(wave.ReadPlayData(buffer.data(), 4096), 0);
+    wave.SetPosition(wave.GetPlaySamples() - 10);
+}
+
 TEST(EnhancedWave, TheSameFileAgainKeepsTheVolumeCurve) {
     const fs::path p = dir() / "curve.wav";
     ASSERT_EQ(writeWave(p, 16, 2, 8000, numberedFrames(500)), WaveIOOk);
@@ -356,12 +376,7 @@ TEST(EnhancedWaveRender, AComponentRendersItsEnvelopeAcrossItsCuts) {
 
     const Bytes out = samplesOf(to);
     ASSERT_EQ(out.size(), 10000u);
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (uint8_t b : out) {
-        hash ^= b;
-        hash *= 0x100000001B3ull;
-    }
-    EXPECT_EQ(hash, 0x61F7743B76F9DAFEull);
+    EXPECT_EQ(fnv1a64(out), 0x61F7743B76F9DAFEull);
     std::vector<int16_t> samples = acmtest::asSamples(out);
     EXPECT_EQ(std::vector<int16_t>(samples.begin() + 996, samples.begin() + 1004),
               (std::vector<int16_t>{10839, -3614, 11504, -3836, -21485, 7161, -20475, 6824}));
