@@ -167,10 +167,9 @@ void TMixer::allocateWork() {
     work->Rings.reserve(std::size_t(m_trackCount));
 
     // Every sample plays in the output format, and placement counts frames
-    // at that rate. The lanes keep their samples until Close.
+    // at that rate.
     for (int32_t i = 0; i < m_trackCount; ++i) {
         TTrack& track = work->Tracks[std::size_t(i)];
-        track.Lane->HoldForMixer();
         for (int32_t s = 0; s < track.Lane->GetCount(); ++s) {
             show::TSample& sample = *track.Lane->GetSample(s);
             sample.SetOpen(false);
@@ -184,6 +183,9 @@ void TMixer::allocateWork() {
             span.Convertible = sample.CanConvert();
         }
     }
+    // The lanes keep their samples until Close.
+    for (int32_t i = 0; i < m_trackCount; ++i)
+        work->Tracks[std::size_t(i)].Lane->HoldForMixer();
     m_work = std::move(work);
 }
 
@@ -267,6 +269,7 @@ int32_t TMixer::framesFor(uint32_t Length) const {
 
 void TMixer::BufferLoad(engine::PWaveHdr lpWaveHdr, bool& MoreBuffers) {
     TLoadScope loading(m_loading);
+    assert(reinterpret_cast<uintptr_t>(lpWaveHdr->lpData) % alignof(int16_t) == 0);
     const int32_t frames = framesFor(lpWaveHdr->dwBufferLength);
     const int32_t bytes = frames * FrameBytes;
     auto* out = reinterpret_cast<int16_t*>(lpWaveHdr->lpData);

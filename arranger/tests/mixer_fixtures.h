@@ -18,6 +18,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mixtest {
@@ -207,6 +208,18 @@ inline Samples framesOf(const Samples& S, int64_t From, int64_t Count) {
                 out[std::size_t(f * 2 + c)] = S[std::size_t(at)];
         }
     return out;
+}
+
+/// The first and the last frame that is not silent; -1 for both in silence.
+inline std::pair<int64_t, int64_t> soundingFrames(const Samples& S) {
+    int64_t first = -1, last = -1;
+    for (std::size_t i = 0; i < S.size(); ++i)
+        if (S[i] != 0) {
+            if (first < 0)
+                first = int64_t(i / 2);
+            last = int64_t(i / 2);
+        }
+    return {first, last};
 }
 
 /// The first frame where A and B differ, -1 when they are equal.

@@ -227,13 +227,7 @@ TEST(MixerFormats, AToneOfAnotherRateStartsAtItsFrameKeepsItsLengthAndPitch) {
     lanes.listIn(mixer);
     const Samples ours = renderOffline(mixer, 0, 1500);
 
-    int64_t first = -1, last = -1;
-    for (std::size_t i = 0; i < ours.size(); ++i)
-        if (ours[i] != 0) {
-            if (first < 0)
-                first = int64_t(i / 2);
-            last = int64_t(i / 2);
-        }
+    const auto [first, last] = soundingFrames(ours);
     EXPECT_EQ(first, frameOf(StartMs));
     EXPECT_NEAR(double(last - first + 1), 44100.0, 1.0);
 

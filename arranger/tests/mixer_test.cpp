@@ -147,11 +147,7 @@ TEST(MixerLoads, TheOutputRateGivesTheSamplesTheirPlayRateAndTheirFrames) {
     const Samples out = pullAll(mixer, 0, 700, 4000);
     EXPECT_EQ(sample.PlayRate(), 22050);
     ASSERT_EQ(out.size(), std::size_t(frameOf(700, 22050)) * 2);
-    int64_t first = -1;
-    for (std::size_t i = 0; i < out.size() && first < 0; ++i)
-        if (out[i] != 0)
-            first = int64_t(i / 2);
-    EXPECT_EQ(first, frameOf(100, 22050));
+    EXPECT_EQ(soundingFrames(out).first, frameOf(100, 22050));
 }
 
 TEST(MixerProperties, TheRateIsHeldToItsRangeAndTheOutputStaysSixteenBitStereo) {
