@@ -18,7 +18,9 @@
 // removing a sample during a hold is a programming error (asserted; a
 // release build refuses the change and leaves the list as it is).
 
-#include "arranger/lane_panel_model.h"
+#include "arranger/lane_hit_zones.h"
+#include "arranger/owning_lane_model.h"
+#include "engine/mm_rect.h"
 #include "show/sample.h"
 
 #include <atomic>
@@ -33,7 +35,7 @@ inline constexpr int32_t LaneVolumeUnity = 16384;
 inline constexpr int32_t LaneVolumeMax = 32768;
 inline constexpr int32_t LanePanLimit = 32768;
 
-class TAudioPanelModel : public TLanePanelModel, public show::TSampleLane {
+class TAudioPanelModel : public TOwningLaneModel<show::TSample>, public show::TSampleLane {
 public:
     TAudioPanelModel();
     /// Clears the lane as it is destroyed (no events).
@@ -41,8 +43,8 @@ public:
 
     // --- Elements (main thread) -------------------------------------------
 
-    /// Number of samples. Also the mixer's thread while it holds the lane.
-    int32_t GetCount() const override;
+    // GetCount(): the number of samples; also the mixer's thread while it
+    // holds the lane.
     /// The sample at Index (null outside 0..Count - 1). Also the mixer's
     /// thread while it holds the lane.
     show::TSample* GetSample(int32_t Index) const;
@@ -111,26 +113,104 @@ public:
     void ReleaseFromMixer() { m_mixerHolds.fetch_sub(1); }
     bool HeldByMixer() const { return m_mixerHolds.load() > 0; }
 
+    // --- Mouse (main thread) -----------------------------------------------
+
+    /// Outside edit mode the lanes' common flow (arranger/lane_panel_model.h)
+    /// with the sample drags of arranger/lane_hit_zones.h; in edit mode the
+    /// envelope point editing of arranger/audio_panel_edit_mode.cpp.
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void CancelMode(int32_t X, int32_t Y) override;
+
+    /// The pixel columns of a sample's start, fade-in end, fade-out start
+    /// and end.
+    TEdgeColumns SampleColumns(int32_t Index) const;
+
+    // Edit mode: the volume points of one sample (its wave's volume fades,
+    // positions in samples of the wave, levels 0..32768).
+
+    /// The sample being edited (-1: none).
+    int32_t EditSampleIndex() const { return m_edit.sample; }
+    /// The grabbed point (-1: none) and the anchor of range selections.
+    int32_t EditPointIndex() const { return m_edit.point; }
+    int32_t EditAnchor() const { return m_edit.anchor; }
+    /// True while a point rubber band is dragged; its rectangle (pixels,
+    /// corners ordered).
+    bool BandActive() const { return m_edit.band; }
+    engine::TRect BandRect() const;
+    /// A point's pixel on the lane (sample Index, point Point).
+    int32_t PointX(int32_t Index, int32_t Point) const;
+    int32_t PointY(int32_t Level) const;
+    /// The level a pixel row stands for (0..32768 inside the lane).
+    int32_t LevelAtY(int32_t Y) const;
+    /// The point of sample Index within 3 pixels of (X, Y), the nearest
+    /// (the first on a tie); -1 when none.
+    int32_t PointAt(int32_t Index, int32_t X, int32_t Y) const;
+
 protected:
     int32_t ElementStart(int32_t Index) const override;
     int32_t ElementEnd(int32_t Index) const override;
-    bool ElementSelected(int32_t Index) const override;
-    void StoreSelected(int32_t Index, bool State) override;
-    bool ElementFrozen(int32_t Index) const override;
-    void StoreFrozen(int32_t Index, bool State) override;
-    int32_t ElementGroup(int32_t Index) const override;
-    void StoreGroup(int32_t Index, int32_t Group) override;
     void ShiftElement(int32_t Index, int32_t Delta) override;
     /// Releases the sample's waveform display file, frees it.
     void RemoveElement(int32_t Index) override;
 
-    show::TSample& sample(int32_t Index) const { return *m_samples[std::size_t(Index)]; }
+    uint8_t PressKind(int32_t Index, int32_t X, int32_t Y) const override;
+    bool MovesWithSelection(uint8_t Kind) const override { return Kind == adMove; }
+    uint8_t SelectionMoveKind() const override { return adSelection; }
+    int32_t ApplyDrag(int32_t Delta) override;
+    int32_t DraggedEdgeTime() const override;
+    int32_t TimeInfoTime() const override;
+    /// The active sample's envelope is rebuilt and its span redrawn.
+    void DragFinished() override;
+    /// A sample drag, or in edit mode a point drag.
+    bool LaneDragging() const override;
+
+    show::TSample& sample(int32_t Index) const { return element(Index); }
     /// False (and asserted in debug builds) while the mixer holds the lane.
     bool mayChangeList() const;
     void rebuildEnvelopes();
 
 private:
-    std::vector<std::unique_ptr<show::TSample>> m_samples;
+    // Edit mode.
+    struct TEditState {
+        int32_t sample = -1;       ///< sample pressed on
+        int32_t point = -1;        ///< grabbed point
+        int32_t anchor = 0;        ///< anchor of Shift selections
+        bool pressed = false;      ///< a press of the edit mode is under way
+        TMouseButton button = TMouseButton::mbLeft;
+        bool pointDrag = false;    ///< the grabbed point's selection is dragged
+        bool clickedOnSelected = false;
+        bool band = false;         ///< a rubber band is dragged
+        bool moved = false;        ///< the pointer moved since the press
+        int32_t pressTime = 0;     ///< time and row of the press
+        int32_t pressX = 0;
+        int32_t pressY = 0;
+        int32_t bandX = 0;         ///< the band's far corner
+        int32_t bandY = 0;
+        int32_t timeOrigin = 0;    ///< ms of the file, where the grabbed point stands
+        int32_t valueOrigin = 0;
+        int32_t timeLo = 0, timeHi = 0;   ///< the time delta's limits (ms)
+        int32_t valueLo = 0, valueHi = 0; ///< the value delta's limits
+    };
+    bool editable(int32_t Index) const;
+    void editMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    void editMouseMove(TShiftState Shift, int32_t X, int32_t Y);
+    void editMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    void editHover(int32_t X, int32_t Y);
+    void pressOnPoint(int32_t Point, TShiftState Shift);
+    void doubleClickOnSample(int32_t Point, int32_t X, int32_t Y, TShiftState Shift);
+    void startPointDrag();
+    void dragPoints(TShiftState Shift, int32_t X, int32_t Y);
+    void dragBand(int32_t X, int32_t Y);
+    void clearPointSelection();
+    void pointsChanged();
+    /// X and Y held inside the edited sample's columns and the lane's
+    /// inner height (the pointer's confinement during a press).
+    void confine(int32_t& X, int32_t& Y) const;
+    engine::TMMFadeList& points() const;
+
+    TEditState m_edit;
     std::atomic<bool> m_muted{false};
     std::atomic<int32_t> m_volume{LaneVolumeUnity};
     std::atomic<int32_t> m_panning{0};

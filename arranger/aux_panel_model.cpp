@@ -4,6 +4,20 @@
 
 namespace arranger {
 
+std::string AuxRelayLetters(int32_t Mask) {
+    std::string letters;
+    for (int32_t bit = 0; bit < 15; ++bit)
+        if (bit % 4 != 3 && (Mask & (1 << bit)))
+            letters += char('A' + bit);
+    return letters;
+}
+
+std::string AuxRelayCaption(int32_t Mask, int32_t Room,
+                            const std::function<int32_t(const std::string&)>& TextWidth) {
+    const std::string letters = AuxRelayLetters(Mask);
+    return TextWidth(letters) > Room ? std::string("...") : letters;
+}
+
 TAuxPanelModel::TAuxPanelModel() {
     PanelKind = lkAux;
 }
@@ -13,12 +27,8 @@ TAuxPanelModel::~TAuxPanelModel() {
     Clear();
 }
 
-int32_t TAuxPanelModel::GetCount() const {
-    return int32_t(m_cues.size());
-}
-
 show::TAuxCue* TAuxPanelModel::GetCue(int32_t Index) const {
-    return validIndex(Index) ? m_cues[std::size_t(Index)].get() : nullptr;
+    return elementOrNull(Index);
 }
 
 int32_t TAuxPanelModel::CueTime(int32_t Index) const {
@@ -66,11 +76,8 @@ int32_t TAuxPanelModel::AddCue(const show::TAuxCue& Cue) {
     auto copy = std::make_unique<show::TAuxCue>();
     copy->Assign(&Cue);
     copy->Lane = this;
-    int32_t at = FirstIndexAtOrAfter(copy->Time);
-    if (at < 0 || at > GetCount())
-        at = GetCount();
-    m_cues.insert(m_cues.begin() + at, std::move(copy));
-    ElementInserted(at);
+    const int32_t place = FirstIndexAtOrAfter(copy->Time);
+    const int32_t at = insertElement(place, std::move(copy));
     RedrawRange(ElementStart(at), ElementEnd(at));
     if (OnCountChanged)
         OnCountChanged(*this);
@@ -85,37 +92,40 @@ int32_t TAuxPanelModel::ElementEnd(int32_t Index) const {
     return cue(Index).GetEndTime();
 }
 
-bool TAuxPanelModel::ElementSelected(int32_t Index) const {
-    return cue(Index).Selected;
-}
-
-void TAuxPanelModel::StoreSelected(int32_t Index, bool State) {
-    cue(Index).Selected = State;
-}
-
-bool TAuxPanelModel::ElementFrozen(int32_t Index) const {
-    return cue(Index).Freezed;
-}
-
-void TAuxPanelModel::StoreFrozen(int32_t Index, bool State) {
-    cue(Index).Freezed = State;
-}
-
-int32_t TAuxPanelModel::ElementGroup(int32_t Index) const {
-    return cue(Index).Group;
-}
-
-void TAuxPanelModel::StoreGroup(int32_t Index, int32_t Group) {
-    // Aux cues keep 16-bit group numbers, as the project file does.
-    cue(Index).Group = static_cast<int16_t>(Group);
-}
-
 void TAuxPanelModel::ShiftElement(int32_t Index, int32_t Delta) {
     cue(Index).MoveBy(Delta);
 }
 
-void TAuxPanelModel::RemoveElement(int32_t Index) {
-    m_cues.erase(m_cues.begin() + Index);
+// --- Mouse ---------------------------------------------------------------
+
+uint8_t TAuxPanelModel::PressKind(int32_t Index, int32_t X, int32_t) const {
+    const int32_t x = TimeToX(cue(Index).Time);
+    const bool inBox = int64_t{X} >= x && int64_t{X} <= int64_t{x} + show::TAuxCue::BoxWidth;
+    return inBox && !cue(Index).Freezed ? AuxMoveCue : 0;
+}
+
+int32_t TAuxPanelModel::ApplyDrag(int32_t Delta) {
+    show::TAuxCue& c = cue(GetActiveIndex());
+    const int32_t oldTime = c.Time;
+    const int32_t oldEnd = c.GetEndTime();
+    const int32_t d = clampToLimits(snapEdges(Delta, {c.Time, oldEnd}));
+    c.MoveBy(d);
+    RedrawRange(std::min(oldTime, c.Time), std::max(oldEnd, c.GetEndTime()));
+    return c.Time - oldTime;
+}
+
+int32_t TAuxPanelModel::DraggedEdgeTime() const {
+    const show::TAuxCue* c = GetCue(GetActiveIndex());
+    return c ? c->Time : -1;
+}
+
+int32_t TAuxPanelModel::TimeInfoTime() const {
+    return ElementDragKind() == AuxMoveCue ? DraggedEdgeTime() : -1;
+}
+
+void TAuxPanelModel::DragFinished() {
+    if (validIndex(GetActiveIndex()))
+        RedrawRange(ElementStart(GetActiveIndex()), ElementEnd(GetActiveIndex()));
 }
 
 } // namespace arranger

@@ -1,6 +1,7 @@
 #include "arranger/base_panel_model.h"
 
 #include "arranger/time_mapping.h"
+#include "engine/mm_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,7 +136,7 @@ std::vector<int32_t> TBasePanelModel::GridColumns(int32_t FromTime, int32_t ToTi
     const int32_t toX = TimeToX(ToTime);
     const int32_t fromX = TimeToX(FromTime);
     for (int32_t i = 0; i <= n; ++i) {
-        const int32_t x = TimeToX(TruncToInt32(first + std::trunc(i * grid)));
+        const int32_t x = TimeToX(engine::TruncIntClamped(first + std::trunc(i * grid)));
         if (x >= toX)
             break;
         if (x >= fromX)
@@ -150,12 +151,12 @@ bool TBasePanelModel::SnapTime(int32_t X, int32_t& T) {
         return false;
     const double grid = m_gridWidth;
     const double cell = std::trunc(T / grid);
-    const int32_t lower = TruncToInt32(cell * grid);
+    const int32_t lower = engine::TruncIntClamped(cell * grid);
     if (int64_t{X} - TimeToX(lower) <= m_snapRange) {
         T = lower;
         return true;
     }
-    const int32_t upper = TruncToInt32((cell + 1) * grid);
+    const int32_t upper = engine::TruncIntClamped((cell + 1) * grid);
     if (int64_t{TimeToX(upper)} - X <= m_snapRange) {
         T = upper;
         return true;
@@ -245,30 +246,30 @@ bool TBasePanelModel::IsOverMark(int32_t X) const {
 uint8_t TBasePanelModel::DragKindAt(TMouseButton Button, int32_t X) const {
     const bool left = Button == TMouseButton::mbLeft;
     if (left && IsOverLocator(X))
-        return dkLocator;
+        return msLocator;
     if (m_useMarkers) {
         if (IsOverMarkerA(X))
-            return left ? dkMarkerA : dkMarkersAtA;
+            return left ? msMarkerA : msMarkersAtA;
         if (IsOverMarkerB(X))
-            return left ? dkMarkerB : dkMarkersAtB;
+            return left ? msMarkerB : msMarkersAtB;
     }
     if (left && IsOverListMarker(X))
-        return dkListMarker;
-    return dkNone;
+        return msListMarker;
+    return msNone;
 }
 
 void TBasePanelModel::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     if (m_dragging)
         return; // a second button during a drag is ignored
     const uint8_t kind = DragKindAt(Button, X);
-    const bool starts = kind != dkNone && (Button == TMouseButton::mbLeft ||
-                                           (Button == TMouseButton::mbRight && kind != dkLocator));
+    const bool starts = kind != msNone && (Button == TMouseButton::mbLeft ||
+                                           (Button == TMouseButton::mbRight && kind != msLocator));
     if (!starts) {
         InheritedMouseDown(Button, Shift, X, Y);
         return;
     }
     m_dragKind = kind;
-    m_dragIndex = kind == dkListMarker ? ListMarkerAt(X) : -1;
+    m_dragIndex = kind == msListMarker ? ListMarkerAt(X) : -1;
     m_dragButton = Button;
     m_dragging = true;
     if (m_drawGriff)
@@ -296,7 +297,7 @@ void TBasePanelModel::trackDrag(int32_t X) {
     const int64_t dispMax = m_dispMax;
     const int64_t locator = Locator();
     switch (m_dragKind) {
-    case dkLocator: {
+    case msLocator: {
         // An unset marker (negative) does not bound the locator; between
         // two set markers it stays between them.
         int64_t lo = dispMin;
@@ -308,36 +309,36 @@ void TBasePanelModel::trackDrag(int32_t X) {
         LocatorChanged(clampBetween(snapped, lo, hi));
         break;
     }
-    case dkMarkerA: {
+    case msMarkerA: {
         const int32_t t = clampBetween(XToTime(X), dispMin, locator - step);
         if (t != MarkerA())
             MarkerAChanged(t);
         break;
     }
-    case dkMarkerB: {
+    case msMarkerB: {
         const int32_t t = clampBetween(XToTime(X), locator + step, dispMax);
         if (t != MarkerB())
             MarkerBChanged(t);
         break;
     }
-    case dkMarkersAtA: {
+    case msMarkersAtA: {
         const int64_t d = int64_t{MarkerB()} - MarkerA();
         const int32_t t = clampBetween(XToTime(X), std::max(dispMin, locator + step - d),
                                        std::min(locator - step, dispMax - d));
         if (t != MarkerA())
-            MarkersChanged(dkMarkersAtA, t, SaturateInt32(t + d));
+            MarkersChanged(msMarkersAtA, t, SaturateInt32(t + d));
         break;
     }
-    case dkMarkersAtB: {
+    case msMarkersAtB: {
         const int64_t d = int64_t{MarkerB()} - MarkerA();
         const int32_t t =
             clampBetween(XToTime(X), std::max(dispMin + d, locator + step),
                          std::min(dispMax, std::max<int64_t>(locator - step, 0) + d));
         if (t != MarkerB())
-            MarkersChanged(dkMarkersAtB, SaturateInt32(t - d), t);
+            MarkersChanged(msMarkersAtB, SaturateInt32(t - d), t);
         break;
     }
-    case dkListMarker:
+    case msListMarker:
         HelpLocatorChanged(clampBetween(snapped, dispMin, dispMax));
         break;
     default:
@@ -353,13 +354,13 @@ void TBasePanelModel::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X,
     if (Button != m_dragButton)
         return; // the other button's release during a drag is ignored too
     m_dragging = false;
-    if (m_dragKind == dkListMarker && HelpLocator() >= 0) {
+    if (m_dragKind == msListMarker && HelpLocator() >= 0) {
         const int32_t target = HelpLocator();
         HelpLocatorChanged(-1);
         if (m_markerList && m_dragIndex >= 0 && m_dragIndex < m_markerList->Count())
             m_markerList->SetOffset(m_dragIndex, target);
     }
-    m_dragKind = dkNone;
+    m_dragKind = msNone;
     m_dragIndex = -1;
     if (m_drawGriff)
         Invalidate();

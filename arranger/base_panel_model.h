@@ -17,6 +17,7 @@
 #include "arranger/panel_input.h"
 #include "engine/mm_color.h"
 #include "engine/mm_marker_list.h"
+#include "engine/mm_marker_panel_model.h"
 
 #include <array>
 #include <cstdint>
@@ -29,16 +30,16 @@ using engine::TColor;
 
 enum class TMark : uint8_t { HelpLocator, Locator, MarkerA, MarkerB };
 
-/// What a drag on a strip moves.
-enum TDragKind : uint8_t {
-    dkNone = 0,
-    dkLocator = 1,
-    dkMarkerA = 2,
-    dkMarkerB = 3,
-    dkMarkersAtA = 4, ///< both markers, held at A
-    dkMarkersAtB = 5, ///< both markers, held at B
-    dkListMarker = 6,
-};
+// What a drag on a strip moves: the marker panel's kinds 0..6
+// (engine/mm_marker_panel_model.h).
+using engine::TMarkerShift;
+using engine::msListMarker;
+using engine::msLocator;
+using engine::msMarkerA;
+using engine::msMarkerB;
+using engine::msMarkersAtA;
+using engine::msMarkersAtB;
+using engine::msNone;
 
 /// What a model asks of the window that shows it. The defaults do nothing,
 /// so a model runs without a window.
@@ -60,7 +61,7 @@ public:
     /// A mark reached Time (ms). Times are passed by value: the owner sets
     /// the marks in answer.
     using TMarkerChangeEvent = std::function<void(TBasePanelModel& Sender, int32_t Time)>;
-    /// Both markers moved together: Shift is dkMarkersAtA or dkMarkersAtB.
+    /// Both markers moved together: Shift is msMarkersAtA or msMarkersAtB.
     using TMarkersChangeEvent =
         std::function<void(TBasePanelModel& Sender, uint8_t Shift, int32_t TimeA, int32_t TimeB)>;
     using TRangeChangeEvent = std::function<void(TBasePanelModel& Sender, int32_t Min, int32_t Max)>;
@@ -206,7 +207,7 @@ public:
     /// Over a list marker that is not fixed.
     bool IsOverListMarker(int32_t X) const;
     bool IsOverMark(int32_t X) const;
-    /// The drag a press would start (TDragKind).
+    /// The drag a press would start (a TMarkerShift).
     uint8_t DragKindAt(TMouseButton Button, int32_t X) const;
 
     // The drag state machine. A press while dragging and the release of
@@ -222,7 +223,7 @@ public:
     int32_t DragIndex() const { return m_dragIndex; }
     TMouseButton DragButton() const { return m_dragButton; }
     /// The locator grip is drawn pressed while the locator is dragged.
-    bool LocatorPressed() const { return m_dragging && m_dragKind == dkLocator; }
+    bool LocatorPressed() const { return m_dragging && m_dragKind == msLocator; }
 
     /// The pointer shape the model last asked for (cursor slot).
     int32_t Cursor() const { return m_cursor; }
@@ -280,7 +281,7 @@ private:
     bool m_drawGriff = false;
     int32_t m_griffWidth = 11;
     bool m_dragging = false;
-    uint8_t m_dragKind = dkNone;
+    uint8_t m_dragKind = msNone;
     int32_t m_dragIndex = -1;
     TMouseButton m_dragButton = TMouseButton::mbLeft;
     int32_t m_cursor = crDefaultSlot;

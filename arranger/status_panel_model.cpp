@@ -62,13 +62,6 @@ void TAudioStatusModel::SetMuted(bool Value) {
     viewChanged();
 }
 
-void TAudioStatusModel::SetTitle(const std::string& Value) {
-    if (Value == m_title)
-        return;
-    m_title = Value;
-    viewChanged();
-}
-
 void TAudioStatusModel::SliderMoved(int32_t Position) {
     SetVolume(Position);
     change();
@@ -77,16 +70,6 @@ void TAudioStatusModel::SliderMoved(int32_t Position) {
 void TAudioStatusModel::MuteClicked(bool Down) {
     SetMuted(Down);
     change();
-}
-
-void TAudioStatusModel::change() {
-    if (!Loading && OnChange)
-        OnChange(*this);
-}
-
-void TAudioStatusModel::viewChanged() {
-    if (OnViewChanged)
-        OnViewChanged();
 }
 
 TLaneStatusModel::TLaneStatusModel(TLaneStatusKind Kind) : m_kind(Kind) {
@@ -108,13 +91,6 @@ void TLaneStatusModel::SetInActive(bool Value) {
     if (Value == m_inActive)
         return;
     m_inActive = Value;
-    viewChanged();
-}
-
-void TLaneStatusModel::SetTitle(const std::string& Value) {
-    if (Value == m_title)
-        return;
-    m_title = Value;
     viewChanged();
 }
 
@@ -142,16 +118,6 @@ void TLaneStatusModel::Rename(const std::string& Text) {
         return;
     SetTitle(Text);
     change();
-}
-
-void TLaneStatusModel::change() {
-    if (!Loading && OnChange)
-        OnChange(*this);
-}
-
-void TLaneStatusModel::viewChanged() {
-    if (OnViewChanged)
-        OnViewChanged();
 }
 
 TAudioHeaderLayout LayoutAudioHeader(int32_t W, int32_t H, int32_t e, bool MeterShown) {

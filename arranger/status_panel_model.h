@@ -34,23 +34,49 @@ private:
     bool m_meterVisible = false;
 };
 
-/// Volume, mute state and peak display of an audio lane's header.
-class TAudioStatusModel {
+/// What the headers' models share: the lane tag, the title, the change
+/// event that is held back while a project is read, and the notice to the
+/// window. Derived is the header's model, the sender of OnChange.
+template <class Derived> class TStatusModel {
 public:
-    using TNotifyEvent = std::function<void(TAudioStatusModel& Sender)>;
-    static constexpr int32_t VolumeMax = 32768;
-    static constexpr int32_t VolumeUnity = 16384;
+    using TNotifyEvent = std::function<void(Derived& Sender)>;
 
-    /// Reset with tag 0.
-    TAudioStatusModel();
-
-    /// The lane index (0..7).
+    /// The lane index.
     int32_t Tag = 0;
     /// Set while a project or form is read: no OnChange.
     bool Loading = false;
     TNotifyEvent OnChange;
-    /// The title, volume or mute state changed here (the window follows).
+    /// Something the window shows changed here.
     std::function<void()> OnViewChanged;
+
+    const std::string& Title() const { return m_title; }
+    void SetTitle(const std::string& Value) {
+        if (Value == m_title)
+            return;
+        m_title = Value;
+        viewChanged();
+    }
+
+protected:
+    void change() {
+        if (!Loading && OnChange)
+            OnChange(static_cast<Derived&>(*this));
+    }
+    void viewChanged() {
+        if (OnViewChanged)
+            OnViewChanged();
+    }
+    std::string m_title;
+};
+
+/// Volume, mute state and peak display of an audio lane's header.
+class TAudioStatusModel : public TStatusModel<TAudioStatusModel> {
+public:
+    static constexpr int32_t VolumeMax = 32768;
+    static constexpr int32_t VolumeUnity = 16384;
+
+    /// Reset with tag 0 (lanes 0..7).
+    TAudioStatusModel();
 
     /// Title = language text 266, a blank and the letter "A" + Tag;
     /// volume unity; not muted.
@@ -62,8 +88,6 @@ public:
     void SetVolume(int32_t Value);
     bool Muted() const { return m_muted; }
     void SetMuted(bool Value);
-    const std::string& Title() const { return m_title; }
-    void SetTitle(const std::string& Value);
 
     /// The user moved the slider or clicked the mute button.
     void SliderMoved(int32_t Position);
@@ -73,21 +97,16 @@ public:
     const TPeakHold& PeakHold() const { return m_peak; }
 
 private:
-    void change();
-    void viewChanged();
-
     int32_t m_volume = VolumeUnity;
     bool m_muted = false;
-    std::string m_title;
     TPeakHold m_peak;
 };
 
 /// The slide and aux headers.
 enum class TLaneStatusKind : uint8_t { Slide, Aux };
 
-class TLaneStatusModel {
+class TLaneStatusModel : public TStatusModel<TLaneStatusModel> {
 public:
-    using TNotifyEvent = std::function<void(TLaneStatusModel& Sender)>;
     /// A push button of the header: ButtonTag 1 jump (select from the
     /// locator on), 2 range (select all).
     using TButtonClickEvent = std::function<void(TLaneStatusModel& Sender, int32_t ButtonTag)>;
@@ -96,12 +115,8 @@ public:
     explicit TLaneStatusModel(TLaneStatusKind Kind);
 
     TLaneStatusKind Kind() const { return m_kind; }
-    /// The lane index (8..23 slide, 24..27 aux).
-    int32_t Tag = 0;
-    bool Loading = false;
-    TNotifyEvent OnChange;
+    /// Lanes 8..23 are slide lanes, 24..27 aux lanes.
     TButtonClickEvent OnClick;
-    std::function<void()> OnViewChanged;
 
     /// The lane's number in its kind: Tag - 7 for slide lanes, Tag - 23
     /// for aux lanes.
@@ -112,8 +127,6 @@ public:
 
     bool InActive() const { return m_inActive; }
     void SetInActive(bool Value);
-    const std::string& Title() const { return m_title; }
-    void SetTitle(const std::string& Value);
 
     void InActiveClicked(bool Down);
     void ButtonClicked(int32_t ButtonTag);
@@ -127,12 +140,8 @@ public:
     void Rename(const std::string& Text);
 
 private:
-    void change();
-    void viewChanged();
-
     TLaneStatusKind m_kind;
     bool m_inActive = false;
-    std::string m_title;
 };
 
 /// Where the audio header's controls go. Rectangles are (left, top,

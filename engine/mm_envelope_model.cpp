@@ -19,18 +19,6 @@ constexpr std::array<uint8_t, 4> kSignature = {'E', 'N', 'V', 0};
     throw EStreamError(std::string(SInvalidObjectStream));
 }
 
-// Brackets a list edit: one change notice at the end, also when it fails.
-class UpdateScope {
-public:
-    explicit UpdateScope(TMMObject& object) : m_object(object) { m_object.BeginUpdate(); }
-    ~UpdateScope() { m_object.EndUpdate(); }
-    UpdateScope(const UpdateScope&) = delete;
-    UpdateScope& operator=(const UpdateScope&) = delete;
-
-private:
-    TMMObject& m_object;
-};
-
 // The level at X on the line through p0 and p1 (p0.X != p1.X). Stored
 // coordinates may lie 2^32 apart, so the differences and the product are
 // formed wide; the result is held to 32 bits.
@@ -101,7 +89,7 @@ void TMMEnvelopePointList::Assign(const TPersistent* Source) {
     }
     if (other == this)
         return;
-    UpdateScope update(*this);
+    TMMUpdateScope update(*this);
     FreeAll();
     if (!other)
         return;
@@ -126,7 +114,7 @@ void TMMEnvelopePointList::WriteData(TStream& Stream) const {
 }
 
 void TMMEnvelopePointList::ReadData(TStream& Stream) {
-    UpdateScope update(*this);
+    TMMUpdateScope update(*this);
     std::array<uint8_t, 4> signature{};
     if (Stream.Read(signature.data(), 4) != 4 || signature != kSignature)
         invalidStream();
@@ -286,7 +274,7 @@ void TMMEnvelopeModel::DeletePoint(int32_t Index) {
 
 void TMMEnvelopeModel::ClearPoints() {
     {
-        UpdateScope update(*m_points);
+        TMMUpdateScope update(*m_points);
         for (int32_t i = PointCount() - 2; i >= 1; --i)
             m_points->FreeAndDelete(i);
         m_points->Pack();
@@ -520,10 +508,7 @@ void TMMEnvelopeModel::MoveSelected(int64_t DX, int64_t DY) {
 // ------------------------------------------------------------------- look
 
 void TMMEnvelopeModel::SetKind(TMMEnvelopeKind Value) {
-    if (Value == m_kind)
-        return;
-    m_kind = Value;
-    Repaint();
+    setLook(m_kind, Value);
 }
 
 void TMMEnvelopeModel::SetPointSize(int32_t Value) {
@@ -534,10 +519,7 @@ void TMMEnvelopeModel::SetPointSize(int32_t Value) {
 }
 
 void TMMEnvelopeModel::SetDrawMidLine(bool Value) {
-    if (Value == m_drawMidLine)
-        return;
-    m_drawMidLine = Value;
-    Repaint();
+    setLook(m_drawMidLine, Value);
 }
 
 TColor TMMEnvelopeModel::GetEnvelopeColor(int32_t Index) const {
@@ -552,10 +534,7 @@ void TMMEnvelopeModel::SetEnvelopeColor(int32_t Index, TColor Value) {
 }
 
 void TMMEnvelopeModel::SetColor(TColor Value) {
-    if (Value == m_color)
-        return;
-    m_color = Value;
-    Repaint();
+    setLook(m_color, Value);
 }
 
 TRect TMMEnvelopeModel::BandRect() const {

@@ -91,26 +91,20 @@ void TMMFadeList::AssignEnvelope(const TMMEnvelopeModel* Envelope) {
 
 void TMMFadeList::AssignToEnvelope(TMMEnvelopeModel& Envelope) const {
     TMMEnvelopePointList& points = Envelope.Points();
-    points.BeginUpdate();
-    try {
-        points.FreeAll();
-        const int32_t count = Count();
-        if (count < 2 || Items(count - 1).Position <= Items(0).Position) {
-            Envelope.ResetEndPoints();
-        } else {
-            const auto insert = [&](const TMMFadePoint& p) {
-                Envelope.InsertPoint(TMMEnvelopePoint(p.Position, p.Level, false), false);
-            };
-            insert(Items(0));
-            insert(Items(count - 1));
-            for (int32_t i = 1; i < count - 1; ++i)
-                insert(Items(i));
-        }
-    } catch (...) {
-        points.EndUpdate();
-        throw;
+    TMMUpdateScope update(points);
+    points.FreeAll();
+    const int32_t count = Count();
+    if (count < 2 || Items(count - 1).Position <= Items(0).Position) {
+        Envelope.ResetEndPoints();
+        return;
     }
-    points.EndUpdate();
+    const auto insert = [&](const TMMFadePoint& p) {
+        Envelope.InsertPoint(TMMEnvelopePoint(p.Position, p.Level, false), false);
+    };
+    insert(Items(0));
+    insert(Items(count - 1));
+    for (int32_t i = 1; i < count - 1; ++i)
+        insert(Items(i));
 }
 
 void TMMFadeList::afterAssign() {

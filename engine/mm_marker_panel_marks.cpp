@@ -25,6 +25,13 @@ public:
     }
     void pixel(int32_t x, int32_t y) { add(x, y, x + 1, y + 1); }
     void line(int32_t x, int32_t top) { add(x, top, x + 1, m_clip.Bottom); }
+    /// The tab of the help locator and list markers: 7 x 5 pixels from row
+    /// top, narrowing to 5 and 3 pixels below.
+    void tab(int32_t x, int32_t top) {
+        add(x - 3, top, x + 4, top + 5);
+        add(x - 2, top + 5, x + 3, top + 6);
+        add(x - 1, top + 6, x + 2, top + 7);
+    }
     /// Every Step-th pixel of column x from top down.
     void dots(int32_t x, int32_t top, int32_t step) {
         for (int32_t y = top; y < m_clip.Bottom; y += step)
@@ -89,9 +96,7 @@ std::vector<TMarkDrawing> TMMMarkerPanelModel::DrawMarks() {
             if (!m_drawGriff) {
                 shape.dots(x, e, 3);
             } else {
-                shape.add(x - 3, e + 2, x + 4, e + 7);
-                shape.add(x - 2, e + 7, x + 3, e + 8);
-                shape.add(x - 1, e + 8, x + 2, e + 9);
+                shape.tab(x, e + 2);
                 shape.line(x, e + kLineBelowGrip);
                 ShapeBuilder glyph(inner, mark.Glyph);
                 glyph.add(x - 1, e + 3, x + 2, e + 4);
@@ -163,9 +168,7 @@ std::vector<TMarkDrawing> TMMMarkerPanelModel::DrawMarks() {
         if (!m_drawGriff) {
             shape.dots(help, e, 2);
         } else {
-            shape.add(help - 3, e + 2, help + 4, e + 7);
-            shape.add(help - 2, e + 7, help + 3, e + 8);
-            shape.add(help - 1, e + 8, help + 2, e + 9);
+            shape.tab(help, e + 2);
             shape.dots(help, e + kLineBelowGrip, 2);
         }
         marks.push_back(std::move(mark));

@@ -226,17 +226,11 @@ void TMMMarkerPanelModel::SetGridWidthY(float Value) {
 }
 
 void TMMMarkerPanelModel::SetDrawGridX(bool Value) {
-    if (Value == m_drawGridX)
-        return;
-    m_drawGridX = Value;
-    Repaint();
+    setLook(m_drawGridX, Value);
 }
 
 void TMMMarkerPanelModel::SetDrawGridY(bool Value) {
-    if (Value == m_drawGridY)
-        return;
-    m_drawGridY = Value;
-    Repaint();
+    setLook(m_drawGridY, Value);
 }
 
 void TMMMarkerPanelModel::PaintGridX(TMMGridCanvas& Canvas, int32_t From, int32_t To) const {
@@ -360,38 +354,23 @@ void TMMMarkerPanelModel::SetColor(int32_t Index, TColor Value) {
 }
 
 void TMMMarkerPanelModel::SetUseHelpLocator(bool Value) {
-    if (Value == m_useHelpLocator)
-        return;
-    m_useHelpLocator = Value;
-    Repaint();
+    setLook(m_useHelpLocator, Value);
 }
 
 void TMMMarkerPanelModel::SetUseLocator(bool Value) {
-    if (Value == m_useLocator)
-        return;
-    m_useLocator = Value;
-    Repaint();
+    setLook(m_useLocator, Value);
 }
 
 void TMMMarkerPanelModel::SetUseMarkers(bool Value) {
-    if (Value == m_useMarkers)
-        return;
-    m_useMarkers = Value;
-    Repaint();
+    setLook(m_useMarkers, Value);
 }
 
 void TMMMarkerPanelModel::SetDrawSolid(bool Value) {
-    if (Value == m_drawSolid)
-        return;
-    m_drawSolid = Value;
-    Repaint();
+    setLook(m_drawSolid, Value);
 }
 
 void TMMMarkerPanelModel::SetDrawGriff(bool Value) {
-    if (Value == m_drawGriff)
-        return;
-    m_drawGriff = Value;
-    Repaint();
+    setLook(m_drawGriff, Value);
 }
 
 void TMMMarkerPanelModel::SetMarkerList(TMMMarkerList* List) {

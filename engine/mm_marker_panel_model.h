@@ -319,6 +319,10 @@ public:
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
+    /// A left release inside the panel; a left double click (before the
+    /// press is handled).
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
 
 protected:
     // The panel's own handling of a mouse message; descendants extend it.
@@ -340,6 +344,13 @@ protected:
     virtual void Changed();
     /// Repaint when the window system gets round to it.
     void Repaint() { m_view->Invalidate(); }
+    /// Stores a property that changes the look and repaints when it differs.
+    template <class T> void setLook(T& Field, const T& Value) {
+        if (Field == Value)
+            return;
+        Field = Value;
+        Repaint();
+    }
 
     /// While a press is followed the pointer stays in Rect (client pixels,
     /// Right and Bottom exclusive): messages are clamped into it.
@@ -360,8 +371,13 @@ private:
     int32_t shownColumn(int32_t X) const;
     void expectedColumns(int32_t& Help, int32_t& Locator, int32_t& A, int32_t& B) const;
     void marksMaybeMoved();
+    /// Holds a message's position inside the confinement and remembers it.
+    void pointerAt(int32_t& X, int32_t& Y);
     void dragTo(int32_t X);
     bool dragMarkers(TMarkerShift Kind, int32_t V, int64_t Step);
+    /// Scrolls to V (AutoScroll), lets the event change it, then sets it.
+    void markChanged(const TMarkerChangeEvent& Event, void (TMMMarkerPanelModel::*Set)(int32_t),
+                     int32_t V);
     void releaseDrag();
     void applyHintAndCursor(int32_t X, int32_t Y);
 

@@ -39,13 +39,17 @@ void TMMMarkerPanelModel::FreePointer() {
 
 // ------------------------------------------------------------- messages
 
-void TMMMarkerPanelModel::ButtonDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+void TMMMarkerPanelModel::pointerAt(int32_t& X, int32_t& Y) {
     if (m_confined) {
         X = std::clamp(X, m_confineRect.Left,
                        std::max(m_confineRect.Left, m_confineRect.Right - 1));
         Y = std::clamp(Y, m_confineRect.Top, std::max(m_confineRect.Top, m_confineRect.Bottom - 1));
     }
     m_lastPointer = {X, Y};
+}
+
+void TMMMarkerPanelModel::ButtonDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    pointerAt(X, Y);
     switch (Button) {
     case TMouseButton::mbLeft:
         if (m_rightDown)
@@ -62,16 +66,13 @@ void TMMMarkerPanelModel::ButtonDown(TMouseButton Button, TShiftState Shift, int
     }
     if (Button != TMouseButton::mbMiddle)
         g_buttonDown = true;
+    if (Button == TMouseButton::mbLeft && (Shift & ssDouble) && OnDblClick)
+        OnDblClick(this);
     MouseDown(Button, Shift, X, Y);
 }
 
 void TMMMarkerPanelModel::ButtonUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    if (m_confined) {
-        X = std::clamp(X, m_confineRect.Left,
-                       std::max(m_confineRect.Left, m_confineRect.Right - 1));
-        Y = std::clamp(Y, m_confineRect.Top, std::max(m_confineRect.Top, m_confineRect.Bottom - 1));
-    }
-    m_lastPointer = {X, Y};
+    pointerAt(X, Y);
     switch (Button) {
     case TMouseButton::mbLeft:
         if (m_rightDown && !m_leftDown)
@@ -88,16 +89,14 @@ void TMMMarkerPanelModel::ButtonUp(TMouseButton Button, TShiftState Shift, int32
     }
     if (Button != TMouseButton::mbMiddle)
         g_buttonDown = false;
+    if (Button == TMouseButton::mbLeft && X >= 0 && X < m_width && Y >= 0 && Y < m_height &&
+        OnClick)
+        OnClick(this);
     MouseUp(Button, Shift, X, Y);
 }
 
 void TMMMarkerPanelModel::ButtonMove(TShiftState Shift, int32_t X, int32_t Y) {
-    if (m_confined) {
-        X = std::clamp(X, m_confineRect.Left,
-                       std::max(m_confineRect.Left, m_confineRect.Right - 1));
-        Y = std::clamp(Y, m_confineRect.Top, std::max(m_confineRect.Top, m_confineRect.Bottom - 1));
-    }
-    m_lastPointer = {X, Y};
+    pointerAt(X, Y);
     MouseMove(Shift, X, Y);
 }
 
@@ -288,28 +287,25 @@ void TMMMarkerPanelModel::HelpLocatorChanged(int32_t V) {
     SetHelpLocator(V);
 }
 
-void TMMMarkerPanelModel::LocatorChanged(int32_t V) {
+void TMMMarkerPanelModel::markChanged(const TMarkerChangeEvent& Event,
+                                      void (TMMMarkerPanelModel::*Set)(int32_t), int32_t V) {
     if (m_autoScroll)
         ScrollToValue(V);
-    if (OnLocatorChanged)
-        OnLocatorChanged(this, V);
-    SetLocator(V);
+    if (Event)
+        Event(this, V);
+    (this->*Set)(V);
+}
+
+void TMMMarkerPanelModel::LocatorChanged(int32_t V) {
+    markChanged(OnLocatorChanged, &TMMMarkerPanelModel::SetLocator, V);
 }
 
 void TMMMarkerPanelModel::MarkerAChanged(int32_t V) {
-    if (m_autoScroll)
-        ScrollToValue(V);
-    if (OnMarkerAChanged)
-        OnMarkerAChanged(this, V);
-    SetMarkerA(V);
+    markChanged(OnMarkerAChanged, &TMMMarkerPanelModel::SetMarkerA, V);
 }
 
 void TMMMarkerPanelModel::MarkerBChanged(int32_t V) {
-    if (m_autoScroll)
-        ScrollToValue(V);
-    if (OnMarkerBChanged)
-        OnMarkerBChanged(this, V);
-    SetMarkerB(V);
+    markChanged(OnMarkerBChanged, &TMMMarkerPanelModel::SetMarkerB, V);
 }
 
 void TMMMarkerPanelModel::MarkersChanged(int32_t Shift, int32_t A, int32_t B) {

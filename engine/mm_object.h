@@ -59,6 +59,19 @@ private:
     int32_t m_updateCount = 0;
 };
 
+/// BeginUpdate for the life of a scope; EndUpdate (and with it the one
+/// change notice) also when the edit throws.
+class TMMUpdateScope {
+public:
+    explicit TMMUpdateScope(TMMObject& Object) : m_object(Object) { m_object.BeginUpdate(); }
+    ~TMMUpdateScope() { m_object.EndUpdate(); }
+    TMMUpdateScope(const TMMUpdateScope&) = delete;
+    TMMUpdateScope& operator=(const TMMUpdateScope&) = delete;
+
+private:
+    TMMObject& m_object;
+};
+
 /// The common root of the engine's lists: OnChanging fires before an edit and
 /// OnChange after it; inside BeginUpdate/EndUpdate one OnChanging comes at the
 /// start and one OnChange at the end.

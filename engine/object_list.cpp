@@ -32,18 +32,6 @@ std::map<std::string, TRegisterRec>& classRegistry() {
     throw EStreamError(std::string(SInvalidObjectStream));
 }
 
-// Brackets ReadData: EndUpdate also when reading fails.
-class UpdateScope {
-public:
-    explicit UpdateScope(TMMObject& object) : m_object(object) { m_object.BeginUpdate(); }
-    ~UpdateScope() { m_object.EndUpdate(); }
-    UpdateScope(const UpdateScope&) = delete;
-    UpdateScope& operator=(const UpdateScope&) = delete;
-
-private:
-    TMMObject& m_object;
-};
-
 } // namespace
 
 void RegisterObjectClass(std::string_view ClassName, TObjectFactory Create,
@@ -144,7 +132,7 @@ void TObjectList::Pack() {
 }
 
 void TObjectList::ReadData(TStream& Stream) {
-    UpdateScope update(*this);
+    TMMUpdateScope update(*this);
     std::array<uint8_t, 4> signature{};
     if (Stream.Read(signature.data(), 4) != 4 || signature != kSignature)
         invalidStream();

@@ -199,6 +199,14 @@ std::string folderHash(const std::string& Text) {
 
 class Registry {
 public:
+    Registry() = default;
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+    ~Registry() {
+        for (const auto& e : m_entries)
+            close(*e);
+    }
+
     TDataFile* find(const std::string& WaveName) {
         for (const auto& e : m_entries)
             if (e->WaveName == WaveName)

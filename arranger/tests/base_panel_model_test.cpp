@@ -136,7 +136,7 @@ TEST_F(BasePanelTest, ListMarkerDragsMoveTheHelpLocatorAndTheMarkerOnRelease) {
     markers.AddMarker(movable);
     panel.SetMarkerList(&markers);
 
-    EXPECT_EQ(panel.DragKindAt(B::mbLeft, 100), dkNone); // fixed
+    EXPECT_EQ(panel.DragKindAt(B::mbLeft, 100), msNone); // fixed
     EXPECT_EQ(panel.ListMarkerAt(104), 0);
     EXPECT_EQ(panel.ListMarkerAt(106), -1);
 

@@ -77,4 +77,61 @@ struct SpanRecorder {
     }
 };
 
+/// A lane's window as the tests see it: what it was asked to do.
+struct RecordingView : arranger::TLaneView {
+    int32_t dragDrops = 0;
+    std::vector<std::pair<int32_t, int32_t>> popups;
+    void BeginDragDrop() override { ++dragDrops; }
+    void ShowPopup(int32_t X, int32_t Y) override { popups.push_back({X, Y}); }
+};
+
+/// Lanes wired together as the arranger wires them: a selection on one
+/// clears the others, move limits are gathered over all of them and a
+/// selection move moves them all.
+struct LaneGroup {
+    std::vector<arranger::TMediaPanelModel*> lanes;
+    void wire() {
+        for (arranger::TMediaPanelModel* lane : lanes) {
+            lane->OnGlobalSelect = [this](arranger::TMediaPanelModel& sender, bool state,
+                                          int32_t initiator) {
+                for (arranger::TMediaPanelModel* l : lanes)
+                    l->SelectAll(state, l == &sender ? initiator : -1);
+            };
+            lane->OnPolyMoveQuery = [this](arranger::TMediaPanelModel&, int32_t& count,
+                                           int32_t& min, int32_t& max) {
+                for (arranger::TMediaPanelModel* l : lanes)
+                    l->GetMoveLimits(count, min, max);
+            };
+            lane->OnPolyMove = [this](arranger::TMediaPanelModel&, int32_t diff, bool moving) {
+                for (arranger::TMediaPanelModel* l : lanes)
+                    l->MoveSelected(diff, moving);
+            };
+        }
+    }
+};
+
+// The mouse as a window forwards it: left button unless said otherwise.
+inline void press(arranger::TBasePanelModel& Lane, int32_t X, int32_t Y,
+                  engine::TShiftState Shift = 0,
+                  engine::TMouseButton Button = engine::TMouseButton::mbLeft) {
+    const engine::TShiftState held =
+        Button == engine::TMouseButton::mbLeft ? engine::ssLeft : engine::ssRight;
+    Lane.MouseDown(Button, engine::TShiftState(Shift | held), X, Y);
+}
+inline void moveTo(arranger::TBasePanelModel& Lane, int32_t X, int32_t Y,
+                   engine::TShiftState Shift = engine::ssLeft) {
+    Lane.MouseMove(Shift, X, Y);
+}
+inline void release(arranger::TBasePanelModel& Lane, int32_t X, int32_t Y,
+                    engine::TMouseButton Button = engine::TMouseButton::mbLeft) {
+    Lane.MouseUp(Button, 0, X, Y);
+}
+/// Press, move and release.
+inline void dragFromTo(arranger::TBasePanelModel& Lane, int32_t X1, int32_t Y1, int32_t X2,
+                       int32_t Y2, engine::TShiftState Shift = 0) {
+    press(Lane, X1, Y1, Shift);
+    moveTo(Lane, X2, Y2, engine::TShiftState(Shift | engine::ssLeft));
+    release(Lane, X2, Y2);
+}
+
 } // namespace lanetest

@@ -480,9 +480,12 @@ TEST_F(EnvelopeTest, HitTestTakesTheNearestPoint) {
 // ------------------------------------------------------------------ mouse
 
 TEST_F(EnvelopeTest, DoubleClickOnEmptySpaceInsertsAPoint) {
+    env.OnClick = [this](TObject*) { events.push_back("click"); };
+    env.OnDblClick = [this](TObject*) { events.push_back("dblclick"); };
     doubleClick(400, 300);
     EXPECT_EQ(pointsOf(env), (std::vector<XY>{{0, 500}, {400, 300}, {1000, 500}}));
-    EXPECT_EQ(events, (std::vector<std::string>{"end", "begin", "end"}))
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"click", "end", "dblclick", "begin", "click", "end"}))
         << "the first press is a rubber band; the insertion a track of its own";
     doubleClick(700, 100, ssShift);
     EXPECT_EQ(pointsOf(env)[2], (XY{700, 400})) << "interpolated with Shift";
