@@ -395,12 +395,17 @@ int TSerialAV::ReadByte(uint8_t& value) {
 void TSerialAV::PurgeRx() {
     if (!m_active)
         return;
+    int e;
     {
+        // The writer thread reads the line only under the lock: emptying the
+        // device and the queue in one hold leaves it no moment to move bytes
+        // from the one to the other, where they would outlive the purge.
         std::lock_guard lock(m_lock);
+        e = m_device->purge(true, false);
         m_received.clear();
     }
-    m_device->wake();
-    if (int e = m_device->purge(true, false))
+    m_device->wake(); // a full queue had stopped the writer reading
+    if (e != 0)
         error(e);
 }
 
