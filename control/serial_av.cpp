@@ -322,9 +322,11 @@ void TSerialAV::ClearTxQueue() {
 int TSerialAV::TxWaiting() {
     if (!m_active)
         return 0;
+    // As in RxWaiting: the writer thread hands bytes from the line's queue
+    // to the device only under the lock, so each byte counts once.
+    std::lock_guard lock(m_lock);
     size_t inDevice = 0;
     m_device->outputQueued(inDevice);
-    std::lock_guard lock(m_lock);
     return static_cast<int>(m_queuedBytes + static_cast<int64_t>(m_line.size()) +
                             static_cast<int64_t>(inDevice));
 }
@@ -367,9 +369,11 @@ int TSerialAV::fillReceiveQueue() {
 int TSerialAV::RxWaiting() {
     if (!m_active)
         return 0;
+    // Both counts in one hold of the lock: a byte the writer thread moves
+    // from the line to the queue in between would count twice.
+    std::lock_guard lock(m_lock);
     size_t inDevice = 0;
     m_device->inputQueued(inDevice);
-    std::lock_guard lock(m_lock);
     return static_cast<int>(m_received.size() + inDevice);
 }
 
