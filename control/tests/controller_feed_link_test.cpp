@@ -332,15 +332,11 @@ protected:
     }
     void TearDown() override { hw.Serial().SetActive(false); }
 
-    /// Moves the clock in 1 ms steps, letting the port's thread keep up.
+    /// Moves the clock in 20 ms steps with the port's thread keeping up: a
+    /// byte's line time runs from when the thread takes it, and a late take
+    /// would shift the bytes behind it past where the clock stops.
     void advance(int32_t Ms) {
-        for (int32_t i = 0; i < Ms; ++i) {
-            clock.advance(1000);
-            if (i % 20 == 19) {
-                platform::processPostedTasks();
-                platform::waitForPostedTasks(1);
-            }
-        }
+        EXPECT_TRUE(control::testing::advanceWithPort(clock, *line, hw.Serial(), Ms, 20));
     }
 
     platform::ManualClock clock;
