@@ -12,7 +12,7 @@
 namespace control::testing {
 namespace {
 
-// How long advanceWithPort waits for one round before it asks whether the
+// How long letPortCatchUp waits for the round before it asks whether the
 // port's thread still runs, and in all.
 constexpr int kRoundSliceMs = 10;
 constexpr int kRoundLimitMs = 10000;
@@ -69,29 +69,30 @@ bool FakeSerialLine::waitForPortRound(uint64_t round, int timeoutMs) {
                               [&] { return m_roundsDone >= round; });
 }
 
+bool letPortCatchUp(FakeSerialLine& line, TSerialAV& port) {
+    const uint64_t round = line.askPortRound();
+    // A thread that ends (a failing line) never comes round, and says so
+    // nowhere the line could see: asked again between short waits.
+    for (int waited = 0; port.WriterRunning(); waited += kRoundSliceMs) {
+        if (line.waitForPortRound(round, kRoundSliceMs))
+            return true;
+        if (waited >= kRoundLimitMs)
+            return false;
+    }
+    return true;
+}
+
 bool advanceWithPort(platform::ManualClock& clock, FakeSerialLine& line, TSerialAV& port,
                      int32_t ms, int32_t stepMs) {
-    const auto keepUp = [&] {
-        const uint64_t round = line.askPortRound();
-        // A thread that ends (a failing line) never comes round, and says so
-        // nowhere the line could see: asked again between short waits.
-        for (int waited = 0; port.WriterRunning(); waited += kRoundSliceMs) {
-            if (line.waitForPortRound(round, kRoundSliceMs))
-                return true;
-            if (waited >= kRoundLimitMs)
-                return false;
-        }
-        return true;
-    };
     bool keptUp = true;
     for (int32_t done = 0; done < ms;) {
-        keptUp = keepUp() && keptUp;
+        keptUp = letPortCatchUp(line, port) && keptUp;
         const int32_t step = std::min(std::max(stepMs, 1), ms - done);
         clock.advance(int64_t{step} * 1000);
         done += step;
         platform::processPostedTasks();
     }
-    return keepUp() && keptUp;
+    return letPortCatchUp(line, port) && keptUp;
 }
 
 int FakeSerialBackend::open(const std::string& path) {

@@ -92,12 +92,17 @@ private:
     uint64_t m_roundsDone = 0;
 };
 
+/// The port's thread (when it runs) goes once round its loop at the time
+/// as it stands: it has then taken a waiting block, handed the line every
+/// byte due and read what the line received. False when it did not come
+/// round within 10 s of real time.
+bool letPortCatchUp(FakeSerialLine& line, TSerialAV& port);
+
 /// Moves a manual clock on by `ms` in steps of at most `stepMs`, running
 /// the main thread's posted tasks after each. Before each step and after
-/// the last, the port's thread goes once round its loop at the time as it
-/// stands, so that it takes and hands on every byte when a real line would,
-/// however late a loaded machine wakes it. False when a running port's
-/// thread did not come round within 10 s of real time.
+/// the last the port's thread catches up, so that it takes and hands on
+/// every byte when a real line would, however late a loaded machine wakes
+/// it. False when it once did not.
 bool advanceWithPort(platform::ManualClock& clock, FakeSerialLine& line, TSerialAV& port,
                      int32_t ms, int32_t stepMs);
 
