@@ -327,6 +327,19 @@ void DropChainOutput(TAcmConverter* Chain) {
         Chain->Consumed = Chain->Produced;
 }
 
+void ResetAcmConverter(TAcmConverter* Chain) {
+    if (!Chain)
+        return;
+    Chain->Produced = 0;
+    Chain->Consumed = 0;
+    Chain->Pending = false;
+    Chain->Starved = false;
+    for (const auto& step : Chain->Steps) {
+        step->Leftover = 0;
+        acmStreamReset(step->Stream);
+    }
+}
+
 void FreeAcmConverter(PAcmConverter& Chain) {
     Chain.reset();
 }

@@ -106,6 +106,10 @@ int32_t ConvertChain(TAcmConverter* Chain, int32_t Bytes);
 int32_t ConvertChainEnd(TAcmConverter* Chain, int32_t Bytes);
 /// Throws away the converted bytes not yet taken (Consumed := Produced).
 void DropChainOutput(TAcmConverter* Chain);
+/// Returns the chain to its state after creation: the output not yet taken,
+/// the source bytes every step holds and each stream's decoder state are
+/// dropped, so data fed after a seek never mixes with data from before it.
+void ResetAcmConverter(TAcmConverter* Chain);
 /// Frees the chain and sets it to nothing.
 void FreeAcmConverter(PAcmConverter& Chain);
 

@@ -4,8 +4,10 @@
 #include "platform/volume.h"
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace engine {
@@ -128,6 +130,24 @@ bool EnoughDiskSpace(int32_t Drive, int64_t Bytes) {
 bool EnoughDiskSpace(const fs::path& Path, int64_t Bytes) {
     int64_t free = 0, total = 0;
     return GetDiskSpace(Path, free, total) && free >= Bytes;
+}
+
+int32_t FileAge(const fs::path& FileName) {
+    struct stat st {};
+    if (::stat(FileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return -1;
+    std::tm local {};
+    const std::time_t when = st.st_mtime;
+    if (!::localtime_r(&when, &local))
+        return -1;
+    const int year = local.tm_year + 1900;
+    if (year < 1980)
+        return (0 << 25) | (1 << 21) | (1 << 16);
+    if (year > 2107)
+        return int32_t((127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u);
+    const uint32_t date = uint32_t(year - 1980) << 9 | uint32_t(local.tm_mon + 1) << 5 | uint32_t(local.tm_mday);
+    const uint32_t time = uint32_t(local.tm_hour) << 11 | uint32_t(local.tm_min) << 5 | uint32_t(local.tm_sec / 2);
+    return int32_t(date << 16 | time);
 }
 
 } // namespace engine

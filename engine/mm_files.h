@@ -32,6 +32,11 @@ bool GetDiskSpace(int32_t Drive, int64_t& Free, int64_t& Total);
 /// letters.
 bool GetDiskSpace(const std::filesystem::path& Path, int64_t& Free, int64_t& Total);
 
+/// The file's modification time as a DOS stamp: local date and time packed
+/// in 32 bits (seconds in 2-second steps, years 1980..2107, earlier and
+/// later times held at those ends); -1 when there is no such file.
+int32_t FileAge(const std::filesystem::path& FileName);
+
 /// True when GetDiskSpace succeeds and at least Bytes are free.
 bool EnoughDiskSpace(int32_t Drive, int64_t Bytes);
 bool EnoughDiskSpace(const std::filesystem::path& Path, int64_t Bytes);

@@ -95,7 +95,15 @@ void TMMWave::raise(int32_t TextId) const {
 // Properties
 
 const TWaveFormatEx* TMMWave::GetPWaveFormat() const {
+    return GetFileFormat();
+}
+
+const TWaveFormatEx* TMMWave::GetFileFormat() const {
     return m_info ? &m_info->Format : nullptr;
+}
+
+std::span<const uint8_t> TMMWave::GetFileFormatExtra() const {
+    return m_info ? std::span<const uint8_t>(m_info->FormatExtra) : std::span<const uint8_t>();
 }
 
 int32_t TMMWave::BitLength() const {
@@ -128,6 +136,15 @@ int32_t TMMWave::FileSize() const {
 
 int32_t TMMWave::DataSize() const {
     return m_info ? SamplesToTime(m_info->SampleCount) : 0;
+}
+
+int32_t TMMWave::SampleCount() const {
+    return m_info ? m_info->SampleCount : 0;
+}
+
+void TMMWave::ClearPlayFades() {
+    if (m_playFades)
+        m_playFades->Clear();
 }
 
 void TMMWave::SetFileMustExist(bool Value) {
@@ -440,7 +457,7 @@ void TMMWave::SetPosition(int32_t Value) {
     const TMMCut& segment = m_playList.Cuts(i);
     const int32_t sample =
         PlayToFileSamples(clampToInt32(int64_t{segment.Start} + segment.Length + p - sum));
-    if (SeekWave(m_info.get(), sample) != WaveIOOk && SeekWave(m_info.get(), sample) != WaveIOOk)
+    if (!SeekFile(sample) && !SeekFile(sample))
         raise(TextErrorSeeking);
     m_segmentIndex = i;
     m_segmentBytesLeft = SamplesToBytes(clampToInt32(sum - p));
@@ -457,12 +474,15 @@ int32_t TMMWave::ReadData(void* Buffer, int32_t Bytes) {
     return ReadWaveData(m_info.get(), Buffer, Bytes);
 }
 
+bool TMMWave::SeekFile(int32_t FileSample) {
+    return SeekWave(m_info.get(), FileSample) == WaveIOOk;
+}
+
 bool TMMWave::seekToSegment(int32_t Segment) {
     const TMMCut& segment = m_playList.Cuts(Segment);
     m_segmentIndex = Segment;
     m_segmentBytesLeft = segment.LengthBytes;
-    return segment.LengthBytes <= 0 ||
-           SeekWave(m_info.get(), PlayToFileSamples(segment.Start)) == WaveIOOk;
+    return segment.LengthBytes <= 0 || SeekFile(PlayToFileSamples(segment.Start));
 }
 
 int32_t TMMWave::ReadPlayData(void* Buffer, int32_t Bytes) {

@@ -100,6 +100,10 @@ public:
 
     /// The wave's format, null without a file.
     virtual const TWaveFormatEx* GetPWaveFormat() const;
+    /// The format stored in the file and its extra bytes (null and none
+    /// without a file), whatever format the wave is read in.
+    const TWaveFormatEx* GetFileFormat() const;
+    std::span<const uint8_t> GetFileFormatExtra() const;
     /// Bits of a sample, 0 without a format.
     int32_t BitLength() const;
     TMMMode Mode() const;
@@ -113,6 +117,8 @@ public:
     /// The file's length in TimeFormat units.
     int32_t DataSize() const;
     bool IsEmpty() const { return DataSize() == 0; }
+    /// Frames of the file in its own format, 0 without a file.
+    int32_t SampleCount() const;
     /// True while open for reading (OpenFile .. CloseFile).
     bool IsOpen() const { return m_open; }
 
@@ -140,6 +146,14 @@ public:
     void CloseWave();
     /// Called when a play loop starts again; nothing here.
     virtual void ResetFile() {}
+
+    /// Builds the play fades for reading from the position on; with Seek
+    /// only their cursor moves to the position. Nothing here: descendants
+    /// with play fades build them. The wave file component calls it when a
+    /// chain starts, the wave itself when it opens or seeks.
+    virtual void SetupFades(bool Seek) {}
+    /// Empties the play fades (a chain that stops plays none until it starts again).
+    void ClearPlayFades();
 
     // Play range and position, in TimeFormat units; -1 without a file.
 
@@ -210,9 +224,9 @@ public:
 protected:
     /// Raw read from the file at its current position.
     virtual int32_t ReadData(void* Buffer, int32_t Bytes);
-    /// Builds or moves the play fade cursor; with Seek only the cursor moves.
-    /// Nothing here: descendants with play fades build them.
-    virtual void SetupFades(bool Seek) {}
+    /// Moves the file to a sample of the file for the next ReadData; false
+    /// when the seek fails. Descendants that buffer converted data drop it here.
+    virtual bool SeekFile(int32_t FileSample);
     /// Announces a change (postponed to the end of an Assign).
     void Changed() override;
     /// Fires OnProgress; true when the handler asked to cancel.

@@ -131,10 +131,13 @@ void TMMCustomWaveFile::Start() {
     if (!GetInput() && m_startPending)
         m_wave->SetPosition(m_startPosition);
     m_startPending = false;
+    m_wave->SetupFades(false);
     m_started.store(true);
 }
 
 void TMMCustomWaveFile::Stop() {
+    if (m_open.load() && m_started.exchange(false))
+        m_wave->ClearPlayFades();
     m_started.store(false);
     TMMDSPComponent::Stop();
 }

@@ -10,6 +10,9 @@
 namespace engine {
 
 inline constexpr uint16_t WAVE_FORMAT_PCM = 1;
+/// MPEG audio Layer I/II and Layer III in wave files.
+inline constexpr uint16_t WAVE_FORMAT_MPEG = 0x50;
+inline constexpr uint16_t WAVE_FORMAT_MPEGLAYER3 = 0x55;
 
 /// The format record as a format chunk stores it (18 bytes on disk; the
 /// in-memory layout is not the file layout).

@@ -93,6 +93,25 @@ bool usableFormat(TWaveFormatEx& f) {
            f.nAvgBytesPerSec <= INT32_MAX;
 }
 
+/// Frames per block of an ADPCM format that declares them in its extra
+/// bytes (IMA and Microsoft ADPCM: the first extra word), when they fit its
+/// block; 0 for any other format.
+uint32_t adpcmSamplesPerBlock(const TWaveIOInfo& info) {
+    constexpr uint16_t MsAdpcm = 0x0002;
+    constexpr uint16_t ImaAdpcm = 0x0011;
+    const TWaveFormatEx& f = info.Format;
+    if ((f.wFormatTag != MsAdpcm && f.wFormatTag != ImaAdpcm) || f.wBitsPerSample != 4 ||
+        (f.nChannels != 1 && f.nChannels != 2) || info.FormatExtra.size() < 2)
+        return 0;
+    const uint32_t header = (f.wFormatTag == ImaAdpcm ? 4u : 7u) * f.nChannels;
+    const uint32_t headerSamples = f.wFormatTag == ImaAdpcm ? 1 : 2;
+    if (f.nBlockAlign <= header)
+        return 0;
+    const uint32_t capacity = (f.nBlockAlign - header) * 2 / f.nChannels + headerSamples;
+    const uint32_t declared = get16(info.FormatExtra.data());
+    return declared >= headerSamples && declared <= capacity ? declared : 0;
+}
+
 std::unique_ptr<RiffFile> openForRead(const TWaveIOInfo& info) {
     if (info.Mode == WaveModeMemory)
         return RiffFile::openMemory(info.MemoryData, info.MemorySize);
@@ -283,12 +302,27 @@ int32_t parseHeader(TWaveIOInfo& rec) {
     TWaveFormatEx& f = rec.Format;
     if (!usableFormat(f) || dataOffset > INT32_MAX - CountHeadroom)
         return WaveIOStructureError;
+    // Some encoders write a byte rate that does not match their ADPCM
+    // blocks; lengths and seeks follow the blocks, as the decoder does.
+    const uint32_t samplesPerBlock = adpcmSamplesPerBlock(rec);
+    if (samplesPerBlock > 0)
+        f.nAvgBytesPerSec = static_cast<uint32_t>(
+            std::max<uint64_t>((uint64_t{f.nBlockAlign} * f.nSamplesPerSec + samplesPerBlock / 2) / samplesPerBlock, 1));
 
-    const int64_t dataBytes = std::min(roundDownToBlocks(dataEnd - dataOffset, f.nBlockAlign), maxDataBytes(f));
+    // MPEG audio in a wave file has no fixed block: the block align written
+    // there (576 or 1152 by some encoders) is no frame size, and cutting the
+    // data to whole "blocks" would drop the last frame. The decoder finds
+    // the frames itself, so these take the chunk whole.
+    const bool mpeg = f.wFormatTag == WAVE_FORMAT_MPEG || f.wFormatTag == WAVE_FORMAT_MPEGLAYER3;
+    const int64_t dataBytes =
+        std::min(mpeg ? dataEnd - dataOffset : roundDownToBlocks(dataEnd - dataOffset, f.nBlockAlign),
+                 maxDataBytes(f));
     rec.DataChunk = RiffChunkInfo{FOURCC_data, static_cast<uint32_t>(dataBytes), 0, dataOffset, 0};
     rec.DataOffset = static_cast<int32_t>(dataOffset);
     rec.DataSize = static_cast<int32_t>(dataBytes);
-    rec.SampleCount = BytesToSamples(&f, rec.DataSize);
+    rec.SampleCount = samplesPerBlock > 0
+                          ? static_cast<int32_t>(std::min<int64_t>(dataBytes / f.nBlockAlign * samplesPerBlock, INT32_MAX))
+                          : BytesToSamples(&f, rec.DataSize);
     rec.StartSample = 0;
     rec.EndSample = rec.SampleCount;
     rec.BytesLeft = 0;

@@ -1,8 +1,10 @@
 // Compressed sample data from wave files (IMA and Microsoft ADPCM, A-law and
 // mu-law, GSM 6.10, MPEG audio): the format record and the data as the wave
 // reader gives them, decoded to the format the conversion suggests and to
-// 16-bit stereo at 44.1 kHz, fed in pieces of the fuzzer's choosing.
+// 16-bit stereo at 44.1 kHz, fed in pieces of the fuzzer's choosing; then
+// the file read as an enhanced wave in 16-bit stereo, with a cut and a seek.
 #include "engine/acm_converter.h"
+#include "engine/mm_enhanced_wave.h"
 #include "engine/wave_io.h"
 #include "fuzz/fuzz_support.h"
 
@@ -60,5 +62,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::WaveFormatBlock cd{};
     engine::InitPCMFormat(cd.Format, 16, 2, 44100);
     convert(source, cd, samples, piece, bufferSize);
+
+    // The same file as a wave the mixer reads: cuts skip what the chain held.
+    const auto file = fuzzsupport::workDir() / "acm.wav";
+    fuzzsupport::writeFile(file, image);
+    engine::TMMEnhancedWave wave;
+    try {
+        wave.SetFileName(file.string());
+        wave.SetAutoPlayFormat(false);
+        wave.SetPlayFormat(&cd.Format);
+        engine::TMMCutList cuts;
+        engine::TMMCut cut;
+        cut.Start = piece;
+        cut.Length = bufferSize;
+        cuts.AddCut(cut);
+        wave.SetCutList(&cuts);
+        wave.OpenFile();
+        std::vector<uint8_t> buffer(size_t(std::max(piece, 4)));
+        for (int turn = 0; turn < 2; ++turn) {
+            while (wave.ReadPlayData(buffer.data(), int32_t(buffer.size())) > 0) {
+            }
+            wave.SetPosition(bufferSize / 2);
+        }
+        wave.CloseFile();
+    } catch (const engine::EMMWaveError&) {
+    }
     return 0;
 }

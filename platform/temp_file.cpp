@@ -1,5 +1,7 @@
 #include "platform/temp_file.h"
 
+#include "platform/paths.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,14 +15,9 @@
 namespace platform {
 namespace fs = std::filesystem;
 
-fs::path privateTempDir() {
-    fs::path dir;
-    if (const char* home = std::getenv("KALEON_HOME"); home && *home) {
-        dir = fs::path(home) / "tmp";
-    } else {
-        const char* tmp = std::getenv("TMPDIR");
-        dir = fs::path(tmp && *tmp ? tmp : "/tmp") / ("kaleon-" + std::to_string(::getuid()));
-    }
+namespace {
+
+fs::path ensurePrivateFolder(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir.parent_path(), ec);
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
@@ -29,8 +26,25 @@ fs::path privateTempDir() {
     // A folder that someone else owns, or that others may write, is not private.
     if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
         (st.st_mode & 0077) != 0)
-        throw std::runtime_error("Temporary folder " + dir.string() + " is not private");
+        throw std::runtime_error("Folder " + dir.string() + " is not private");
     return dir;
+}
+
+} // namespace
+
+fs::path privateTempDir() {
+    fs::path dir;
+    if (const char* home = std::getenv("KALEON_HOME"); home && *home) {
+        dir = fs::path(home) / "tmp";
+    } else {
+        const char* tmp = std::getenv("TMPDIR");
+        dir = fs::path(tmp && *tmp ? tmp : "/tmp") / ("kaleon-" + std::to_string(::getuid()));
+    }
+    return ensurePrivateFolder(dir);
+}
+
+fs::path privateCacheDir(std::string_view name) {
+    return ensurePrivateFolder(cacheDir() / fs::path(name));
 }
 
 bool createFileExclusively(const fs::path& path) {

@@ -11,6 +11,11 @@ namespace platform {
 /// $TMPDIR (or /tmp)/kaleon-<uid>. Created on demand.
 std::filesystem::path privateTempDir();
 
+/// A private folder (mode 0700) below the user's cache folder (cacheDir()),
+/// created on demand. Throws std::runtime_error when it cannot be created
+/// or is not private (another owner, others may enter it, a link).
+std::filesystem::path privateCacheDir(std::string_view name);
+
 /// Creates a new empty file named prefix + unique part + suffix in
 /// privateTempDir() and returns its path. Throws std::runtime_error.
 std::filesystem::path createTempFile(std::string_view prefix, std::string_view suffix);

@@ -14,8 +14,6 @@
 namespace engine::acm {
 namespace {
 
-constexpr uint16_t WAVE_FORMAT_MPEG = 0x50;
-constexpr uint16_t WAVE_FORMAT_MPEGLAYER3 = 0x55;
 constexpr uint32_t kMaxFrameSamples = 1152;
 // Bytes handed to the decoder at a time, so that input is only taken while
 // its output has room.

@@ -63,10 +63,9 @@ TEST_P(MpegDecode, MatchesTheReferenceWithinAFrameOfDelayAbove60Db) {
         }
     }
     EXPECT_GT(best, 60.0) << "best lag " << bestLag;
-    // At most one frame short: these files declare a block align of 576, and
-    // the wave reader passes whole blocks only.
-    EXPECT_GE(static_cast<long>(decoded.size()) + 1152 * channels,
-              static_cast<long>(reference.size()));
+    // The wave reader passes the data chunk whole (not in "blocks" of the
+    // 576 bytes these files declare), so the last frame is decoded too.
+    EXPECT_GE(static_cast<long>(decoded.size()), static_cast<long>(reference.size()) + bestLag * channels);
 }
 
 TEST_P(MpegDecode, OddSizedPiecesGiveTheSameSamplesAsOnePiece) {

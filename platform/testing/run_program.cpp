@@ -11,16 +11,18 @@ extern char** environ;
 namespace platform::testsupport {
 namespace {
 
-// Starts the program with the prepared file actions (standard error is
-// added here) and returns its process id, or -1.
-pid_t spawn(const std::vector<std::string>& Args, posix_spawn_file_actions_t& Actions) {
+// Starts the program with the prepared file actions (standard error goes to
+// /dev/null unless the actions took it) and returns its process id, or -1.
+pid_t spawn(const std::vector<std::string>& Args, posix_spawn_file_actions_t& Actions,
+            bool KeepErrors = false) {
     if (Args.empty())
         return -1;
     std::vector<char*> argv;
     for (const std::string& a : Args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!KeepErrors)
+        posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &Actions, nullptr, argv.data(), environ);
     return spawned == 0 ? pid : -1;
@@ -34,9 +36,7 @@ int waitForExit(pid_t Pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-} // namespace
-
-ProgramResult runProgram(const std::vector<std::string>& Args) {
+ProgramResult capture(const std::vector<std::string>& Args, bool WithErrors) {
     ProgramResult result;
     int out[2];
     // Close-on-exec, so that a program started by another thread at the same
@@ -46,7 +46,9 @@ ProgramResult runProgram(const std::vector<std::string>& Args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    const pid_t pid = spawn(Args, actions);
+    if (WithErrors)
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    const pid_t pid = spawn(Args, actions, WithErrors);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     char buffer[65536];
@@ -62,6 +64,16 @@ ProgramResult runProgram(const std::vector<std::string>& Args) {
     if (pid > 0)
         result.exitCode = waitForExit(pid);
     return result;
+}
+
+} // namespace
+
+ProgramResult runProgram(const std::vector<std::string>& Args) {
+    return capture(Args, false);
+}
+
+ProgramResult runProgramWithErrors(const std::vector<std::string>& Args) {
+    return capture(Args, true);
 }
 
 int runProgramTo(const std::vector<std::string>& Args, const std::filesystem::path& Out) {

@@ -18,6 +18,10 @@ struct ProgramResult {
 /// standard output, discards its standard error and waits for it to end.
 ProgramResult runProgram(const std::vector<std::string>& Args);
 
+/// The same, with what it writes to standard error collected into `out`
+/// too (for peers that report on standard error, as sox's "stat" effect).
+ProgramResult runProgramWithErrors(const std::vector<std::string>& Args);
+
 /// The same with standard output written into the file Out (created or
 /// emptied). Returns the exit code, -1 as above.
 int runProgramTo(const std::vector<std::string>& Args, const std::filesystem::path& Out);

@@ -309,6 +309,60 @@ def case_save_with_fades():
     show("samples 892..899 (frames 446..449)", samples[892:900])
 
 
+def render_input_frames():
+    """The wave the render test plays: 3000 frames of 16-bit stereo."""
+    values = []
+    for i in range(3000):
+        v = ((i * 53) % 3000 - 1500) * 20
+        values += [v, -v // 3]
+    return values
+
+
+def play_fades_from_volume(volume, segments, sample_count, frame):
+    """The play fades an enhanced wave builds: per segment its start, the
+    volume points inside it and its last sample (at the level of the cut
+    that follows), positions in bytes of the play list; then silence at the
+    end of the file."""
+    points = []
+    removed = 0
+    previous_end = 0
+    for start, length in segments:
+        end = start + length
+        removed += start - previous_end
+        previous_end = end
+        points.append(Point((start - removed) * frame, max(level_at(volume, start), 0)))
+        for p in volume:
+            if start < p.position < end:
+                points.append(Point((p.position - removed) * frame, max(p.level, 0)))
+        points.append(Point((end - 1 - removed) * frame, max(level_at(volume, end), 0)))
+    points.append(Point(sample_count * frame, 0))
+    return points
+
+
+def case_render_with_volume_fades():
+    frames = render_input_frames()
+    # Cuts (500, 300) and (1800, 200) leave (0, 500), (800, 1000), (2000, 1000).
+    segments = ((0, 500), (800, 1000), (2000, 1000))
+    play = []
+    for start, length in segments:
+        play += frames[2 * start:2 * (start + length)]
+    data = pack16(play)
+    volume = [Point(0, 16384), Point(400, 8000), Point(1000, 20000), Point(2500, 0),
+              Point(3000, 16384)]
+    points = play_fades_from_volume(volume, segments, 3000, 4)
+    cursor = Cursor(0, level_at(points, 0), level_at(points, 0))
+    out = bytearray()
+    # The trigger pumps buffers of 1000 bytes.
+    for at in range(0, len(data), 1000):
+        piece = bytearray(data[at:at + 1000])
+        apply_fades(16, 2, piece, points, cursor)
+        out += piece
+    print(f"// render with volume fades: {len(out)} bytes, fnv1a64 0x{fnv1a64(out):016X}")
+    samples = unpack16(out)
+    show("samples 996..1003 (frames 498..501)", samples[996:1004])
+    show("samples 2996..3003 (frames 1498..1501)", samples[2996:3004])
+
+
 def main():
     case_ramp_one_buffer()
     case_ramp_two_buffers()
@@ -319,6 +373,7 @@ def main():
     case_sub_frame_run()
     case_level_at()
     case_save_with_fades()
+    case_render_with_volume_fades()
 
 
 if __name__ == "__main__":

@@ -1,0 +1,789 @@
+#include "engine/wave_display_data.h"
+
+#include "engine/mm_enhanced_wave.h"
+#include "engine/mm_files.h"
+#include "engine/mm_mul_div.h"
+#include "engine/pcm_scan.h"
+#include "engine/riff_file.h"
+#include "engine/wave_format.h"
+
+#include "platform/main_thread.h"
+#include "platform/temp_file.h"
+#include "platform/volume.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* SUnableToCreate = "Unable to create Display Data";
+constexpr const char* SCouldNotRead = "Could not read Display Data";
+constexpr int32_t Resolution = 1; // ms per finest point
+/// Points of the finest level gathered before they are written.
+constexpr int32_t PointBufferPoints = 8192;
+/// Points of a finer level read at a time while a coarser one is built.
+constexpr int32_t MergePiecePoints = 200;
+
+// ---------------------------------------------------------------------------
+// The shape of a wave's pyramid
+
+/// What the pyramid of a wave looks like: taken from the file's own format,
+/// which the PCM it is read in keeps (channels and rate; 8 or 16 bits).
+struct Shape {
+    int32_t samples = 0;    // N, frames of the file
+    int32_t levels = 0;     // G
+    int32_t pointSize = 0;  // P
+    int32_t rate = 0;
+    bool pcm = false;       // the file itself is PCM (read directly when zoomed in)
+    int64_t finestPoints() const { return int64_t{1} << levels; }
+    int64_t finestBytes() const { return finestPoints() * pointSize; }
+};
+
+int32_t levelsFor(int64_t Samples, int32_t Rate) {
+    if (Rate <= 0)
+        return 0;
+    const double ms = double(Samples + 1) / Rate * 1000.0 / Resolution;
+    return ms >= 1.0 ? int32_t(std::min(std::trunc(std::log2(ms)), 30.0)) : 0;
+}
+
+bool shapeOf(const TMMWave& Wave, Shape& Out) {
+    const TWaveFormatEx* file = Wave.GetFileFormat();
+    if (!file || Wave.SampleCount() <= 0)
+        return false;
+    Out.samples = Wave.SampleCount();
+    Out.rate = int32_t(std::min<uint32_t>(file->nSamplesPerSec, INT32_MAX));
+    Out.pointSize = file->nChannels == 2 ? 8 : 4;
+    Out.levels = levelsFor(Out.samples, Out.rate);
+    Out.pcm = file->wFormatTag == WAVE_FORMAT_PCM;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Points
+
+int16_t widen8(int16_t Value) {
+    return int16_t(Value * 256 - 32768);
+}
+
+/// The min/max pair of PCM bytes as a display point.
+TDisplayPoint scanPoint(const TWaveFormatEx& Format, const uint8_t* Data, int32_t Bytes) {
+    TDisplayPoint p;
+    FindPCMMinMax(&Format, Data, Bytes, p.LeftFirst, p.LeftSecond, p.RightFirst, p.RightSecond);
+    if (Format.wBitsPerSample == 8)
+        for (int16_t* v : {&p.LeftFirst, &p.RightFirst, &p.LeftSecond, &p.RightSecond})
+            *v = widen8(*v);
+    return p;
+}
+
+void putPoint(uint8_t* Out, const TDisplayPoint& P, int32_t PointSize) {
+    const int16_t values[4] = {P.LeftFirst, P.RightFirst, P.LeftSecond, P.RightSecond};
+    const int16_t mono[2] = {P.LeftFirst, P.LeftSecond};
+    const int16_t* v = PointSize == 8 ? values : mono;
+    for (int32_t i = 0; i < PointSize / 2; ++i) {
+        Out[2 * i] = uint8_t(uint16_t(v[i]));
+        Out[2 * i + 1] = uint8_t(uint16_t(v[i]) >> 8);
+    }
+}
+
+int16_t get16(const uint8_t* p) {
+    return int16_t(uint16_t(p[0] | p[1] << 8));
+}
+
+/// A stored point; a mono one (first, second) becomes (first, first, second, second).
+TDisplayPoint getPoint(const uint8_t* In, int32_t PointSize) {
+    if (PointSize == 8)
+        return {get16(In), get16(In + 2), get16(In + 4), get16(In + 6)};
+    const int16_t first = get16(In);
+    const int16_t second = get16(In + 2);
+    return {first, first, second, second};
+}
+
+/// The first/second pair of four values in the order they occur.
+void mergePair(const int16_t (&v)[4], int16_t& First, int16_t& Second) {
+    int lo = 0, hi = 0;
+    for (int i = 1; i < 4; ++i) {
+        if (v[i] < v[lo])
+            lo = i;
+        if (v[i] > v[hi])
+            hi = i;
+    }
+    First = v[std::min(lo, hi)];
+    Second = v[std::max(lo, hi)];
+}
+
+TDisplayPoint mergePoints(const TDisplayPoint& A, const TDisplayPoint& B) {
+    TDisplayPoint m;
+    mergePair({A.LeftFirst, A.LeftSecond, B.LeftFirst, B.LeftSecond}, m.LeftFirst, m.LeftSecond);
+    mergePair({A.RightFirst, A.RightSecond, B.RightFirst, B.RightSecond}, m.RightFirst,
+              m.RightSecond);
+    return m;
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+bool readAt(int Fd, void* Buffer, int64_t Bytes, int64_t Offset, int64_t* Got = nullptr) {
+    auto* p = static_cast<uint8_t*>(Buffer);
+    int64_t done = 0;
+    while (done < Bytes) {
+        const ssize_t n = ::pread(Fd, p + done, size_t(Bytes - done), off_t(Offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    if (Got)
+        *Got = done;
+    return done == Bytes;
+}
+
+bool writeAt(int Fd, const void* Buffer, int64_t Bytes, int64_t Offset) {
+    const auto* p = static_cast<const uint8_t*>(Buffer);
+    int64_t done = 0;
+    while (done < Bytes) {
+        const ssize_t n = ::pwrite(Fd, p + done, size_t(Bytes - done), off_t(Offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+/// Closes a file descriptor when it goes.
+struct FileHandle {
+    int fd = -1;
+    explicit FileHandle(int Fd) : fd(Fd) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+std::string upperAscii(std::string Text) {
+    for (char& c : Text)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return Text;
+}
+
+/// 64-bit FNV-1a of a text, as 16 upper-case hex digits.
+std::string folderHash(const std::string& Text) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (const unsigned char c : Text) {
+        h ^= c;
+        h *= 0x100000001B3ull;
+    }
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llX", static_cast<unsigned long long>(h));
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// The registry
+
+class Registry {
+public:
+    TDataFile* find(const std::string& WaveName) {
+        for (const auto& e : m_entries)
+            if (e->WaveName == WaveName)
+                return e.get();
+        return nullptr;
+    }
+
+    TDataFile& get(const std::string& WaveName) {
+        if (TDataFile* e = find(WaveName))
+            return *e;
+        auto entry = std::make_unique<TDataFile>();
+        entry->WaveName = WaveName;
+        entry->References = 1;
+        entry->DisplayName = MakeDisplayFileName(WaveName);
+        m_entries.push_back(std::move(entry));
+        return *m_entries.back();
+    }
+
+    void release(const std::string& WaveName, bool Delete) {
+        const auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                                     [&](const auto& e) { return e->WaveName == WaveName; });
+        if (it == m_entries.end())
+            return;
+        TDataFile& e = **it;
+        if (--e.References > 0)
+            return;
+        close(e);
+        if (Delete && !e.DisplayName.empty())
+            ::unlink(e.DisplayName.c_str());
+        m_entries.erase(it);
+    }
+
+    void close(TDataFile& E) {
+        if (E.Handle >= 0) {
+            ::close(E.Handle);
+            E.Handle = -1;
+            --m_open;
+        }
+        std::vector<uint8_t>().swap(E.Window);
+        E.WindowBytes = 0;
+    }
+
+    /// Opens the entry's display file; the least recently used one closes
+    /// when all 25 are open.
+    void open(TDataFile& E) {
+        E.LastUse = ++m_clock;
+        if (E.Handle >= 0)
+            return;
+        const int fd = ::open(E.DisplayName.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        std::vector<uint8_t> window;
+        if (m_open >= MaxOpenDisplayFiles) {
+            TDataFile* oldest = nullptr;
+            for (const auto& other : m_entries)
+                if (other->Handle >= 0 && (!oldest || other->LastUse < oldest->LastUse))
+                    oldest = other.get();
+            if (oldest) {
+                window = std::move(oldest->Window);
+                close(*oldest);
+            }
+        }
+        window.resize(DisplayWindowSize);
+        struct stat st {};
+        E.FileSize = ::fstat(fd, &st) == 0 ? int64_t(st.st_size) : 0;
+        E.Window = std::move(window);
+        E.WindowBytes = 0;
+        E.WindowStart = 0;
+        E.Handle = fd;
+        ++m_open;
+    }
+
+    int32_t openCount() const { return m_open; }
+
+    /// The buffer for reading wave data directly.
+    std::vector<uint8_t>& readBuffer() {
+        if (m_buffer.empty())
+            m_buffer.resize(DisplayReadBufferSize);
+        return m_buffer;
+    }
+
+private:
+    std::vector<std::unique_ptr<TDataFile>> m_entries;
+    int32_t m_open = 0;
+    uint64_t m_clock = 0;
+    std::vector<uint8_t> m_buffer;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Generation
+
+/// Writes the levels and the header of a display file being generated.
+class Generator {
+public:
+    Generator(TMMWave& Wave, TMMEnhancedWave& Source, const Shape& S, int Fd,
+              const TDisplayProgressEvent& OnProgress)
+        : m_wave(Wave), m_source(Source), m_shape(S), m_fd(Fd), m_onProgress(OnProgress) {
+        const TWaveFormatEx& play = *Source.GetPlayFormat();
+        m_format = play;
+        m_frame = std::max<int32_t>(play.nBlockAlign, 1);
+        m_total = 4 * S.finestBytes() + int64_t{S.samples} * m_frame;
+    }
+
+    /// False when the generation was cancelled.
+    bool run() {
+        if (!finestLevel())
+            return false;
+        for (int32_t k = m_shape.levels - 1; k >= 0; --k)
+            if (!coarserLevel(k))
+                return false;
+        writeHeader();
+        if (m_onProgress && m_percent < 100) {
+            bool cancel = false;
+            m_onProgress(&m_wave, 100, cancel);
+        }
+        return true;
+    }
+
+private:
+    static void fail() { throw EMMWaveError(SUnableToCreate); }
+
+    /// Reports the progress when its percent changed; false to cancel.
+    bool progress(int64_t Bytes) {
+        m_done += Bytes;
+        const int32_t percent =
+            int32_t(std::min<int64_t>(m_total > 0 ? m_done * 100 / m_total : 100, 100));
+        if (percent == m_percent)
+            return true;
+        m_percent = percent;
+        bool cancel = false;
+        if (m_onProgress)
+            m_onProgress(&m_wave, percent, cancel);
+        return !cancel;
+    }
+
+    bool finestLevel() {
+        const Shape& s = m_shape;
+        const int64_t points = s.finestPoints();
+        const int64_t most = (s.samples / points + 1) * m_frame;
+        std::vector<uint8_t> buffer(size_t(std::max<int64_t>(most, MergePiecePoints * s.pointSize)));
+        std::vector<uint8_t> pending;
+        pending.reserve(size_t(PointBufferPoints) * size_t(s.pointSize));
+        int64_t offset = DisplayHeaderSize + s.finestBytes();
+        int64_t read = 0;
+        int64_t written = 0;
+        const auto flush = [&] {
+            if (!pending.empty() && !writeAt(m_fd, pending.data(), int64_t(pending.size()), offset))
+                fail();
+            offset += int64_t(pending.size());
+            pending.clear();
+        };
+        for (int64_t i = 1; i <= points; ++i) {
+            const int64_t wanted = std::min<int64_t>(i * s.samples / points * m_frame - read,
+                                                     int64_t(buffer.size()));
+            int32_t got = 0;
+            while (got < wanted) {
+                const int32_t n = m_source.ReadPlayData(buffer.data() + got, int32_t(wanted - got));
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+            if (wanted > 0 && got == 0)
+                break; // the wave gave out
+            read += got;
+            pending.resize(pending.size() + size_t(s.pointSize));
+            putPoint(&pending[pending.size() - size_t(s.pointSize)], scanPoint(m_format, buffer.data(), got),
+                     s.pointSize);
+            ++written;
+            if (int64_t(pending.capacity() - pending.size()) < 2 * s.pointSize)
+                flush();
+            if (!progress(got + s.pointSize))
+                return false;
+        }
+        flush();
+        // Points the wave did not reach stay silent.
+        std::vector<uint8_t> zeros(size_t(std::min<int64_t>(points - written, PointBufferPoints)) *
+                                   size_t(s.pointSize));
+        while (written < points) {
+            const int64_t n = std::min<int64_t>(points - written, PointBufferPoints);
+            if (!writeAt(m_fd, zeros.data(), n * s.pointSize, offset))
+                fail();
+            offset += n * s.pointSize;
+            written += n;
+        }
+        return true;
+    }
+
+    bool coarserLevel(int32_t K) {
+        const int32_t p = m_shape.pointSize;
+        const int64_t from = DisplayHeaderSize + (int64_t{2} << K) * p; // level K + 1
+        const int64_t to = DisplayHeaderSize + (int64_t{1} << K) * p;
+        const int64_t finer = int64_t{2} << K;
+        std::vector<uint8_t> in(size_t(MergePiecePoints) * size_t(p));
+        std::vector<uint8_t> out(in.size() / 2);
+        for (int64_t at = 0; at < finer; at += MergePiecePoints) {
+            const int64_t n = std::min<int64_t>(MergePiecePoints, finer - at);
+            if (!readAt(m_fd, in.data(), n * p, from + at * p))
+                fail();
+            for (int64_t j = 0; j < n / 2; ++j)
+                putPoint(&out[size_t(j * p)],
+                         mergePoints(getPoint(&in[size_t(2 * j * p)], p), getPoint(&in[size_t((2 * j + 1) * p)], p)),
+                         p);
+            if (!writeAt(m_fd, out.data(), n / 2 * p, to + at / 2 * p))
+                fail();
+            if (!progress(n * p + n / 2 * p))
+                return false;
+        }
+        return true;
+    }
+
+    void writeHeader() {
+        uint8_t header[DisplayHeaderSize] = {};
+        const uint32_t fields[6] = {uint32_t(DisplayDataMagic),
+                                    uint32_t(m_shape.samples),
+                                    uint32_t(FileAge(fs::path(m_wave.FileName()))),
+                                    uint32_t(std::min<int64_t>(m_shape.finestBytes(), INT32_MAX)),
+                                    uint32_t(Resolution),
+                                    0};
+        for (int i = 0; i < 6; ++i)
+            putLE32(&header[4 * i], fields[i]);
+        if (!writeAt(m_fd, header, DisplayHeaderSize, 0))
+            fail();
+    }
+
+    TMMWave& m_wave;
+    TMMEnhancedWave& m_source;
+    Shape m_shape;
+    int m_fd;
+    const TDisplayProgressEvent& m_onProgress;
+    TWaveFormatEx m_format;
+    int32_t m_frame = 1;
+    int64_t m_total = 0;
+    int64_t m_done = 0;
+    int32_t m_percent = -1;
+};
+
+/// Creates the display file exclusively (an old one is deleted first, and a
+/// link planted in its place is never followed).
+int createDisplayFile(const std::string& Name) {
+    ::unlink(Name.c_str());
+    return ::open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+void generate(TMMWave& Wave, const TDisplayProgressEvent& OnProgress) {
+    if (Wave.FileName().empty() || Wave.SampleCount() <= 0)
+        return;
+    TMMEnhancedWave source;
+    Shape shape;
+    try {
+        source.Assign(&Wave);
+        source.SetCutList(nullptr);
+        source.SetTimeFormat(tfByte);
+        source.SetStartPos(0);
+        source.SetEndPos(source.DataSize());
+        source.SetPosition(0);
+        source.SetIOBufferSize(100000);
+        source.OpenFile();
+    } catch (const std::exception&) {
+        throw EMMWaveError(SUnableToCreate);
+    }
+    const TWaveFormatEx* play = source.GetPlayFormat();
+    if (!source.CanConvert() || !play || play->wFormatTag != WAVE_FORMAT_PCM || !shapeOf(source, shape))
+        throw EMMWaveError(SUnableToCreate);
+
+    Registry& r = registry();
+    TDataFile& entry = r.get(Wave.FileName());
+    r.close(entry);
+    const std::string name = entry.DisplayName;
+    const int fd = createDisplayFile(name);
+    if (fd < 0)
+        throw EMMWaveError(SUnableToCreate);
+    bool finished = false;
+    try {
+        FileHandle file(fd);
+        Generator generator(Wave, source, shape, fd, OnProgress);
+        finished = generator.run();
+    } catch (...) {
+        ::unlink(name.c_str());
+        throw;
+    }
+    if (!finished)
+        ::unlink(name.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+int64_t sampleAtPixel(int64_t X, int64_t WaveStart, int64_t Width, int64_t Samples) {
+    // LinearInterpolate (x, WaveStart, WaveEnd, 0, N) truncated toward zero.
+    return (X - WaveStart) * Samples / Width;
+}
+
+/// Zoomed in beyond the finest level: the points come from the wave file.
+int32_t readFromWave(const TMMWave& Wave, const Shape& S, int64_t First, int64_t Count,
+                     std::span<TDisplayPoint> Points, int64_t WaveStart, int64_t Width) {
+    if (!S.pcm)
+        return 1;
+    PWaveIOInfo info;
+    if (OpenWaveInfo(info, Wave.FileName(), WaveModeFile) != WaveIOOk)
+        throw EDisplayDataError(SCouldNotRead);
+    const FileHandle file(::open(Wave.FileName().c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.fd < 0)
+        throw EDisplayDataError(SCouldNotRead);
+    const TWaveFormatEx& format = info->Format;
+    const int64_t frame = std::max<int32_t>(format.nBlockAlign, 1);
+    const int64_t samples = std::min<int64_t>(S.samples, info->DataSize / frame);
+    std::vector<uint8_t>& buffer = registry().readBuffer();
+    const int64_t capacity = int64_t(buffer.size()) / frame;
+    const int64_t last = sampleAtPixel(First + Count, WaveStart, Width, S.samples);
+    int64_t held = 0;     // frames in the buffer
+    int64_t heldFrom = 0; // the first of them
+    for (int64_t i = 0; i < Count; ++i) {
+        const int64_t from = sampleAtPixel(First + i, WaveStart, Width, S.samples);
+        if (from < 0 || from >= samples)
+            continue;
+        const int64_t to = std::clamp<int64_t>(sampleAtPixel(First + i + 1, WaveStart, Width, S.samples),
+                                               from + 1, std::min(samples, from + capacity));
+        if (from < heldFrom || to > heldFrom + held) {
+            const int64_t frames = std::min({capacity, last - from + 10, samples - from});
+            int64_t got = 0;
+            readAt(file.fd, buffer.data(), frames * frame, info->DataOffset + from * frame, &got);
+            heldFrom = from;
+            held = got / frame;
+        }
+        const int64_t have = std::min(to, heldFrom + held) - from;
+        if (have > 0)
+            Points[size_t(i)] = scanPoint(format, &buffer[size_t((from - heldFrom) * frame)], int32_t(have * frame));
+    }
+    return 1;
+}
+
+/// The point at a byte of the levels (from byte 24), through the entry's window.
+bool pointAt(TDataFile& E, int64_t Position, int32_t PointSize, TDisplayPoint& Out) {
+    if (Position < E.WindowStart || Position + PointSize > E.WindowStart + E.WindowBytes) {
+        E.WindowStart = std::max<int64_t>(Position - DisplayWindowSize / 2, 0);
+        int64_t got = 0;
+        readAt(E.Handle, E.Window.data(), DisplayWindowSize, DisplayHeaderSize + E.WindowStart, &got);
+        E.WindowBytes = int32_t(got);
+        if (Position + PointSize > E.WindowStart + E.WindowBytes)
+            return false;
+    }
+    Out = getPoint(&E.Window[size_t(Position - E.WindowStart)], PointSize);
+    return true;
+}
+
+int32_t readFromPyramid(const TMMWave& Wave, const Shape& S, int64_t First, int64_t Count,
+                        std::span<TDisplayPoint> Points, int64_t WaveStart, int64_t Width) {
+    Registry& r = registry();
+    TDataFile& entry = r.get(Wave.FileName());
+    r.open(entry);
+    if (!entry.IsOpen())
+        throw EDisplayDataError(SCouldNotRead);
+    const int32_t l = int32_t(std::trunc(std::log2(double(Width) + 0.5)));
+    const int64_t slots = std::max<int64_t>(entry.FileSize - DisplayHeaderSize, 0) / S.pointSize;
+    const int64_t points = std::min<int64_t>(int64_t{2} << std::min(l, 61), slots / 2);
+    if (points < 2)
+        return 0;
+    for (int64_t i = 0; i < Count; ++i) {
+        const int64_t index = points * (First + i - WaveStart) / Width;
+        if (index < 0 || index >= points)
+            continue; // outside the wave
+        TDisplayPoint p;
+        if (pointAt(entry, S.pointSize * (points + index), S.pointSize, p))
+            Points[size_t(i)] = p;
+    }
+    return 0;
+}
+
+int32_t clampSample(int64_t v) {
+    return int32_t(std::clamp<int64_t>(v, -32767, 32767));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Registry
+
+void AddDisplayFile(const std::string& WaveName) {
+    assertMainThread();
+    Registry& r = registry();
+    if (TDataFile* e = r.find(WaveName))
+        ++e->References;
+    else
+        r.get(WaveName);
+}
+
+const TDataFile* FindDisplayFile(const std::string& WaveName) {
+    assertMainThread();
+    return registry().find(WaveName);
+}
+
+const TDataFile* GetDisplayFile(const std::string& WaveName) {
+    assertMainThread();
+    return &registry().get(WaveName);
+}
+
+void ReleaseDisplayFile(const std::string& WaveName, bool Delete) {
+    assertMainThread();
+    registry().release(WaveName, Delete);
+}
+
+void DeleteDisplayFile(const std::string& WaveName) {
+    assertMainThread();
+    Registry& r = registry();
+    while (r.find(WaveName))
+        r.release(WaveName, true);
+}
+
+void AddWaveDisplayFile(const TMMWave& Wave) {
+    AddDisplayFile(Wave.FileName());
+}
+
+void ReleaseWaveDisplayFile(const TMMWave& Wave, bool Delete) {
+    ReleaseDisplayFile(Wave.FileName(), Delete);
+}
+
+std::string GetDisplayFileName(const std::string& WaveName) {
+    assertMainThread();
+    if (const TDataFile* e = registry().find(WaveName)) {
+        std::error_code ec;
+        if (fs::exists(e->DisplayName, ec))
+            return e->DisplayName;
+    }
+    return MakeDisplayFileName(WaveName);
+}
+
+const TDataFile* OpenDisplayFile(const std::string& WaveName) {
+    assertMainThread();
+    Registry& r = registry();
+    TDataFile& e = r.get(WaveName);
+    r.open(e);
+    return &e;
+}
+
+int32_t OpenDisplayFileCount() {
+    return registry().openCount();
+}
+
+int32_t GetDisplayDataSize(const std::string& WaveName) {
+    TMMEnhancedWave wave;
+    Shape shape;
+    try {
+        wave.SetFileName(WaveName);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    if (!shapeOf(wave, shape))
+        return 0;
+    return int32_t(std::min<int64_t>(2 * shape.finestBytes(), INT32_MAX));
+}
+
+std::string MakeDisplayFileName(const std::string& WaveName) {
+    if (WaveName.empty())
+        return {};
+    const fs::path wave(WaveName);
+    const std::string extension = wave.extension().string();
+    std::string name = wave.stem().string();
+    if (upperAscii(extension) != ".WAV" && extension.size() > 1)
+        name += extension.substr(1, 3);
+    // Only the file name: folder names on this system are case-sensitive.
+    name = upperAscii(name);
+    const fs::path folder = wave.parent_path();
+    std::error_code ec;
+    const bool fixed = platform::volumeKind(folder) == platform::VolumeKind::Fixed;
+    if (fixed && fs::is_directory(folder, ec) && ::access(folder.c_str(), W_OK) == 0 &&
+        EnoughDiskSpace(folder, GetDisplayDataSize(WaveName)))
+        return (folder / (name + ".SDD")).string();
+    // CD-ROM, network, removable or RAM volumes, and full or read-only
+    // folders: the private cache, where two "song.wav" of different folders
+    // must not meet.
+    try {
+        return (platform::privateCacheDir("overview") /
+                (name + "-" + folderHash(folder.lexically_normal().string()) + ".SDD"))
+            .string();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Generation and validity
+
+bool DisplayDataValid(const TMMWave& Wave) {
+    assertMainThread();
+    if (Wave.FileName().empty())
+        return false;
+    const TDataFile& entry = *GetDisplayFile(Wave.FileName());
+    const FileHandle file(::open(entry.DisplayName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.fd < 0)
+        return false;
+    uint8_t header[DisplayHeaderSize];
+    struct stat st {};
+    if (!readAt(file.fd, header, DisplayHeaderSize, 0) || ::fstat(file.fd, &st) != 0)
+        return false;
+    const int32_t finest = int32_t(getLE32(&header[12]));
+    return int32_t(getLE32(&header[0])) == DisplayDataMagic &&
+           int32_t(getLE32(&header[4])) == Wave.SampleCount() &&
+           int32_t(getLE32(&header[8])) == FileAge(fs::path(Wave.FileName())) &&
+           int32_t(getLE32(&header[16])) == Resolution && finest >= 0 &&
+           int64_t(st.st_size) >= 2 * int64_t{finest};
+}
+
+void UpdateDisplayData(TMMWave& Wave, const TDisplayProgressEvent& OnProgress) {
+    assertMainThread();
+    if (DisplayDataValid(Wave))
+        return;
+    // The old file goes; the entry and its references stay for the lanes
+    // that show the wave.
+    Registry& r = registry();
+    TDataFile& entry = r.get(Wave.FileName());
+    r.close(entry);
+    ::unlink(entry.DisplayName.c_str());
+    GenerateDisplayData(Wave, OnProgress);
+}
+
+void GenerateDisplayData(TMMWave& Wave, const TDisplayProgressEvent& OnProgress) {
+    assertMainThread();
+    generate(Wave, OnProgress);
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+int32_t ReadDisplayData(const TMMWave& Wave, int32_t FirstPixel, int32_t EndPixel,
+                        std::span<TDisplayPoint> Points, int32_t WaveEndPixel,
+                        int32_t WaveStartPixel) {
+    assertMainThread();
+    const int64_t count = std::min<int64_t>(int64_t{EndPixel} - FirstPixel, int64_t(Points.size()));
+    Shape shape;
+    if (count <= 0 || !shapeOf(Wave, shape))
+        return 0;
+    std::fill_n(Points.begin(), count, TDisplayPoint{});
+    const int64_t width = int64_t{WaveEndPixel} - WaveStartPixel;
+    if (width <= 0)
+        return 0;
+    if (width > std::max<int64_t>(shape.finestPoints(), 1))
+        return readFromWave(Wave, shape, FirstPixel, count, Points, WaveStartPixel, width);
+    return readFromPyramid(Wave, shape, FirstPixel, count, Points, WaveStartPixel, width);
+}
+
+void GetFadeGainAt(int32_t Position, const TMMFadeList* FadeList, int32_t& LeftGain,
+                   int32_t& RightGain) {
+    LeftGain = RightGain = FadeUnity;
+    if (!FadeList || FadeList->Count() < 2 || Position < FadeList->Points(0).Position)
+        return;
+    const int32_t i = std::clamp(FadeList->FindIndex(Position), 1, FadeList->Count() - 1);
+    const TMMFadePoint& a = FadeList->Points(i - 1);
+    const TMMFadePoint& b = FadeList->Points(i);
+    if (b.Position == a.Position) {
+        LeftGain = a.LeftGain;
+        RightGain = a.RightGain;
+        return;
+    }
+    const int64_t run = int64_t{Position} - a.Position;
+    const int64_t span = int64_t{b.Position} - a.Position;
+    const auto line = [&](int32_t from, int32_t to) {
+        return int32_t(std::clamp<int64_t>(from + (int64_t{to} - from) * run / span, INT32_MIN, INT32_MAX));
+    };
+    LeftGain = line(a.LeftGain, b.LeftGain);
+    RightGain = line(a.RightGain, b.RightGain);
+}
+
+void ApplyFadesToDisplay(int32_t FirstPos, int32_t EndPos, int32_t Count,
+                         std::span<TDisplayPoint> Points, const TMMFadeList* FadeList) {
+    if (!FadeList || Points.empty() || Count <= 0 || EndPos <= FirstPos)
+        return;
+    const int64_t n = std::min<int64_t>(Count, int64_t(Points.size()));
+    for (int64_t i = 0; i < n; ++i) {
+        int32_t left = 0;
+        int32_t right = 0;
+        GetFadeGainAt(int32_t(FirstPos + (int64_t{EndPos} - FirstPos) * i / Count), FadeList, left, right);
+        TDisplayPoint& p = Points[size_t(i)];
+        p.LeftFirst = int16_t(clampSample(int64_t{p.LeftFirst} * left / FadeUnity));
+        p.LeftSecond = int16_t(clampSample(int64_t{p.LeftSecond} * left / FadeUnity));
+        p.RightFirst = int16_t(clampSample(int64_t{p.RightFirst} * right / FadeUnity));
+        p.RightSecond = int16_t(clampSample(int64_t{p.RightSecond} * right / FadeUnity));
+    }
+}
+
+} // namespace engine
