@@ -1,0 +1,127 @@
+#include "arranger/ui/button_panel.h"
+
+#include "engine/ui/drag_manager.h"
+#include "engine/ui/font_substitutes.h"
+#include "show/ui/show_cursors.h"
+
+#include <QMouseEvent>
+
+namespace arranger {
+
+TPanelButton::TPanelButton(int32_t LaneIndex, uint8_t LaneKind, QWidget* Parent)
+    : TMMSpeedButton(Parent), m_laneIndex(LaneIndex), m_laneKind(LaneKind) {
+    Tag = LaneIndex;
+    setObjectName(QStringLiteral("LaneButton%1").arg(LaneIndex));
+}
+
+TButtonPanel::TButtonPanel(QWidget* Parent) : TMMPanel(Parent) {
+    setFont(engine::SubstituteFont("Small Fonts", 7));
+    resize(20, 200);
+    for (int32_t lane = 0; lane < TButtonPanelModel::ButtonCount; ++lane) {
+        const TLaneButton& model = *m_model.ButtonByTag(lane);
+        auto* button = new TPanelButton(lane, model.Kind, this);
+        button->SetCaption(QString::fromStdString(model.Caption));
+        button->SetGroupIndex(lane * 100 + 100);
+        button->SetAllowAllUp(true);
+        button->SetDownColor(engine::clBtnFace);
+        button->installEventFilter(this);
+        button->OnClick = [this](engine::TMMSpeedButton* sender) {
+            m_model.ButtonClicked(sender->Tag, sender->Down());
+        };
+        engine::TDragManager::Instance().RegisterTarget(
+            button,
+            {[this, button](QWidget* source, QPoint, engine::TDragState) {
+                 const auto* dragged = dynamic_cast<TPanelButton*>(source);
+                 return dragged && dragged->parentWidget() == this &&
+                        m_model.AcceptsDrop(dragged->LaneIndex(), button->LaneIndex());
+             },
+             [this, button](QWidget* source, QPoint) {
+                 if (const auto* dragged = dynamic_cast<TPanelButton*>(source))
+                     m_model.DropButton(dragged->LaneIndex(), button->LaneIndex());
+             }});
+        m_buttons[std::size_t(lane)] = button;
+    }
+    m_model.OnViewChanged = [this] { sync(); };
+    sync();
+}
+
+TButtonPanel::~TButtonPanel() {
+    m_model.OnViewChanged = nullptr;
+}
+
+TPanelButton* TButtonPanel::GetButton(int32_t Index) const {
+    return m_buttons[std::size_t(m_model.GetButton(Index).Tag)];
+}
+
+TPanelButton* TButtonPanel::ButtonByTag(int32_t Tag) const {
+    return m_model.ButtonByTag(Tag) ? m_buttons[std::size_t(Tag)] : nullptr;
+}
+
+bool TButtonPanel::SetButtonStates(std::span<const int32_t> Order, std::span<const bool> Downs) {
+    return m_model.SetButtonStates(Order, Downs);
+}
+
+void TButtonPanel::sync() {
+    for (TPanelButton* button : m_buttons) {
+        const TLaneButton& state = *m_model.ButtonByTag(button->LaneIndex());
+        button->SetDown(state.Down);
+        button->SetFontColor(m_model.CaptionColor(state));
+    }
+    Arrange();
+}
+
+void TButtonPanel::Arrange() {
+    const QRect inner = GetInnerRect();
+    for (int32_t i = 0; i < TButtonPanelModel::ButtonCount; ++i) {
+        const auto slot = TButtonPanelModel::ButtonSlot(i, inner.top(), inner.height());
+        GetButton(i)->setGeometry(inner.left(), slot.Top, inner.width(), slot.Height);
+    }
+}
+
+void TButtonPanel::resizeEvent(QResizeEvent* event) {
+    TMMPanel::resizeEvent(event);
+    Arrange();
+}
+
+void TButtonPanel::BevelChanged() {
+    TMMPanel::BevelChanged();
+    Arrange();
+}
+
+bool TButtonPanel::eventFilter(QObject* watched, QEvent* event) {
+    auto* button = dynamic_cast<TPanelButton*>(watched);
+    if (!button)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            m_model.SetPressing(true);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            m_model.SetPressing(false);
+        break;
+    case QEvent::MouseMove: {
+        const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (m_model.Pressing() && !engine::TDragManager::Instance().Dragging() &&
+            TButtonPanelModel::LeavesVertically(p.x(), p.y(), button->width(), button->height())) {
+            startDrag(button);
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+void TButtonPanel::startDrag(TPanelButton* Button) {
+    Button->CancelPress();
+    engine::TDragManager::Instance().BeginDrag(
+        Button, show::ScreenCursor(show::crBtnDrag),
+        [this](QWidget*, QWidget*) { m_model.SetPressing(false); });
+}
+
+} // namespace arranger
