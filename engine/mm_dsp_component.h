@@ -18,6 +18,7 @@
 #include "engine/mm_component.h"
 #include "engine/wave_format.h"
 
+#include "platform/wave_device.h"
 #include "platform/worker_thread.h"
 
 #include <cstdint>
@@ -29,18 +30,14 @@
 namespace engine {
 
 /// The header every buffer carries through the chain: the device header
-/// first, then the chain's own fields. Buffers that the sound components
-/// allocate are one zero-filled block each, the data directly behind the
-/// header (AllocWaveHdr).
-struct TMMWaveHdr {
-    uint8_t* lpData = nullptr;
-    uint32_t dwBufferLength = 0;  ///< capacity asked for by a load; after it, the bytes delivered
-    uint32_t dwBytesRecorded = 0; ///< bytes delivered by the load (0 = nothing)
-    uintptr_t dwUser = 0;         ///< carried through the ring buffer's queue
-    uint32_t dwFlags = 0;         ///< the device's flags
-    uint32_t dwLoops = 0;         ///< the device's loop count; the chain leaves it 0
-    TMMWaveHdr* lpNext = nullptr;
-    uintptr_t reserved = 0;
+/// first (so the same header goes to the wave devices unchanged), then the
+/// chain's own fields. Buffers that the sound components allocate are one
+/// zero-filled block each, the data directly behind the header
+/// (AllocWaveHdr). In the chain dwBufferLength is the capacity a load asks
+/// for and, after it, the bytes delivered; dwBytesRecorded the bytes the
+/// load delivered (0 = nothing); dwUser travels through the ring buffer's
+/// queue; the chain leaves dwLoops 0.
+struct TMMWaveHdr : platform::WaveHdr {
     uint32_t Reserved1 = 0; ///< nothing in the chain uses the two reserved words
     uint32_t Reserved2 = 0;
     TMMWaveHdr* PlayingBuffer = nullptr; ///< the buffer the device plays when this one is handed on

@@ -3,30 +3,22 @@
 // frame, left first; 8-bit samples are unsigned around 128, 16-bit samples
 // signed little-endian.
 
+#include "platform/wave_format_ex.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace engine {
 
-inline constexpr uint16_t WAVE_FORMAT_PCM = 1;
+using platform::WAVE_FORMAT_PCM;
 /// MPEG audio Layer I/II and Layer III in wave files.
 inline constexpr uint16_t WAVE_FORMAT_MPEG = 0x50;
 inline constexpr uint16_t WAVE_FORMAT_MPEGLAYER3 = 0x55;
 
 /// The format record as a format chunk stores it (18 bytes on disk; the
-/// in-memory layout is not the file layout).
-struct TWaveFormatEx {
-    uint16_t wFormatTag = 0;
-    uint16_t nChannels = 0;
-    uint32_t nSamplesPerSec = 0;
-    uint32_t nAvgBytesPerSec = 0;
-    uint16_t nBlockAlign = 0;
-    uint16_t wBitsPerSample = 0;
-    uint16_t cbSize = 0; // extra bytes that follow in the format chunk
-
-    bool operator==(const TWaveFormatEx&) const = default;
-};
+/// in-memory layout is not the file layout). The devices take it unchanged.
+using TWaveFormatEx = platform::WaveFormatEx;
 
 /// True for PCM with 8 or 16 bits, 1 or 2 channels and 4000..100000 Hz.
 /// Block align and byte rate are not checked.

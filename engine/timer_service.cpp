@@ -92,7 +92,7 @@ public:
         std::lock_guard lock(m_lock);
         if (m_count == 0) {
             const uint64_t generation = ++m_generation;
-            TimerTickSource& source = m_source ? *m_source : m_threadSource;
+            TimerTickSource& source = m_source ? *m_source : threadTimerTickSource();
             m_run = source.start(TimerServicePeriod, [this, generation] { tick(generation); });
             if (!m_run)
                 return nullptr;
@@ -240,7 +240,6 @@ private:
     uint64_t m_generation = 0;
     std::unique_ptr<TimerTickRun> m_run;
     TimerTickSource* m_source = nullptr;
-    ThreadTickSource m_threadSource;
 };
 
 // Never destroyed: a detached tick thread may still be leaving a callback
@@ -269,5 +268,10 @@ void RemoveTimerClient(TTimerClient* Client) { service().remove(Client); }
 int32_t TimerClientCount() { return service().count(); }
 
 void setTimerTickSource(TimerTickSource* source) { service().setSource(source); }
+
+TimerTickSource& threadTimerTickSource() {
+    static ThreadTickSource source;
+    return source;
+}
 
 } // namespace engine

@@ -74,6 +74,10 @@ public:
 /// the thread). Only while no client is registered; tests only.
 void setTimerTickSource(TimerTickSource* source);
 
+/// The ticks of a thread that sleeps to absolute deadlines on the monotonic
+/// clock (the service's own, and the high-resolution timer's). Any thread.
+TimerTickSource& threadTimerTickSource();
+
 /// The thread's deadline rule: the first deadline after `now` on the grid
 /// first + k * period (k >= 1). Ticks that were missed are skipped, never
 /// queued. Microseconds.
