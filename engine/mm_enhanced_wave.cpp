@@ -53,15 +53,17 @@ const TWaveFormatEx* TMMEnhancedWave::GetPWaveFormat() const {
     return m_playFormat.wFormatTag != 0 ? &m_playFormat : GetFileFormat();
 }
 
+std::optional<WaveFormatBlock> TMMEnhancedWave::fileFormatBlock() const {
+    return CopyWaveFormat(GetFileFormat(), GetFileFormatExtra());
+}
+
 void TMMEnhancedWave::SetPlayFormat(const TWaveFormatEx* Format) {
     TWaveFormatEx next{};
     if (Format && Format->wFormatTag == WAVE_FORMAT_PCM) {
         next = *Format;
         next.cbSize = 0;
-    } else if (const TWaveIOInfo* info = Info()) {
-        const std::optional<WaveFormatBlock> file = CopyWaveFormat(&info->Format, info->FormatExtra);
-        if (file)
-            SuggestPCMFormat(&*file, next);
+    } else if (const std::optional<WaveFormatBlock> file = fileFormatBlock()) {
+        SuggestPCMFormat(&*file, next);
     }
     if (next == m_playFormat)
         return;
@@ -86,17 +88,16 @@ bool TMMEnhancedWave::conversionNeeded() const {
 bool TMMEnhancedWave::CanConvert() const {
     if (IsOpen())
         return !m_conversionNeeded || m_conversionAvailable;
-    const TWaveIOInfo* info = Info();
-    if (!info)
+    const std::optional<WaveFormatBlock> file = fileFormatBlock();
+    if (!file)
         return false;
     if (!conversionNeeded())
         return true;
     const TWaveFormatEx* play = GetPlayFormat();
     if (!play || play->wFormatTag != WAVE_FORMAT_PCM)
         return false;
-    const std::optional<WaveFormatBlock> file = CopyWaveFormat(&info->Format, info->FormatExtra);
     const WaveFormatBlock dest{*play, {}};
-    return file && engine::CanConvert(&*file, &dest, true);
+    return engine::CanConvert(&*file, &dest, true);
 }
 
 int32_t TMMEnhancedWave::FileToPlaySamples(int32_t Samples) const {
@@ -160,18 +161,17 @@ void TMMEnhancedWave::freeConverter() {
 }
 
 void TMMEnhancedWave::OpenFile() {
-    const TWaveIOInfo* info = Info();
-    if (!info)
+    const std::optional<WaveFormatBlock> file = fileFormatBlock();
+    if (!file)
         return;
     freeConverter();
     m_conversionNeeded = conversionNeeded();
     const TWaveFormatEx* play = GetPlayFormat();
     if (m_conversionNeeded && play && play->wFormatTag == WAVE_FORMAT_PCM) {
-        const std::optional<WaveFormatBlock> file = CopyWaveFormat(&info->Format, info->FormatExtra);
         const WaveFormatBlock dest{*play, {}};
-        if (file && engine::CanConvert(&*file, &dest, true)) {
+        if (engine::CanConvert(&*file, &dest, true)) {
             // At least one whole block of the file, whatever its block size.
-            const int32_t size = std::max<int32_t>(ConverterInputSize, info->Format.nBlockAlign);
+            const int32_t size = std::max<int32_t>(ConverterInputSize, file->Format.nBlockAlign);
             m_converterInput.assign(size_t(size), 0);
             m_converter = CreateAcmConverter(&*file, &dest, m_converterInput.data(), true, size);
             m_conversionAvailable = m_converter != nullptr;

@@ -21,6 +21,7 @@
 #include "engine/mm_wave.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace engine {
@@ -111,6 +112,8 @@ protected:
     int32_t PlayPosition() const;
 
 private:
+    /// The file's format with its extra bytes; none without a file.
+    std::optional<WaveFormatBlock> fileFormatBlock() const;
     void freeConverter();
     bool conversionNeeded() const;
 

@@ -136,34 +136,31 @@ TDisplayPoint mergePoints(const TDisplayPoint& A, const TDisplayPoint& B) {
 // ---------------------------------------------------------------------------
 // Files
 
-bool readAt(int Fd, void* Buffer, int64_t Bytes, int64_t Offset, int64_t* Got = nullptr) {
-    auto* p = static_cast<uint8_t*>(Buffer);
+/// Moves Bytes between Buffer and the file at Offset with pread or pwrite,
+/// as far as the file goes: the bytes moved.
+template <class Transfer, class Pointer>
+int64_t transferAt(Transfer Call, int Fd, Pointer Buffer, int64_t Bytes, int64_t Offset) {
     int64_t done = 0;
     while (done < Bytes) {
-        const ssize_t n = ::pread(Fd, p + done, size_t(Bytes - done), off_t(Offset + done));
+        const ssize_t n = Call(Fd, Buffer + done, size_t(Bytes - done), off_t(Offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         done += n;
     }
+    return done;
+}
+
+bool readAt(int Fd, void* Buffer, int64_t Bytes, int64_t Offset, int64_t* Got = nullptr) {
+    const int64_t done = transferAt(::pread, Fd, static_cast<uint8_t*>(Buffer), Bytes, Offset);
     if (Got)
         *Got = done;
     return done == Bytes;
 }
 
 bool writeAt(int Fd, const void* Buffer, int64_t Bytes, int64_t Offset) {
-    const auto* p = static_cast<const uint8_t*>(Buffer);
-    int64_t done = 0;
-    while (done < Bytes) {
-        const ssize_t n = ::pwrite(Fd, p + done, size_t(Bytes - done), off_t(Offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return transferAt(::pwrite, Fd, static_cast<const uint8_t*>(Buffer), Bytes, Offset) == Bytes;
 }
 
 /// Closes a file descriptor when it goes.
@@ -202,6 +199,14 @@ std::string folderHash(const std::string& Text) {
 
 class Registry {
 public:
+    Registry() = default;
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+    ~Registry() {
+        for (const auto& e : m_entries)
+            close(*e);
+    }
+
     TDataFile* find(const std::string& WaveName) {
         for (const auto& e : m_entries)
             if (e->WaveName == WaveName)

@@ -376,12 +376,7 @@ TEST(EnhancedWaveRender, AComponentRendersItsEnvelopeAcrossItsCuts) {
 
     const Bytes out = samplesOf(to);
     ASSERT_EQ(out.size(), 10000u);
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (uint8_t b : out) {
-        hash ^= b;
-        hash *= 0x100000001B3ull;
-    }
-    EXPECT_EQ(hash, 0x61F7743B76F9DAFEull);
+    EXPECT_EQ(fnv1a64(out), 0x61F7743B76F9DAFEull);
     std::vector<int16_t> samples = acmtest::asSamples(out);
     EXPECT_EQ(std::vector<int16_t>(samples.begin() + 996, samples.begin() + 1004),
               (std::vector<int16_t>{10839, -3614, 11504, -3836, -21485, 7161, -20475, 6824}));

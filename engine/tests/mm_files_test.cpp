@@ -6,6 +6,9 @@
 #include "platform/volume.h"
 
 #include <cstdint>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <new>
@@ -86,6 +89,33 @@ TEST_F(FilesTest, FileSizeBeyond4GBIsNotCut) {
     if (ec)
         GTEST_SKIP() << "no sparse files here";
     EXPECT_EQ(GetFileSizeByName(big), (int64_t{1} << 32) + 5);
+}
+
+TEST_F(FilesTest, FileAgeIsTheLocalModificationTimeAsADosStampInTwoSecondSteps) {
+    const fs::path p = home / "stamped.wav";
+    write(p, 10);
+    struct Case {
+        int year, month, day, hour, minute, second;
+        int32_t stamp;
+    };
+    for (const Case& c : {Case{2024, 5, 6, 7, 8, 9, (44 << 25) | (5 << 21) | (6 << 16) | (7 << 11) | (8 << 5) | 4},
+                          Case{2024, 5, 6, 7, 8, 8, (44 << 25) | (5 << 21) | (6 << 16) | (7 << 11) | (8 << 5) | 4},
+                          Case{1980, 1, 1, 0, 0, 0, (1 << 21) | (1 << 16)},
+                          Case{1975, 6, 1, 12, 0, 0, (1 << 21) | (1 << 16)}}) {
+        std::tm local{};
+        local.tm_year = c.year - 1900;
+        local.tm_mon = c.month - 1;
+        local.tm_mday = c.day;
+        local.tm_hour = c.hour;
+        local.tm_min = c.minute;
+        local.tm_sec = c.second;
+        local.tm_isdst = -1;
+        const timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+        EXPECT_EQ(FileAge(p), c.stamp) << c.year << "-" << c.month << "-" << c.day << " " << c.second;
+    }
+    EXPECT_EQ(FileAge(home / "missing.wav"), -1);
+    EXPECT_EQ(FileAge(home), -1) << "a folder has no file age";
 }
 
 TEST_F(FilesTest, DiskSpaceOfADriveComesFromItsMappedFolder) {

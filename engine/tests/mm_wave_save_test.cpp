@@ -35,16 +35,6 @@ std::vector<std::string> folderListing(const fs::path& folder) {
     return names;
 }
 
-/// 64-bit FNV-1a, the checksum the fade model prints.
-uint64_t fnv1a64(const Bytes& data) {
-    uint64_t h = 0xCBF29CE484222325u;
-    for (uint8_t b : data) {
-        h ^= b;
-        h *= 0x100000001B3u;
-    }
-    return h;
-}
-
 class WaveSaveTest : public ::testing::Test {
 protected:
     void TearDown() override { platform::setVolumeHooks({}); }

@@ -37,6 +37,16 @@ inline std::vector<int> frameNumbers(const Bytes& data) {
     return out;
 }
 
+/// 64-bit FNV-1a, the checksum the fade model (engine/tests/data/fade_model.py) prints.
+inline uint64_t fnv1a64(const Bytes& data) {
+    uint64_t h = 0xCBF29CE484222325u;
+    for (uint8_t b : data) {
+        h ^= b;
+        h *= 0x100000001B3u;
+    }
+    return h;
+}
+
 /// The numbers from..to-1.
 inline std::vector<int> range(int from, int to) {
     std::vector<int> out;

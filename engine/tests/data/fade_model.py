@@ -281,6 +281,18 @@ def save_input_frames():
     return values
 
 
+def play_through_fades(data, points, piece_bytes):
+    """16-bit stereo data read in pieces as a wave reads them, each piece
+    scaled by the fades from where the last one ended."""
+    cursor = Cursor(0, level_at(points, 0), level_at(points, 0))
+    out = bytearray()
+    for at in range(0, len(data), piece_bytes):
+        piece = bytearray(data[at:at + piece_bytes])
+        apply_fades(16, 2, piece, points, cursor)
+        out += piece
+    return out
+
+
 def case_save_with_fades():
     frames = save_input_frames()
     # Cuts (100, 50) and (300, 100) leave (0, 100), (150, 150), (400, 200).
@@ -295,13 +307,8 @@ def case_save_with_fades():
         Point(1400, 0, 0, 20000),
         Point(1800, 16384, 16384, 16384),
     ]
-    cursor = Cursor(0, level_at(points, 0), level_at(points, 0))
     # The save reads one second at a time: 50 Hz, 4 bytes a frame.
-    out = bytearray()
-    for at in range(0, len(data), 200):
-        piece = bytearray(data[at:at + 200])
-        apply_fades(16, 2, piece, points, cursor)
-        out += piece
+    out = play_through_fades(data, points, 200)
     print(f"// save with fades: {len(out)} bytes, fnv1a64 0x{fnv1a64(out):016X}")
     samples = unpack16(out)
     show("samples 0..7", samples[0:8])
@@ -350,13 +357,8 @@ def case_render_with_volume_fades():
     volume = [Point(0, 16384), Point(400, 8000), Point(1000, 20000), Point(2500, 0),
               Point(3000, 16384)]
     points = play_fades_from_volume(volume, segments, 3000, 4)
-    cursor = Cursor(0, level_at(points, 0), level_at(points, 0))
-    out = bytearray()
     # The trigger pumps buffers of 1000 bytes.
-    for at in range(0, len(data), 1000):
-        piece = bytearray(data[at:at + 1000])
-        apply_fades(16, 2, piece, points, cursor)
-        out += piece
+    out = play_through_fades(data, points, 1000)
     print(f"// render with volume fades: {len(out)} bytes, fnv1a64 0x{fnv1a64(out):016X}")
     samples = unpack16(out)
     show("samples 996..1003 (frames 498..501)", samples[996:1004])
