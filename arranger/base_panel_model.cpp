@@ -1,6 +1,7 @@
 #include "arranger/base_panel_model.h"
 
 #include "arranger/time_mapping.h"
+#include "engine/mm_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,7 +136,7 @@ std::vector<int32_t> TBasePanelModel::GridColumns(int32_t FromTime, int32_t ToTi
     const int32_t toX = TimeToX(ToTime);
     const int32_t fromX = TimeToX(FromTime);
     for (int32_t i = 0; i <= n; ++i) {
-        const int32_t x = TimeToX(TruncToInt32(first + std::trunc(i * grid)));
+        const int32_t x = TimeToX(engine::TruncIntClamped(first + std::trunc(i * grid)));
         if (x >= toX)
             break;
         if (x >= fromX)
@@ -150,12 +151,12 @@ bool TBasePanelModel::SnapTime(int32_t X, int32_t& T) {
         return false;
     const double grid = m_gridWidth;
     const double cell = std::trunc(T / grid);
-    const int32_t lower = TruncToInt32(cell * grid);
+    const int32_t lower = engine::TruncIntClamped(cell * grid);
     if (int64_t{X} - TimeToX(lower) <= m_snapRange) {
         T = lower;
         return true;
     }
-    const int32_t upper = TruncToInt32((cell + 1) * grid);
+    const int32_t upper = engine::TruncIntClamped((cell + 1) * grid);
     if (int64_t{TimeToX(upper)} - X <= m_snapRange) {
         T = upper;
         return true;

@@ -32,18 +32,6 @@ int32_t SaturateInt32(int64_t Value) {
         std::clamp<int64_t>(Value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-int32_t TruncToInt32(double Value) {
-    if (std::isnan(Value))
-        return 0;
-    return static_cast<int32_t>(std::clamp(std::trunc(Value), -2147483648.0, 2147483647.0));
-}
-
-int32_t RoundToInt32(double Value) {
-    if (std::isnan(Value))
-        return 0;
-    return static_cast<int32_t>(std::clamp(std::nearbyint(Value), -2147483648.0, 2147483647.0));
-}
-
 int64_t TimeToColumnRaw(int32_t T, int32_t DispMin, int32_t DispMax, int32_t Width) {
     return MulDivRoundWide(int64_t{T} - DispMin, int64_t{Width} - 1, int64_t{DispMax} - DispMin);
 }

@@ -19,10 +19,6 @@ int64_t MulDivRoundWide(int64_t a, int64_t b, int64_t c);
 
 /// The value held to the 32-bit range.
 int32_t SaturateInt32(int64_t Value);
-/// trunc(Value) held to the 32-bit range; NaN gives 0.
-int32_t TruncToInt32(double Value);
-/// The nearest integer (halves to even) held to the 32-bit range; NaN gives 0.
-int32_t RoundToInt32(double Value);
 
 /// The column of time T on a strip Width pixels wide that shows
 /// DispMin..DispMax: DispMin on column 0, DispMax on column Width - 1.

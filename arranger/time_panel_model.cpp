@@ -1,6 +1,7 @@
 #include "arranger/time_panel_model.h"
 
 #include "arranger/time_mapping.h"
+#include "engine/mm_math.h"
 #include "show/show_utils.h"
 
 #include <algorithm>
@@ -102,7 +103,7 @@ std::vector<TTimePanelModel::TLabelTick> TTimePanelModel::LabelTicks() const {
     const double first = std::nearbyint(step - std::fmod(double(DispMin()), step) + DispMin());
     const int32_t endX = TimeToX(DispMax());
     for (double i = 0; i <= labels; ++i) {
-        const int32_t t = RoundToInt32(first + std::nearbyint(i * step));
+        const int32_t t = engine::NearestIntClamped(first + std::nearbyint(i * step));
         const int32_t x = TimeToX(t);
         if (x >= endX)
             break;

@@ -66,14 +66,5 @@ TEST(TimeMappingTest, InterpolationAgreesWithLinearInterpolateRoundAndHolds) {
     EXPECT_EQ(InterpolateHeld(INT_MAX, 0, 1, 0, 400, -PixelLimit, PixelLimit), PixelLimit);
 }
 
-TEST(TimeMappingTest, FloatConversionsSaturate) {
-    EXPECT_EQ(TruncToInt32(1e30), INT_MAX);
-    EXPECT_EQ(TruncToInt32(-1e30), INT_MIN);
-    EXPECT_EQ(TruncToInt32(-2.7), -2);
-    EXPECT_EQ(RoundToInt32(2.5), 2);
-    EXPECT_EQ(RoundToInt32(3.5), 4);
-    EXPECT_EQ(RoundToInt32(0.0 / 0.0), 0);
-}
-
 } // namespace
 } // namespace arranger

@@ -1,5 +1,6 @@
 #include "arranger/ui/base_panel.h"
 
+#include "engine/ui/mm_marker_panel.h"
 #include "engine/ui/qt_color.h"
 #include "show/ui/show_cursors.h"
 
@@ -48,36 +49,25 @@ void TBasePanel::CursorChanged(int32_t Cursor) {
         setCursor(show::ScreenCursor(Cursor));
 }
 
-TMouseButton TBasePanel::ButtonOf(const QMouseEvent& Event) {
+bool TBasePanel::ButtonOf(const QMouseEvent& Event, TMouseButton& Button) {
     switch (Event.button()) {
+    case Qt::LeftButton:
+        Button = TMouseButton::mbLeft;
+        return true;
     case Qt::RightButton:
-        return TMouseButton::mbRight;
+        Button = TMouseButton::mbRight;
+        return true;
     case Qt::MiddleButton:
-        return TMouseButton::mbMiddle;
+        Button = TMouseButton::mbMiddle;
+        return true;
     default:
-        return TMouseButton::mbLeft;
+        return false;
     }
 }
 
 TShiftState TBasePanel::ShiftOf(const QMouseEvent& Event, bool DoubleClick) {
-    TShiftState shift = 0;
-    const Qt::KeyboardModifiers keys = Event.modifiers();
-    if (keys & Qt::ShiftModifier)
-        shift |= ssShift;
-    if (keys & Qt::ControlModifier)
-        shift |= ssCtrl;
-    if (keys & Qt::AltModifier)
-        shift |= ssAlt;
-    const Qt::MouseButtons buttons = Event.buttons();
-    if (buttons & Qt::LeftButton)
-        shift |= ssLeft;
-    if (buttons & Qt::RightButton)
-        shift |= ssRight;
-    if (buttons & Qt::MiddleButton)
-        shift |= ssMiddle;
-    if (DoubleClick)
-        shift |= ssDouble;
-    return shift;
+    const TShiftState shift = engine::ShiftStateOf(Event);
+    return DoubleClick ? TShiftState(shift | ssDouble) : shift;
 }
 
 void TBasePanel::resizeEvent(QResizeEvent* event) {
@@ -91,13 +81,19 @@ void TBasePanel::BevelChanged() {
 }
 
 void TBasePanel::mousePressEvent(QMouseEvent* event) {
+    TMouseButton button;
+    if (!ButtonOf(*event, button))
+        return;
     const QPoint p = event->position().toPoint();
-    m_model->MouseDown(ButtonOf(*event), ShiftOf(*event), p.x(), p.y());
+    m_model->MouseDown(button, ShiftOf(*event), p.x(), p.y());
 }
 
 void TBasePanel::mouseDoubleClickEvent(QMouseEvent* event) {
+    TMouseButton button;
+    if (!ButtonOf(*event, button))
+        return;
     const QPoint p = event->position().toPoint();
-    m_model->MouseDown(ButtonOf(*event), ShiftOf(*event, true), p.x(), p.y());
+    m_model->MouseDown(button, ShiftOf(*event, true), p.x(), p.y());
 }
 
 void TBasePanel::mouseMoveEvent(QMouseEvent* event) {
@@ -106,8 +102,11 @@ void TBasePanel::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TBasePanel::mouseReleaseEvent(QMouseEvent* event) {
+    TMouseButton button;
+    if (!ButtonOf(*event, button))
+        return;
     const QPoint p = event->position().toPoint();
-    m_model->MouseUp(ButtonOf(*event), ShiftOf(*event), p.x(), p.y());
+    m_model->MouseUp(button, ShiftOf(*event), p.x(), p.y());
 }
 
 void TBasePanel::focusOutEvent(QFocusEvent* event) {

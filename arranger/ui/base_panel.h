@@ -36,8 +36,11 @@ public:
     void MarkMoved(TMark Mark, int32_t FromColumn, int32_t ToColumn) override;
     void CursorChanged(int32_t Cursor) override;
 
-    /// The model's button and shift state of a Qt mouse event.
-    static TMouseButton ButtonOf(const QMouseEvent& Event);
+    /// The model's button of a Qt mouse event; false for buttons the
+    /// panels do not know (back, forward, ...).
+    static bool ButtonOf(const QMouseEvent& Event, TMouseButton& Button);
+    /// The shift state (engine::ShiftStateOf), with ssDouble for the second
+    /// press of a double click.
     static TShiftState ShiftOf(const QMouseEvent& Event, bool DoubleClick = false);
 
 protected:

@@ -104,8 +104,11 @@ void TScrollPanel::Paint(QPainter& Painter) {
 }
 
 void TScrollPanel::mousePressEvent(QMouseEvent* event) {
+    TMouseButton button;
+    if (!TBasePanel::ButtonOf(*event, button))
+        return;
     const QPoint p = event->position().toPoint();
-    m_model.MouseDown(TBasePanel::ButtonOf(*event), TBasePanel::ShiftOf(*event), p.x(), p.y());
+    m_model.MouseDown(button, TBasePanel::ShiftOf(*event), p.x(), p.y());
 }
 
 void TScrollPanel::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -121,8 +124,11 @@ void TScrollPanel::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TScrollPanel::mouseReleaseEvent(QMouseEvent* event) {
+    TMouseButton button;
+    if (!TBasePanel::ButtonOf(*event, button))
+        return;
     const QPoint p = event->position().toPoint();
-    m_model.MouseUp(TBasePanel::ButtonOf(*event), TBasePanel::ShiftOf(*event), p.x(), p.y());
+    m_model.MouseUp(button, TBasePanel::ShiftOf(*event), p.x(), p.y());
 }
 
 } // namespace arranger
