@@ -147,7 +147,8 @@ void BM_HiTimerJitter(benchmark::State& state) {
         }
         double sum = 0;
         for (size_t i = 1; i < times.size(); ++i) {
-            const double off = std::abs(static_cast<double>(times[i] - times[i - 1]) - interval * 1000.0);
+            const double off =
+                std::abs(static_cast<double>(times[i] - times[i - 1]) - interval * 1000.0);
             sum += off;
             maxUs = std::max(maxUs, off);
         }
@@ -156,7 +157,13 @@ void BM_HiTimerJitter(benchmark::State& state) {
     state.counters["jitter_mean_us"] = meanUs;
     state.counters["jitter_max_us"] = maxUs;
 }
-BENCHMARK(BM_HiTimerJitter)->Arg(1)->Arg(50)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HiTimerJitter)
+    ->Arg(1)
+    ->Arg(50)
+    ->Arg(100)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 /// A 10 ms buffer written to the idle paced virtual device on the system
 /// clock: the time until it comes back, less its 10 ms.

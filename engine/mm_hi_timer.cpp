@@ -91,7 +91,8 @@ private:
                 m_timer->DoTimer();
         } catch (const std::exception& e) {
             const std::string text = e.what();
-            platform::postToMainThread(m_timer->m_token, [text] { platform::showUserMessage(text); });
+            platform::postToMainThread(m_timer->m_token,
+                                       [text] { platform::showUserMessage(text); });
         }
     }
 

@@ -46,7 +46,15 @@ public:
 
 /// Thread priorities, kept for the timer thread; this platform runs every
 /// thread at the priority it starts with.
-enum TThreadPriority : int32_t { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
+enum TThreadPriority : int32_t {
+    tpIdle,
+    tpLowest,
+    tpLower,
+    tpNormal,
+    tpHigher,
+    tpHighest,
+    tpTimeCritical
+};
 
 /// Installs the tick source of the timers started from now on (nullptr
 /// restores the deadline thread). Tests only.
@@ -125,7 +133,7 @@ private:
     std::atomic<int32_t> m_pending{0};
     std::shared_ptr<TMMTimerThread> m_thread;
     std::vector<std::shared_ptr<TMMTimerThread>> m_retired; ///< stopped, still to be joined
-    std::atomic<TMMTimerThread*> m_syncCaller{nullptr};   ///< the thread whose synchronised call runs
+    std::atomic<TMMTimerThread*> m_syncCaller{nullptr}; ///< the thread whose synchronised call runs
     std::recursive_mutex m_updateLock; ///< UpdateTimer from OnTimer in another thread
     platform::MainThreadToken m_token;
 };

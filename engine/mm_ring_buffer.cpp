@@ -100,7 +100,10 @@ int64_t TMMRingBuffer::freeSpace() const {
 
 uint8_t TMMRingBuffer::silenceByte() const {
     const PWaveFormat format = GetPWaveFormat();
-    return format && format->Format.wFormatTag == WAVE_FORMAT_PCM && format->Format.wBitsPerSample == 8 ? 128 : 0;
+    return format && format->Format.wFormatTag == WAVE_FORMAT_PCM &&
+                   format->Format.wBitsPerSample == 8
+               ? 128
+               : 0;
 }
 
 void TMMRingBuffer::clearCounters() {
@@ -117,7 +120,8 @@ void TMMRingBuffer::clearCounters() {
 // ---------------------------------------------------------------------------
 // The queue
 
-void TMMRingBuffer::writeQueue(const uint8_t* Data, uint32_t Bytes, uintptr_t User, uint32_t Flags) {
+void TMMRingBuffer::writeQueue(const uint8_t* Data, uint32_t Bytes, uintptr_t User,
+                               uint32_t Flags) {
     std::unique_lock lock(m_lock);
     if (!m_allocated || !m_enabled.load())
         return;
@@ -134,7 +138,8 @@ void TMMRingBuffer::writeQueue(const uint8_t* Data, uint32_t Bytes, uintptr_t Us
     if (m_queueMode == qmWrite && m_count + 1 >= m_numBuffers / 2)
         startWork();
     if (m_waitIfFull.load()) {
-        m_workChanged.wait(lock, [&] { return !full() || !m_allocated || m_abort.load() || m_failed.load(); });
+        m_workChanged.wait(
+            lock, [&] { return !full() || !m_allocated || m_abort.load() || m_failed.load(); });
         if (!m_allocated || full()) {
             m_dropped += Bytes;
             return;
@@ -184,7 +189,8 @@ void TMMRingBuffer::readQueue(uint8_t* Dest, uint32_t& Len, uint32_t& Flags, uin
         std::memset(Dest, silenceByte(), Len);
         return;
     }
-    if (m_queueMode == qmRead && m_enabled.load() && m_count < m_numBuffers / 2 && startWork() && !m_primed) {
+    if (m_queueMode == qmRead && m_enabled.load() && m_count < m_numBuffers / 2 && startWork() &&
+        !m_primed) {
         // The first read after the open, a stop or a reset waits for the
         // fill it starts, at most TimeOut on the clock.
         const int32_t timeOut = m_timeOut.load();
@@ -193,7 +199,8 @@ void TMMRingBuffer::readQueue(uint8_t* Dest, uint32_t& Len, uint32_t& Flags, uin
         lock.unlock();
         platform::waitOnMainThread(
             [&] {
-                return m_fillDone.load() || m_abort.load() || platform::currentClock().microseconds() >= deadline;
+                return m_fillDone.load() || m_abort.load() ||
+                       platform::currentClock().microseconds() >= deadline;
             },
             clock.movesByItself() ? timeOut : -1);
         lock.lock();
@@ -255,7 +262,8 @@ void TMMRingBuffer::markEnd() {
         return;
     m_inputEnded = true;
     if (m_count > 0)
-        m_entries[static_cast<size_t>((m_writeIndex + m_numBuffers - 1) % m_numBuffers)].flags |= EntryEnd;
+        m_entries[static_cast<size_t>((m_writeIndex + m_numBuffers - 1) % m_numBuffers)].flags |=
+            EntryEnd;
     else
         m_endAfterLast = true;
 }
@@ -441,7 +449,8 @@ void TMMRingBuffer::Open() {
             blocks.push_back(AllocWaveHdr(entrySize));
             entry.data = blocks.back()->lpData;
         }
-        PWaveHdr work = m_queueMode != qmNone ? AllocWaveHdr(std::max(ChunkBase, entrySize)) : nullptr;
+        PWaveHdr work =
+            m_queueMode != qmNone ? AllocWaveHdr(std::max(ChunkBase, entrySize)) : nullptr;
         std::lock_guard lock(m_lock);
         m_blocks = std::move(blocks);
         m_entries = std::move(entries);
@@ -485,28 +494,25 @@ void TMMRingBuffer::Start() {
 }
 
 void TMMRingBuffer::Stop() {
-    {
-        std::lock_guard lock(m_lock);
-        m_primed = false;
-        m_loopLooping = 0;
-    }
-    m_abort.store(true);
-    platform::wakeMainThreadWaiters();
-    stopQueue();
+    abortAndEmpty();
     TMMDSPComponent::Stop();
 }
 
 void TMMRingBuffer::Reset() {
+    abortAndEmpty();
+    m_abort.store(false);
+    TMMDSPComponent::Reset();
+}
+
+void TMMRingBuffer::abortAndEmpty() {
     {
         std::lock_guard lock(m_lock);
         m_primed = false;
         m_loopLooping = 0;
     }
     m_abort.store(true);
-    platform::wakeMainThreadWaiters();
+    platform::wakeMainThreadWaiters(); // a first read that waits gives up
     stopQueue();
-    m_abort.store(false);
-    TMMDSPComponent::Reset();
 }
 
 void TMMRingBuffer::Close() {

@@ -134,6 +134,9 @@ private:
     /// Waits until the worker has no work (Force: also when none was asked).
     void waitForWorker(bool Force);
     void stopQueue();
+    /// Stop's and Reset's part: the first read waits again, a fill ends
+    /// early, the queue is emptied (a write mode queue flushed).
+    void abortAndEmpty();
     void closeQueue();
     void freeQueue();
     void clearCounters();
@@ -159,7 +162,7 @@ private:
     std::vector<Entry> m_entries;
     std::vector<PWaveHdr> m_blocks; ///< the entries' memory, one block each
     PWaveHdr m_work = nullptr;      ///< the worker's buffer
-    int32_t m_entrySize = 0; ///< the working size fixed by Open
+    int32_t m_entrySize = 0;        ///< the working size fixed by Open
     int32_t m_count = 0;
     int64_t m_queuedBytes = 0;
     int32_t m_writeIndex = 0;
@@ -173,7 +176,7 @@ private:
     bool m_terminate = false;
     bool m_endAfterLast = false; ///< the end came with no entry left to carry it
     bool m_inputEnded = false;   ///< the end is queued (or given) since the last stop
-    int32_t m_loopLooping = 0; ///< the loop state
+    int32_t m_loopLooping = 0;   ///< the loop state
     int32_t m_loopCount = 0;
     int32_t m_loopsLeft = 0;
     int32_t m_looped = 0;

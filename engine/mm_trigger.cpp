@@ -44,7 +44,7 @@ private:
     TMMTrigger* m_trigger;
 };
 
-TMMTrigger::TMMTrigger(TMMComponent* Owner) : TMMCustomSoundComponent(Owner) {}
+TMMTrigger::TMMTrigger(TMMComponent* Owner) : TMMSoundDevice(Owner) {}
 
 TMMTrigger::~TMMTrigger() {
     BeginDestroy();
@@ -206,7 +206,7 @@ void TMMTrigger::OpenDevice() {
         } catch (const std::bad_alloc&) {
             Error(LoadMMString(TextAllocHeader));
         }
-        m_state.store(stOpen);
+        setState(stOpen);
         fire(OnOpen);
     });
 }
@@ -231,12 +231,12 @@ void TMMTrigger::failAndClose(bool AlreadyReported) {
     try {
         if (IsStarted() || IsPaused())
             TMMCustomSoundComponent::Stop();
-        m_state.store(stOpen);
+        setState(stOpen);
         CloseDevice();
     } catch (...) {
         // The first failure is the one that goes on.
     }
-    m_state.store(stClosed);
+    setState(stClosed);
 }
 
 void TMMTrigger::CloseDevice() {
@@ -259,7 +259,7 @@ void TMMTrigger::CloseDevice() {
             }
         }
         m_closePending = false;
-        m_state.store(stClosed);
+        setState(stClosed);
         TMMCustomSoundComponent::Close();
         // A thread that did not end keeps its buffer: freeing it could pull
         // memory from under a cycle.
@@ -290,7 +290,7 @@ void TMMTrigger::StartDevice() {
             m_nesting = 0;
             m_stopPending = false;
             m_stopping = false;
-            m_pumpError.clear();
+            m_threadError.clear();
             ++m_run;
         }
         TMMCustomSoundComponent::Start();
@@ -348,19 +348,7 @@ void TMMTrigger::StopDevice() {
     if (!IsStarted() && !IsPaused())
         return;
     if (!platform::isMainThread()) {
-        // Asked for in the pump (a handler) or another thread: the stop ends
-        // in the main thread, after the cycle that runs now.
-        bool postNow = false;
-        uint64_t run = 0;
-        {
-            std::lock_guard lock(m_lock);
-            m_stopping = true;
-            m_stopPending = true;
-            postNow = m_nesting == 0;
-            run = m_run;
-        }
-        if (postNow)
-            platform::postToMainThread(m_token, [this, run] { stopFromPump(run); });
+        requestStopFromThread();
         return;
     }
     {
@@ -380,28 +368,6 @@ void TMMTrigger::StopDevice() {
         CloseDevice();
 }
 
-void TMMTrigger::stopFromPump(uint64_t Run) {
-    std::string error;
-    {
-        std::lock_guard lock(m_lock);
-        if (Run != m_run)
-            return; // a stop of an earlier run
-        error = std::exchange(m_pumpError, {});
-    }
-    if (!error.empty())
-        fire(OnError);
-    try {
-        StopDevice();
-    } catch (const std::exception& e) {
-        try {
-            CloseDevice();
-        } catch (...) {
-        }
-        platform::showUserMessage(e.what());
-    }
-    if (!error.empty())
-        platform::showUserMessage(error);
-}
 
 // ---------------------------------------------------------------------------
 // The pump thread
@@ -471,8 +437,8 @@ void TMMTrigger::pumpCycle() {
     uint64_t run = 0;
     {
         std::lock_guard lock(m_lock);
-        if (!error.empty() && m_pumpError.empty())
-            m_pumpError = error;
+        if (!error.empty() && m_threadError.empty())
+            m_threadError = error;
         --m_nesting;
         if (m_nesting == 0 && (m_stopPending || !m_more)) {
             m_stopping = true;
@@ -481,7 +447,7 @@ void TMMTrigger::pumpCycle() {
         }
     }
     if (post)
-        platform::postToMainThread(m_token, [this, run] { stopFromPump(run); });
+        postThreadStop(run);
 }
 
 } // namespace engine

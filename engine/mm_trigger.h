@@ -13,7 +13,7 @@
 // pump cycle ends the run the same way and is reported in the main thread
 // (OnError, then the user message) after the stop.
 
-#include "engine/mm_dsp_component.h"
+#include "engine/mm_sound_device.h"
 #include "engine/mm_wave.h"
 
 #include "platform/main_thread.h"
@@ -34,19 +34,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class TMMTrigger : public TMMCustomSoundComponent {
+class TMMTrigger : public TMMSoundDevice {
 public:
     explicit TMMTrigger(TMMComponent* Owner = nullptr);
     /// Closes the trigger; a pump cycle that runs is waited for (hand-overs
     /// to the main thread run meanwhile) and the pump thread joined.
     ~TMMTrigger() override;
-
-    TNotifyEvent OnError, OnOpen, OnStart, OnPause, OnRestart, OnStop, OnClose;
-    /// A buffer was filled from the Input and is about to go downstream.
-    TMMBufferEvent OnBufferFilled;
-
-    bool PublishesInput() const override { return true; }
-    bool PublishesOutput() const override { return true; }
 
     /// Pause of the pump thread after each buffer, in ms. A new value is
     /// taken as at least 1; 0 (the initial value) only yields.
@@ -59,12 +52,6 @@ public:
     void SetPWaveFormat(PWaveFormat Format) override;
     /// At least 32; raises engine text 60 while open.
     void SetBufferSize(int32_t Size) override;
-    void Open() override { OpenDevice(); }
-    void Close() override { CloseDevice(); }
-    void Start() override { StartDevice(); }
-    void Pause() override { PauseDevice(); }
-    void Restart() override { RestartDevice(); }
-    void Stop() override { StopDevice(); }
     /// The trigger takes no pushed buffers.
     void BufferReady(PWaveHdr) override {}
     /// Asks the Input for one working buffer without looping;
@@ -72,13 +59,13 @@ public:
     void BufferLoad(PWaveHdr lpWaveHdr, bool& MoreBuffers) override;
 
     /// Fires OnError, then raises EMMTriggerError with Text.
-    [[noreturn]] virtual void Error(const std::string& Text);
-    virtual void OpenDevice();
-    virtual void CloseDevice();
-    virtual void StartDevice();
-    virtual void PauseDevice();
-    virtual void RestartDevice();
-    virtual void StopDevice();
+    [[noreturn]] void Error(const std::string& Text) override;
+    void OpenDevice() override;
+    void CloseDevice() override;
+    void StartDevice() override;
+    void PauseDevice() override;
+    void RestartDevice() override;
+    void StopDevice() override;
 
     /// Bytes passed downstream by the pump cycles, in TimeFormat units; 0
     /// when not open, without a format or while closing. Any thread.
@@ -87,13 +74,8 @@ public:
     /// the pump thread exists and returns when it has run; else directly.
     void CallSynchronized(const TMMBufferEvent& Method, PWaveHdr Buffer);
 
-    bool IsOpen() const { return (m_state.load() & stOpen) != 0; }
-    bool IsStarted() const { return (m_state.load() & stStarted) != 0; }
-    bool IsPaused() const { return (m_state.load() & stPaused) != 0; }
-
 private:
     class TMMTriggerThread;
-    enum : uint32_t { stClosed = 1, stOpen = 2, stStarted = 4, stPaused = 8 };
 
     void startThread();
     /// Ends and joins the pump thread; false when it did not end in time.
@@ -102,25 +84,14 @@ private:
     void fireBufferFilled();
     void pumpLoop();
     void pumpCycle();
-    /// The stop a pump cycle asked for, in the main thread.
-    void stopFromPump(uint64_t Run);
     /// Runs an opening or starting step; a failure reports OnError (once),
     /// closes the trigger and goes on to the caller.
     void closeOnFailure(const std::function<void()>& Body);
     void failAndClose(bool AlreadyReported);
-    void fire(const TNotifyEvent& Event) {
-        if (Event)
-            Event(this);
-    }
-    void setStateBits(uint32_t Bits) { m_state.fetch_or(Bits); }
-    void clearStateBits(uint32_t Bits) { m_state.fetch_and(~Bits); }
-
-    std::atomic<uint32_t> m_state{stClosed};
     std::atomic<int32_t> m_interval{0};
     TMMTimeFormat m_timeFormat = tfByte;
     PWaveHdr m_buffer = nullptr;
     std::unique_ptr<TMMTriggerThread> m_thread;
-    platform::MainThreadToken m_token;
 
     // Main thread only.
     bool m_closePending = false;
@@ -130,18 +101,12 @@ private:
     // is idle and by the pump inside its cycles; the lock hands it over.
     bool m_more = false;
 
-    // Guarded by m_lock.
-    mutable std::mutex m_lock;
+    // Guarded by m_lock (with the shared state of TMMSoundDevice).
     std::condition_variable m_wake;
     int64_t m_bytesPassed = 0;
-    int32_t m_nesting = 0;
-    bool m_stopping = false;    // no more cycles
-    bool m_stopPending = false; // a stop waits for the running cycle's end
     bool m_work = false;        // the pump may run its next cycle
     bool m_paused = false;      // the pump waits before its next cycle
     bool m_terminate = false;
-    uint64_t m_run = 0;      // counts starts, so a late stop cannot end a new run
-    std::string m_pumpError; // an error of a cycle, reported after the stop
 };
 
 } // namespace engine

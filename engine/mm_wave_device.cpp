@@ -36,7 +36,8 @@ uint32_t WaveFormatBandBit(const TWaveFormatEx& Format) {
     else
         return 0;
     const bool stereo = Format.nChannels == 2;
-    if ((Format.nChannels != 1 && !stereo) || (Format.wBitsPerSample != 8 && Format.wBitsPerSample != 16))
+    if ((Format.nChannels != 1 && !stereo) ||
+        (Format.wBitsPerSample != 8 && Format.wBitsPerSample != 16))
         return 0;
     // Within a band: mono 8, stereo 8, mono 16, stereo 16 bits.
     const int index = (Format.wBitsPerSample == 16 ? 2 : 0) + (stereo ? 1 : 0);
@@ -48,7 +49,8 @@ bool QueryDeviceFormat(bool Output, int32_t Id, const TWaveFormatEx* Format) {
     if (!Format || Id < -1 || Id >= count)
         return false;
     const auto open = Output ? &platform::waveOutOpen : &platform::waveInOpen;
-    if (open(nullptr, Id, *Format, nullptr, platform::WAVE_FORMAT_QUERY) != platform::MMSYSERR_NOERROR)
+    if (open(nullptr, Id, *Format, nullptr, platform::WAVE_FORMAT_QUERY) !=
+        platform::MMSYSERR_NOERROR)
         return false;
     platform::WaveCaps caps;
     const auto getCaps = Output ? &platform::waveOutGetDevCaps : &platform::waveInGetDevCaps;

@@ -117,7 +117,7 @@ private:
 
 // ---------------------------------------------------------------------------
 
-TMMWaveOut::TMMWaveOut(TMMComponent* Owner) : TMMCustomSoundComponent(Owner) {
+TMMWaveOut::TMMWaveOut(TMMComponent* Owner) : TMMSoundDevice(Owner) {
     m_deviceCount = static_cast<int32_t>(platform::waveOutGetNumDevs());
     SetDeviceID(0);
 }
@@ -416,30 +416,7 @@ void TMMWaveOut::endBufferDone(const std::string& Error, const std::string& EndO
         std::lock_guard lock(m_lock);
         --m_nesting;
     }
-    platform::postToMainThread(m_token, [this, run] { stopFromThread(run); });
-}
-
-void TMMWaveOut::stopFromThread(uint64_t Run) {
-    std::string error;
-    {
-        std::lock_guard lock(m_lock);
-        if (Run != m_run)
-            return; // a stop of an earlier run
-        error = std::exchange(m_threadError, {});
-    }
-    if (!error.empty())
-        fire(OnError);
-    try {
-        StopDevice();
-    } catch (const std::exception& e) {
-        try {
-            CloseDevice();
-        } catch (...) {
-        }
-        platform::showUserMessage(e.what());
-    }
-    if (!error.empty())
-        platform::showUserMessage(error);
+    postThreadStop(run);
 }
 
 int64_t TMMWaveOut::deviceSamples() {
@@ -529,13 +506,13 @@ void TMMWaveOut::closeOnFailure(const std::function<void()>& Body) {
                 m_device->reset();
             if (IsStarted() || IsPaused())
                 TMMCustomSoundComponent::Stop();
-            m_state.store(stOpen);
+            setState(stOpen);
             CloseDevice();
         } catch (...) {
             // The first failure is the one that goes on.
         }
         if (!m_device)
-            m_state.store(stClosed);
+            setState(stClosed);
         throw;
     }
 }
@@ -572,12 +549,15 @@ void TMMWaveOut::OpenDevice() {
         m_deviceOpen.store(false);
         const platform::MMRESULT result = platform::waveOutOpen(
             &m_device, m_deviceId, format->Format,
-            [this](platform::WaveMessage Message, platform::WaveHdr* Header) { deviceMessage(Message, Header); }, 0);
+            [this](platform::WaveMessage Message, platform::WaveHdr* Header) {
+                deviceMessage(Message, Header);
+            },
+            0);
         if (result != platform::MMSYSERR_NOERROR)
             Error(outError("WaveOutOpen:", result));
         if (!waitFor([this] { return m_deviceOpen.load(); }))
             Error(PrefixedText("WaveOutOpen:", TextOpenDevice));
-        m_state.store(stOpen);
+        setState(stOpen);
         fire(OnOpen);
     });
 }
@@ -616,7 +596,7 @@ void TMMWaveOut::CloseDevice() {
             timedOut = true;
         m_device.reset();
         freeBuffers();
-        m_state.store(stClosed);
+        setState(stClosed);
         m_closing = false;
         if (timedOut)
             Error(PrefixedText("WaveOutClose:", TextCloseDevice));
@@ -778,19 +758,7 @@ void TMMWaveOut::StopDevice() {
     if (!IsStarted() && !IsPaused())
         return;
     if (!platform::isMainThread()) {
-        // Asked for in the buffer handling (a handler) or another thread:
-        // the stop ends in the main thread, after the handling that runs.
-        bool postNow = false;
-        uint64_t run = 0;
-        {
-            std::lock_guard lock(m_lock);
-            m_stopping = true;
-            m_stopPending = true;
-            postNow = m_nesting == 0;
-            run = m_run;
-        }
-        if (postNow)
-            platform::postToMainThread(m_token, [this, run] { stopFromThread(run); });
+        requestStopFromThread();
         return;
     }
     {

@@ -16,7 +16,7 @@
 // the stop (OnError, then the user message). Nothing is freed while the
 // device or a thread may still use it.
 
-#include "engine/mm_dsp_component.h"
+#include "engine/mm_sound_device.h"
 #include "engine/mm_wave.h"
 #include "engine/mm_wave_device.h"
 
@@ -43,7 +43,7 @@ public:
 /// below the device count, or when the capabilities cannot be read.
 std::string GetWaveOutDeviceName(int32_t Id);
 
-class TMMWaveOut : public TMMCustomSoundComponent {
+class TMMWaveOut : public TMMSoundDevice {
 public:
     /// The most buffers a wave output queues.
     static constexpr int32_t MaxBuffers = 500;
@@ -54,13 +54,8 @@ public:
     /// before the buffers go.
     ~TMMWaveOut() override;
 
-    TNotifyEvent OnError, OnOpen, OnStart, OnPause, OnRestart, OnStop, OnClose, OnLooping;
-    /// A buffer was filled and is about to be written to the device (in the
-    /// thread that fills it).
-    TMMBufferEvent OnBufferFilled;
-
-    bool PublishesInput() const override { return true; }
-    bool PublishesOutput() const override { return true; }
+    /// The source wrapped to its start (in the thread that handles buffers).
+    TNotifyEvent OnLooping;
 
     int32_t NumBuffers() const { return m_numBuffers; }
     /// Ignored below 2 or unchanged; at most MaxBuffers; engine text 60 while open.
@@ -87,12 +82,6 @@ public:
     void SetPWaveFormat(PWaveFormat Format) override;
     /// At least 32; engine text 60 while open.
     void SetBufferSize(int32_t Size) override;
-    void Open() override { OpenDevice(); }
-    void Close() override { CloseDevice(); }
-    void Start() override { StartDevice(); }
-    void Pause() override { PauseDevice(); }
-    void Restart() override { RestartDevice(); }
-    void Stop() override { StopDevice(); }
     /// A wave output takes no pushed buffers.
     void BufferReady(PWaveHdr) override {}
     /// Asks the Input for one working buffer with the looping fields;
@@ -100,18 +89,18 @@ public:
     void BufferLoad(PWaveHdr lpWaveHdr, bool& MoreBuffers) override;
 
     /// Fires OnError, then raises EMMWaveOutError with Text. Main thread.
-    [[noreturn]] virtual void Error(const std::string& Text);
-    virtual void OpenDevice();
-    virtual void CloseDevice();
+    [[noreturn]] void Error(const std::string& Text) override;
+    void OpenDevice() override;
+    void CloseDevice() override;
     /// Gives every buffer back, rewinds the chain part and fills and
     /// writes the buffers again as at the start.
     virtual void ResetDevice();
-    virtual void StartDevice();
-    virtual void PauseDevice();
-    virtual void RestartDevice();
+    void StartDevice() override;
+    void PauseDevice() override;
+    void RestartDevice() override;
     /// From another thread (a handler in the buffer handling) the stop is
     /// only asked for: it ends in the main thread after that handling.
-    virtual void StopDevice();
+    void StopDevice() override;
 
     /// Whether device Id plays Format (the device's query and the band bit).
     static bool QueryFormat(int32_t Id, const TWaveFormatEx* Format);
@@ -120,15 +109,11 @@ public:
     /// wrap. Main thread.
     int64_t GetPosition();
 
-    bool IsOpen() const { return (m_state.load() & stOpen) != 0; }
-    bool IsStarted() const { return (m_state.load() & stStarted) != 0; }
-    bool IsPaused() const { return (m_state.load() & stPaused) != 0; }
     /// Buffers filled at the start (the device queue in use).
     int32_t BuffersInUse() const { return m_buffersInUse.load(); }
 
 private:
     class TMMWaveOutThread;
-    enum : uint32_t { stClosed = 1, stOpen = 2, stStarted = 4, stPaused = 8 };
 
     /// The device's notices, in the device's thread.
     void deviceMessage(platform::WaveMessage Message, platform::WaveHdr* Header);
@@ -146,8 +131,6 @@ private:
     /// Ends the handling of a buffer: the stop when it is due. Error stops
     /// the run now; EndOfData once what is queued has played.
     void endBufferDone(const std::string& Error, const std::string& EndOfData);
-    /// The stop the handling asked for, in the main thread.
-    void stopFromThread(uint64_t Run);
     void startThread();
     bool endThread();
     /// Runs an opening or starting step; a failure reports OnError (once),
@@ -156,12 +139,6 @@ private:
     /// Waits (real time, hand-overs run) until Done holds; false after the guard.
     bool waitFor(const std::function<bool()>& Done);
     void freeBuffers();
-    void fire(const TNotifyEvent& Event) {
-        if (Event)
-            Event(this);
-    }
-    void setStateBits(uint32_t Bits) { m_state.fetch_or(Bits); }
-    void clearStateBits(uint32_t Bits) { m_state.fetch_and(~Bits); }
 
     // Properties (main thread, fixed while open).
     int32_t m_numBuffers = 10;
@@ -175,34 +152,27 @@ private:
     std::atomic<bool> m_looping{false};
     std::atomic<uint16_t> m_loopCount{0};
 
-    std::atomic<uint32_t> m_state{stClosed};
     std::atomic<bool> m_deviceOpen{false}; ///< between the device's Open and Close notices
     std::unique_ptr<platform::WaveDevice> m_device;
     std::unique_ptr<TMMWaveOutThread> m_thread;
     std::array<PWaveHdr, MaxBuffers> m_buffers{};
     std::atomic<int32_t> m_buffersInUse{0};
-    int32_t m_currentIndex = 0; ///< the handling thread's, reset by the main thread while it is idle
+    int32_t m_currentIndex =
+        0; ///< the handling thread's, reset by the main thread while it is idle
     std::atomic<bool> m_more{false};
     std::atomic<int32_t> m_loopsLeft{0};
-    platform::MainThreadToken m_token;
 
     // Main thread only.
     bool m_closing = false;
     bool m_closePending = false;
     bool m_reported = false; ///< the failure on its way was reported by Error
 
-    // Guarded by m_lock.
-    std::mutex m_lock;
-    int32_t m_queued = 0;   ///< written to the device and not yet back
-    int32_t m_inFlight = 0; ///< written and not yet handled (or dropped)
-    int32_t m_nesting = 0;  ///< buffer handlings running
-    bool m_stopPending = false;
-    bool m_stopping = false;  ///< no more writes
-    bool m_resetting = false; ///< returned buffers are dropped
+    // Guarded by m_lock (with the shared state of TMMSoundDevice).
+    int32_t m_queued = 0;         ///< written to the device and not yet back
+    int32_t m_inFlight = 0;       ///< written and not yet handled (or dropped)
+    bool m_resetting = false;     ///< returned buffers are dropped
     int64_t m_positionOffset = 0; ///< samples
     int64_t m_loopBase = 0;       ///< samples
-    uint64_t m_run = 0;           ///< counts starts and resets
-    std::string m_threadError;    ///< an error of the handling, reported after the stop
 };
 
 } // namespace engine

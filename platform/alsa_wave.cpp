@@ -84,7 +84,8 @@ bool sampleFormat(const WaveFormatEx& Format, snd_pcm_format_t& Out) {
 
 int openPcm(const std::string& Name, bool Output, snd_pcm_t** Pcm) {
     quietAlsa();
-    return snd_pcm_open(Pcm, Name.c_str(), Output ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE,
+    return snd_pcm_open(Pcm, Name.c_str(),
+                        Output ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE,
                         SND_PCM_NONBLOCK);
 }
 
@@ -155,7 +156,8 @@ public:
             return -1;
         const auto frames = static_cast<snd_pcm_uframes_t>(Frames);
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const snd_pcm_sframes_t n = m_output ? snd_pcm_writei(m_pcm, Data, frames) : snd_pcm_readi(m_pcm, Data, frames);
+            const snd_pcm_sframes_t n =
+                m_output ? snd_pcm_writei(m_pcm, Data, frames) : snd_pcm_readi(m_pcm, Data, frames);
             if (n >= 0)
                 return n;
             if (n == -EAGAIN)
@@ -225,12 +227,14 @@ public:
         }
     }
 
-    void wait(int64_t FramesWanted, int64_t FramesUntilHeard, const std::atomic<bool>& Interrupt) override {
+    void wait(int64_t FramesWanted, int64_t FramesUntilHeard,
+              const std::atomic<bool>& Interrupt) override {
         if (Interrupt.load())
             return;
         int timeoutMs = -1;
         if (FramesUntilHeard > 0)
-            timeoutMs = static_cast<int>(std::max<int64_t>((FramesUntilHeard * 1000 + m_rate - 1) / m_rate, 1));
+            timeoutMs = static_cast<int>(
+                std::max<int64_t>((FramesUntilHeard * 1000 + m_rate - 1) / m_rate, 1));
         const bool watchPcm = FramesWanted > 0 && !m_dead;
         if (watchPcm)
             timeoutMs = timeoutMs < 0 ? LongestRoomWaitMs : std::min(timeoutMs, LongestRoomWaitMs);
@@ -336,7 +340,8 @@ public:
             }
         }
         unsigned maxChannels = 0;
-        if (snd_pcm_hw_params_any(pcm, hw) >= 0 && snd_pcm_hw_params_get_channels_max(hw, &maxChannels) >= 0)
+        if (snd_pcm_hw_params_any(pcm, hw) >= 0 &&
+            snd_pcm_hw_params_get_channels_max(hw, &maxChannels) >= 0)
             Caps.channels = static_cast<uint16_t>(std::min(maxChannels, 65535u));
         snd_pcm_close(pcm);
         Caps.formats = bits;
@@ -358,7 +363,8 @@ public:
         return takes ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
     }
 
-    MMRESULT openPort(bool Output, const WaveFormatEx& Format, std::unique_ptr<WavePort>& Port) override {
+    MMRESULT openPort(bool Output, const WaveFormatEx& Format,
+                      std::unique_ptr<WavePort>& Port) override {
         snd_pcm_t* pcm = nullptr;
         int error = openPcm(m_name, Output, &pcm);
         if (error < 0)
@@ -390,7 +396,8 @@ public:
         // An output starts once its buffer is full (or when the stream runs
         // out of frames); an input when recording starts.
         if (snd_pcm_sw_params_current(pcm, sw) < 0 ||
-            snd_pcm_sw_params_set_start_threshold(pcm, sw, std::max<snd_pcm_uframes_t>(buffer, 1)) < 0 ||
+            snd_pcm_sw_params_set_start_threshold(pcm, sw, std::max<snd_pcm_uframes_t>(buffer, 1)) <
+                0 ||
             snd_pcm_sw_params_set_avail_min(pcm, sw, std::max<snd_pcm_uframes_t>(period, 1)) < 0 ||
             snd_pcm_sw_params(pcm, sw) < 0)
             return fail(MMSYSERR_ERROR);

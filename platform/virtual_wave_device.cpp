@@ -34,9 +34,10 @@ int64_t ceilDiv(int64_t a, int64_t b) {
 /// stream's thread; its waiting state (for settle) to the device's lock.
 class VirtualWavePort final : public WavePort {
 public:
-    VirtualWavePort(std::shared_ptr<VirtualWaveDevice> Device, bool Output, const WaveFormatEx& Format)
-        : m_owner(std::move(Device)), m_device(*m_owner), m_output(Output), m_paced(m_device.options().paced),
-          m_rate(std::max<int64_t>(Format.nSamplesPerSec, 1)),
+    VirtualWavePort(std::shared_ptr<VirtualWaveDevice> Device, bool Output,
+                    const WaveFormatEx& Format)
+        : m_owner(std::move(Device)), m_device(*m_owner), m_output(Output),
+          m_paced(m_device.options().paced), m_rate(std::max<int64_t>(Format.nSamplesPerSec, 1)),
           m_align(std::max<int64_t>(Format.nBlockAlign, 1)),
           m_silence(Format.wBitsPerSample == 8 ? 128 : 0) {}
 
@@ -54,8 +55,10 @@ public:
             // last ones ran out when the new ones were there in time.
             const bool gap = m_ranOut && ArrivalUs > m_ranOutUs;
             anchorAt(m_ranOut ? std::max(ArrivalUs, m_ranOutUs) : ArrivalUs);
-            if (gap && m_movedSinceDrop > 0)
+            if (gap && m_movedSinceDrop > 0) {
+                ++m_gaps;
                 m_device.countGap(m_output);
+            }
         }
         return std::max<int64_t>(allowance(currentClock().microseconds()) - m_moved, 0);
     }
@@ -101,12 +104,15 @@ public:
         if (FramesWanted > 0 && m_paced && !m_held && !m_idle) {
             const Clock& clock = currentClock();
             if (clock.movesByItself()) {
-                const int64_t end = m_anchorUs + ceilDiv((m_moved + FramesWanted - m_anchorFrames) * MicrosPerSecond, m_rate);
+                const int64_t end =
+                    m_anchorUs +
+                    ceilDiv((m_moved + FramesWanted - m_anchorFrames) * MicrosPerSecond, m_rate);
                 deadline = std::min(end, clock.microseconds() + LongestStepUs);
             } else {
                 // Every frame counts on a clock a test moves: the position
                 // then reads exactly what the clock allows.
-                deadline = m_anchorUs + ceilDiv((m_moved + 1 - m_anchorFrames) * MicrosPerSecond, m_rate);
+                deadline =
+                    m_anchorUs + ceilDiv((m_moved + 1 - m_anchorFrames) * MicrosPerSecond, m_rate);
             }
         }
         m_device.beginWait(this, deadline, &Interrupt);
@@ -123,7 +129,7 @@ public:
         }
     }
 
-    int64_t xruns() const override { return 0; }
+    int64_t xruns() const override { return m_gaps.load(); }
 
     // Under the device's lock.
     bool settledAt(int64_t NowUs) const {
@@ -162,6 +168,7 @@ private:
     int64_t m_anchorFrames = 0;
     int64_t m_moved = 0;
     int64_t m_movedSinceDrop = 0;
+    std::atomic<int64_t> m_gaps{0};
 };
 
 // ---------------------------------------------------------------------------
@@ -196,10 +203,11 @@ void VirtualWaveDevice::setFormats(uint32_t Bits) {
 }
 
 bool VirtualWaveDevice::takes(const WaveFormatEx& Format) {
-    return Format.wFormatTag == WAVE_FORMAT_PCM && (Format.wBitsPerSample == 8 || Format.wBitsPerSample == 16) &&
+    return Format.wFormatTag == WAVE_FORMAT_PCM &&
+           (Format.wBitsPerSample == 8 || Format.wBitsPerSample == 16) &&
            (Format.nChannels == 1 || Format.nChannels == 2) &&
-           Format.nBlockAlign == Format.nChannels * Format.wBitsPerSample / 8 && Format.nSamplesPerSec >= 1 &&
-           Format.nSamplesPerSec <= 200000;
+           Format.nBlockAlign == Format.nChannels * Format.wBitsPerSample / 8 &&
+           Format.nSamplesPerSec >= 1 && Format.nSamplesPerSec <= 200000;
 }
 
 std::vector<uint8_t> VirtualWaveDevice::played() const {
@@ -273,7 +281,7 @@ void VirtualWaveDevice::settle() {
 }
 
 std::unique_ptr<WavePort> VirtualWaveDevice::openPort(bool Output, const WaveFormatEx& Format,
-                                                             MMRESULT& Error) {
+                                                      MMRESULT& Error) {
     if (!takes(Format)) {
         Error = WAVERR_BADFORMAT;
         return nullptr;
@@ -312,7 +320,8 @@ void VirtualWaveDevice::portClosed(VirtualWavePort* Port, bool Output) {
     m_settled.notify_all();
 }
 
-void VirtualWaveDevice::beginWait(VirtualWavePort* Port, int64_t DeadlineUs, const std::atomic<bool>* Interrupt) {
+void VirtualWaveDevice::beginWait(VirtualWavePort* Port, int64_t DeadlineUs,
+                                  const std::atomic<bool>* Interrupt) {
     {
         std::lock_guard lock(m_mutex);
         Port->m_blocked = true;

@@ -30,12 +30,12 @@ namespace platform {
 
 /// The steps a hook can touch.
 enum class WaveStep {
-    Caps,     ///< capabilities (Fail only)
-    Query,    ///< format query (Fail only)
-    Open,     ///< Silent: opens without the Open notice
+    Caps,  ///< capabilities (Fail only)
+    Query, ///< format query (Fail only)
+    Open,  ///< Silent: opens without the Open notice
     Prepare,
     Unprepare,
-    Write,    ///< Silent: the header is taken and nothing plays from it on (a hung device)
+    Write, ///< Silent: the header is taken and nothing plays from it on (a hung device)
     Pause,
     Restart,
     Start,

@@ -9,7 +9,8 @@ namespace platform {
 
 namespace {
 
-std::shared_ptr<WaveDriver> driverFor(bool Output, int32_t Id, std::shared_ptr<const WaveDeviceLists>& Lists) {
+std::shared_ptr<WaveDriver> driverFor(bool Output, int32_t Id,
+                                      std::shared_ptr<const WaveDeviceLists>& Lists) {
     Lists = currentWaveDeviceLists();
     const auto& list = Output ? Lists->outputs : Lists->inputs;
     if (Id == WAVE_MAPPER)
@@ -27,8 +28,8 @@ MMRESULT getCaps(bool Output, int32_t Id, WaveCaps& Caps) {
     return driver->caps(Output, Caps);
 }
 
-MMRESULT openDevice(bool Output, std::unique_ptr<WaveDevice>* Device, int32_t Id, const WaveFormatEx& Format,
-                    WaveCallback Callback, uint32_t Flags) {
+MMRESULT openDevice(bool Output, std::unique_ptr<WaveDevice>* Device, int32_t Id,
+                    const WaveFormatEx& Format, WaveCallback Callback, uint32_t Flags) {
     if (Flags & ~WAVE_FORMAT_QUERY)
         return MMSYSERR_INVALFLAG;
     std::shared_ptr<const WaveDeviceLists> lists;
@@ -49,7 +50,8 @@ MMRESULT openDevice(bool Output, std::unique_ptr<WaveDevice>* Device, int32_t Id
     }
     std::unique_ptr<WaveStream> stream;
     try {
-        stream = std::make_unique<WaveStream>(Output ? WaveStream::Direction::Output : WaveStream::Direction::Input,
+        stream = std::make_unique<WaveStream>(Output ? WaveStream::Direction::Output
+                                                     : WaveStream::Direction::Input,
                                               Format, std::move(port), std::move(Callback));
     } catch (const std::system_error&) {
         return MMSYSERR_NOMEM; // no thread for the stream; the port closed with it

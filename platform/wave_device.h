@@ -145,6 +145,10 @@ public:
     /// WAVERR_STILLPLAYING while headers are queued. After a successful
     /// close every other operation answers MMSYSERR_INVALHANDLE.
     virtual MMRESULT close() = 0;
+    /// Underruns (output: the device ran dry and went on) or overruns
+    /// (input) since the open; the system's wave functions have no such
+    /// count, ours keep it.
+    virtual int64_t xruns() const = 0;
 };
 
 // ---------------------------------------------------------------------------

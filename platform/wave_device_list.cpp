@@ -15,7 +15,8 @@ namespace {
 
 class VirtualDriver final : public WaveDriver {
 public:
-    explicit VirtualDriver(std::shared_ptr<VirtualWaveDevice> Device) : m_device(std::move(Device)) {}
+    explicit VirtualDriver(std::shared_ptr<VirtualWaveDevice> Device)
+        : m_device(std::move(Device)) {}
 
     std::string productName() const override { return m_device->productName(); }
 
@@ -34,7 +35,8 @@ public:
         return VirtualWaveDevice::takes(Format) ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
     }
 
-    MMRESULT openPort(bool Output, const WaveFormatEx& Format, std::unique_ptr<WavePort>& Port) override {
+    MMRESULT openPort(bool Output, const WaveFormatEx& Format,
+                      std::unique_ptr<WavePort>& Port) override {
         MMRESULT error = MMSYSERR_NOERROR;
         Port = m_device->openPort(Output, Format, error);
         return error;
@@ -60,7 +62,8 @@ bool readVirtualOptions(std::string_view Text, VirtualWaveOptions& Options) {
         Text = comma == std::string_view::npos ? std::string_view{} : Text.substr(comma + 1);
         const size_t equals = option.find('=');
         const std::string_view key = option.substr(0, equals);
-        const std::string_view value = equals == std::string_view::npos ? std::string_view{} : option.substr(equals + 1);
+        const std::string_view value =
+            equals == std::string_view::npos ? std::string_view{} : option.substr(equals + 1);
         if (key == "paced" && equals == std::string_view::npos)
             Options.paced = true;
         else if (key == "unpaced" && equals == std::string_view::npos)
@@ -76,7 +79,8 @@ bool readVirtualOptions(std::string_view Text, VirtualWaveOptions& Options) {
 }
 
 /// The lists for a selection; with Hints, ALSA's devices follow it.
-std::shared_ptr<WaveDeviceLists> buildLists(const std::optional<WaveDeviceSelection>& Selection, bool Hints) {
+std::shared_ptr<WaveDeviceLists> buildLists(const std::optional<WaveDeviceSelection>& Selection,
+                                            bool Hints) {
     auto lists = std::make_shared<WaveDeviceLists>();
     std::shared_ptr<WaveDriver> selected;
     if (Selection) {
@@ -94,7 +98,8 @@ std::shared_ptr<WaveDeviceLists> buildLists(const std::optional<WaveDeviceSelect
     if (!Hints)
         return lists;
     for (const AlsaPcmHint& hint : alsaPcmHints()) {
-        if (Selection && Selection->kind == WaveDeviceSelection::Kind::Alsa && hint.name == Selection->alsaName)
+        if (Selection && Selection->kind == WaveDeviceSelection::Kind::Alsa &&
+            hint.name == Selection->alsaName)
             continue;
         auto driver = makeAlsaDriver(hint.name, hint.description);
         if (hint.output)

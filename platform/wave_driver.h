@@ -20,7 +20,8 @@ public:
     virtual MMRESULT caps(bool Output, WaveCaps& Caps) = 0;
     /// Whether the device plays (records) Format at exactly its rate.
     virtual MMRESULT query(bool Output, const WaveFormatEx& Format) = 0;
-    virtual MMRESULT openPort(bool Output, const WaveFormatEx& Format, std::unique_ptr<WavePort>& Port) = 0;
+    virtual MMRESULT openPort(bool Output, const WaveFormatEx& Format,
+                              std::unique_ptr<WavePort>& Port) = 0;
 };
 
 class VirtualWaveDevice;

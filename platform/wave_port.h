@@ -47,7 +47,8 @@ public:
     /// unheard frames has been heard after FramesUntilHeard frames, until
     /// Interrupt is set (with a wake()), or earlier; 0 for either means that
     /// one does not matter.
-    virtual void wait(int64_t FramesWanted, int64_t FramesUntilHeard, const std::atomic<bool>& Interrupt) = 0;
+    virtual void wait(int64_t FramesWanted, int64_t FramesUntilHeard,
+                      const std::atomic<bool>& Interrupt) = 0;
     /// Makes a wait look at Interrupt again. Any thread.
     virtual void wake() = 0;
     /// Ends the stream; no other call follows.

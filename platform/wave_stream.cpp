@@ -29,14 +29,8 @@ WaveStream::~WaveStream() {
         return;
     // Nobody is left to hear the notices: the headers come back marked done
     // only, and the thread ends with nothing queued.
-    {
-        std::unique_lock lock(m_mutex);
-        m_requests |= ReqReset | ReqEnd;
-        const uint64_t ticket = ++m_asked;
-        m_silentDelivery = true;
-        poke();
-        m_served.wait(lock, [&] { return m_done >= ticket; });
-    }
+    m_silentDelivery.store(true);
+    request(ReqReset | ReqEnd);
     m_thread.join();
     m_port->close();
     m_closed.store(true);
@@ -181,13 +175,11 @@ MMRESULT WaveStream::close() {
     const WaveStepAction action = m_port->step(WaveStep::Close);
     if (action.kind == WaveStepAction::Kind::Fail)
         return action.error;
+    request(ReqEnd);
     {
-        std::unique_lock lock(m_mutex);
-        m_requests |= ReqEnd;
-        const uint64_t ticket = ++m_asked;
-        poke();
-        m_served.wait(lock, [&] { return m_done >= ticket; });
-        // A header queued meanwhile keeps the stream going.
+        // A header queued meanwhile keeps the stream going; once ended, the
+        // thread changes nothing more.
+        std::lock_guard lock(m_mutex);
         if (!m_ended)
             return WAVERR_STILLPLAYING;
     }
@@ -253,7 +245,8 @@ void WaveStream::waitForWork(std::unique_lock<std::mutex>& Lock) {
         if (m_cursor && m_cursor != m_stallAt) {
             wanted = m_direction == Direction::Output
                          ? endOf(m_cursor) - m_moved
-                         : framesOf(m_cursor) - static_cast<int64_t>(m_cursor->dwBytesRecorded) / m_align;
+                         : framesOf(m_cursor) -
+                               static_cast<int64_t>(m_cursor->dwBytesRecorded) / m_align;
         } else {
             m_port->starved();
         }
@@ -311,7 +304,8 @@ bool WaveStream::moveInput() {
         const int64_t ready = m_port->ready(m_arrivalUs);
         if (ready <= 0)
             break;
-        const int64_t taken = m_port->transfer(header->lpData + recorded * m_align, std::min(room, ready));
+        const int64_t taken =
+            m_port->transfer(header->lpData + recorded * m_align, std::min(room, ready));
         if (taken < 0) {
             m_failed = true;
             break;

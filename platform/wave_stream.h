@@ -42,6 +42,7 @@ public:
     MMRESULT reset() override;
     MMRESULT getPosition(WaveTimeUnit& Unit, int64_t& Value) override;
     MMRESULT close() override;
+    int64_t xruns() const override { return m_port->xruns(); }
 
     /// Sends the Open notice unless the port's hook keeps it silent. The
     /// opener calls it once the stream exists.
@@ -95,13 +96,13 @@ private:
     WaveHdr* m_cursor = nullptr;
     WaveHdr* m_doneHead = nullptr; // to be delivered by the thread
     WaveHdr* m_doneTail = nullptr;
-    int64_t m_queuedEnd = 0; ///< output: stream frame where the last header ends
-    int64_t m_moved = 0;     ///< frames moved to or from the port since the reset
-    int64_t m_arrivalUs = 0; ///< clock reading when the cursor's header was queued
-    bool m_paused = false;   ///< output held by pause()
-    bool m_running = false;  ///< input recording
-    bool m_failed = false;   ///< the port failed for good
-    bool m_ended = false;    ///< the thread has ended with nothing queued
+    int64_t m_queuedEnd = 0;      ///< output: stream frame where the last header ends
+    int64_t m_moved = 0;          ///< frames moved to or from the port since the reset
+    int64_t m_arrivalUs = 0;      ///< clock reading when the cursor's header was queued
+    bool m_paused = false;        ///< output held by pause()
+    bool m_running = false;       ///< input recording
+    bool m_failed = false;        ///< the port failed for good
+    bool m_ended = false;         ///< the thread has ended with nothing queued
     WaveHdr* m_stallAt = nullptr; ///< a silent write hung the device here until the next reset
     uint32_t m_requests = 0;
     uint64_t m_asked = 0; ///< requests handed over

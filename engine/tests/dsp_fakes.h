@@ -4,8 +4,15 @@
 // does; the source delivers a counted amount of data.
 
 #include "engine/mm_dsp_component.h"
+#include "engine/mm_sound_device.h"
+
+#include "platform/main_thread.h"
+#include "platform/user_message.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -161,6 +168,57 @@ inline std::vector<uint8_t> countingBytes(int64_t total) {
     for (int64_t i = 0; i < total; ++i)
         bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(i % 251);
     return bytes;
+}
+
+/// Makes the calling thread the main thread, runs what an earlier test left
+/// posted, and keeps the user messages shown while it lives (checking that
+/// they are shown in the main thread).
+class RecordedMessages {
+public:
+    RecordedMessages() {
+        platform::setMainThread();
+        platform::processPostedTasks();
+        m_previous = platform::setUserMessageHandler([this](std::string_view text) {
+            EXPECT_TRUE(platform::isMainThread()) << "a message shown outside the main thread";
+            texts.emplace_back(text);
+        });
+    }
+    ~RecordedMessages() {
+        platform::processPostedTasks();
+        platform::setUserMessageHandler(m_previous);
+    }
+    RecordedMessages(const RecordedMessages&) = delete;
+    RecordedMessages& operator=(const RecordedMessages&) = delete;
+
+    std::vector<std::string> texts;
+
+private:
+    platform::UserMessageHandler m_previous;
+};
+
+/// Counts a sound device's stops and errors, and checks that both come in
+/// the main thread.
+inline void countStopsAndErrors(TMMSoundDevice& Device, int& Stops, int& Errors) {
+    Device.OnStop = [&Stops](TObject*) {
+        EXPECT_TRUE(platform::isMainThread()) << "OnStop outside the main thread";
+        ++Stops;
+    };
+    Device.OnError = [&Errors](TObject*) {
+        EXPECT_TRUE(platform::isMainThread()) << "OnError outside the main thread";
+        ++Errors;
+    };
+}
+
+/// Runs the main thread's posted work until Done holds; false when a
+/// minute of real time passes first (a hung test fails instead of hanging).
+inline bool pumpMainUntil(const std::function<bool()>& Done) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Done()) {
+        if (std::chrono::steady_clock::now() > guard)
+            return false;
+        platform::waitForPostedTasks(5);
+    }
+    return true;
 }
 
 /// A PCM format block.

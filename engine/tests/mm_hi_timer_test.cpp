@@ -4,10 +4,10 @@
 // inside its own tick without blocking (its thread is joined later).
 #include "engine/mm_hi_timer.h"
 
+#include "engine/tests/dsp_fakes.h"
 #include "engine/tests/manual_tick_source.h"
 
 #include "platform/main_thread.h"
-#include "platform/user_message.h"
 
 #include <gtest/gtest.h>
 
@@ -17,41 +17,24 @@
 
 namespace {
 using namespace engine;
+using dsptest::pumpMainUntil;
+using dsptest::RecordedMessages;
 using timertest::ManualTickSource;
 
 class HiTimerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::setMainThread();
-        platform::processPostedTasks();
-        setHiTimerTickSource(&source);
-        m_previousHandler =
-            platform::setUserMessageHandler([this](std::string_view text) { messages.emplace_back(text); });
-    }
+    void SetUp() override { setHiTimerTickSource(&source); }
     void TearDown() override {
         timer.reset();
         platform::processPostedTasks();
         setHiTimerTickSource(nullptr);
-        platform::setUserMessageHandler(m_previousHandler);
-    }
-    /// Runs posted work until Done holds (real-time guard only).
-    static bool pumpUntil(const std::function<bool()>& Done) {
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!Done()) {
-            if (std::chrono::steady_clock::now() > guard)
-                return false;
-            platform::waitForPostedTasks(5);
-        }
-        return true;
     }
 
     ManualTickSource source;
     std::unique_ptr<TMMHiTimer> timer = std::make_unique<TMMHiTimer>();
     std::atomic<int> fired{0};
-    std::vector<std::string> messages;
-
-private:
-    platform::UserMessageHandler m_previousHandler;
+    RecordedMessages recorded;
+    std::vector<std::string>& messages = recorded.texts;
 };
 
 TEST_F(HiTimerTest, RunsOnlyWithAnIntervalAnEventAndEnabled) {
@@ -128,7 +111,7 @@ TEST_F(HiTimerTest, ThreadTicksAreHandedToTheMainThreadWhenSynchronized) {
         ++fired;
     });
     source.tick();
-    ASSERT_TRUE(pumpUntil([&] { return fired.load() == 1; }));
+    ASSERT_TRUE(pumpMainUntil([&] { return fired.load() == 1; }));
     timer->SetSynchronize(false);
     std::atomic<bool> inThread{false};
     timer->SetOnTimer([&](TObject*) {
@@ -136,7 +119,7 @@ TEST_F(HiTimerTest, ThreadTicksAreHandedToTheMainThreadWhenSynchronized) {
         ++fired;
     });
     source.tick();
-    ASSERT_TRUE(pumpUntil([&] { return fired.load() == 2; }));
+    ASSERT_TRUE(pumpMainUntil([&] { return fired.load() == 2; }));
     EXPECT_TRUE(inThread.load());
 }
 
@@ -154,10 +137,10 @@ TEST_F(HiTimerTest, ThreadTicksThatComeDuringAHandledOneCollapse) {
                 std::this_thread::yield();
     });
     source.tick();
-    ASSERT_TRUE(pumpUntil([&] { return inside.load(); }));
+    ASSERT_TRUE(pumpMainUntil([&] { return inside.load(); }));
     source.ticks(5);
     release = true;
-    ASSERT_TRUE(pumpUntil([&] { return fired.load() == 2; }));
+    ASSERT_TRUE(pumpMainUntil([&] { return fired.load() == 2; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(fired.load(), 2);
 }
@@ -174,14 +157,14 @@ TEST_F(HiTimerTest, DisablingFromItsOwnSynchronisedTickDoesNotBlock) {
         timer->SetEnabled(false);
     });
     source.tick();
-    ASSERT_TRUE(pumpUntil([&] { return fired.load() == 1; }));
+    ASSERT_TRUE(pumpMainUntil([&] { return fired.load() == 1; }));
     EXPECT_FALSE(timer->Running());
     source.ticks(3);
     platform::processPostedTasks();
     EXPECT_EQ(fired.load(), 1);
     timer->SetEnabled(true); // joins the old thread and starts a new one
     source.tick();
-    ASSERT_TRUE(pumpUntil([&] { return fired.load() == 2; }));
+    ASSERT_TRUE(pumpMainUntil([&] { return fired.load() == 2; }));
 }
 
 TEST_F(HiTimerTest, CallSynchronizedWorksOnlyForARunningThreadTimer) {
@@ -197,7 +180,7 @@ TEST_F(HiTimerTest, CallSynchronizedWorksOnlyForARunningThreadTimer) {
         ++fired;
     });
     source.tick();
-    ASSERT_TRUE(pumpUntil([&] { return fired.load() == 1; }));
+    ASSERT_TRUE(pumpMainUntil([&] { return fired.load() == 1; }));
     EXPECT_TRUE(onMain.load());
 }
 
@@ -205,7 +188,8 @@ TEST_F(HiTimerTest, CallbacksAtInterruptTimeAreRefusedWithAMessage) {
     timer->SetCallBackMode(cmCallback);
     EXPECT_EQ(timer->CallBackMode(), cmWindow);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "\"CallBacks\" are called at interrupt time !\n\rThis is currently only supported under Windows 95");
+    EXPECT_EQ(messages[0], "\"CallBacks\" are called at interrupt time !\n\rThis is currently only "
+                           "supported under Windows 95");
 }
 
 TEST_F(HiTimerTest, ATimerThatCannotStartRaisesOutOfResources) {

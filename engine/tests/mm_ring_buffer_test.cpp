@@ -28,7 +28,8 @@ using namespace dsptest;
 /// of every request.
 class GatedSource : public CountingSource {
 public:
-    GatedSource(CallLog& log, int64_t total, bool open = true) : CountingSource(log, "Src", total), m_open(open) {}
+    GatedSource(CallLog& log, int64_t total, bool open = true)
+        : CountingSource(log, "Src", total), m_open(open) {}
 
     void BufferLoad(PWaveHdr h, bool& more) override {
         {
@@ -85,22 +86,14 @@ struct Read {
 
 class RingBufferTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::setMainThread();
-        platform::processPostedTasks();
-        m_previousHandler = platform::setUserMessageHandler([this](std::string_view text) {
-            EXPECT_TRUE(platform::isMainThread());
-            messages.emplace_back(text);
-        });
-    }
     void TearDown() override {
         ring.reset();
         platform::processPostedTasks();
-        platform::setUserMessageHandler(m_previousHandler);
     }
 
     /// source -> ring buffer in read mode, stereo.
-    void buildRead(int64_t total, int32_t entry = 4096, int32_t entries = 8, bool open = true, int32_t bits = 16) {
+    void buildRead(int64_t total, int32_t entry = 4096, int32_t entries = 8, bool open = true,
+                   int32_t bits = 16) {
         if (ring)
             ring->Close();
         source = std::make_unique<GatedSource>(log, total, open);
@@ -152,10 +145,8 @@ protected:
     std::unique_ptr<GatedSource> source;
     std::unique_ptr<TMMRingBuffer> ring;
     std::atomic<int> empties{0};
-    std::vector<std::string> messages;
-
-private:
-    platform::UserMessageHandler m_previousHandler;
+    RecordedMessages recorded;
+    std::vector<std::string>& messages = recorded.texts;
 };
 
 // ---------------------------------------------------------------------------
@@ -165,7 +156,8 @@ TEST_F(RingBufferTest, TheFirstReadWaitsForTheFirstFill) {
     buildRead(100000, 4096, 8, false);
     auto first = std::async(std::launch::async, [&] { return read(4096); });
     ASSERT_TRUE(source->waitEntered(1));
-    EXPECT_EQ(first.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout) << "did not wait";
+    EXPECT_EQ(first.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout)
+        << "did not wait";
     source->open();
     const Read r = first.get();
     EXPECT_EQ(r.data, countingBytes(4096));

@@ -30,26 +30,11 @@ public:
     }
 };
 
-/// Runs the main thread's posted work until done() holds.
-void pumpMainUntil(const std::function<bool()>& done) {
-    while (!done())
-        platform::waitForPostedTasks(50);
-}
-
 class TriggerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::setMainThread();
-        platform::processPostedTasks();
-        m_previousHandler = platform::setUserMessageHandler([this](std::string_view text) {
-            EXPECT_TRUE(platform::isMainThread());
-            messages.emplace_back(text);
-        });
-    }
     void TearDown() override {
         trigger.reset();
         platform::processPostedTasks();
-        platform::setUserMessageHandler(m_previousHandler);
     }
 
     /// source -> trigger -> sink with a 16-bit stereo format.
@@ -62,14 +47,7 @@ protected:
         const WaveFormatBlock format = pcmBlock(16, 2, 44100);
         source->SetPWaveFormat(&format);
         trigger->SetBufferSize(bufferSize);
-        trigger->OnStop = [this](TObject*) {
-            EXPECT_TRUE(platform::isMainThread());
-            ++stops;
-        };
-        trigger->OnError = [this](TObject*) {
-            EXPECT_TRUE(platform::isMainThread());
-            ++errors;
-        };
+        countStopsAndErrors(*trigger, stops, errors);
     }
 
     void runToTheEnd() {
@@ -86,10 +64,9 @@ protected:
     std::unique_ptr<TMMTrigger> trigger;
     int stops = 0;
     int errors = 0;
-    std::vector<std::string> messages;
+    RecordedMessages recorded;
+    std::vector<std::string>& messages = recorded.texts;
 
-private:
-    platform::UserMessageHandler m_previousHandler;
 };
 
 struct PumpCase {

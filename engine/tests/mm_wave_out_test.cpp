@@ -53,23 +53,15 @@ constexpr int32_t Buffer100Ms = 17640; // 100 ms of 16-bit stereo at 44100 Hz
 
 class WaveOutTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::setMainThread();
-        platform::processPostedTasks();
-        m_previousHandler = platform::setUserMessageHandler([this](std::string_view text) {
-            EXPECT_TRUE(platform::isMainThread());
-            messages.emplace_back(text);
-        });
-    }
     void TearDown() override {
         out.reset();
         platform::processPostedTasks();
-        platform::setUserMessageHandler(m_previousHandler);
         SetDeviceWaitMs(5000);
     }
 
     /// source -> wave output -> sink, 16-bit stereo at 44100 Hz.
-    void build(std::unique_ptr<TMMDSPComponent> src, int32_t bufferSize = Buffer100Ms, TMMCBMode mode = cmThread) {
+    void build(std::unique_ptr<TMMDSPComponent> src, int32_t bufferSize = Buffer100Ms,
+               TMMCBMode mode = cmThread) {
         source = std::move(src);
         sink = std::make_unique<CollectingSink>(log, "Sink");
         out = std::make_unique<TMMWaveOut>();
@@ -79,14 +71,7 @@ protected:
         source->SetPWaveFormat(&format);
         out->SetBufferSize(bufferSize);
         out->SetCallBackMode(mode);
-        out->OnStop = [this](TObject*) {
-            EXPECT_TRUE(platform::isMainThread());
-            ++stops;
-        };
-        out->OnError = [this](TObject*) {
-            EXPECT_TRUE(platform::isMainThread());
-            ++errors;
-        };
+        countStopsAndErrors(*out, stops, errors);
         out->OnBufferFilled = [this](TObject*, PWaveHdr) { ++filled; };
     }
     void build(int64_t sourceBytes, int32_t bufferSize = Buffer100Ms, TMMCBMode mode = cmThread) {
@@ -106,16 +91,6 @@ protected:
         }
         return true;
     }
-    /// Runs the main thread's posted work until Done holds; the clock stands.
-    static bool pumpUntil(const std::function<bool()>& Done) {
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!Done()) {
-            if (std::chrono::steady_clock::now() > guard)
-                return false;
-            platform::waitForPostedTasks(5);
-        }
-        return true;
-    }
     platform::VirtualWaveDevice* device() { return devices->virtualDevice(); }
     /// Replaces the device lists (the old scope ends first: scopes nest).
     void selectDevices(const char* Selection) {
@@ -125,7 +100,8 @@ protected:
 
     platform::ManualClock clock;
     platform::ScopedClock scopedClock{clock};
-    std::unique_ptr<platform::ScopedWaveDevices> devices = std::make_unique<platform::ScopedWaveDevices>("virtual");
+    std::unique_ptr<platform::ScopedWaveDevices> devices =
+        std::make_unique<platform::ScopedWaveDevices>("virtual");
     CallLog log;
     std::unique_ptr<TMMDSPComponent> source;
     std::unique_ptr<CollectingSink> sink;
@@ -133,10 +109,8 @@ protected:
     int stops = 0;
     int errors = 0;
     std::atomic<int> filled{0};
-    std::vector<std::string> messages;
-
-private:
-    platform::UserMessageHandler m_previousHandler;
+    RecordedMessages recorded;
+    std::vector<std::string>& messages = recorded.texts;
 };
 
 class WaveOutModes : public WaveOutTest, public ::testing::WithParamInterface<TMMCBMode> {};
@@ -179,7 +153,9 @@ TEST_P(WaveOutModes, ALongSourcePlaysWholeAndInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WaveOutModes, ::testing::Values(cmThread, cmWindow),
-                         [](const auto& info) { return info.param == cmThread ? "Thread" : "Window"; });
+                         [](const auto& info) {
+                             return info.param == cmThread ? "Thread" : "Window";
+                         });
 
 TEST_F(WaveOutTest, BuffersComeBackInOrderWithTheBufferThatPlaysNow) {
     build(Buffer100Ms * 3);
@@ -212,7 +188,8 @@ TEST_F(WaveOutTest, AStopFromOnBufferReadyWaitsForTheRunningHandling) {
     ASSERT_TRUE(playUntil([&] { return stops > 0; }));
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(sink->buffers(), 2);
-    EXPECT_EQ(filled.load(), filledAtStart + 1) << "a buffer was loaded after the stop was asked for";
+    EXPECT_EQ(filled.load(), filledAtStart + 1)
+        << "a buffer was loaded after the stop was asked for";
     EXPECT_FALSE(out->IsStarted());
     EXPECT_EQ(errors, 0);
 }
@@ -263,7 +240,7 @@ TEST_F(WaveOutTest, ThePositionFollowsTheClockHoldsInAPauseAndIsZeroOutsideAnOpe
     device()->settle();
     EXPECT_EQ(out->GetPosition(), 44100 + Buffer100Ms);
     out->CloseDevice(); // may wait for a handling that runs
-    ASSERT_TRUE(pumpUntil([&] { return !out->IsOpen(); }));
+    ASSERT_TRUE(pumpMainUntil([&] { return !out->IsOpen(); }));
     EXPECT_EQ(out->GetPosition(), 0);
     EXPECT_EQ(stops, 1);
 }
@@ -355,7 +332,8 @@ TEST_F(WaveOutTest, AFormatTheDeviceRefusesFailsTheOpen) {
         out->OpenDevice();
         FAIL() << "opened with a refused format";
     } catch (const EMMWaveOutError& e) {
-        EXPECT_EQ(std::string(e.what()), "WaveOutOpen:\n\rThe actual device can''t play this format");
+        EXPECT_EQ(std::string(e.what()),
+                  "WaveOutOpen:\n\rThe actual device can''t play this format");
     }
     EXPECT_FALSE(out->IsOpen());
     const WaveFormatBlock mono = pcmBlock(16, 1, 44100);
@@ -375,16 +353,23 @@ TEST_F(WaveOutTest, TheFormatBandIsReadAsTheBandTestAlwaysReadIt) {
         uint32_t bit;
     };
     const Case cases[] = {
-        {8000, 1, 8, platform::WAVE_FORMAT_1M08},    {11025, 2, 16, platform::WAVE_FORMAT_1S16},
-        {11026, 1, 16, platform::WAVE_FORMAT_2M16},  {22050, 2, 8, platform::WAVE_FORMAT_2S08},
-        {44100, 2, 16, platform::WAVE_FORMAT_4S16},  {48000, 1, 8, platform::WAVE_FORMAT_4M08},
-        {96000, 2, 16, platform::WAVE_FORMAT_4S16},  {88200, 1, 16, platform::WAVE_FORMAT_4M16},
-        {7999, 2, 16, 0},                            {48001, 2, 16, 0},
-        {44100, 3, 16, 0},                           {44100, 2, 24, 0},
+        {8000, 1, 8, platform::WAVE_FORMAT_1M08},
+        {11025, 2, 16, platform::WAVE_FORMAT_1S16},
+        {11026, 1, 16, platform::WAVE_FORMAT_2M16},
+        {22050, 2, 8, platform::WAVE_FORMAT_2S08},
+        {44100, 2, 16, platform::WAVE_FORMAT_4S16},
+        {48000, 1, 8, platform::WAVE_FORMAT_4M08},
+        {96000, 2, 16, platform::WAVE_FORMAT_4S16},
+        {88200, 1, 16, platform::WAVE_FORMAT_4M16},
+        {7999, 2, 16, 0},
+        {48001, 2, 16, 0},
+        {44100, 3, 16, 0},
+        {44100, 2, 24, 0},
     };
     for (const Case& c : cases) {
         const WaveFormatBlock f = pcmBlock(c.bits, c.channels, c.rate);
-        EXPECT_EQ(WaveFormatBandBit(f.Format), c.bit) << c.rate << " " << c.channels << " " << c.bits;
+        EXPECT_EQ(WaveFormatBandBit(f.Format), c.bit)
+            << c.rate << " " << c.channels << " " << c.bits;
     }
 }
 
@@ -415,7 +400,8 @@ TEST_F(WaveOutTest, CallbacksAtInterruptTimeAreRefusedWithAMessage) {
     out->SetCallBackMode(cmCallback);
     EXPECT_EQ(out->CallBackMode(), cmWindow);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "\"CallBacks\" are called at interrupt time !\n\rThis is currently only supported under Windows 95");
+    EXPECT_EQ(messages[0], "\"CallBacks\" are called at interrupt time !\n\rThis is currently only "
+                           "supported under Windows 95");
 }
 
 // ---------------------------------------------------------------------------
@@ -433,7 +419,7 @@ TEST_F(WaveOutTest, AnErrorInTheHandlingEndsTheRunInTheMainThread) {
     out->StartDevice();
     clock.advance(100'000);
     device()->settle();
-    ASSERT_TRUE(pumpUntil([&] { return stops > 0; }));
+    ASSERT_TRUE(pumpMainUntil([&] { return stops > 0; }));
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(messages, (std::vector<std::string>{"meter broke"}));
     EXPECT_TRUE(out->IsOpen());
@@ -522,7 +508,8 @@ TEST_F(WaveOutTest, DestroyingDuringPlaybackWithAStopPendingCompletesStopAndClos
     EXPECT_EQ(device()->opens(), 1);
     std::unique_ptr<platform::WaveDevice> again;
     const WaveFormatBlock format = pcmBlock(16, 2, 44100);
-    EXPECT_EQ(platform::waveOutOpen(&again, 0, format.Format, nullptr, 0), platform::MMSYSERR_NOERROR)
+    EXPECT_EQ(platform::waveOutOpen(&again, 0, format.Format, nullptr, 0),
+              platform::MMSYSERR_NOERROR)
         << "the destroyed output left its device open";
     again->close();
 }
@@ -552,7 +539,7 @@ TEST_F(WaveOutTest, ThePositionCountsPastTwoToTheThirtyOneBytes) {
         out->StopDevice();
     };
     out->StartDevice();
-    ASSERT_TRUE(pumpUntil([&] { return stops > 0; }));
+    ASSERT_TRUE(pumpMainUntil([&] { return stops > 0; }));
     EXPECT_EQ(stops, 1);
     EXPECT_GE(bytes, limit);
     EXPECT_EQ(samples, bytes / 4);

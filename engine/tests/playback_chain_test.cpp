@@ -42,19 +42,11 @@ struct ChainCase {
 class PlaybackChain : public ::testing::TestWithParam<ChainCase> {
 protected:
     void SetUp() override {
-        platform::setMainThread();
-        platform::processPostedTasks();
-        m_previousHandler = platform::setUserMessageHandler([this](std::string_view text) { messages.emplace_back(text); });
         folder = wavetest::scratchDir("chain");
         // 3.1 s of noise: the last buffer is a short one.
         samples = wavetest::randomBytes(ShowBuffer * 15 + 5000, 7);
         ASSERT_EQ(wavetest::writeWave(folder / "show.wav", 16, 2, 44100, samples), WaveIOOk);
     }
-    void TearDown() override {
-        platform::processPostedTasks();
-        platform::setUserMessageHandler(m_previousHandler);
-    }
-
     /// The chain with a driving component at its end.
     struct Chain {
         TMMWaveFile file;
@@ -78,28 +70,16 @@ protected:
         bool stopped = false;
         trigger.OnStop = [&](TObject*) { stopped = true; };
         trigger.StartDevice();
-        pumpUntil([&] { return stopped; });
+        pumpMainUntil([&] { return stopped; });
         trigger.CloseDevice();
         return sink.data();
-    }
-
-    static bool pumpUntil(const std::function<bool()>& Done) {
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!Done()) {
-            if (std::chrono::steady_clock::now() > guard)
-                return false;
-            platform::waitForPostedTasks(2);
-        }
-        return true;
     }
 
     fs::path folder;
     wavetest::Bytes samples;
     CallLog log;
-    std::vector<std::string> messages;
-
-private:
-    platform::UserMessageHandler m_previousHandler;
+    RecordedMessages recorded;
+    std::vector<std::string>& messages = recorded.texts;
 };
 
 TEST_P(PlaybackChain, PlaysTheFilesSamplesExactlyAsTheTriggerRendersThem) {
@@ -167,14 +147,14 @@ TEST_P(PlaybackChain, PlaysTheFilesSamplesExactlyAsTheTriggerRendersThem) {
             midway();
         }
     } else {
-        ASSERT_TRUE(pumpUntil([&] {
+        ASSERT_TRUE(pumpMainUntil([&] {
             midway();
             return stops > 0;
         }));
     }
     ASSERT_EQ(stops, 1);
     out.CloseDevice();
-    ASSERT_TRUE(pumpUntil([&] { return !out.IsOpen(); }));
+    ASSERT_TRUE(pumpMainUntil([&] { return !out.IsOpen(); }));
     EXPECT_EQ(empties, 0) << "the ring buffer ran empty";
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(!c.pauseMidway || restarted) << "the pause never came";

@@ -16,9 +16,7 @@ TEST(QtBusyCursor, NestedScopesShowTheWaitCursorUntilTheOutermostEnds) {
         platform::BusyCursor outer;
         ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-        {
-            platform::BusyCursor inner;
-        }
+        { platform::BusyCursor inner; }
         EXPECT_NE(QGuiApplication::overrideCursor(), nullptr) << "the inner scope ended the wait";
     }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);

@@ -65,7 +65,8 @@ public:
     /// For devices that run on real time (ALSA): waits up to 10 s.
     bool waitForDone(size_t count) {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_done.size() >= count; });
+        return m_changed.wait_for(lock, std::chrono::seconds(10),
+                                  [&] { return m_done.size() >= count; });
     }
     int opens = 0;
     int closes = 0;
@@ -105,8 +106,10 @@ TEST(WaveDeviceSelection, ReadsTheVirtualDeviceAndAlsaNames) {
     };
     const Case cases[] = {
         {"virtual", true, WaveDeviceSelection::Kind::Virtual, true, "", ""},
-        {" virtual:unpaced,capture=/tmp/a.raw ", true, WaveDeviceSelection::Kind::Virtual, false, "/tmp/a.raw", ""},
-        {"virtual:capture=/tmp/b.raw,paced", true, WaveDeviceSelection::Kind::Virtual, true, "/tmp/b.raw", ""},
+        {" virtual:unpaced,capture=/tmp/a.raw ", true, WaveDeviceSelection::Kind::Virtual, false,
+         "/tmp/a.raw", ""},
+        {"virtual:capture=/tmp/b.raw,paced", true, WaveDeviceSelection::Kind::Virtual, true,
+         "/tmp/b.raw", ""},
         {"alsa:file:FILE=/tmp/x.raw,FORMAT=raw", true, WaveDeviceSelection::Kind::Alsa, true, "",
          "file:FILE=/tmp/x.raw,FORMAT=raw"},
         {"", false, {}, true, "", ""},
@@ -177,14 +180,16 @@ TEST(WaveDeviceList, TheSelectedVirtualDeviceIsListedFirstInBothDirectionsAndIsT
     EXPECT_EQ(waveOutOpen(nullptr, 0, CdFormat, nullptr, WAVE_FORMAT_QUERY), MMSYSERR_NOERROR);
     WaveFormatEx odd = pcm(44100, 2, 12);
     EXPECT_EQ(waveOutOpen(nullptr, 0, odd, nullptr, WAVE_FORMAT_QUERY), WAVERR_BADFORMAT);
-    EXPECT_EQ(waveInOpen(nullptr, WAVE_MAPPER, pcm(11025, 1, 8), nullptr, WAVE_FORMAT_QUERY), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInOpen(nullptr, WAVE_MAPPER, pcm(11025, 1, 8), nullptr, WAVE_FORMAT_QUERY),
+              MMSYSERR_NOERROR);
 }
 
 TEST(WaveDeviceList, EveryCodeADeviceAnswersHasAText) {
-    for (const MMRESULT code : {MMSYSERR_NOERROR, MMSYSERR_ERROR, MMSYSERR_BADDEVICEID, MMSYSERR_ALLOCATED,
-                                MMSYSERR_INVALHANDLE, MMSYSERR_NODRIVER, MMSYSERR_NOMEM, MMSYSERR_NOTSUPPORTED,
-                                MMSYSERR_INVALFLAG, MMSYSERR_INVALPARAM, WAVERR_BADFORMAT, WAVERR_STILLPLAYING,
-                                WAVERR_UNPREPARED}) {
+    for (const MMRESULT code :
+         {MMSYSERR_NOERROR, MMSYSERR_ERROR, MMSYSERR_BADDEVICEID, MMSYSERR_ALLOCATED,
+          MMSYSERR_INVALHANDLE, MMSYSERR_NODRIVER, MMSYSERR_NOMEM, MMSYSERR_NOTSUPPORTED,
+          MMSYSERR_INVALFLAG, MMSYSERR_INVALPARAM, WAVERR_BADFORMAT, WAVERR_STILLPLAYING,
+          WAVERR_UNPREPARED}) {
         std::string text;
         EXPECT_EQ(waveOutGetErrorText(code, text), MMSYSERR_NOERROR) << code;
         EXPECT_FALSE(text.empty()) << code;
@@ -297,7 +302,8 @@ TEST_F(VirtualWaveOutput, AResetGivesBackEveryHeaderInOrderKeepsThePauseAndStart
         EXPECT_EQ(buffers[i]->header.dwFlags.load() & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
     }
     EXPECT_EQ(positionFrames(), 0);
-    EXPECT_EQ(device->playedBytes(), 150 * MsFrames * 4) << "a reset keeps what had played, and only that";
+    EXPECT_EQ(device->playedBytes(), 150 * MsFrames * 4)
+        << "a reset keeps what had played, and only that";
     queue(10);
     advanceMs(100);
     EXPECT_EQ(doneCount(), 4u) << "the reset lifted the pause";
@@ -317,6 +323,7 @@ TEST_F(VirtualWaveOutput, AGapInThePlayingIsCountedAndAddsNoSilence) {
     advanceMs(10);
     EXPECT_EQ(doneCount(), 3u);
     EXPECT_EQ(device->underruns(), 1);
+    EXPECT_EQ(out->xruns(), 1);
     EXPECT_EQ(device->playedBytes(), 30 * MsFrames * 4);
 }
 
@@ -358,7 +365,8 @@ struct HookCase {
     WaveStep step;
 };
 
-class VirtualWaveHooks : public VirtualWaveOutput, public ::testing::WithParamInterface<HookCase> {};
+class VirtualWaveHooks : public VirtualWaveOutput,
+                         public ::testing::WithParamInterface<HookCase> {};
 
 // A failing step answers its code and changes nothing.
 TEST_P(VirtualWaveHooks, AFailingStepAnswersItsCodeAndChangesNothing) {
@@ -583,7 +591,8 @@ TEST(WaveStreamPause, APortThatCannotHoldPlaysTheUnheardFramesAgainAfterTheResta
     WaveStream stream(WaveStream::Direction::Output, CdFormat, std::move(port), notices.callback());
     std::vector<std::unique_ptr<Buffer>> buffers;
     for (int i = 0; i < 3; ++i) {
-        buffers.push_back(std::make_unique<Buffer>(400, static_cast<uint8_t>(i * 100))); // 100 frames
+        buffers.push_back(
+            std::make_unique<Buffer>(400, static_cast<uint8_t>(i * 100))); // 100 frames
         stream.prepareHeader(&buffers.back()->header);
         ASSERT_EQ(stream.write(&buffers.back()->header), MMSYSERR_NOERROR);
     }
@@ -600,7 +609,8 @@ TEST(WaveStreamPause, APortThatCannotHoldPlaysTheUnheardFramesAgainAfterTheResta
     const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (fake.takenBytes().size() < expected.size() && std::chrono::steady_clock::now() < guard)
         std::this_thread::yield();
-    EXPECT_EQ(fake.takenBytes(), expected) << "the dropped frames were not played again from the last one heard";
+    EXPECT_EQ(fake.takenBytes(), expected)
+        << "the dropped frames were not played again from the last one heard";
     fake.hear(150);
     ASSERT_TRUE(notices.waitForDone(3));
     WaveTimeUnit unit = WaveTimeUnit::Samples;
@@ -619,7 +629,8 @@ protected:
     void SetUp() override {
         folder = testsupport::useFreshHome();
         file = folder / "alsa.raw";
-        devices = std::make_unique<ScopedWaveDevices>("alsa:file:FILE=" + file.string() + ",FORMAT=raw");
+        devices =
+            std::make_unique<ScopedWaveDevices>("alsa:file:FILE=" + file.string() + ",FORMAT=raw");
     }
     fs::path folder;
     fs::path file;
@@ -636,7 +647,8 @@ TEST_F(AlsaWaveFile, TheSelectedPcmIsTheOnlyDeviceAndAnswersTheFormatQuery) {
     WaveFormatEx adpcm = CdFormat;
     adpcm.wFormatTag = 2;
     EXPECT_EQ(waveOutOpen(nullptr, 0, adpcm, nullptr, WAVE_FORMAT_QUERY), WAVERR_BADFORMAT);
-    EXPECT_EQ(waveOutOpen(nullptr, 0, pcm(44100, 2, 12), nullptr, WAVE_FORMAT_QUERY), WAVERR_BADFORMAT);
+    EXPECT_EQ(waveOutOpen(nullptr, 0, pcm(44100, 2, 12), nullptr, WAVE_FORMAT_QUERY),
+              WAVERR_BADFORMAT);
 }
 
 TEST_F(AlsaWaveFile, WhatIsWrittenReachesTheFileInOrderAlsoAfterAPause) {
