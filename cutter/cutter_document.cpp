@@ -31,12 +31,16 @@ constexpr int64_t WriteReserve = 65536;
 /// The operation stopped because the user pressed Cancel.
 struct TCancelled {};
 
+} // namespace
+
 void setRange(TMMWave& Wave, int32_t Start, int32_t End) {
     // The setters hold each end against the other: widen first.
     Wave.SetEndPos(Wave.DataSize());
     Wave.SetStartPos(Start);
     Wave.SetEndPos(End);
 }
+
+namespace {
 
 std::string upperFileName(const std::string& Name) {
     std::string title = fs::path(Name).filename().string();
@@ -424,11 +428,71 @@ bool TCutterDocument::Trim(int32_t S, int32_t E) {
         true);
 }
 
+void TCutterDocument::writeSources(const std::string& Target, const TWaveFormatEx& Format,
+                                   const std::vector<TSource>& Sources, int32_t Piece) {
+    const int32_t block = std::max<int32_t>(Format.nBlockAlign, 1);
+    const int32_t piece = std::max(Piece - Piece % block, block);
+    int64_t total = 0;
+    for (const TSource& source : Sources)
+        total += int64_t{std::max(source.Wave->GetPlaySamples(), 0)} * block;
+
+    // A new file beside the target, renamed over it once it is whole.
+    std::string temp = Target;
+    if (!MakeTempFileName(temp))
+        throw ECutterError(SDiskFull);
+    TMMWave out;
+    try {
+        out.CreateFile(temp, &Format);
+        std::vector<uint8_t> buffer(static_cast<size_t>(piece));
+        int64_t written = 0;
+        for (const TSource& source : Sources) {
+            TMMWave& wave = *source.Wave;
+            wave.SetPosition(0);
+            wave.OpenFile();
+            struct Closer {
+                TMMWave& wave;
+                ~Closer() { wave.CloseFile(); }
+            } closer{wave};
+            for (;;) {
+                const int32_t n = wave.ReadPlayData(buffer.data(), piece);
+                if (n <= 0)
+                    break;
+                if (!EnoughDiskSpace(fs::path(temp), int64_t{n} + WriteReserve) ||
+                    out.WriteData(buffer.data(), n) != n)
+                    throw ECutterError(SDiskFull);
+                written += n;
+                if (source.Samples)
+                    *source.Samples += n / block;
+                if (progress(total > 0 ? int32_t(written * 100 / total) : 100))
+                    throw TCancelled{};
+            }
+        }
+        out.CloseFile();
+        std::error_code error;
+        if (fs::exists(Target, error))
+            fs::permissions(temp, fs::status(Target).permissions(), error);
+        fs::rename(temp, Target);
+    } catch (...) {
+        out.FreeWave();
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw;
+    }
+}
+
+void TCutterDocument::setPlain(TMMEnhancedWave& Wave, int32_t Start, int32_t End) const {
+    Wave.FreeWave();
+    Wave.Assign(&m_wave);
+    Wave.SetCutList(nullptr);
+    Wave.SetFadeList(nullptr);
+    setRange(Wave, Start, End);
+}
+
 void TCutterDocument::writePasted(const std::string& Temp, int32_t P, int32_t& ClipSamples) {
     const TWaveFormatEx format = *m_wave.GetPlayFormat();
-    const int32_t block = std::max<int32_t>(format.nBlockAlign, 1);
-    const int32_t piece = PastePiece - PastePiece % block;
-
+    TMMEnhancedWave before, after;
+    setPlain(before, 0, P);
+    setPlain(after, P, m_wave.DataSize());
     // The clip is read in the cutter's play format, converted when its own differs.
     TMMEnhancedWave clip;
     clip.Assign(&m_clip);
@@ -437,46 +501,9 @@ void TCutterDocument::writePasted(const std::string& Temp, int32_t P, int32_t& C
     clip.SetAutoPlayFormat(false);
     clip.SetPlayFormat(&format);
     clip.SetEndPos(clip.DataSize());
-    clip.SetPosition(0);
-
-    const int64_t total =
-        (int64_t{m_wave.DataSize()} + clip.GetPlaySamples()) * block;
-    int64_t written = 0;
-    TMMWave out;
-    out.CreateFile(Temp, &format);
-    std::vector<uint8_t> buffer(static_cast<size_t>(piece));
-    const auto copyFrom = [&](TMMWave& Source, int64_t* Samples) {
-        Source.OpenFile();
-        for (;;) {
-            const int32_t n = Source.ReadPlayData(buffer.data(), piece);
-            if (n <= 0)
-                break;
-            if (!EnoughDiskSpace(fs::path(Temp), int64_t{n} + WriteReserve) ||
-                out.WriteData(buffer.data(), n) != n) {
-                Source.CloseFile();
-                throw ECutterError(SDiskFull);
-            }
-            written += n;
-            if (Samples)
-                *Samples += n / block;
-            if (progress(total > 0 ? int32_t(written * 100 / total) : 100)) {
-                Source.CloseFile();
-                throw TCancelled{};
-            }
-        }
-        Source.CloseFile();
-    };
-    try {
-        copyFrom(plainRender(0, P), nullptr);
-        int64_t clipSamples = 0;
-        copyFrom(clip, &clipSamples);
-        ClipSamples = int32_t(clipSamples);
-        copyFrom(plainRender(P, m_wave.DataSize()), nullptr);
-        out.CloseFile();
-    } catch (...) {
-        out.FreeWave();
-        throw;
-    }
+    int64_t clipSamples = 0;
+    writeSources(Temp, format, {{&before, nullptr}, {&clip, &clipSamples}, {&after, nullptr}}, PastePiece);
+    ClipSamples = int32_t(clipSamples);
 }
 
 bool TCutterDocument::Paste(int32_t P) {
@@ -591,8 +618,7 @@ bool TCutterDocument::ExportFile(const std::string& Name) {
         m_render.Assign(&m_wave);
         m_render.SetCutList(&m_cuts);
         m_render.SetFadeList(&m_wave.VolumeFades());
-        m_render.SetPosition(0);
-        saveRender(Name);
+        writeSources(Name, *m_wave.GetPlayFormat(), {{&m_render, nullptr}}, CutterBufferSize);
         done = true;
     } catch (const TCancelled&) {
     } catch (const std::exception&) {
@@ -648,8 +674,7 @@ bool TCutterDocument::ExportSelection(const std::string& Name, int32_t S, int32_
             m_render.SetCutList(nullptr);
             m_render.SetFadeList(&m_wave.VolumeFades());
             setRange(m_render, S, E);
-            m_render.SetPosition(0);
-            saveRender(Name);
+            writeSources(Name, *m_wave.GetPlayFormat(), {{&m_render, nullptr}}, CutterBufferSize);
         }
         done = true;
     } catch (const TCancelled&) {

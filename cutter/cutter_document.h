@@ -31,6 +31,13 @@
 
 namespace cutter {
 
+/// Bytes the cutter plays and renders at a time. Volume ramps step per
+/// buffer, so exports use the playback's size and sound as it played.
+inline constexpr int32_t CutterBufferSize = 4096;
+
+/// Sets a wave's play range (the ends are held against each other).
+void setRange(engine::TMMWave& Wave, int32_t Start, int32_t End);
+
 // The cutter's own texts.
 inline constexpr const char* SDiskFull = "Unable to write to file, disk full ?";
 inline constexpr const char* SRegionLoadFailed = "Unable to load region file !";
@@ -180,6 +187,15 @@ private:
     /// The render wave set to the cutter wave's file, without cuts or fades.
     engine::TMMEnhancedWave& plainRender(int32_t Start, int32_t End);
     void saveRender(const std::string& Name);
+    struct TSource {
+        engine::TMMWave* Wave;
+        int64_t* Samples; ///< counts the samples written from it (or null)
+    };
+    /// Writes the sources' play data one after the other, Piece bytes at a
+    /// time, into a new file in Target's folder renamed over Target.
+    void writeSources(const std::string& Target, const engine::TWaveFormatEx& Format,
+                      const std::vector<TSource>& Sources, int32_t Piece);
+    void setPlain(engine::TMMEnhancedWave& Wave, int32_t Start, int32_t End) const;
     void writePasted(const std::string& Temp, int32_t P, int32_t& ClipSamples);
     bool refuseShortResult(int32_t Remaining);
     TWaveState currentState() const;
