@@ -137,6 +137,9 @@ public:
     bool PasteAsNew();
     /// Adds a cut S..E, or removes the cut that holds S.
     void SkipSelection(int32_t S, int32_t E);
+    /// The cut list was edited in place (a view resized a region): the
+    /// wave plays the new list and the views redraw.
+    void CutsEdited() { cutsEdited(); }
 
     // Clipboard.
 
