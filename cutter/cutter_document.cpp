@@ -158,6 +158,7 @@ void TCutterDocument::LoadWave(const TMMEnhancedWave& Source) {
         m_modified = false;
     } catch (...) {
         clearAll();
+        m_title.clear();
         m_view->WaveCleared();
         if (!m_cancel)
             throw;
@@ -177,8 +178,8 @@ void TCutterDocument::OpenFile(const std::string& Name) {
         return;
     m_cancel = false;
     prepareScratch(Name);
-    LoadWave(m_scratch);
     m_title = upperFileName(Name);
+    LoadWave(m_scratch);
     ResetUndo();
 }
 
@@ -190,8 +191,8 @@ bool TCutterDocument::OpenRegion(const std::string& Name) {
         m_view->ErrorBox(SRegionLoadFailed);
         return false;
     }
+    m_title = upperFileName(m_scratch.FileName());
     LoadWave(m_scratch);
-    m_title = upperFileName(m_wave.FileName());
     ResetUndo();
     return true;
 }
@@ -315,6 +316,8 @@ bool TCutterDocument::runEdit(const std::string& Caption, const std::string& Tem
             PushUndo(std::move(record));
         }
         const std::string previous = m_wave.FileName();
+        if (!KeepUndo)
+            m_title = "NEW.WAV";
         try {
             LoadWave(m_scratch);
         } catch (const std::exception& e) {
@@ -542,8 +545,6 @@ bool TCutterDocument::PasteAsNew() {
             SetFades(scratch.VolumeFades(), FadesOf(m_clip.VolumeFades()));
         },
         false);
-    if (done)
-        m_title = "NEW.WAV";
     return done;
 }
 
@@ -711,7 +712,6 @@ bool TCutterDocument::SaveAsRegion(const std::string& Name) {
             m_wave.SetCutList(&m_cuts);
             setRange(m_wave, a, b);
             m_wave.SetPosition(position);
-            m_view->WaveFileChanged();
         }
         WriteRegionFile(m_wave, Name);
     } catch (const std::exception&) {
@@ -721,6 +721,7 @@ bool TCutterDocument::SaveAsRegion(const std::string& Name) {
     m_title = upperFileName(wave.string());
     ResetUndo();
     m_modified = false;
+    m_view->WaveFileChanged();
     return true;
 }
 

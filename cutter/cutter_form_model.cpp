@@ -441,9 +441,13 @@ void TCutterFormModel::Play() {
 }
 
 void TCutterFormModel::PlaySelection() {
-    if (!m_playEnabled || m_document->Busy() || Playing() || !m_panels.View.HasSelection())
+    if (m_panels.View.HasSelection())
+        PlayRange(SelStart(), SelEnd());
+}
+
+void TCutterFormModel::PlayRange(int32_t s, int32_t e) {
+    if (!m_playEnabled || m_document->Busy() || Playing() || e <= s)
         return;
-    const int32_t s = SelStart(), e = SelEnd();
     SetLocator(s, false);
     bool started = false;
     try {

@@ -145,6 +145,9 @@ public:
     /// The Play button or Space.
     void Play();
     void PlaySelection();
+    /// Plays S..E of the wave without its cuts (the selection menu, the
+    /// marker list's play glyph).
+    void PlayRange(int32_t S, int32_t E);
     /// The Stop button: stops playing; while stopped the locator goes to A.
     void StopButton();
     /// A mouse message of a panel while playing: scrubbing. True when it
