@@ -605,21 +605,18 @@ int32_t TCutterDocument::ClipLength() const {
 
 // ------------------------------------------------------------------ files
 
-bool TCutterDocument::ExportFile(const std::string& Name) {
-    if (m_wave.IsEmpty())
-        return false;
-    const bool own = SameFile(Name, m_wave.FileName());
-    bool recorded = false;
+bool TCutterDocument::recordedFile(const std::string& Name) const {
     for (const TUndoRecord& r : m_undo.Records())
-        recorded = recorded || (r.Type == utWave && SameFile(Name, r.Wave.FileName));
+        if (r.Type == utWave && SameFile(Name, r.Wave.FileName))
+            return true;
+    return false;
+}
+
+bool TCutterDocument::runExport(const std::function<void()>& Write) {
     beginBusy("Export...");
     bool done = false;
     try {
-        m_render.FreeWave();
-        m_render.Assign(&m_wave);
-        m_render.SetCutList(&m_cuts);
-        m_render.SetFadeList(&m_wave.VolumeFades());
-        writeSources(Name, *m_wave.GetPlayFormat(), {{&m_render, nullptr}}, CutterBufferSize);
+        Write();
         done = true;
     } catch (const TCancelled&) {
     } catch (const std::exception&) {
@@ -628,6 +625,21 @@ bool TCutterDocument::ExportFile(const std::string& Name) {
     }
     m_render.FreeWave();
     endBusy();
+    return done;
+}
+
+bool TCutterDocument::ExportFile(const std::string& Name) {
+    if (m_wave.IsEmpty())
+        return false;
+    const bool own = SameFile(Name, m_wave.FileName());
+    const bool recorded = recordedFile(Name);
+    const bool done = runExport([&] {
+        m_render.FreeWave();
+        m_render.Assign(&m_wave);
+        m_render.SetCutList(&m_cuts);
+        m_render.SetFadeList(&m_wave.VolumeFades());
+        writeSources(Name, *m_wave.GetPlayFormat(), {{&m_render, nullptr}}, CutterBufferSize);
+    });
     if (!done)
         return false;
     // A file the user exported to is the user's, whatever it was before.
@@ -653,12 +665,8 @@ bool TCutterDocument::ExportSelection(const std::string& Name, int32_t S, int32_
         m_view->ErrorBox(SOpenFile);
         return false;
     }
-    bool recorded = false;
-    for (const TUndoRecord& r : m_undo.Records())
-        recorded = recorded || (r.Type == utWave && SameFile(Name, r.Wave.FileName));
-    beginBusy("Export...");
-    bool done = false;
-    try {
+    const bool recorded = recordedFile(Name);
+    const bool done = runExport([&] {
         if (containsNoCase(Name, ".CUT")) {
             const int32_t a = m_wave.GetStartPos(), b = m_wave.GetEndPos();
             setRange(m_wave, S, E);
@@ -677,14 +685,7 @@ bool TCutterDocument::ExportSelection(const std::string& Name, int32_t S, int32_
             setRange(m_render, S, E);
             writeSources(Name, *m_wave.GetPlayFormat(), {{&m_render, nullptr}}, CutterBufferSize);
         }
-        done = true;
-    } catch (const TCancelled&) {
-    } catch (const std::exception&) {
-        if (!m_cancel)
-            m_view->ErrorBox(SDiskFull);
-    }
-    m_render.FreeWave();
-    endBusy();
+    });
     if (done && recorded)
         ResetUndo();
     return done;

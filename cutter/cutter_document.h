@@ -201,6 +201,10 @@ private:
     void setPlain(engine::TMMEnhancedWave& Wave, int32_t Start, int32_t End) const;
     void writePasted(const std::string& Temp, int32_t P, int32_t& ClipSamples);
     bool refuseShortResult(int32_t Remaining);
+    /// Whether an undo record's wave is the file Name.
+    bool recordedFile(const std::string& Name) const;
+    /// The frame of the exports: progress, and the error box unless cancelled.
+    bool runExport(const std::function<void()>& Write);
     TWaveState currentState() const;
     void loadState(const TWaveState& State);
     void prepareScratch(const std::string& FileName);

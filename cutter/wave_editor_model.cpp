@@ -1,5 +1,6 @@
 #include "cutter/wave_editor_model.h"
 
+#include "engine/dib_grid_dots.h"
 #include "engine/mm_mul_div.h"
 #include "engine/pcm_format.h"
 
@@ -13,23 +14,6 @@ using namespace engine;
 namespace {
 
 constexpr int32_t UnityLevel = 16384;
-
-// The grid's dotted lines on the canvas: every third pixel.
-class DotLines : public TMMGridCanvas {
-public:
-    explicit DotLines(TMMDIBCanvas& canvas) : m_canvas(canvas) {}
-    void DrawVertDots(int32_t X, int32_t Y1, int32_t Y2, TColor Color) override {
-        m_canvas.SetDrawColorRGB(Color);
-        m_canvas.DIBVertDotLine(X, Y1, Y2, 2);
-    }
-    void DrawHorzDots(int32_t X1, int32_t X2, int32_t Y, TColor Color) override {
-        m_canvas.SetDrawColorRGB(Color);
-        m_canvas.DIBHorzDotLine(X1, X2, Y, 2);
-    }
-
-private:
-    TMMDIBCanvas& m_canvas;
-};
 
 } // namespace
 
@@ -205,14 +189,20 @@ void TMMWaveEditorModel::SetMarkersAB(int32_t A, int32_t B) {
     SetActiveRange(A, B, true);
 }
 
-void TMMWaveEditorModel::SetSelection(int32_t S, int32_t E, bool Notify) {
-    int32_t low = RangeMinX(), high = RangeMaxX();
+void TMMWaveEditorModel::activeLimits(int32_t& Low, int32_t& High) const {
+    Low = RangeMinX();
+    High = RangeMaxX();
     if (Corralled()) {
         if (m_activeA >= 0)
-            low = std::max(low, m_activeA);
+            Low = std::max(Low, m_activeA);
         if (m_activeB >= 0)
-            high = std::min(high, m_activeB);
+            High = std::min(High, m_activeB);
     }
+}
+
+void TMMWaveEditorModel::SetSelection(int32_t S, int32_t E, bool Notify) {
+    int32_t low = 0, high = 0;
+    activeLimits(low, high);
     const auto hold = [&](int32_t V) { return V < 0 ? -1 : std::clamp(V, low, std::max(low, high)); };
     S = hold(S);
     E = hold(E);
@@ -357,14 +347,7 @@ bool TMMWaveEditorModel::ZoomBand(TRect& Band) const {
 // ------------------------------------------------------------------ mouse
 
 void TMMWaveEditorModel::limitsAround(int32_t V, int32_t& Low, int32_t& High) const {
-    Low = RangeMinX();
-    High = RangeMaxX();
-    if (Corralled()) {
-        if (m_activeA >= 0)
-            Low = std::max(Low, m_activeA);
-        if (m_activeB >= 0)
-            High = std::min(High, m_activeB);
-    }
+    activeLimits(Low, High);
     const TMMCutList* cuts = CutList();
     if (!cuts)
         return;
@@ -387,13 +370,8 @@ void TMMWaveEditorModel::MouseDown(TMouseButton Button, TShiftState Shift, int32
     const TMarkerShift kind = DragKindAt(Button, X);
     const bool onAB = kind == msMarkerA || kind == msMarkerB || kind == msMarkersAtA || kind == msMarkersAtB;
     const int32_t v = XToValue(X);
-    int32_t low = RangeMinX(), high = RangeMaxX();
-    if (Corralled()) {
-        if (m_activeA >= 0)
-            low = std::max(low, m_activeA);
-        if (m_activeB >= 0)
-            high = std::min(high, m_activeB);
-    }
+    int32_t low = 0, high = 0;
+    activeLimits(low, high);
     if (Button != TMouseButton::mbLeft || Locked() || Dragging() || onAB || v < low || v > high ||
         m_wave.IsEmpty()) {
         TMMMarkerPanelModel::MouseDown(Button, Shift, X, Y);
@@ -545,7 +523,7 @@ void TMMWaveEditorModel::PaintEditor(const TMMBevel* Bevel, TColor Highlight, TC
 
     drawWaveform(Highlight, Face, Shadow);
 
-    DotLines dots(m_canvas);
+    TDIBGridDots dots(m_canvas);
     PaintGridX(dots, DispMinX(), DispMaxX());
     PaintGridY(dots, DispMinY(), DispMaxY());
 

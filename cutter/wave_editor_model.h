@@ -189,6 +189,8 @@ private:
     void setupEnvelope();
     int32_t envelopeLevelAt(int32_t Sample) const;
     bool inSkippedRegion(int32_t Sample) const;
+    /// A..B when the locator is corralled, else the value range.
+    void activeLimits(int32_t& Low, int32_t& High) const;
     void limitsAround(int32_t V, int32_t& Low, int32_t& High) const;
     int32_t clampToLimits(int32_t V) const;
     bool nearStart(int32_t X) const;

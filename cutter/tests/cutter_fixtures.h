@@ -34,6 +34,19 @@ inline std::filesystem::path writeRamp(const std::filesystem::path& Path, int32_
     return Path;
 }
 
+/// A 16-bit stereo wave of 4000 frames: full scale up in the first half,
+/// full scale down in the second.
+inline std::filesystem::path writePeaks(const std::filesystem::path& Path) {
+    wavetest::Bytes data;
+    for (int32_t i = 0; i < 4000; ++i) {
+        const int16_t v = i < 2000 ? 32767 : -32768;
+        wavetest::put16(data, uint16_t(v));
+        wavetest::put16(data, uint16_t(v));
+    }
+    wavetest::writeWave(Path, 16, 2, 44100, data);
+    return Path;
+}
+
 /// The sample data of a wave file (its data chunk), for comparisons.
 inline wavetest::Bytes waveData(const std::filesystem::path& Path) {
     engine::PWaveIOInfo info;

@@ -111,15 +111,8 @@ TEST_F(WaveEditorWindowTest, AClickIntoASkippedRegionSelectsItAndItsEdgeResizesT
 }
 
 TEST_F(WaveEditorWindowTest, SpikesReachTheSameHeightForBothSigns) {
-    wavetest::Bytes data;
-    for (int32_t i = 0; i < 4000; ++i) {
-        const int16_t v = i < 2000 ? 32767 : -32768;
-        wavetest::put16(data, uint16_t(v));
-        wavetest::put16(data, uint16_t(v));
-    }
-    wavetest::writeWave(dir / "peaks.wav", 16, 2, 44100, data);
     TMMEnhancedWave peaks;
-    peaks.SetFileName((dir / "peaks.wav").string());
+    peaks.SetFileName(writePeaks(dir / "peaks.wav").string());
     editor.Editor().SetWave(peaks);
     editor.Editor().SetKind(TMMWaveEditorKind::ekSpikes);
     editor.Editor().SetDrawMidLine(false);

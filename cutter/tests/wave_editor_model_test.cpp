@@ -150,16 +150,8 @@ TEST_F(WaveEditorModelTest, AZoomDragShowsTheRangeAtLeastOneSamplePerPixelWide) 
 }
 
 TEST_F(WaveEditorModelTest, SpikesOfEitherSignHaveTheSameHeight) {
-    // Full scale up in the first half, down in the second.
-    wavetest::Bytes data;
-    for (int32_t i = 0; i < 4000; ++i) {
-        const int16_t v = i < 2000 ? 32767 : -32768;
-        wavetest::put16(data, uint16_t(v));
-        wavetest::put16(data, uint16_t(v));
-    }
-    wavetest::writeWave(dir / "peaks.wav", 16, 2, 44100, data);
     TMMEnhancedWave peaks;
-    peaks.SetFileName((dir / "peaks.wav").string());
+    peaks.SetFileName(writePeaks(dir / "peaks.wav").string());
     editor.SetWave(peaks);
     editor.SetKind(TMMWaveEditorKind::ekSpikes);
     editor.SetDrawMidLine(false);
