@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -163,6 +164,9 @@ TEST_F(CutterWindowTest, EditCommandsRunFromTheMenusAndUndoBringsTheWaveBack) {
     ASSERT_EQ(model.Document().Wave().DataSize(), 200000);
     EXPECT_EQ(form->windowTitle(), "Cutter - RAMP.WAV");
     model.SetSelection(1000, 51000);
+    auto* view = form->findChild<TMMWaveEditor*>("CutterView");
+    QTest::mouseMove(view, QPoint(view->Editor().ValueToX(20000), 20));
+    EXPECT_EQ(form->findChild<QLabel*>("StatusMessage")->text(), "Move Selection");
     form->UpdateEditMenu();
     ASSERT_TRUE(action("menDelete")->isEnabled());
     EXPECT_FALSE(action("menPaste")->isEnabled());

@@ -575,6 +575,10 @@ bool TMMCutterForm::eventFilter(QObject* Watched, QEvent* Event) {
     const TMouseButton button = type == QEvent::MouseMove ? TMouseButton::mbLeft : buttonOf(mouse->button());
     if (m_model->ScrubMouse(button, down, up, value))
         return true;
+    // The status bar shows the hint under the mouse while no button is held.
+    if (type == QEvent::MouseMove && mouse->buttons() == Qt::NoButton)
+        m_statusMessage->setText(QString::fromStdString(
+            panel->Model().GetHintAt({int32_t(mouse->position().x()), int32_t(mouse->position().y())})));
     if (down) {
         ++m_trackedPanels;
         m_model->PanelPressed();
