@@ -95,6 +95,8 @@ TCutterDocument::~TCutterDocument() {
     m_envelopeObserver.OnNotify = nullptr;
     m_envelope.RemoveObserver(&m_envelopeObserver);
     try {
+        // Nothing shows the wave any more: its file goes too when it was an edit's.
+        m_wave.FreeWave();
         ResetUndo();
     } catch (...) {
         // Leaving the window must not fail; what stays is found next time.

@@ -83,7 +83,7 @@ public:
     /// Envelope is the volume view's model (not owned); its points are the
     /// wave's fade points.
     explicit TCutterDocument(engine::TMMEnvelopeModel& Envelope);
-    /// Resets undo (deleting the temporary files).
+    /// Resets undo and deletes the temporary files, the wave's own too.
     ~TCutterDocument();
     TCutterDocument(const TCutterDocument&) = delete;
     TCutterDocument& operator=(const TCutterDocument&) = delete;

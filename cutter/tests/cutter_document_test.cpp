@@ -296,6 +296,13 @@ TEST_F(CutterDocumentTest, UndoAfterDeleteBringsBackTheOldStateAndDeletesTheNewF
     EXPECT_FALSE(document->Modified());
     EXPECT_FALSE(fs::exists(made));
     EXPECT_FALSE(fs::exists(MakeDisplayFileName(made)));
+
+    // Closing the cutter leaves no edit's file behind.
+    ASSERT_TRUE(document->Trim(0, 5000));
+    const std::string trimmed = document->Wave().FileName();
+    document.reset();
+    EXPECT_FALSE(fs::exists(trimmed));
+    EXPECT_EQ(folderNames(), (std::set<std::string>{}));
 }
 
 TEST_F(CutterDocumentTest, DiskFullAndCancelLeaveEveryByteAsItWas) {
