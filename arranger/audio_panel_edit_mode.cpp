@@ -93,15 +93,11 @@ void TAudioPanelModel::confine(int32_t& X, int32_t& Y) const {
 }
 
 void TAudioPanelModel::editMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    if (TriplePlayPress(Shift, X, Y) || m_edit.pressed)
+    if (m_edit.pressed)
         return;
-    const int32_t index = CoveringIndex(XToTime(X));
-    if (Dragging() || PanelTakesPress(Button, X) || index < 0) {
-        PanelMouseDown(Button, Shift, X, Y);
-        if ((Shift & ssDouble) && OnDblClick)
-            OnDblClick(*this);
+    const int32_t index = LanePress(Button, Shift, X, Y);
+    if (index < 0)
         return;
-    }
     const int32_t anchor = index == m_edit.sample ? m_edit.anchor : 0;
     m_edit = TEditState{};
     m_edit.sample = index;

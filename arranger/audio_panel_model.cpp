@@ -18,12 +18,8 @@ TAudioPanelModel::~TAudioPanelModel() {
     TAudioPanelModel::Clear();
 }
 
-int32_t TAudioPanelModel::GetCount() const {
-    return int32_t(m_samples.size());
-}
-
 show::TSample* TAudioPanelModel::GetSample(int32_t Index) const {
-    return validIndex(Index) ? m_samples[std::size_t(Index)].get() : nullptr;
+    return elementOrNull(Index);
 }
 
 bool TAudioPanelModel::CanPlaceSample(const show::TSample& Sample) const {
@@ -45,9 +41,8 @@ bool TAudioPanelModel::AddSample(const show::TSample& Sample) {
     auto copy = std::make_unique<show::TSample>();
     copy->Assign(&Sample);
     copy->SetLane(this);
-    const int32_t at = std::max(FirstIndexAtOrAfter(copy->Start()), 0);
-    m_samples.insert(m_samples.begin() + at, std::move(copy));
-    ElementInserted(at);
+    const int32_t place = FirstIndexAtOrAfter(copy->Start());
+    const int32_t at = insertElement(place, std::move(copy));
     show::TSample& added = sample(at);
     added.BuildEnvelope();
     engine::AddWaveDisplayFile(added);
@@ -116,7 +111,7 @@ void TAudioPanelModel::SetEditMode(bool Value) {
 }
 
 void TAudioPanelModel::rebuildEnvelopes() {
-    for (const auto& s : m_samples)
+    for (const auto& s : elements())
         s->BuildEnvelope();
 }
 
@@ -128,38 +123,13 @@ int32_t TAudioPanelModel::ElementEnd(int32_t Index) const {
     return sample(Index).GetEndTime();
 }
 
-bool TAudioPanelModel::ElementSelected(int32_t Index) const {
-    return sample(Index).Selected();
-}
-
-void TAudioPanelModel::StoreSelected(int32_t Index, bool State) {
-    sample(Index).SetSelected(State);
-}
-
-bool TAudioPanelModel::ElementFrozen(int32_t Index) const {
-    return sample(Index).Freezed;
-}
-
-void TAudioPanelModel::StoreFrozen(int32_t Index, bool State) {
-    sample(Index).Freezed = State;
-}
-
-int32_t TAudioPanelModel::ElementGroup(int32_t Index) const {
-    return sample(Index).Group;
-}
-
-void TAudioPanelModel::StoreGroup(int32_t Index, int32_t Group) {
-    // Samples keep 16-bit group numbers, as the project file does.
-    sample(Index).Group = static_cast<int16_t>(Group);
-}
-
 void TAudioPanelModel::ShiftElement(int32_t Index, int32_t Delta) {
     sample(Index).MoveBy(Delta);
 }
 
 void TAudioPanelModel::RemoveElement(int32_t Index) {
     engine::ReleaseWaveDisplayFile(sample(Index), false);
-    m_samples.erase(m_samples.begin() + Index);
+    TOwningLaneModel::RemoveElement(Index);
 }
 
 } // namespace arranger

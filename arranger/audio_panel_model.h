@@ -19,7 +19,7 @@
 // release build refuses the change and leaves the list as it is).
 
 #include "arranger/lane_hit_zones.h"
-#include "arranger/lane_panel_model.h"
+#include "arranger/owning_lane_model.h"
 #include "engine/mm_rect.h"
 #include "show/sample.h"
 
@@ -35,7 +35,7 @@ inline constexpr int32_t LaneVolumeUnity = 16384;
 inline constexpr int32_t LaneVolumeMax = 32768;
 inline constexpr int32_t LanePanLimit = 32768;
 
-class TAudioPanelModel : public TLanePanelModel, public show::TSampleLane {
+class TAudioPanelModel : public TOwningLaneModel<show::TSample>, public show::TSampleLane {
 public:
     TAudioPanelModel();
     /// Clears the lane as it is destroyed (no events).
@@ -43,8 +43,8 @@ public:
 
     // --- Elements (main thread) -------------------------------------------
 
-    /// Number of samples. Also the mixer's thread while it holds the lane.
-    int32_t GetCount() const override;
+    // GetCount(): the number of samples; also the mixer's thread while it
+    // holds the lane.
     /// The sample at Index (null outside 0..Count - 1). Also the mixer's
     /// thread while it holds the lane.
     show::TSample* GetSample(int32_t Index) const;
@@ -151,12 +151,6 @@ public:
 protected:
     int32_t ElementStart(int32_t Index) const override;
     int32_t ElementEnd(int32_t Index) const override;
-    bool ElementSelected(int32_t Index) const override;
-    void StoreSelected(int32_t Index, bool State) override;
-    bool ElementFrozen(int32_t Index) const override;
-    void StoreFrozen(int32_t Index, bool State) override;
-    int32_t ElementGroup(int32_t Index) const override;
-    void StoreGroup(int32_t Index, int32_t Group) override;
     void ShiftElement(int32_t Index, int32_t Delta) override;
     /// Releases the sample's waveform display file, frees it.
     void RemoveElement(int32_t Index) override;
@@ -172,7 +166,7 @@ protected:
     /// A sample drag, or in edit mode a point drag.
     bool LaneDragging() const override;
 
-    show::TSample& sample(int32_t Index) const { return *m_samples[std::size_t(Index)]; }
+    show::TSample& sample(int32_t Index) const { return element(Index); }
     /// False (and asserted in debug builds) while the mixer holds the lane.
     bool mayChangeList() const;
     void rebuildEnvelopes();
@@ -217,7 +211,6 @@ private:
     engine::TMMFadeList& points() const;
 
     TEditState m_edit;
-    std::vector<std::unique_ptr<show::TSample>> m_samples;
     std::atomic<bool> m_muted{false};
     std::atomic<int32_t> m_volume{LaneVolumeUnity};
     std::atomic<int32_t> m_panning{0};

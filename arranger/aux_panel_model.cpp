@@ -27,12 +27,8 @@ TAuxPanelModel::~TAuxPanelModel() {
     Clear();
 }
 
-int32_t TAuxPanelModel::GetCount() const {
-    return int32_t(m_cues.size());
-}
-
 show::TAuxCue* TAuxPanelModel::GetCue(int32_t Index) const {
-    return validIndex(Index) ? m_cues[std::size_t(Index)].get() : nullptr;
+    return elementOrNull(Index);
 }
 
 int32_t TAuxPanelModel::CueTime(int32_t Index) const {
@@ -80,11 +76,8 @@ int32_t TAuxPanelModel::AddCue(const show::TAuxCue& Cue) {
     auto copy = std::make_unique<show::TAuxCue>();
     copy->Assign(&Cue);
     copy->Lane = this;
-    int32_t at = FirstIndexAtOrAfter(copy->Time);
-    if (at < 0 || at > GetCount())
-        at = GetCount();
-    m_cues.insert(m_cues.begin() + at, std::move(copy));
-    ElementInserted(at);
+    const int32_t place = FirstIndexAtOrAfter(copy->Time);
+    const int32_t at = insertElement(place, std::move(copy));
     RedrawRange(ElementStart(at), ElementEnd(at));
     if (OnCountChanged)
         OnCountChanged(*this);
@@ -99,37 +92,8 @@ int32_t TAuxPanelModel::ElementEnd(int32_t Index) const {
     return cue(Index).GetEndTime();
 }
 
-bool TAuxPanelModel::ElementSelected(int32_t Index) const {
-    return cue(Index).Selected;
-}
-
-void TAuxPanelModel::StoreSelected(int32_t Index, bool State) {
-    cue(Index).Selected = State;
-}
-
-bool TAuxPanelModel::ElementFrozen(int32_t Index) const {
-    return cue(Index).Freezed;
-}
-
-void TAuxPanelModel::StoreFrozen(int32_t Index, bool State) {
-    cue(Index).Freezed = State;
-}
-
-int32_t TAuxPanelModel::ElementGroup(int32_t Index) const {
-    return cue(Index).Group;
-}
-
-void TAuxPanelModel::StoreGroup(int32_t Index, int32_t Group) {
-    // Aux cues keep 16-bit group numbers, as the project file does.
-    cue(Index).Group = static_cast<int16_t>(Group);
-}
-
 void TAuxPanelModel::ShiftElement(int32_t Index, int32_t Delta) {
     cue(Index).MoveBy(Delta);
-}
-
-void TAuxPanelModel::RemoveElement(int32_t Index) {
-    m_cues.erase(m_cues.begin() + Index);
 }
 
 // --- Mouse ---------------------------------------------------------------

@@ -9,7 +9,7 @@
 // The aux list that playing reads is rebuilt from these lanes by the
 // arranger (show/aux_list.h). Main thread only.
 
-#include "arranger/lane_panel_model.h"
+#include "arranger/owning_lane_model.h"
 #include "show/aux_cue.h"
 
 #include <cstdint>
@@ -33,7 +33,7 @@ std::string AuxRelayCaption(int32_t Mask, int32_t Room,
 inline constexpr uint8_t AuxMoveCue = 1;
 inline constexpr uint8_t AuxMoveSelection = 2;
 
-class TAuxPanelModel : public TLanePanelModel, public show::TAuxLane {
+class TAuxPanelModel : public TOwningLaneModel<show::TAuxCue>, public show::TAuxLane {
 public:
     TAuxPanelModel();
     /// Clears the lane as it is destroyed (no events).
@@ -41,7 +41,6 @@ public:
 
     // --- Elements ---------------------------------------------------------
 
-    int32_t GetCount() const override;
     /// The cue at Index (null outside 0..Count - 1).
     show::TAuxCue* GetCue(int32_t Index) const;
     /// Time and end (ms) by index; 0 outside the lane.
@@ -71,7 +70,7 @@ public:
     void SetInActive(bool Value) { storeAndRedraw(m_inActive, Value); }
 
     /// The lane's scale, for the cues' spans (show::TAuxLane).
-    int32_t XToTime(int32_t X) const override { return TLanePanelModel::XToTime(X); }
+    int32_t XToTime(int32_t X) const override { return TBasePanelModel::XToTime(X); }
 
 protected:
     /// 1 (move the cue) for a left press inside the box of a cue that is not
@@ -88,16 +87,9 @@ protected:
 
     int32_t ElementStart(int32_t Index) const override;
     int32_t ElementEnd(int32_t Index) const override;
-    bool ElementSelected(int32_t Index) const override;
-    void StoreSelected(int32_t Index, bool State) override;
-    bool ElementFrozen(int32_t Index) const override;
-    void StoreFrozen(int32_t Index, bool State) override;
-    int32_t ElementGroup(int32_t Index) const override;
-    void StoreGroup(int32_t Index, int32_t Group) override;
     void ShiftElement(int32_t Index, int32_t Delta) override;
-    void RemoveElement(int32_t Index) override;
 
-    show::TAuxCue& cue(int32_t Index) const { return *m_cues[std::size_t(Index)]; }
+    show::TAuxCue& cue(int32_t Index) const { return element(Index); }
     /// Stores a cue field and redraws the cue when it changed.
     template <class T> void storeCueField(int32_t Index, T show::TAuxCue::*Field, T Value) {
         if (!validIndex(Index) || cue(Index).*Field == Value)
@@ -107,7 +99,6 @@ protected:
     }
 
 private:
-    std::vector<std::unique_ptr<show::TAuxCue>> m_cues;
     bool m_inActive = false;
 };
 

@@ -8,6 +8,16 @@
 
 namespace arranger {
 
+void ShiftCue(show::TCue& Cue, int32_t Delta) {
+    for (int32_t* t : {&Cue.Start, &Cue.FadeInEnd, &Cue.FadeOutStart, &Cue.End})
+        *t = SaturateInt32(int64_t{*t} + Delta);
+}
+
+std::string SlideTimeText(int32_t Ms) {
+    const int64_t rounded = int64_t{Ms} + 50;
+    return " " + std::to_string(rounded / 1000) + "." + std::to_string((rounded % 1000) / 100) + " ";
+}
+
 TDiaPanelModel::TDiaPanelModel() {
     PanelKind = lkSlide;
 }
@@ -17,12 +27,8 @@ TDiaPanelModel::~TDiaPanelModel() {
     TDiaPanelModel::Clear();
 }
 
-int32_t TDiaPanelModel::GetCount() const {
-    return int32_t(m_cues.size());
-}
-
 show::TCue* TDiaPanelModel::GetCue(int32_t Index) const {
-    return validIndex(Index) ? m_cues[std::size_t(Index)].get() : nullptr;
+    return elementOrNull(Index);
 }
 
 int32_t TDiaPanelModel::CueStart(int32_t Index) const {
@@ -134,13 +140,10 @@ bool TDiaPanelModel::AddCue(const show::TCue& Cue) {
     } else {
         at = FirstIndexAtOrAfter(Cue.Start);
     }
-    if (at < 0 || at > GetCount())
-        at = GetCount();
-    if (at == 0)
-        copy->Connect = false;
+    if (at <= 0)
+        copy->Connect = false; // the first cue (an empty lane appends at 0)
     const bool connect = placement == cpDissolve || Cue.Connect;
-    m_cues.insert(m_cues.begin() + at, std::move(copy));
-    ElementInserted(at);
+    at = insertElement(at, std::move(copy));
     RedrawCue(at);
     SetConnected(at, connect);
     SetConnected(at + 1, connect);
@@ -162,7 +165,7 @@ void TDiaPanelModel::DeleteCue(int32_t Index) {
         SetConnected(1, false);
     if (!joinedBothSides)
         SetConnected(Index + 1, false);
-    m_cues.erase(m_cues.begin() + Index);
+    RemoveElement(Index);
     if (joinedBothSides)
         SetConnected(Index, true);
     if (Destroying())
@@ -193,7 +196,7 @@ void TDiaPanelModel::Clear() {
     const bool hadCues = GetCount() > 0;
     for (int32_t i = GetCount() - 1; i >= 0; --i)
         DeleteCue(i);
-    m_cues.clear();
+    clearElements();
     RecountSelected();
     SetActiveIndex(-1);
     if (Destroying())
@@ -227,7 +230,7 @@ void TDiaPanelModel::MoveSelected(int32_t Delta, bool Moving) {
         widen(i);
         widen(i + 1);
         show::TCue& c = cue(i);
-        c.MoveBy(Delta);
+        ShiftCue(c, Delta);
         if (IsConnected(i)) {
             c.Start = cue(i - 1).FadeOutStart;
             cue(i - 1).End = c.FadeInEnd;
@@ -249,7 +252,7 @@ void TDiaPanelModel::SetInActive(bool Value) {
         return;
     m_inActive = Value;
     if (Value)
-        for (const auto& c : m_cues) {
+        for (const auto& c : elements()) {
             c->TransportStart = c->Start;
             c->SetReadyTime(c->Start);
         }
@@ -272,36 +275,8 @@ int32_t TDiaPanelModel::ElementRightBound(int32_t Index) const {
     return nextConnected(Index) ? cue(Index).FadeOutStart : cue(Index).End;
 }
 
-bool TDiaPanelModel::ElementSelected(int32_t Index) const {
-    return cue(Index).Selected;
-}
-
-void TDiaPanelModel::StoreSelected(int32_t Index, bool State) {
-    cue(Index).Selected = State;
-}
-
-bool TDiaPanelModel::ElementFrozen(int32_t Index) const {
-    return cue(Index).Freezed;
-}
-
-void TDiaPanelModel::StoreFrozen(int32_t Index, bool State) {
-    cue(Index).Freezed = State;
-}
-
-int32_t TDiaPanelModel::ElementGroup(int32_t Index) const {
-    return cue(Index).Group;
-}
-
-void TDiaPanelModel::StoreGroup(int32_t Index, int32_t Group) {
-    cue(Index).Group = Group;
-}
-
 void TDiaPanelModel::ShiftElement(int32_t Index, int32_t Delta) {
-    cue(Index).MoveBy(Delta);
-}
-
-void TDiaPanelModel::RemoveElement(int32_t Index) {
-    m_cues.erase(m_cues.begin() + Index);
+    ShiftCue(cue(Index), Delta);
 }
 
 } // namespace arranger

@@ -15,11 +15,12 @@
 // lanes by the arranger (show/cue_list.h). Main thread only.
 
 #include "arranger/lane_hit_zones.h"
-#include "arranger/lane_panel_model.h"
+#include "arranger/owning_lane_model.h"
 #include "show/cue.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace arranger {
@@ -41,7 +42,15 @@ struct TCueTimesChange {
     int32_t FadeInEnd = -1;
 };
 
-class TDiaPanelModel : public TLanePanelModel, public show::TCueLane {
+/// TCue::MoveBy held to the time line: the four times of a cue from a
+/// damaged project (a fade-out start past the end) never wrap.
+void ShiftCue(show::TCue& Cue, int32_t Delta);
+
+/// A fade time as the slide lane writes it: a blank, the seconds, a point,
+/// the tenths and a blank, rounded to tenths (1950 ms: " 2.0 ").
+std::string SlideTimeText(int32_t Ms);
+
+class TDiaPanelModel : public TOwningLaneModel<show::TCue>, public show::TCueLane {
 public:
     TDiaPanelModel();
     /// Clears the lane as it is destroyed (no events).
@@ -49,7 +58,6 @@ public:
 
     // --- Elements ---------------------------------------------------------
 
-    int32_t GetCount() const override;
     /// The cue at Index (null outside 0..Count - 1).
     show::TCue* GetCue(int32_t Index) const;
     /// The four times by index; 0 outside the lane.
@@ -147,23 +155,15 @@ protected:
     int32_t ElementEnd(int32_t Index) const override;
     int32_t ElementLeftBound(int32_t Index) const override;
     int32_t ElementRightBound(int32_t Index) const override;
-    bool ElementSelected(int32_t Index) const override;
-    void StoreSelected(int32_t Index, bool State) override;
-    bool ElementFrozen(int32_t Index) const override;
-    void StoreFrozen(int32_t Index, bool State) override;
-    int32_t ElementGroup(int32_t Index) const override;
-    void StoreGroup(int32_t Index, int32_t Group) override;
     void ShiftElement(int32_t Index, int32_t Delta) override;
-    void RemoveElement(int32_t Index) override;
 
-    show::TCue& cue(int32_t Index) const { return *m_cues[std::size_t(Index)]; }
+    show::TCue& cue(int32_t Index) const { return element(Index); }
     /// The cue after Index is connected to it.
     bool nextConnected(int32_t Index) const;
     /// Index of the connected cue whose dissolve holds both times, -1 when none.
     int32_t dissolveHolding(int32_t FadeInEnd, int32_t FadeOutStart) const;
 
 private:
-    std::vector<std::unique_ptr<show::TCue>> m_cues;
     bool m_alpin = false;
     bool m_showPicture = true;
     bool m_inActive = false;

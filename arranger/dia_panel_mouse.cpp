@@ -72,7 +72,7 @@ int32_t TDiaPanelModel::ApplyDrag(int32_t Delta) {
         break;
     case sdMove:
         d = ClampBetween(snapEdges(Delta, {edge(S), edge(E)}), L, R);
-        c.MoveBy(d);
+        ShiftCue(c, d);
         break;
     case sdStand:
     case sdStandJoined:
@@ -142,25 +142,9 @@ int32_t TDiaPanelModel::DraggedEdgeTime() const {
 }
 
 int32_t TDiaPanelModel::TimeInfoTime() const {
-    const show::TCue* c = GetCue(GetActiveIndex());
-    if (!c)
-        return -1;
-    switch (ElementDragKind()) {
-    case sdFadeIn:
-    case sdStand:
-        return c->FadeInEnd;
-    case sdFadeOut:
-        return c->FadeOutStart;
-    case sdEndFade:
-    case sdEnd:
-        return c->End;
-    case sdStart:
-    case sdStartFade:
-    case sdMove:
-        return c->Start;
-    default:
-        return -1;
-    }
+    // The edges of the kinds that move one cue alone, as the help locator
+    // shows them; nothing for a dissolve's or the selection's drag.
+    return ElementDragKind() >= sdStart && ElementDragKind() <= sdStand ? DraggedEdgeTime() : -1;
 }
 
 void TDiaPanelModel::DragFinished() {

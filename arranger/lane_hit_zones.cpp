@@ -18,6 +18,16 @@ bool inTopStrip(int32_t Y) {
     return within(Y, 1, 11);
 }
 
+/// A press within a fade area A..B: Short when the area is under 10 pixels
+/// wide, else NearA within 5 pixels of A, NearB within 5 pixels of B, and
+/// Middle between.
+uint8_t fadeAreaZone(int64_t X, int64_t A, int64_t B, uint8_t Short, uint8_t NearA, uint8_t Middle,
+                     uint8_t NearB) {
+    if (B - A < 10)
+        return Short;
+    return X <= A + 5 ? NearA : X >= B - 5 ? NearB : Middle;
+}
+
 } // namespace
 
 // Columns are held to +-16384 by the time mapping, so the sums below fit;
@@ -32,16 +42,10 @@ uint8_t AudioHitZone(const TEdgeColumns& C, int32_t X, int32_t Y, int32_t Height
         return s == fi ? adTrimStartFade : adTrimStart;
     if (within(X, e - 10, e) && inBottomStrip(Y, Height))
         return fo == e ? adTrimEndFade : adTrimEnd;
-    if (within(X, s, fi)) {
-        if (fi - s < 10)
-            return adTrimStartFade;
-        return X <= s + 5 ? adTrimStart : X >= fi - 5 ? adFadeIn : adTrimStartFade;
-    }
-    if (within(X, fo, e)) {
-        if (e - fo < 10)
-            return adTrimEndFade;
-        return X <= fo + 5 ? adFadeOut : X >= e - 5 ? adTrimEnd : adTrimEndFade;
-    }
+    if (within(X, s, fi))
+        return fadeAreaZone(X, s, fi, adTrimStartFade, adTrimStart, adTrimStartFade, adFadeIn);
+    if (within(X, fo, e))
+        return fadeAreaZone(X, fo, e, adTrimEndFade, adFadeOut, adTrimEndFade, adTrimEnd);
     if (!within(X, fi, fo) || fo - fi <= 19)
         return adMove;
     if (inTopStrip(Y)) {
@@ -69,16 +73,10 @@ uint8_t SlideHitZone(const TEdgeColumns& C, int32_t X, int32_t Y, int32_t Height
         return sdStart;
     if (within(X, e - 10, e) && inBottomStrip(Y, Height))
         return sdEnd;
-    if (within(X, s, fi)) {
-        if (fi - s < 10)
-            return sdStartFade;
-        return X <= s + 5 ? sdStart : X >= fi - 5 ? sdFadeIn : sdStartFade;
-    }
-    if (within(X, fo, e)) {
-        if (e - fo < 10)
-            return sdEndFade;
-        return X <= fo + 5 ? sdFadeOut : X >= e - 5 ? sdEnd : sdEndFade;
-    }
+    if (within(X, s, fi))
+        return fadeAreaZone(X, s, fi, sdStartFade, sdStart, sdStartFade, sdFadeIn);
+    if (within(X, fo, e))
+        return fadeAreaZone(X, fo, e, sdEndFade, sdFadeOut, sdEndFade, sdEnd);
     if (fo - fi < 20)
         return sdMove;
     if (!inTopStrip(Y)) {

@@ -169,11 +169,11 @@ protected:
     void PanelMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
         TElementLaneModel::MouseUp(Button, Shift, X, Y);
     }
-    /// Both buttons while the panel drags the locator: the drag ends and the
-    /// arranger is asked to play. True when that happened.
-    bool TriplePlayPress(TShiftState Shift, int32_t X, int32_t Y);
-    /// A press the panel takes: a left press on a locator or marker grip.
-    bool PanelTakesPress(TMouseButton Button, int32_t X) const;
+    /// The element a press hits, when the lane takes it; -1 when the press
+    /// was a triple click (both buttons while the panel drags the locator:
+    /// the drag ends and OnTriplePlay asks to play) or belongs to the panel
+    /// (a grip, an empty place, a panel drag under way), which then has it.
+    int32_t LanePress(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     /// The lane's popup menu at (X, Y).
     void Popup(int32_t X, int32_t Y);
     /// The help locator off for a drag (UseHelpLocator), and back.
@@ -196,6 +196,7 @@ protected:
     void selectAlone(int32_t Index);
 
 private:
+    bool triplePlayPress(TShiftState Shift, int32_t X, int32_t Y);
     void startElementDrag(int32_t Index, int32_t X, int32_t Y);
     void dragElement(TShiftState Shift, int32_t X, int32_t Y);
     void endElementDrag();

@@ -15,7 +15,7 @@ int32_t ClampBetween(int64_t Value, int64_t Bound1, int64_t Bound2) {
     return SaturateInt32(std::clamp(Value, std::min(Bound1, Bound2), std::max(Bound1, Bound2)));
 }
 
-bool TLanePanelModel::TriplePlayPress(TShiftState Shift, int32_t X, int32_t Y) {
+bool TLanePanelModel::triplePlayPress(TShiftState Shift, int32_t X, int32_t Y) {
     if (!(Dragging() && DragKind() == msLocator && m_dragKind == 0 && (Shift & ssLeft) &&
           (Shift & ssRight)))
         return false;
@@ -25,20 +25,26 @@ bool TLanePanelModel::TriplePlayPress(TShiftState Shift, int32_t X, int32_t Y) {
     return true;
 }
 
-bool TLanePanelModel::PanelTakesPress(TMouseButton Button, int32_t X) const {
-    return Button == TMouseButton::mbLeft && DragKindAt(TMouseButton::mbLeft, X) != msNone;
-}
-
-void TLanePanelModel::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    if (TriplePlayPress(Shift, X, Y) || m_pressed)
-        return; // another button during a press of the lane is ignored
+int32_t TLanePanelModel::LanePress(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    if (triplePlayPress(Shift, X, Y))
+        return -1;
     const int32_t index = CoveringIndex(XToTime(X));
-    if (Dragging() || PanelTakesPress(Button, X) || index < 0) {
+    const bool onGrip = Button == TMouseButton::mbLeft && DragKindAt(TMouseButton::mbLeft, X) != msNone;
+    if (Dragging() || onGrip || index < 0) {
         PanelMouseDown(Button, Shift, X, Y);
         if ((Shift & ssDouble) && OnDblClick)
             OnDblClick(*this);
-        return;
+        return -1;
     }
+    return index;
+}
+
+void TLanePanelModel::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    if (m_pressed)
+        return; // another button during a press of the lane is ignored
+    const int32_t index = LanePress(Button, Shift, X, Y);
+    if (index < 0)
+        return;
     m_pressed = true;
     m_pressButton = Button;
     SetActiveIndex(index);

@@ -139,11 +139,19 @@ TEST_F(AudioMouseTest, AMoveStopsAtTheNeighboursOwnGaps) {
     EXPECT_EQ(spanOf(lane, 0), (Span{0, 1000}));
 }
 
-TEST_F(AudioMouseTest, ASelectionMovesOverAllLanesUpToTheFirstUnselectedNeighbour) {
+/// A second lane, wired with the first as the arranger wires its lanes.
+class TwoLanesTest : public AudioMouseTest {
+protected:
+    void SetUp() override {
+        AudioMouseTest::SetUp();
+        showTenMsAColumn(other);
+        arranger.wire();
+    }
     TAudioPanelModel other;
-    showTenMsAColumn(other);
     lanetest::LaneGroup arranger{{&lane, &other}};
-    arranger.wire();
+};
+
+TEST_F(TwoLanesTest, ASelectionMovesOverAllLanesUpToTheFirstUnselectedNeighbour) {
     addSample(lane, 1000, 1000);
     addSample(lane, 5000, 1000);
     addSample(other, 2500, 1000);
@@ -161,11 +169,7 @@ TEST_F(AudioMouseTest, ASelectionMovesOverAllLanesUpToTheFirstUnselectedNeighbou
     EXPECT_EQ(spanOf(other, 0), (Span{3000, 4000}));
 }
 
-TEST_F(AudioMouseTest, PressingOnASelectedSampleSelectsItAloneOnlyAtTheRelease) {
-    TAudioPanelModel other;
-    showTenMsAColumn(other);
-    lanetest::LaneGroup arranger{{&lane, &other}};
-    arranger.wire();
+TEST_F(TwoLanesTest, PressingOnASelectedSampleSelectsItAloneOnlyAtTheRelease) {
     addSample(lane, 1000, 1000);
     addSample(lane, 3000, 1000);
     addSample(other, 1000, 1000);

@@ -163,3 +163,42 @@ TEST(AuxMouse, RelayLettersSkipEveryFourthBitAndShrinkToDots) {
 
 } // namespace
 } // namespace arranger
+
+namespace arranger {
+namespace {
+
+// Elements from other people's projects: times at the ends of the time line
+// and fades out of order, pressed and dragged at zooms from the whole
+// time line to a few milliseconds.
+TEST(LaneExtremes, PressesAndDragsOnExtremeElementsNeitherFailNorWrap) {
+    const std::pair<int32_t, int32_t> ranges[] = {
+        {0, 120000}, {2147480000, 2147483647}, {-2147483647 - 1, 2147483647}, {2147483000, 2147483010}};
+    for (const auto& [from, to] : ranges) {
+        TDiaPanelModel slides;
+        slides.SetSize(1201, 50);
+        slides.SetDisplayRange(from, to);
+        show::TCue wild = cueAt(2147480000, 2147483000, 2147483647, 2147482000); // fade-out past the end
+        slides.AddCue(cueAt(0, 10, 20, 30));
+        slides.AddCue(wild);
+        TAuxPanelModel aux;
+        aux.SetSize(1201, 50);
+        aux.SetDisplayRange(from, to);
+        aux.AddCue(lanetest::auxAt(2147483640));
+        for (TLanePanelModel* lane : std::initializer_list<TLanePanelModel*>{&slides, &aux}) {
+            lane->SelectAll(true, -1);
+            for (const int32_t x : {0, 5, 600, 1195, 1200}) {
+                for (const int32_t y : {3, 25, 45}) {
+                    lanetest::press(*lane, x, y);
+                    lanetest::moveTo(*lane, x + 700, y);
+                    lanetest::moveTo(*lane, x - 900, y);
+                    lanetest::release(*lane, x - 900, y);
+                }
+            }
+        }
+        for (int32_t i = 0; i < slides.GetCount(); ++i)
+            EXPECT_GE(slides.CueStart(i), 0) << from;
+    }
+}
+
+} // namespace
+} // namespace arranger
