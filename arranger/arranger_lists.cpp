@@ -120,26 +120,32 @@ void TArrangerModel::laneCountChanged(TMediaPanelModel& Sender) {
     case lkSlide:
         m_slideCueCount = sum(m_parts.SlideLanes);
         showCount(spCues, m_slideCueCount);
-        // The cue lists may refer to a cue the lane just freed.
-        if (m_updateDepth > 0) {
-            Lists.ForgetCueLists();
-            m_cueListsStale = true;
-        } else {
-            BuildAllCueLists();
-        }
+        listElementsChanged(true);
         break;
     case lkAux:
         m_auxCueCount = sum(m_parts.AuxLanes);
         showCount(spAuxCues, m_auxCueCount);
-        if (m_updateDepth > 0) {
-            Lists.ForgetAuxList();
-            m_auxListStale = true;
-        } else {
-            BuildAuxList();
-        }
+        listElementsChanged(false);
         break;
     default:
         break;
+    }
+}
+
+void TArrangerModel::listElementsChanged(bool SlideCues) {
+    // The list may refer to an element the lane just freed: rebuilt now, or
+    // emptied now and rebuilt when the update ends.
+    if (m_updateDepth == 0) {
+        if (SlideCues)
+            BuildAllCueLists();
+        else
+            BuildAuxList();
+    } else if (SlideCues) {
+        Lists.ForgetCueLists();
+        m_cueListsStale = true;
+    } else {
+        Lists.ForgetAuxList();
+        m_auxListStale = true;
     }
 }
 

@@ -290,6 +290,8 @@ private:
     void laneHeaderChanged(TLaneStatusModel& Header);
     void laneHeaderButtonClicked(TLaneStatusModel& Header, int32_t ButtonTag);
     void laneCountChanged(TMediaPanelModel& Sender);
+    /// A slide lane (or an aux lane) gained or lost elements.
+    void listElementsChanged(bool SlideCues);
     void laneFinalChange(TMediaPanelModel& Sender);
     void markersChanged();
 

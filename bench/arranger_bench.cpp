@@ -4,6 +4,7 @@
 // shown at it (every 100 ms while playing; goal under 2 ms), and collecting
 // the slides visible at a time for the virtual screen (every 100 ms).
 #include "arranger/arranger_model.h"
+#include "bench/bench_folder.h"
 #include "platform/main_thread.h"
 
 #include <benchmark/benchmark.h>
@@ -21,19 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr int32_t ShowLength = 2 * 3600 * 1000; // two hours
 
-/// A folder for the benchmark's files (and the program's folders), removed at exit.
-const fs::path& benchDir() {
-    static struct Dir {
-        fs::path path;
-        Dir() {
-            std::string p = (fs::temp_directory_path() / "kaleon-arranger-bench-XXXXXX").string();
-            path = ::mkdtemp(p.data());
-            ::setenv("KALEON_HOME", (path / "home").c_str(), 1);
-        }
-        ~Dir() { fs::remove_all(path); }
-    } dir;
-    return dir.path;
-}
+const fs::path& benchDir() { return benchsupport::BenchFolder("arranger-bench"); }
 
 /// The show on an arranger without windows, 1920 pixels wide.
 struct Show {

@@ -6,6 +6,7 @@
 #include "arranger/ui/arranger_form.h"
 #include "arranger/ui/lane_panel.h"
 #include "arranger/ui/scroll_panel.h"
+#include "bench/bench_folder.h"
 #include "engine/tests/wave_fixtures.h"
 #include "engine/wave_display_data.h"
 #include "platform/main_thread.h"
@@ -26,20 +27,7 @@ namespace fs = std::filesystem;
 constexpr int32_t LaneWidth = 1920;
 constexpr int32_t Span = 600000; // ten minutes in view
 
-/// A folder for the benchmark's files (and the program's folders), removed at exit.
-const fs::path& benchDir() {
-    static struct Dir {
-        fs::path path;
-        Dir() {
-            std::string p = (fs::temp_directory_path() / "kaleon-arranger-form-bench-XXXXXX").string();
-            path = ::mkdtemp(p.data());
-            ::setenv("KALEON_HOME", (path / "home").c_str(), 1);
-            platform::setVolumeHooks({{}, [](const fs::path&) { return platform::VolumeKind::Fixed; }});
-        }
-        ~Dir() { fs::remove_all(path); }
-    } dir;
-    return dir.path;
-}
+const fs::path& benchDir() { return benchsupport::BenchFolder("arranger-form-bench"); }
 
 /// Ten seconds of 16-bit stereo at 44100 Hz with its overview.
 std::string waveWithOverview(int32_t Variant) {
@@ -125,6 +113,8 @@ BENCHMARK(SetVisibleRangeOver28Lanes)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     benchDir();
+    // Overview files go beside their waves, as on a fixed disk.
+    platform::setVolumeHooks({{}, [](const fs::path&) { return platform::VolumeKind::Fixed; }});
     QApplication app(argc, argv);
     platform::setMainThread();
     benchmark::Initialize(&argc, argv);

@@ -92,6 +92,21 @@ TShiftState keyShift(Qt::KeyboardModifiers Modifiers) {
     return shift;
 }
 
+/// Count lanes of one kind with their headers, named LaneName and
+/// HeaderName with the lane's number (the headers' from HeaderBase); Keep
+/// takes each pair.
+template <class Lane, class Header, class TKeep>
+void makeLanes(QWidget* LaneParent, QWidget* HeaderParent, int32_t Count, const char* LaneName,
+               const char* HeaderName, int32_t HeaderBase, TKeep&& Keep) {
+    for (int32_t n = 0; n < Count; ++n) {
+        auto* lane = new Lane(LaneParent);
+        lane->setObjectName(QString(LaneName).arg(n));
+        auto* header = new Header(HeaderParent);
+        header->setObjectName(QString(HeaderName).arg(n + HeaderBase));
+        Keep(std::size_t(n), lane, header);
+    }
+}
+
 } // namespace
 
 /// Sees every key the application delivers, before the control it goes to.
@@ -158,37 +173,31 @@ void TArrangerForm::buildControls() {
     body->addWidget(buildRightColumn());
     root->addWidget(buildStatusBar());
 
-    for (int32_t n = 0; n < AudioLaneCount; ++n) {
-        auto* lane = new TAudioPanel(m_arrangerPanel);
-        lane->setObjectName(QString("AudioTrack%1").arg(n));
-        m_lanes[std::size_t(n)] = lane;
-        m_parts.AudioLanes[std::size_t(n)] = &lane->Audio();
-        auto* header = new TAudioStatusPanel(m_statusClient);
-        header->setObjectName(QString("AudioTrackStatus%1").arg(n));
-        m_headers[std::size_t(n)] = header;
-        m_audioHeaders[std::size_t(n)] = header;
-        m_parts.AudioHeaders[std::size_t(n)] = &header->Model();
-    }
-    for (int32_t n = 0; n < SlideLaneCount; ++n) {
-        auto* lane = new TDiaPanel(m_arrangerPanel);
-        lane->setObjectName(QString("DiaTrack%1").arg(n));
-        m_lanes[std::size_t(FirstSlideLane + n)] = lane;
-        m_parts.SlideLanes[std::size_t(n)] = &lane->Slides();
-        auto* header = new TDiaStatusPanel(m_statusClient);
-        header->setObjectName(QString("DiaTrackStatus%1").arg(n + 1));
-        m_headers[std::size_t(FirstSlideLane + n)] = header;
-        m_parts.SlideHeaders[std::size_t(n)] = &header->Model();
-    }
-    for (int32_t n = 0; n < AuxLaneCount; ++n) {
-        auto* lane = new TAuxPanel(m_arrangerPanel);
-        lane->setObjectName(QString("AuxTrack%1").arg(n));
-        m_lanes[std::size_t(FirstAuxLane + n)] = lane;
-        m_parts.AuxLanes[std::size_t(n)] = &lane->Aux();
-        auto* header = new TAuxStatusPanel(m_statusClient);
-        header->setObjectName(QString("AuxTrackStatus%1").arg(n));
-        m_headers[std::size_t(FirstAuxLane + n)] = header;
-        m_parts.AuxHeaders[std::size_t(n)] = &header->Model();
-    }
+    makeLanes<TAudioPanel, TAudioStatusPanel>(
+        m_arrangerPanel, m_statusClient, AudioLaneCount, "AudioTrack%1", "AudioTrackStatus%1", 0,
+        [this](std::size_t n, TAudioPanel* lane, TAudioStatusPanel* header) {
+            m_lanes[n] = lane;
+            m_headers[n] = header;
+            m_audioHeaders[n] = header;
+            m_parts.AudioLanes[n] = &lane->Audio();
+            m_parts.AudioHeaders[n] = &header->Model();
+        });
+    makeLanes<TDiaPanel, TDiaStatusPanel>(
+        m_arrangerPanel, m_statusClient, SlideLaneCount, "DiaTrack%1", "DiaTrackStatus%1", 1,
+        [this](std::size_t n, TDiaPanel* lane, TDiaStatusPanel* header) {
+            m_lanes[FirstSlideLane + n] = lane;
+            m_headers[FirstSlideLane + n] = header;
+            m_parts.SlideLanes[n] = &lane->Slides();
+            m_parts.SlideHeaders[n] = &header->Model();
+        });
+    makeLanes<TAuxPanel, TAuxStatusPanel>(
+        m_arrangerPanel, m_statusClient, AuxLaneCount, "AuxTrack%1", "AuxTrackStatus%1", 0,
+        [this](std::size_t n, TAuxPanel* lane, TAuxStatusPanel* header) {
+            m_lanes[FirstAuxLane + n] = lane;
+            m_headers[FirstAuxLane + n] = header;
+            m_parts.AuxLanes[n] = &lane->Aux();
+            m_parts.AuxHeaders[n] = &header->Model();
+        });
     m_dummy->raise();
     m_statusDummy->raise();
 }
