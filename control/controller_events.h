@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,12 @@ public:
     TControllerEvent GetEvent(int32_t Index) const;
     /// DiaMax + 1 of projector p as the list was compiled with.
     int32_t SectionSize(int32_t Projector) const;
+
+    /// Writes the list as an old show (exchange) file (control/old_show_file.h):
+    /// the whole new file replaces an existing one, or the old one stays.
+    /// Raises EOldShowFileError with the reason when it cannot be written
+    /// (a full card, a folder that is not writable).
+    void WriteOldShowFile(const std::filesystem::path& FileName) const;
 
     // --- Live feed (controller_feed.cpp) -----------------------------------
 

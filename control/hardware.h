@@ -135,6 +135,9 @@ public:
     /// main-thread work run meanwhile (engine::DelayMS). Tests move a
     /// ManualClock instead of sleeping.
     void SetDelayFunction(TDelayFunction Delay);
+    /// Waits Ms through that delay; the memory transfer waits for the
+    /// controller this way too. Main thread.
+    void Delay(int32_t Ms) { delay(Ms); }
 
     // --- controller clock ---
     /// The clock's time (ms).

@@ -157,4 +157,17 @@ void TCue::CopyFrom(const TCue& Other) {
     Dia = Other.Dia;
 }
 
+bool TCue::TryJoin(const TCue& Next) {
+    if (Dia != Next.Dia || EndBrightness != Next.StartBrightness || Brightness != Next.Brightness)
+        return false;
+    if (FadeInEnd == Next.FadeInEnd)
+        FadeOutStart = Next.FadeOutStart;
+    else if (FadeOutStart != Next.FadeOutStart)
+        return false;
+    End = Next.End;
+    EndBrightness = Next.EndBrightness;
+    SnapOut = Next.SnapOut;
+    return true;
+}
+
 } // namespace show

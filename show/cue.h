@@ -109,6 +109,13 @@ public:
     /// Copies the times, flags, levels, curves, pulse and slide of another
     /// cue; the computed timing, the lane and Changed stay.
     void CopyFrom(const TCue& Other);
+    /// Extends this cue by the directly following one when the two read as
+    /// one: the same slide, this cue's end level is Next's start level and
+    /// both stand at the same Brightness. With equal fade-in ends this cue
+    /// takes Next's fade-out start; otherwise the fade-out starts must be
+    /// equal already. Then End, EndBrightness and SnapOut become Next's.
+    /// False, and nothing changed, when the cues do not read as one.
+    bool TryJoin(const TCue& Next);
 
     /// The slot of the slide (0 without one): the tray position it needs.
     int32_t DiaSlot() const { return Dia ? Dia->Slot : 0; }

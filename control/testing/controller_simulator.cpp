@@ -1,5 +1,6 @@
 #include "control/testing/controller_simulator.h"
 
+#include "control/controller_memory_protocol.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -87,14 +88,22 @@ void ControllerSimulator::unplug() {
 
 void ControllerSimulator::run() {
     while (!m_stop.load()) {
+        sendDue();
         bool sending;
+        int timeoutMs = -1;
         {
             std::lock_guard lock(m_writeMutex);
             sending = !m_outgoing.empty();
+            if (!m_later.empty()) {
+                auto next = std::min_element(m_later.begin(), m_later.end())->first;
+                auto wait = std::chrono::ceil<std::chrono::milliseconds>(
+                    next - std::chrono::steady_clock::now());
+                timeoutMs = static_cast<int>(std::max<int64_t>(wait.count(), 0));
+            }
         }
         pollfd fds[2] = {{m_fd, static_cast<short>(POLLIN | (sending ? POLLOUT : 0)), 0},
                          {m_wakeFd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        if (::poll(fds, 2, timeoutMs) < 0) {
             if (errno == EINTR)
                 continue;
             return;
@@ -133,6 +142,7 @@ void ControllerSimulator::run() {
 
 void ControllerSimulator::take(const uint8_t* data, size_t size, int64_t now) {
     std::string answers;
+    std::vector<std::pair<int, std::string>> late;
     {
         std::lock_guard lock(m_mutex);
         m_arrivals.emplace_back(m_bytes, now);
@@ -148,6 +158,9 @@ void ControllerSimulator::take(const uint8_t* data, size_t size, int64_t now) {
                     // The state changes before the command shows as arrived.
                     answers += execute(m_pending);
                     m_commands.push_back({m_pending, m_pendingStart, now});
+                    for (auto& [delayMs, text] : m_lateAnswers)
+                        late.emplace_back(delayMs, withTicks(text));
+                    m_lateAnswers.clear();
                 }
                 m_pending.clear();
                 m_pendingStart = -1;
@@ -167,6 +180,14 @@ void ControllerSimulator::take(const uint8_t* data, size_t size, int64_t now) {
     m_changed.notify_all();
     if (!answers.empty())
         reply(answers);
+    if (!late.empty()) {
+        std::lock_guard lock(m_writeMutex);
+        for (auto& [delayMs, text] : late)
+            m_later.emplace_back(std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs),
+                                 text);
+    }
+    if (!late.empty())
+        wake();
 }
 
 std::string ControllerSimulator::execute(const std::string& c) {
@@ -196,17 +217,27 @@ std::string ControllerSimulator::execute(const std::string& c) {
             break;
         }
         case 'Q':
-            if (c == "Q")
-                s.online = false;
-            else if (c == "Q0754")
-                s.uploadOpen = true;
-            else
-                ok = false;
-            break;
         case 'U':
-            ok = c == "U1783";
-            if (ok)
+            if (c == "Q") {
+                s.online = false;
+            } else if (c == "Q0754" || c == "U1783") {
                 s.uploadOpen = true;
+                ++s.uploads;
+                m_uploadLine = 0;
+                m_place = -1;
+                m_nextAddress = -1;
+                m_dataStart = -1;
+                m_image = {};
+                const bool flash = m_model == 7 || m_model == 8;
+                if ((c == "U1783") == flash) {
+                    m_stage = UploadStage::Started;
+                } else {
+                    m_stage = UploadStage::Idle;
+                    uploadError(c + " is not the upload command of model " + std::to_string(m_model));
+                }
+            } else {
+                ok = false;
+            }
             break;
         case '[': {
             auto address = decimalValue(body.substr(1));
@@ -308,15 +339,23 @@ std::string ControllerSimulator::execute(const std::string& c) {
                     answer += "\r";
             }
             break;
-        case ':':
+        case ':': {
             s.hexLines.push_back(c);
-            if (!m_silent) {
-                bool accepted = answerHexLine(c) && (m_ackLimit < 0 || m_acks < m_ackLimit);
-                if (accepted)
-                    ++m_acks;
+            const bool accepted = answerHexLine(c) && (m_ackLimit < 0 || m_acks < m_ackLimit);
+            if (accepted)
+                ++m_acks;
+            const auto fault = m_faults.find(m_uploadLine++);
+            if (m_silent)
+                break;
+            if (fault == m_faults.end()) {
                 answer = accepted ? "Y" : "N";
+            } else if (fault->second.first == AckFault::Late) {
+                m_lateAnswers.emplace_back(fault->second.second, accepted ? "Y" : "N");
+            } else if (fault->second.first == AckFault::Wrong) {
+                answer = "N";
             }
             break;
+        }
         default: ok = false; break;
         }
         if (!ok)
@@ -328,34 +367,168 @@ std::string ControllerSimulator::execute(const std::string& c) {
 bool ControllerSimulator::answerHexLine(const std::string& line) {
     // Under m_mutex. ":LLAAAATT" + data + checksum, the checksum making the
     // byte sum zero.
+    const std::string at = " (" + line.substr(0, 9) + ")";
     if (line.size() < 11 || (line.size() - 1) % 2 != 0)
-        return false;
+        return uploadError("a malformed HEX line" + at);
     std::vector<uint8_t> bytes;
     for (size_t i = 1; i + 1 < line.size(); i += 2) {
         auto v = hexValue(std::string_view(line).substr(i, 2));
-        if (!v)
-            return false;
+        if (!v || std::any_of(line.begin() + long(i), line.begin() + long(i) + 2,
+                              [](char c) { return c >= 'a' && c <= 'f'; }))
+            return uploadError("a HEX line with digits other than 0-9 and A-F" + at);
         bytes.push_back(static_cast<uint8_t>(*v));
     }
     uint8_t sum = 0;
     for (uint8_t b : bytes)
         sum = static_cast<uint8_t>(sum + b);
     size_t length = bytes[0];
-    if (sum != 0 || bytes.size() != length + 5)
-        return false;
+    if (bytes.size() != length + 5)
+        return uploadError("a HEX line whose length is not its count" + at);
+    if (sum != 0)
+        return uploadError("a wrong checksum" + at);
     uint32_t address = static_cast<uint32_t>(bytes[1]) << 8 | bytes[2];
     uint8_t type = bytes[3];
+    std::vector<uint8_t> data(bytes.begin() + 4, bytes.end() - 1);
     if (type == 0x00)
-        m_state.uploadedData[address].assign(bytes.begin() + 4, bytes.end() - 1);
+        m_state.uploadedData[address] = data;
     else if (type == 0x01)
         m_state.uploadOpen = false;
-    return true;
+    return checkUploadLine(type, address, data, line);
+}
+
+bool ControllerSimulator::uploadError(const std::string& what) {
+    // Under m_mutex. The controller takes nothing more of this upload.
+    m_state.uploadErrors.push_back(what);
+    m_stage = UploadStage::Idle;
+    return false;
+}
+
+std::vector<int> ControllerSimulator::placeAddresses() const {
+    // Under m_mutex: positions 54..57 of each entry, as the controller sends them.
+    std::vector<int> addresses;
+    for (const std::string& entry : m_directory) {
+        auto a = hexValue(std::string_view(entry).substr(53, 4));
+        addresses.push_back(a ? static_cast<int>(*a) : -1);
+    }
+    return addresses;
+}
+
+bool ControllerSimulator::checkUploadLine(uint8_t type, uint32_t address,
+                                          const std::vector<uint8_t>& data,
+                                          const std::string& line) {
+    // Under m_mutex.
+    const bool flash = m_model == 7 || m_model == 8;
+    const std::vector<int> places = placeAddresses();
+    const std::string at = " (line " + std::to_string(m_uploadLine) + ": " + line.substr(0, 9) + ")";
+    switch (m_stage) {
+    case UploadStage::Idle:
+        return uploadError("a HEX line outside an upload" + at);
+    case UploadStage::Started:
+        if (flash) {
+            if (type != PlaceEraseRecordType || data.size() != 2)
+                return uploadError("the erase line is missing" + at);
+            const int sector = data[0] << 8 | data[1];
+            auto it = std::find(places.begin(), places.end(), sector);
+            if (it == places.end())
+                return uploadError("the erase line names no place" + at);
+            m_place = static_cast<int>(it - places.begin());
+            m_nextAddress = 0;
+            m_stage = UploadStage::Erased;
+            return true;
+        }
+        if (line != WriteEnableLineOther)
+            return uploadError("the write-enable line is missing" + at);
+        m_stage = UploadStage::Enabled;
+        return true;
+    case UploadStage::Erased:
+        if (line != WriteEnableLineFlash)
+            return uploadError("the write-enable line is missing" + at);
+        m_stage = UploadStage::Enabled;
+        return true;
+    case UploadStage::Enabled: {
+        const bool header = flash ? address == 0x7FC0 : (address & 0xFF00) == 0x8A00;
+        if (type == 0x00 && !header) {
+            if (data.size() != 64)
+                return uploadError("a data line without 64 bytes" + at);
+            if (m_nextAddress < 0) {
+                if (std::find(places.begin(), places.end(), static_cast<int>(address)) == places.end())
+                    return uploadError("the data starts at no place" + at);
+                m_nextAddress = m_dataStart = address;
+            }
+            if (address != m_nextAddress)
+                return uploadError("a data line out of order" + at);
+            if (address + 64 > (flash ? 0x7FC0u : 0x10000u))
+                return uploadError("the data reaches past the place's memory" + at);
+            for (size_t i = 0; i < data.size(); ++i)
+                m_image.data.push_back(flash ? data[i] : uint8_t(data[i] ^ ScrambleTable[i]));
+            m_nextAddress += 64;
+            return true;
+        }
+        if (type != 0x00 || !header)
+            return uploadError("the header line is missing" + at);
+        if (flash) {
+            if (data.size() != 54)
+                return uploadError("a header line of the wrong size" + at);
+        } else {
+            const int place = static_cast<int>((address - 0x8A00) / 64);
+            if (address % 64 != 0 || place >= static_cast<int>(places.size()) || data.size() != 55)
+                return uploadError("a header line of no place" + at);
+            if (m_dataStart >= 0 && m_dataStart != places[static_cast<size_t>(place)])
+                return uploadError("the header names another place than the data" + at);
+            m_place = place;
+        }
+        m_image.header = data;
+        if (!flash)
+            for (size_t i = 0; i < data.size(); ++i)
+                m_image.header[i] ^= ScrambleTable[i];
+        m_stage = UploadStage::HeaderDone;
+        return true;
+    }
+    case UploadStage::HeaderDone:
+        if (line != HexEndLine)
+            return uploadError("the end line is missing" + at);
+        m_image.complete = true;
+        m_state.places[m_place] = m_image;
+        m_stage = UploadStage::Idle;
+        return true;
+    }
+    return false;
+}
+
+std::string ControllerSimulator::withTicks(std::string_view bytes) const {
+    if (m_tickEvery <= 0)
+        return std::string(bytes);
+    std::string mixed(1, m_tick);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        mixed.push_back(bytes[i]);
+        if ((i + 1) % static_cast<size_t>(m_tickEvery) == 0)
+            mixed.push_back(m_tick);
+    }
+    return mixed;
+}
+
+void ControllerSimulator::sendDue() {
+    std::lock_guard lock(m_writeMutex);
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = m_later.begin(); it != m_later.end();) {
+        if (it->first <= now) {
+            m_outgoing += it->second;
+            it = m_later.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void ControllerSimulator::reply(std::string_view bytes) {
+    std::string mixed;
+    {
+        std::lock_guard lock(m_mutex);
+        mixed = withTicks(bytes);
+    }
     {
         std::lock_guard lock(m_writeMutex);
-        m_outgoing.append(bytes);
+        m_outgoing.append(mixed);
     }
     wake();
 }
@@ -388,6 +561,22 @@ void ControllerSimulator::setAcknowledgeLimit(int lines) {
     std::lock_guard lock(m_mutex);
     m_ackLimit = lines;
     m_acks = 0;
+}
+
+void ControllerSimulator::setAckFault(int line, AckFault fault, int delayMs) {
+    std::lock_guard lock(m_mutex);
+    m_faults[line] = {fault, delayMs};
+}
+
+void ControllerSimulator::clearAckFaults() {
+    std::lock_guard lock(m_mutex);
+    m_faults.clear();
+}
+
+void ControllerSimulator::setTicksInReplies(int every, bool running) {
+    std::lock_guard lock(m_mutex);
+    m_tickEvery = every;
+    m_tick = running ? '.' : ',';
 }
 
 void ControllerSimulator::sendTimeCode(int64_t ms) {

@@ -10,6 +10,15 @@
 // request with configurable entries and each Intel HEX line with "Y", and it
 // sends time code and clock ticks when the test asks.
 //
+// A memory upload is checked as the controller would: the start command of
+// its model, the erase line (models 7 and 8) naming a place's sector, the
+// write-enable line, data lines at consecutive addresses of the place, the
+// header line at the model's header address and the end line, each with its
+// checksum. A line out of order or wrong is answered "N" and noted in
+// uploadErrors. The data and header of a finished upload are kept per place,
+// descrambled for the models that scramble. Replies can have clock ticks
+// mixed in, and a chosen line can be acknowledged late, wrongly or not at all.
+//
 // Commands it knows (hexadecimal fields upper-case unless noted):
 //   G0nn online, address nn (decimal)     Q offline
 //   [0nn address                            Smmmm snap shutters
@@ -26,6 +35,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -44,6 +54,20 @@ struct SimulatedCommand {
     int64_t completeUs;  // clock time its CR arrived
 };
 
+/// A memory place as an upload left it, descrambled.
+struct SimulatedPlaceImage {
+    std::vector<uint8_t> data;   // from the place's first address on
+    std::vector<uint8_t> header; // the bytes of the header line
+    bool complete = false;       // the end line came
+};
+
+/// How the controller answers one HEX line of an upload.
+enum class AckFault {
+    Late,    // "Y", but only after a delay
+    Wrong,   // "N"
+    Missing, // nothing
+};
+
 struct SimulatedControllerState {
     bool online = false;
     int address = -1;
@@ -60,6 +84,11 @@ struct SimulatedControllerState {
     bool uploadOpen = false;
     std::vector<std::string> hexLines;           // every ":" line as received
     std::map<uint32_t, std::vector<uint8_t>> uploadedData; // data records by address
+    /// What the last upload into each place left there (by place index).
+    std::map<int, SimulatedPlaceImage> places;
+    /// Everything the upload checks found wrong, in order.
+    std::vector<std::string> uploadErrors;
+    int uploads = 0; // start commands received
     int rejectedCommands = 0;
     int overlongCommands = 0;
 };
@@ -87,6 +116,13 @@ public:
     void setDirectory(std::vector<std::string> entries);
     /// Acknowledges this many HEX lines with "Y", then answers "N" (-1: all).
     void setAcknowledgeLimit(int lines);
+    /// Answers HEX line `line` of each upload (0: the first after the start
+    /// command) with the fault; a late answer comes `delayMs` after the line.
+    void setAckFault(int line, AckFault fault, int delayMs = 0);
+    void clearAckFaults();
+    /// Mixes clock ticks into every reply: one before it and one after every
+    /// `every` bytes of it ("." running, "," standing); 0 switches them off.
+    void setTicksInReplies(int every, bool running = true);
 
     // --- what it sends ---
     /// Time code: "Z" with the tenths of a second in three hexadecimal
@@ -123,6 +159,12 @@ private:
     std::string execute(const std::string& command);
     void reply(std::string_view bytes);
     bool answerHexLine(const std::string& line);
+    bool checkUploadLine(uint8_t type, uint32_t address, const std::vector<uint8_t>& data,
+                         const std::string& line);
+    bool uploadError(const std::string& what);
+    std::vector<int> placeAddresses() const;
+    std::string withTicks(std::string_view bytes) const;
+    void sendDue();
 
     PseudoTerminal& m_line;
     int m_fd;
@@ -148,6 +190,22 @@ private:
     std::vector<std::string> m_directory;
     int m_ackLimit = -1;
     int m_acks = 0;
+
+    // The upload in progress (under m_mutex).
+    enum class UploadStage { Idle, Started, Erased, Enabled, HeaderDone };
+    UploadStage m_stage = UploadStage::Idle;
+    int m_uploadLine = 0; // HEX lines of this upload so far
+    int m_place = -1;     // known from the erase line (7, 8) or the header
+    int64_t m_nextAddress = -1;
+    int64_t m_dataStart = -1;
+    SimulatedPlaceImage m_image;
+    std::map<int, std::pair<AckFault, int>> m_faults; // by line of the upload
+    std::vector<std::pair<int, std::string>> m_lateAnswers; // (delay ms, answer) of the last command
+    int m_tickEvery = 0;
+    char m_tick = '.';
+
+    // Replies due later (real time), under m_writeMutex.
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> m_later;
 };
 
 } // namespace control::testing

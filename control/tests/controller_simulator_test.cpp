@@ -1,8 +1,10 @@
 // The simulated controller on a pseudo-terminal, driven first by hand and
 // then through the serial port: pacing, replies, hang-up and garbage.
 
+#include "control/controller_memory_protocol.h"
 #include "control/serial_av.h"
 #include "control/testing/controller_simulator.h"
+#include "control/testing/memory_entry.h"
 #include "control/testing/pseudo_terminal.h"
 #include "control/testing/pump.h"
 #include "platform/clock.h"
@@ -12,6 +14,8 @@
 #include "platform/user_message.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
 #include <random>
@@ -141,25 +145,133 @@ TEST(ControllerSimulator, DirectoryOfFourFollowsAFormFeedAndOfThreeEndsWithCR) {
     }
 }
 
-TEST(ControllerSimulator, AcknowledgesHexLinesAndKeepsTheirData) {
+std::string entryAt(int address) {
+    return MemoryEntry('1', "SHOW", address);
+}
+
+std::string line(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
+    return HexLine(type, address, data);
+}
+
+std::vector<uint8_t> bytesFrom(uint8_t first, size_t count) {
+    std::vector<uint8_t> b(count);
+    for (size_t i = 0; i < count; ++i)
+        b[i] = uint8_t(first + i);
+    return b;
+}
+
+std::vector<uint8_t> scrambled(std::vector<uint8_t> b) {
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] ^= ScrambleTable[i];
+    return b;
+}
+
+// Sends each line with CR and reads the one-byte answer of each HEX line.
+std::string answers(PseudoTerminal& pty, const std::vector<std::string>& lines) {
+    std::string got;
+    for (const std::string& l : lines) {
+        sendFromProgram(pty, l + "\r");
+        if (l[0] == ':')
+            got += readReply(pty, 1);
+    }
+    return got;
+}
+
+TEST(ControllerSimulator, FlashUploadIsCheckedAndKeptForItsPlace) {
     PseudoTerminal pty;
     ControllerSimulator sim(pty);
-    sim.setAcknowledgeLimit(2);
-    // Two good data lines, one with a wrong checksum, one past the limit.
-    sendFromProgram(pty, "U1783\r:0200400001FF BE\r");
-    EXPECT_EQ(readReply(pty, 1), "N"); // the blank makes it malformed
-    sendFromProgram(pty, ":020040000102BB\r");
-    EXPECT_EQ(readReply(pty, 1), "Y");
-    sendFromProgram(pty, ":020040000102BC\r");
-    EXPECT_EQ(readReply(pty, 1), "N");
-    sendFromProgram(pty, ":00000001FF\r");
-    EXPECT_EQ(readReply(pty, 1), "Y");
-    sendFromProgram(pty, ":00000001FF\r");
-    EXPECT_EQ(readReply(pty, 1), "N");
-    SimulatedControllerState s = sim.state();
-    EXPECT_FALSE(s.uploadOpen);
-    EXPECT_EQ(s.hexLines.size(), 5u);
-    EXPECT_EQ(s.uploadedData.at(0x0040), (std::vector<uint8_t>{0x01, 0x02}));
+    sim.setIdentity(7, 110);
+    sim.setDirectory({entryAt(0x0000), entryAt(0x4000), entryAt(0x8000), entryAt(0xC000)});
+    const auto header = bytesFrom(100, 54);
+    EXPECT_EQ(answers(pty, {"U1783", PlaceEraseLine(0x8000), std::string(WriteEnableLineFlash),
+                            line(0, 0x0000, bytesFrom(0, 64)), line(0, 0x0040, bytesFrom(64, 64)),
+                            line(0, 0x7FC0, header), std::string(HexEndLine)}),
+              "YYYYYY")
+        << "errors: " << (sim.state().uploadErrors.empty() ? "" : sim.state().uploadErrors[0]);
+    const SimulatedControllerState s = sim.state();
+    EXPECT_TRUE(s.uploadErrors.empty());
+    ASSERT_EQ(s.places.count(2), 1u);
+    EXPECT_EQ(s.places.at(2).data, bytesFrom(0, 128));
+    EXPECT_EQ(s.places.at(2).header, header);
+    EXPECT_TRUE(s.places.at(2).complete);
+    EXPECT_EQ(s.uploads, 1);
+}
+
+TEST(ControllerSimulator, OtherModelsUploadIsDescrambledAndKeptForItsPlace) {
+    PseudoTerminal pty;
+    ControllerSimulator sim(pty);
+    sim.setIdentity(1, 0);
+    sim.setDirectory({entryAt(0x1000), entryAt(0x2000), entryAt(0x3000)});
+    const auto data = bytesFrom(7, 64);
+    const auto header = bytesFrom(200, 55);
+    EXPECT_EQ(answers(pty, {"Q0754", std::string(WriteEnableLineOther),
+                            line(0, 0x2000, scrambled(data)), line(0, 0x8A40, scrambled(header)),
+                            std::string(HexEndLine)}),
+              "YYYY");
+    const SimulatedControllerState s = sim.state();
+    EXPECT_TRUE(s.uploadErrors.empty());
+    ASSERT_EQ(s.places.count(1), 1u);
+    EXPECT_EQ(s.places.at(1).data, data);
+    EXPECT_EQ(s.places.at(1).header, header);
+}
+
+TEST(ControllerSimulator, UploadLinesOutOfOrderOrWrongAreRefused) {
+    const std::vector<uint8_t> block(64, 0x11);
+    const std::string erase = PlaceEraseLine(0x4000), enable(WriteEnableLineFlash);
+    std::string badSum = line(0, 0, block);
+    badSum.back() = badSum.back() == '0' ? '1' : '0';
+    struct Case {
+        const char* name;
+        int model;
+        std::vector<std::string> lines;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no start command", 7, {erase}, "N"},
+        {"the upload command of another model", 1, {"U1783", std::string(WriteEnableLineOther)}, "N"},
+        {"no erase line", 7, {"U1783", enable}, "N"},
+        {"an erase line of no place", 7, {"U1783", PlaceEraseLine(0x1234)}, "N"},
+        {"no write enable", 7, {"U1783", erase, line(0, 0, block)}, "YN"},
+        {"a wrong checksum", 7, {"U1783", erase, enable, badSum}, "YYN"},
+        {"a gap in the data", 7, {"U1783", erase, enable, line(0, 0, block), line(0, 0x80, block)}, "YYYN"},
+        {"data reaching the header", 7, {"U1783", erase, enable, line(0, 0x7F80, block)}, "YYN"},
+        {"a short data line", 7, {"U1783", erase, enable, line(0, 0, std::vector<uint8_t>(16))}, "YYN"},
+        {"no end line", 7, {"U1783", erase, enable, line(0, 0x7FC0, bytesFrom(0, 54)), line(0, 0, block)}, "YYYN"},
+        {"data of another place", 1, {"Q0754", std::string(WriteEnableLineOther), line(0, 0x4000, block),
+                                       line(0, 0x8A00, bytesFrom(0, 55))}, "YYN"},
+    };
+    for (const Case& c : cases) {
+        PseudoTerminal pty;
+        ControllerSimulator sim(pty);
+        sim.setIdentity(c.model, 0);
+        sim.setDirectory({entryAt(0x0000), entryAt(0x4000), entryAt(0x8000), entryAt(0xC000)});
+        EXPECT_EQ(answers(pty, c.lines), c.expected) << c.name;
+        EXPECT_FALSE(sim.state().uploadErrors.empty()) << c.name;
+        EXPECT_TRUE(sim.state().places.empty()) << c.name;
+    }
+}
+
+TEST(ControllerSimulator, AnswersLateWronglyOrNotAtAllWhereAskedWithTicksMixedIn) {
+    PseudoTerminal pty;
+    ControllerSimulator sim(pty);
+    sim.setIdentity(7, 110);
+    sim.setDirectory({entryAt(0x0000), entryAt(0x4000), entryAt(0x8000), entryAt(0xC000)});
+    sim.setTicksInReplies(1);
+    sim.setAckFault(1, AckFault::Late, 300);
+    sim.setAckFault(2, AckFault::Wrong);
+    sim.setAckFault(3, AckFault::Missing);
+    sendFromProgram(pty, "U1783\r" + PlaceEraseLine(0) + "\r");
+    EXPECT_EQ(readReply(pty, 3), ".Y.");
+    const auto sent = std::chrono::steady_clock::now();
+    sendFromProgram(pty, std::string(WriteEnableLineFlash) + "\r");
+    EXPECT_EQ(readReply(pty, 3), ".Y.");
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(250));
+    sendFromProgram(pty, line(0, 0, std::vector<uint8_t>(64)) + "\r");
+    EXPECT_EQ(readReply(pty, 3), ".N.");
+    sendFromProgram(pty, line(0, 0x40, std::vector<uint8_t>(64)) + "\r");
+    usleep(100'000);
+    char b;
+    EXPECT_LT(::read(pty.slaveFd(), &b, 1), 1);
 }
 
 TEST(ControllerSimulator, SendsTimeCodeAndTicks) {

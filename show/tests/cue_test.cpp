@@ -307,4 +307,91 @@ TEST(CueTest, ResetCurvesAreStraightLinesNamedByNumber) {
     EXPECT_EQ(ResetCurveTable()[14].Name, "ENV15");
 }
 
+// The cue forms an old show import makes between two level points.
+TCue formCue(const TDiaRef& dia, int32_t start, int32_t end, int16_t from, int16_t to) {
+    TCue cue;
+    cue.Dia = dia;
+    cue.StartBrightness = from;
+    cue.EndBrightness = to;
+    if (from < to) { // fades in over its whole length
+        cue.SetTimes(start, end, end, end);
+        cue.Brightness = to;
+    } else if (from > to) { // fades out over its whole length
+        cue.SetTimes(start, start, end, start);
+        cue.Brightness = from;
+    } else {
+        cue.SetTimes(start, start, end, end);
+        cue.Brightness = from;
+    }
+    return cue;
+}
+
+TEST(CueTest, TryJoinAbsorbsTheFollowingCueOnlyWhenBothReadAsOne) {
+    const TDiaRef slide = std::make_shared<TDia>(1);
+    const TDiaRef other = std::make_shared<TDia>(2);
+    struct Case {
+        const char* name;
+        TCue first;
+        TCue next;
+        bool joined;
+        int32_t fadeInEnd, fadeOutStart, end; // after a join
+    };
+    const Case cases[] = {
+        {"rising then flat", formCue(slide, 0, 1000, 0, 800), formCue(slide, 1000, 4000, 800, 800),
+         true, 1000, 4000, 4000},
+        {"rising then falling", formCue(slide, 0, 1000, 0, 800),
+         formCue(slide, 1000, 3000, 800, 0), true, 1000, 1000, 3000},
+        {"flat then falling", formCue(slide, 0, 1000, 800, 800),
+         formCue(slide, 1000, 3000, 800, 200), true, 0, 1000, 3000},
+        {"flat then flat", formCue(slide, 0, 1000, 800, 800), formCue(slide, 1000, 2000, 800, 800),
+         false, 0, 0, 0},
+        {"falling then rising", formCue(slide, 0, 1000, 1000, 0),
+         formCue(slide, 1000, 2000, 0, 1000), false, 0, 0, 0},
+        {"another slide", formCue(slide, 0, 1000, 0, 800), formCue(other, 1000, 4000, 800, 800),
+         false, 0, 0, 0},
+        {"levels do not meet", formCue(slide, 0, 1000, 0, 800),
+         formCue(slide, 1000, 4000, 700, 700), false, 0, 0, 0},
+        {"other standing level", formCue(slide, 0, 1000, 0, 800),
+         [&] {
+             TCue stands = formCue(slide, 1000, 3000, 800, 600);
+             stands.Brightness = 900;
+             return stands;
+         }(),
+         false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TCue cue = c.first;
+        EXPECT_EQ(cue.TryJoin(c.next), c.joined) << c.name;
+        if (!c.joined) {
+            EXPECT_EQ(cue.FadeInEnd, c.first.FadeInEnd) << c.name;
+            EXPECT_EQ(cue.FadeOutStart, c.first.FadeOutStart) << c.name;
+            EXPECT_EQ(cue.End, c.first.End) << c.name;
+            EXPECT_EQ(cue.EndBrightness, c.first.EndBrightness) << c.name;
+            continue;
+        }
+        EXPECT_EQ(cue.Start, c.first.Start) << c.name;
+        EXPECT_EQ(cue.FadeInEnd, c.fadeInEnd) << c.name;
+        EXPECT_EQ(cue.FadeOutStart, c.fadeOutStart) << c.name;
+        EXPECT_EQ(cue.End, c.end) << c.name;
+        EXPECT_EQ(cue.StartBrightness, c.first.StartBrightness) << c.name;
+        EXPECT_EQ(cue.EndBrightness, c.next.EndBrightness) << c.name;
+        // The joined cue draws both profiles one after the other.
+        for (int32_t t = c.first.Start; t < c.end; t += 250)
+            EXPECT_EQ(cue.BrightnessAt(t),
+                      t < c.first.End ? c.first.BrightnessAt(t) : c.next.BrightnessAt(t))
+                << c.name << " at " << t;
+    }
+}
+
+TEST(CueTest, TryJoinTakesTheNextCuesSnapOut) {
+    const TDiaRef slide = std::make_shared<TDia>(1);
+    TCue rising = formCue(slide, 0, 1000, 0, 600);
+    TCue snapping = formCue(slide, 1000, 2500, 600, 600);
+    snapping.SetSnapOut(true);
+    ASSERT_TRUE(rising.TryJoin(snapping));
+    EXPECT_TRUE(rising.SnapOut);
+    EXPECT_EQ(rising.FadeOutStart, 2500);
+    EXPECT_EQ(rising.End, 2500);
+}
+
 } // namespace
