@@ -34,6 +34,8 @@ void TCutterWaveFile::Reset() {
 TCutterPlayback::TCutterPlayback(TMMEnvelopeModel& Envelope) {
     m_file.SetEnvelope(&Envelope);
     m_out.SetInput(&m_file);
+    m_out.SetOutput(&m_connector);
+    m_connector.SetSynchronize(true);
     m_out.SetBufferSize(CutterBufferSize);
     m_out.SetNumBuffers(OutputBuffers);
     m_out.SetTimeFormat(tfSample);

@@ -1,7 +1,7 @@
 #pragma once
 // TCutterPlayback: the cutter's audio chain and its locator. The wave file
 // component (with the cutter's envelope as its volume curve) feeds the wave
-// output, and whatever follows it (the meters' connector). Playing the
+// output, which hands what it played to the connector of the level meters. Playing the
 // whole wave plays its play list: the range A..B without the cuts; playing
 // a selection plays S..E as it is. The locator advances by the samples the
 // output has played, jumping over every cut, never past the play end;
@@ -14,6 +14,7 @@
 // queue. The clock in force (platform::currentClock()) times the rests.
 
 #include "engine/mm_enhanced_wave.h"
+#include "engine/mm_connector.h"
 #include "engine/mm_enhanced_wave_file.h"
 #include "engine/mm_envelope_model.h"
 #include "engine/mm_hi_timer.h"
@@ -62,6 +63,8 @@ public:
 
     TCutterWaveFile& WaveFile() { return m_file; }
     engine::TMMWaveOut& WaveOut() { return m_out; }
+    /// Feeds the level meters (the window gives it its displays).
+    engine::TMMConnector& Connector() { return m_connector; }
     /// Whether a wave output device exists (Play is offered only then).
     static bool DeviceAvailable();
 
@@ -105,6 +108,7 @@ private:
     TCutterPlaybackView m_noView;
     TCutterPlaybackView* m_view = &m_noView;
     TCutterWaveFile m_file;
+    engine::TMMConnector m_connector; // outlives the output that feeds it
     engine::TMMWaveOut m_out;
     engine::TMMHiTimer m_locatorTimer;
     engine::TMMHiTimer m_restartTimer;

@@ -8,6 +8,8 @@
 #include "cutter/cutter_document.h"
 #include "cutter/tests/cutter_fixtures.h"
 
+#include "engine/peak_displays.h"
+
 #include "platform/clock.h"
 #include "platform/main_thread.h"
 #include "platform/testing/test_home.h"
@@ -99,8 +101,14 @@ TEST_F(CutterPlaybackTest, WhatPlaysIsWhatTheExportOfTheSameRangeWrites) {
     envelope.InsertPoint(TMMEnvelopePoint(22000, 30000, false), false);
     ASSERT_TRUE(document->ExportFile((dir / "export.wav").string()));
 
+    TMMLevelDisplay left, right;
+    left.SetChannel(chLeft);
+    right.SetChannel(chRight);
+    playback->Connector().SetLevel1(&left);
+    playback->Connector().SetLevel2(&right);
     ASSERT_TRUE(playback->Play(document->Wave(), 1000, false));
     ASSERT_TRUE(playUntil([&] { return view.stops > 0; }));
+    EXPECT_GT(playback->Connector().RefreshCount(dkLevel), 0) << "the level meters followed";
     const wavetest::Bytes played = device().played(), exported = waveData(dir / "export.wav");
     ASSERT_EQ(played.size(), exported.size());
     const auto diff = std::mismatch(played.begin(), played.end(), exported.begin());

@@ -7,6 +7,7 @@
 #include "show/language_texts.h"
 #include "show/settings.h"
 
+#include "engine/ui/mm_displays.h"
 #include "engine/ui/pointer_service.h"
 
 #include <QAction>
@@ -231,6 +232,22 @@ void TMMCutterForm::buildSpeedBar(QWidget* Bar) {
         layout->addWidget(w);
     layout->addStretch(1);
     layout->addWidget(m_btnOk);
+    // The level meters follow what plays.
+    m_level1 = new TMMLevel(Bar);
+    m_level1->setObjectName("Level1");
+    m_level1->SetChannel(chLeft);
+    m_level2 = new TMMLevel(Bar);
+    m_level2->setObjectName("Level2");
+    m_level2->SetChannel(chRight);
+    auto* meters = new QVBoxLayout;
+    meters->setSpacing(1);
+    for (TMMLevel* level : {m_level1, m_level2}) {
+        level->setFixedSize(120, 8);
+        meters->addWidget(level);
+    }
+    layout->addLayout(meters);
+    m_model->Playback().Connector().SetLevel1(m_level1);
+    m_model->Playback().Connector().SetLevel2(m_level2);
 
     connect(m_btnStop, &QToolButton::clicked, this, [this] { m_model->StopButton(); });
     connect(m_btnPlay, &QToolButton::clicked, this, [this](bool checked) {

@@ -42,6 +42,10 @@ class QPushButton;
 class QToolButton;
 class QWidget;
 
+namespace engine {
+class TMMLevel;
+}
+
 namespace cutter {
 
 class TCutFindMarkerForm;
@@ -124,6 +128,8 @@ private:
     QToolButton* m_btnKind2 = nullptr;
     QToolButton* m_btnZoom = nullptr;
     QPushButton* m_btnOk = nullptr;
+    engine::TMMLevel* m_level1 = nullptr;
+    engine::TMMLevel* m_level2 = nullptr;
     engine::TMMMarkerPanel* m_locatorPanel = nullptr;
     TCutterTimeRuler* m_cutterViewTimePanel = nullptr;
     TMMWaveEditor* m_cutterView = nullptr;
