@@ -350,10 +350,8 @@ bool TCutterDocument::runEdit(const std::string& Caption, const std::string& Tem
 bool TCutterDocument::Copy(int32_t S, int32_t E) {
     if (m_wave.IsEmpty() || S < 0 || E <= S)
         return false;
-    beginBusy("Copy...");
     std::string temp;
-    bool done = false;
-    try {
+    const bool done = runGuarded("Copy...", [&] {
         temp = CutterTempFileName("temp");
         m_tempFiles.push_back(temp);
         plainRender(S, E);
@@ -372,13 +370,7 @@ bool TCutterDocument::Copy(int32_t S, int32_t E) {
         WriteRegionFile(m_clip, ClipRegionFileName());
         std::error_code error;
         m_clipFileSize = int64_t(fs::file_size(clip, error));
-        done = true;
-    } catch (const TCancelled&) {
-    } catch (const std::exception&) {
-        if (!m_cancel)
-            m_view->ErrorBox(SDiskFull);
-    }
-    endBusy();
+    });
     if (!temp.empty())
         releaseTempFile(temp);
     return done;
@@ -614,11 +606,11 @@ bool TCutterDocument::recordedFile(const std::string& Name) const {
     return false;
 }
 
-bool TCutterDocument::runExport(const std::function<void()>& Write) {
-    beginBusy("Export...");
+bool TCutterDocument::runGuarded(const std::string& Caption, const std::function<void()>& Work) {
+    beginBusy(Caption);
     bool done = false;
     try {
-        Write();
+        Work();
         done = true;
     } catch (const TCancelled&) {
     } catch (const std::exception&) {
@@ -635,7 +627,7 @@ bool TCutterDocument::ExportFile(const std::string& Name) {
         return false;
     const bool own = SameFile(Name, m_wave.FileName());
     const bool recorded = recordedFile(Name);
-    const bool done = runExport([&] {
+    const bool done = runGuarded("Export...", [&] {
         m_render.FreeWave();
         m_render.Assign(&m_wave);
         m_render.SetCutList(&m_cuts);
@@ -668,7 +660,7 @@ bool TCutterDocument::ExportSelection(const std::string& Name, int32_t S, int32_
         return false;
     }
     const bool recorded = recordedFile(Name);
-    const bool done = runExport([&] {
+    const bool done = runGuarded("Export...", [&] {
         if (containsNoCase(Name, ".CUT")) {
             const int32_t a = m_wave.GetStartPos(), b = m_wave.GetEndPos();
             setRange(m_wave, S, E);

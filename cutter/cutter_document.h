@@ -203,8 +203,9 @@ private:
     bool refuseShortResult(int32_t Remaining);
     /// Whether an undo record's wave is the file Name.
     bool recordedFile(const std::string& Name) const;
-    /// The frame of the exports: progress, and the error box unless cancelled.
-    bool runExport(const std::function<void()>& Write);
+    /// The frame of Copy and the exports: the progress panel, and the error
+    /// box for a failure unless the user cancelled. True when Work ran through.
+    bool runGuarded(const std::string& Caption, const std::function<void()>& Work);
     TWaveState currentState() const;
     void loadState(const TWaveState& State);
     void prepareScratch(const std::string& FileName);
