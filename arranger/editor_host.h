@@ -18,6 +18,9 @@ class TAudioStatusModel;
 class TAuxPanelModel;
 class TDiaPanelModel;
 
+/// The buttons of a question, and the one the user chose.
+enum class TAnswer : uint8_t { Yes, No, Cancel, Ok };
+
 class TEditorHost {
 public:
     virtual ~TEditorHost() = default;
