@@ -1,5 +1,7 @@
 #include "arranger/tray_assignment.h"
 
+#include "arranger/arranger_model.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <unordered_set>
@@ -46,6 +48,13 @@ struct TTrayAssignment::TNeighbours {
     int32_t NextStart = 0;
     int32_t NextSlot = 0;
 };
+
+TTrayAssignmentSource ArrangerTraySource(TArrangerModel& Model,
+                                         std::function<void(bool Busy)> BusyCursor) {
+    const TArrangerParts& parts = Model.Parts();
+    return {std::span<TDiaPanelModel* const>(parts.SlideLanes), &Model.ProjectorCueLists(),
+            [&Model] { Model.BuildAllCueLists(); }, std::move(BusyCursor)};
+}
 
 TTrayAssignment::TTrayAssignment(TTrayAssignmentSource Source, show::TDias& Dias,
                                  const show::TSettings& Settings)

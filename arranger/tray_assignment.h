@@ -21,6 +21,8 @@
 
 namespace arranger {
 
+class TArrangerModel;
+
 /// What tray assignment works on.
 struct TTrayAssignmentSource {
     /// The 16 slide lanes; lane n is projector n.
@@ -33,6 +35,11 @@ struct TTrayAssignmentSource {
     /// The busy cursor on (true) and off again.
     std::function<void(bool Busy)> BusyCursor;
 };
+
+/// The arranger's slide lanes and cue lists, rebuilt (and published) by
+/// the arranger; BusyCursor as given.
+TTrayAssignmentSource ArrangerTraySource(TArrangerModel& Model,
+                                         std::function<void(bool Busy)> BusyCursor = {});
 
 class TTrayAssignment {
 public:
