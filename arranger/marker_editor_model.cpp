@@ -1,5 +1,7 @@
 #include "arranger/marker_editor_model.h"
 
+#include "arranger/marker_list_model.h"
+
 #include "engine/mm_object.h"
 #include "platform/text_encoding.h"
 #include "show/language_texts.h"
@@ -99,16 +101,8 @@ engine::TMMMarker TMarkerEditorModel::BuildMarker() const {
 int32_t TMarkerEditorModel::Apply(engine::TMMMarkerList& Markers) const {
     engine::TMMMarker marker = BuildMarker();
     engine::TMMUpdateScope update(Markers);
-    if (m_edited >= 0 && m_edited < Markers.Count()) {
-        int32_t index = m_edited;
-        const int32_t partner = Markers.PartnerIndex(index);
-        if (partner >= 0) {
-            Markers.Delete(partner);
-            if (partner < index)
-                --index;
-        }
-        Markers.Delete(index);
-    }
+    if (m_edited >= 0 && m_edited < Markers.Count())
+        DeleteMarkerAndPartner(Markers, m_edited);
     marker.ID = Markers.NewID();
     marker.NextID = 0;
     return Markers.AddMarker(marker);

@@ -9,6 +9,17 @@
 
 namespace arranger {
 
+int32_t DeleteMarkerAndPartner(engine::TMMMarkerList& Markers, int32_t Index) {
+    const int32_t partner = Markers.PartnerIndex(Index);
+    if (partner >= 0) {
+        Markers.Delete(partner);
+        if (partner < Index)
+            --Index;
+    }
+    Markers.Delete(Index);
+    return Index;
+}
+
 TFindMarkerModel::TFindMarkerModel(engine::TMMMarkerList& Markers, TEditorHost& Host)
     : m_markers(Markers), m_host(Host) {}
 
@@ -106,13 +117,7 @@ void TFindMarkerModel::KeyDown(uint16_t& Key) {
         return;
     {
         engine::TMMUpdateScope update(m_markers);
-        const int32_t partner = m_markers.PartnerIndex(index);
-        if (partner >= 0) {
-            m_markers.Delete(partner);
-            if (partner < index)
-                --index;
-        }
-        m_markers.Delete(index);
+        index = DeleteMarkerAndPartner(m_markers, index);
     }
     FillList(std::min(index, m_markers.Count() - 1));
 }

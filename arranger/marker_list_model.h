@@ -13,6 +13,11 @@
 
 namespace arranger {
 
+/// Deletes the marker at Index and its region partner, the partner first,
+/// inside the caller's update of the list; returns where the marker's
+/// neighbours now begin (Index less one when the partner lay before it).
+int32_t DeleteMarkerAndPartner(engine::TMMMarkerList& Markers, int32_t Index);
+
 /// The Delete key's code in the play keys' numbering.
 inline constexpr uint16_t KeyDelete = 46;
 

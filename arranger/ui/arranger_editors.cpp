@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <memory>
+
 namespace arranger {
 
 namespace {
@@ -27,6 +29,16 @@ void showModal(QDialog* Dialog, std::function<void()> Effects) {
             Effects();
         Dialog->deleteLater();
     });
+}
+
+/// An editor of type Editor over element Index of Lane, made over Owner;
+/// null when there is no such element.
+template <class Editor, class Lane>
+Editor* editorFor(Lane* EditedLane, int32_t Index, QWidget& Owner) {
+    if (!EditedLane)
+        return nullptr;
+    auto editor = std::make_unique<Editor>(&Owner);
+    return editor->Show(*EditedLane, Index) ? editor.release() : nullptr;
 }
 
 } // namespace
@@ -42,14 +54,9 @@ TArrangerEditors::~TArrangerEditors() {
 // --- Entry points --------------------------------------------------------------
 
 void TArrangerEditors::ShowEventEditor(int32_t Lane, int32_t Index) {
-    TDiaPanelModel* lane = SlideLane(Lane - FirstSlideLane);
-    if (!lane)
+    auto* editor = editorFor<TCueEditor>(SlideLane(Lane - FirstSlideLane), Index, m_owner);
+    if (!editor)
         return;
-    auto* editor = new TCueEditor(&m_owner);
-    if (!editor->Show(*lane, Index)) {
-        delete editor;
-        return;
-    }
     editor->OnCurveEditor = [this] { ShowCurveWindow(); };
     editor->Model().OnPictureChanged = [this](const show::TDiaRef& dia) { pictureChanged(dia); };
     const show::TDiaRef dia = editor->Model().Dia();
@@ -62,14 +69,9 @@ void TArrangerEditors::ShowEventEditor(int32_t Lane, int32_t Index) {
 }
 
 void TArrangerEditors::ShowAuxEditor(int32_t Lane, int32_t Index) {
-    TAuxPanelModel* lane = AuxLane(Lane - FirstAuxLane);
-    if (!lane)
+    auto* editor = editorFor<TAuxEditor>(AuxLane(Lane - FirstAuxLane), Index, m_owner);
+    if (!editor)
         return;
-    auto* editor = new TAuxEditor(&m_owner);
-    if (!editor->Show(*lane, Index)) {
-        delete editor;
-        return;
-    }
     showModal(editor, [this] {
         m_model.BuildAllLists();
         m_main.SetProjectModified();

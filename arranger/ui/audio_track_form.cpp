@@ -1,7 +1,7 @@
 #include "arranger/ui/audio_track_form.h"
 
 #include "engine/mm_slider_scale.h"
-#include "show/language_texts.h"
+#include "arranger/ui/editor_widgets.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -14,11 +14,6 @@ namespace arranger {
 
 namespace {
 
-template <class W> W* named(W* Widget, const char* Name) {
-    Widget->setObjectName(QString::fromLatin1(Name));
-    return Widget;
-}
-
 int32_t volumeOffset(int32_t Volume) {
     return engine::SliderPositionToOffset(Volume, 0, TAudioTrackModel::VolumeMax,
                                           TAudioTrackForm::VolumeTravel, true);
@@ -30,24 +25,24 @@ TAudioTrackForm::TAudioTrackForm(QWidget* Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("AudioTrackForm"));
     setFixedSize(225, 193);
 
-    m_volume = named(new QSlider(Qt::Vertical, this), "VolSlider");
+    m_volume = Named(new QSlider(Qt::Vertical, this), "VolSlider");
     m_volume->setRange(0, VolumeTravel);
     m_volume->setGeometry(10, 10, 30, 140);
-    m_pan = named(new QSlider(Qt::Horizontal, this), "PanSlider");
+    m_pan = Named(new QSlider(Qt::Horizontal, this), "PanSlider");
     m_pan->setRange(TAudioTrackModel::PanMin, TAudioTrackModel::PanMax);
     m_pan->setGeometry(50, 10, 165, 24);
-    m_levels = named(new QLabel(this), "LblVolumes");
+    m_levels = Named(new QLabel(this), "LblVolumes");
     m_levels->setGeometry(50, 40, 165, 18);
-    m_mute = named(new QCheckBox(QStringLiteral("Mute"), this), "CBMute");
+    m_mute = Named(new QCheckBox(QStringLiteral("Mute"), this), "CBMute");
     m_mute->setGeometry(50, 64, 165, 20);
-    m_title = named(new QLineEdit(this), "EditTitle");
+    m_title = Named(new QLineEdit(this), "EditTitle");
     m_title->setGeometry(50, 90, 165, 22);
-    auto* reset = named(new QPushButton(QStringLiteral("0"), this), "BtnReset");
+    auto* reset = Named(new QPushButton(QStringLiteral("0"), this), "BtnReset");
     reset->setGeometry(10, 156, 30, 25);
-    auto* ok = named(new QPushButton(QStringLiteral("OK"), this), "BtnOK");
+    auto* ok = Named(new QPushButton(QStringLiteral("OK"), this), "BtnOK");
     ok->setGeometry(60, 156, 75, 25);
     ok->setDefault(true);
-    auto* cancel = named(new QPushButton(QString::fromStdString(show::LLStr(19)), this), "BtnCancel");
+    auto* cancel = Named(new QPushButton(LanguageText(19), this), "BtnCancel");
     cancel->setGeometry(140, 156, 75, 25);
 
     connect(m_volume, &QSlider::valueChanged, this, [this](int offset) {

@@ -1,7 +1,7 @@
 #include "arranger/ui/aux_editor.h"
 
 #include "engine/ui/mm_speed_button.h"
-#include "show/language_texts.h"
+#include "arranger/ui/editor_widgets.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -17,20 +17,11 @@ namespace arranger {
 
 namespace {
 
-QString text(int32_t Number) {
-    return QString::fromStdString(show::LLStr(Number));
-}
-
-template <class W> W* named(W* Widget, const QString& Name) {
-    Widget->setObjectName(Name);
-    return Widget;
-}
-
 /// Group: each button is a group of its own (GroupBase + bit) that may be
 /// up, so it toggles alone.
 engine::TMMSpeedButton* toggleButton(QWidget* Parent, const TAuxButton& Button, int32_t GroupBase,
                                      const QString& Name) {
-    auto* b = named(new engine::TMMSpeedButton(Parent), Name);
+    auto* b = Named(new engine::TMMSpeedButton(Parent), Name);
     b->SetCaption(QString(QLatin1Char(Button.Caption)));
     b->SetGroupIndex(GroupBase + Button.Bit);
     b->SetAllowAllUp(true);
@@ -57,41 +48,42 @@ TAuxEditor::TAuxEditor(QWidget* Parent, const show::TSettings& Settings)
                                                  QStringLiteral("Dimmer%1").arg(j));
         m_dimmers[std::size_t(j)]->setEnabled(m_model.DimmersEnabled());
     }
-    auto* relayLabel = named(new QLabel(text(389), this), QStringLiteral("Label1"));
+    auto* relayLabel = Named(new QLabel(LanguageText(389), this), QStringLiteral("Label1"));
     relayLabel->setGeometry(20, 8, 80, 16);
-    auto* dimmerLabel = named(new QLabel(text(151), this), QStringLiteral("Label2"));
+    auto* dimmerLabel = Named(new QLabel(LanguageText(151), this), QStringLiteral("Label2"));
     dimmerLabel->setGeometry(128, 8, 100, 16);
 
-    auto* command = named(new QGroupBox(" " + text(390) + " ", this), QStringLiteral("RGCommand"));
+    auto* command =
+        Named(new QGroupBox(" " + LanguageText(390) + " ", this), QStringLiteral("RGCommand"));
     command->setGeometry(236, 8, 92, 60);
     auto* commandLayout = new QVBoxLayout(command);
-    m_on = named(new QRadioButton(text(24), command), QStringLiteral("RGCommandOn"));
-    m_off = named(new QRadioButton(text(25), command), QStringLiteral("RGCommandOff"));
+    m_on = Named(new QRadioButton(LanguageText(24), command), QStringLiteral("RGCommandOn"));
+    m_off = Named(new QRadioButton(LanguageText(25), command), QStringLiteral("RGCommandOff"));
     commandLayout->addWidget(m_on);
     commandLayout->addWidget(m_off);
 
-    m_level = named(new QSlider(Qt::Horizontal, this), QStringLiteral("Slider10V"));
+    m_level = Named(new QSlider(Qt::Horizontal, this), QStringLiteral("Slider10V"));
     m_level->setRange(0, TAuxEditorModel::LevelSliderMax);
     m_level->setGeometry(236, 76, 92, 20);
-    m_levelLabel = named(new QLabel(this), QStringLiteral("Lbl10V"));
+    m_levelLabel = Named(new QLabel(this), QStringLiteral("Lbl10V"));
     m_levelLabel->setGeometry(236, 96, 92, 16);
-    m_rate = named(new QSlider(Qt::Horizontal, this), QStringLiteral("SliderRate"));
+    m_rate = Named(new QSlider(Qt::Horizontal, this), QStringLiteral("SliderRate"));
     m_rate->setRange(0, TAuxEditorModel::RateSliderMax);
     m_rate->setGeometry(236, 114, 92, 20);
-    m_rateLabel = named(new QLabel(this), QStringLiteral("LblRate"));
+    m_rateLabel = Named(new QLabel(this), QStringLiteral("LblRate"));
     m_rateLabel->setGeometry(236, 134, 92, 16);
     for (QWidget* w : {static_cast<QWidget*>(m_level), static_cast<QWidget*>(m_rate),
                        static_cast<QWidget*>(m_levelLabel)})
         w->setEnabled(m_model.DimmersEnabled());
 
-    m_title = named(new QLineEdit(this), QStringLiteral("Edit1"));
+    m_title = Named(new QLineEdit(this), QStringLiteral("Edit1"));
     m_title->setGeometry(20, 135, 200, 22);
-    m_freezed = named(new QCheckBox(text(15), this), QStringLiteral("CBFreezed"));
+    m_freezed = Named(new QCheckBox(LanguageText(15), this), QStringLiteral("CBFreezed"));
     m_freezed->setGeometry(20, 162, 200, 20);
-    auto* ok = named(new QPushButton(QStringLiteral("Ok"), this), QStringLiteral("BtnOk"));
+    auto* ok = Named(new QPushButton(QStringLiteral("Ok"), this), QStringLiteral("BtnOk"));
     ok->setGeometry(170, 185, 75, 25);
     ok->setDefault(true);
-    auto* cancel = named(new QPushButton(text(19), this), QStringLiteral("BtnCancel"));
+    auto* cancel = Named(new QPushButton(LanguageText(19), this), QStringLiteral("BtnCancel"));
     cancel->setGeometry(253, 185, 75, 25);
 
     connect(m_level, &QSlider::valueChanged, this, [this](int value) {

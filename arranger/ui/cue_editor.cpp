@@ -4,7 +4,7 @@
 #include "arranger/ui/masked_edit.h"
 #include "engine/ui/popup_service.h"
 #include "show/av_picture.h"
-#include "show/language_texts.h"
+#include "arranger/ui/editor_widgets.h"
 #include "show/ui/dia_cache.h"
 
 #include <QCheckBox>
@@ -24,25 +24,16 @@ namespace arranger {
 
 namespace {
 
-QString text(int32_t Number) {
-    return QString::fromStdString(show::LLStr(Number));
-}
-
 QString qs(const std::string& Text) {
     return QString::fromStdString(Text);
 }
 
-template <class W> W* named(W* Widget, const char* Name) {
-    Widget->setObjectName(QString::fromLatin1(Name));
-    return Widget;
-}
-
 QCheckBox* checkBox(QWidget* Parent, const char* Name, const QString& Caption) {
-    return named(new QCheckBox(Caption, Parent), Name);
+    return Named(new QCheckBox(Caption, Parent), Name);
 }
 
 QSlider* levelSlider(QWidget* Parent, const char* Name) {
-    auto* slider = named(new QSlider(Qt::Horizontal, Parent), Name);
+    auto* slider = Named(new QSlider(Qt::Horizontal, Parent), Name);
     slider->setRange(0, 10);
     slider->setPageStep(1);
     slider->setTickPosition(QSlider::TicksBelow);
@@ -69,27 +60,27 @@ void TCueEditor::buildControls() {
     auto* grid = new QGridLayout(this);
 
     // The slide: its picture, place, title and fixed flag.
-    m_image = named(new QLabel(this), "Image");
+    m_image = Named(new QLabel(this), "Image");
     m_image->setFixedSize(192, 128);
     m_image->setFrameShape(QFrame::Panel);
     m_image->setFrameShadow(QFrame::Sunken);
     grid->addWidget(m_image, 0, 0, 4, 2);
-    m_adr = named(new QLabel(this), "LblAdr");
-    m_pos = named(new QLabel(this), "LblPos");
+    m_adr = Named(new QLabel(this), "LblAdr");
+    m_pos = Named(new QLabel(this), "LblPos");
     QFont bold = m_adr->font();
     bold.setBold(true);
     m_adr->setFont(bold);
     m_pos->setFont(bold);
     grid->addWidget(m_adr, 4, 0);
     grid->addWidget(m_pos, 4, 1);
-    grid->addWidget(named(new QLabel(text(254), this), "Label1"), 5, 0);
-    m_title = named(new QLineEdit(this), "EditTitle");
+    grid->addWidget(Named(new QLabel(LanguageText(254), this), "Label1"), 5, 0);
+    m_title = Named(new QLineEdit(this), "EditTitle");
     m_title->setMaxLength(int(TCueEditorModel::MaxTitleLength));
     grid->addWidget(m_title, 5, 1);
-    m_fixed = checkBox(this, "CBFixed", text(295));
+    m_fixed = checkBox(this, "CBFixed", LanguageText(295));
     grid->addWidget(m_fixed, 6, 0);
-    auto* importButton = named(new QPushButton(text(31), this), "BtnMapNeu");
-    auto* deleteButton = named(new QPushButton(text(30), this), "BtnMapDel");
+    auto* importButton = Named(new QPushButton(LanguageText(31), this), "BtnMapNeu");
+    auto* deleteButton = Named(new QPushButton(LanguageText(30), this), "BtnMapDel");
     grid->addWidget(importButton, 7, 0);
     grid->addWidget(deleteButton, 7, 1);
 
@@ -102,7 +93,7 @@ void TCueEditor::buildControls() {
         {"LblStart", 17}, {"LblUp", 20}, {"LblStand", 21}, {"LblDown", 22}};
     QLineEdit* const times[] = {m_start, m_up, m_stand, m_down};
     for (int i = 0; i < 4; ++i) {
-        grid->addWidget(named(new QLabel(text(timeLabels[i].second), this), timeLabels[i].first), i,
+        grid->addWidget(Named(new QLabel(LanguageText(timeLabels[i].second), this), timeLabels[i].first), i,
                         2);
         grid->addWidget(times[i], i, 3);
     }
@@ -114,20 +105,20 @@ void TCueEditor::buildControls() {
     grid->addWidget(m_startHell, 4, 2);
     grid->addWidget(m_maxHell, 4, 3);
     grid->addWidget(m_endHell, 4, 4);
-    m_curveUp = named(new QComboBox(this), "ComboKurveAuf");
-    m_curveDown = named(new QComboBox(this), "ComboKurveAb");
+    m_curveUp = Named(new QComboBox(this), "ComboKurveAuf");
+    m_curveDown = Named(new QComboBox(this), "ComboKurveAb");
     for (QComboBox* list : {m_curveUp, m_curveDown}) {
         for (const std::string& item : m_model.CurveItems())
             list->addItem(qs(item));
         list->setEnabled(m_model.CurveListsEnabled());
     }
-    grid->addWidget(named(new QLabel(text(26), this), "Label8"), 5, 2);
+    grid->addWidget(Named(new QLabel(LanguageText(26), this), "Label8"), 5, 2);
     grid->addWidget(m_curveUp, 5, 3);
-    grid->addWidget(named(new QLabel(text(27), this), "Label9"), 6, 2);
+    grid->addWidget(Named(new QLabel(LanguageText(27), this), "Label9"), 6, 2);
     grid->addWidget(m_curveDown, 6, 3);
-    m_pulse = checkBox(this, "CBPulse", text(23));
-    m_pulseOn = named(new QLineEdit(this), "EditPulsOn");
-    m_pulseOff = named(new QLineEdit(this), "EditPulsOff");
+    m_pulse = checkBox(this, "CBPulse", LanguageText(23));
+    m_pulseOn = Named(new QLineEdit(this), "EditPulsOn");
+    m_pulseOff = Named(new QLineEdit(this), "EditPulsOff");
     for (QLineEdit* edit : {m_pulseOn, m_pulseOff}) {
         edit->setMaxLength(3);
         edit->setReadOnly(true);
@@ -137,27 +128,27 @@ void TCueEditor::buildControls() {
     m_popupOn = pulseMenu(true, "PopupAn");
     m_popupOff = pulseMenu(false, "PopupAus");
     grid->addWidget(m_pulse, 7, 2);
-    grid->addWidget(named(new QLabel(text(24), this), "Label14"), 7, 3);
+    grid->addWidget(Named(new QLabel(LanguageText(24), this), "Label14"), 7, 3);
     grid->addWidget(m_pulseOn, 7, 4);
-    grid->addWidget(named(new QLabel(text(25), this), "Label15"), 8, 3);
+    grid->addWidget(Named(new QLabel(LanguageText(25), this), "Label15"), 8, 3);
     grid->addWidget(m_pulseOff, 8, 4);
 
     // The flags.
-    m_active = checkBox(this, "CBActive", text(14));
-    m_freezed = checkBox(this, "CBFreezed", text(15));
-    m_connect = checkBox(this, "CBConnect", text(16));
+    m_active = checkBox(this, "CBActive", LanguageText(14));
+    m_freezed = checkBox(this, "CBFreezed", LanguageText(15));
+    m_connect = checkBox(this, "CBConnect", LanguageText(16));
     m_connect->setEnabled(false);
-    m_snapIn = checkBox(this, "CBUpSnap", text(28));
-    m_snapOut = checkBox(this, "CBDownSnap", text(29));
-    m_waitUp = checkBox(this, "CBWaitUp", text(255));
-    m_waitDown = checkBox(this, "CBWaitDown", text(256));
+    m_snapIn = checkBox(this, "CBUpSnap", LanguageText(28));
+    m_snapOut = checkBox(this, "CBDownSnap", LanguageText(29));
+    m_waitUp = checkBox(this, "CBWaitUp", LanguageText(255));
+    m_waitDown = checkBox(this, "CBWaitDown", LanguageText(256));
     int row = 0;
     for (QCheckBox* box : {m_active, m_freezed, m_connect, m_snapIn, m_snapOut, m_waitUp, m_waitDown})
         grid->addWidget(box, row++, 5);
 
-    auto* curveButton = named(new QPushButton(text(97), this), "BtnKurve");
-    auto* ok = named(new QPushButton(QStringLiteral("OK"), this), "BtnOK");
-    auto* cancel = named(new QPushButton(text(19), this), "BtnESC");
+    auto* curveButton = Named(new QPushButton(LanguageText(97), this), "BtnKurve");
+    auto* ok = Named(new QPushButton(QStringLiteral("OK"), this), "BtnOK");
+    auto* cancel = Named(new QPushButton(LanguageText(19), this), "BtnESC");
     ok->setDefault(true);
     grid->addWidget(curveButton, 8, 5);
     grid->addWidget(ok, 9, 4);
@@ -215,7 +206,7 @@ void TCueEditor::buildControls() {
 }
 
 QMenu* TCueEditor::pulseMenu(bool On, const char* Name) {
-    auto* menu = named(new QMenu(this), Name);
+    auto* menu = Named(new QMenu(this), Name);
     for (int32_t tag = 0; tag < 10; ++tag) {
         const QString caption = tag == 0 ? QStringLiteral("0.05") : QStringLiteral("0.%1").arg(tag);
         QAction* item = menu->addAction(caption);

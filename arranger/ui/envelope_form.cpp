@@ -1,12 +1,10 @@
 #include "arranger/ui/envelope_form.h"
 
 #include "arranger/ui/editor_dialogs.h"
-#include "engine/ui/dib_canvas_image.h"
-#include "show/language_texts.h"
+#include "arranger/ui/editor_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -14,25 +12,7 @@
 
 namespace arranger {
 
-TEnvelope::TEnvelope(QWidget* Parent)
-    : TMMCustomMarkerPanel(std::make_unique<TEnvelopeModel>(), Parent) {
-    resize(200, 100);
-    Envelope().SetColor(Color());
-}
-
-QImage TEnvelope::ComposeFrame() {
-    TEnvelopeModel& envelope = Envelope();
-    envelope.PaintEnvelope(&Bevel());
-    QImage frame(size(), QImage::Format_RGB32);
-    QPainter painter(&frame);
-    engine::CopyToDC(painter, envelope.Canvas(), {0, 0, width(), height()}, 0, 0);
-    return frame;
-}
-
-void TEnvelope::Changed() {
-    Envelope().SetColor(Color());
-    TMMCustomMarkerPanel::Changed();
-}
+TEnvelope::TEnvelope(QWidget* Parent) : TMMEnvelope(std::make_unique<TEnvelopeModel>(), Parent) {}
 
 TEnvelopeForm::TEnvelopeForm(TEditorHost* Host, QWidget* Parent, show::TCurveTable& Curves)
     : QDialog(Parent) {
@@ -63,7 +43,7 @@ TEnvelopeForm::TEnvelopeForm(TEditorHost* Host, QWidget* Parent, show::TCurveTab
     }
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("BtnOK"));
-    auto* cancel = new QPushButton(QString::fromStdString(show::LLStr(19)), this);
+    auto* cancel = new QPushButton(LanguageText(19), this);
     cancel->setObjectName(QStringLiteral("BtnCancel"));
     row->addWidget(ok);
     row->addWidget(cancel);

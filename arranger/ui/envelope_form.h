@@ -1,9 +1,8 @@
 #pragma once
 // The curve window and its envelope control.
 //
-// TEnvelope is the envelope control's window: it forwards the mouse to its
-// model (arranger/envelope_model.h) and shows the picture the model
-// composes, with the marks over it.
+// TEnvelope is the envelope control's window: the engine envelope's window
+// over the control's model (arranger/envelope_model.h).
 //
 // TEnvelopeForm is the curve window over its model
 // (arranger/envelope_form_model.h): one tab per user curve, the envelope,
@@ -13,7 +12,7 @@
 // Main thread only.
 
 #include "arranger/envelope_form_model.h"
-#include "engine/ui/mm_marker_panel.h"
+#include "engine/ui/mm_envelope.h"
 
 #include <QDialog>
 
@@ -24,15 +23,11 @@ class QTabBar;
 
 namespace arranger {
 
-class TEnvelope : public engine::TMMCustomMarkerPanel {
+class TEnvelope : public engine::TMMEnvelope {
 public:
     explicit TEnvelope(QWidget* Parent = nullptr);
 
     TEnvelopeModel& Envelope() { return static_cast<TEnvelopeModel&>(Model()); }
-
-protected:
-    QImage ComposeFrame() override;
-    void Changed() override;
 };
 
 class TEnvelopeForm : public QDialog {

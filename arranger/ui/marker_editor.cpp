@@ -1,7 +1,7 @@
 #include "arranger/ui/marker_editor.h"
 
 #include "arranger/ui/masked_edit.h"
-#include "show/language_texts.h"
+#include "arranger/ui/editor_widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,19 +19,6 @@
 
 namespace arranger {
 
-namespace {
-
-QString text(int32_t Number) {
-    return QString::fromStdString(show::LLStr(Number));
-}
-
-template <class W> W* named(W* Widget, const char* Name) {
-    Widget->setObjectName(QString::fromLatin1(Name));
-    return Widget;
-}
-
-} // namespace
-
 TMarkerEditor::TMarkerEditor(QWidget* Parent, const show::TSettings& Settings)
     : QDialog(Parent), m_model(Settings) {
     setObjectName(QStringLiteral("MarkerEditor"));
@@ -39,18 +26,18 @@ TMarkerEditor::TMarkerEditor(QWidget* Parent, const show::TSettings& Settings)
     setFixedSize(332, 344);
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    m_name = named(new QLineEdit(this), "editName");
+    m_name = Named(new QLineEdit(this), "editName");
     m_name->setMaxLength(80);
     m_start = MakeMaskedEdit(this, EditTimeMask(m_model.TimeFormat()), "meStart");
-    m_comment = named(new QPlainTextEdit(this), "memoComment");
-    form->addRow(text(244), m_name);
-    form->addRow(text(245), m_start);
-    form->addRow(text(246), m_comment);
+    m_comment = Named(new QPlainTextEdit(this), "memoComment");
+    form->addRow(LanguageText(244), m_name);
+    form->addRow(LanguageText(245), m_start);
+    form->addRow(LanguageText(246), m_comment);
     layout->addLayout(form);
-    m_fixed = named(new QCheckBox(text(15), this), "ckbFixed");
+    m_fixed = Named(new QCheckBox(LanguageText(15), this), "ckbFixed");
     layout->addWidget(m_fixed);
 
-    auto* merge = named(new QGroupBox(" " + text(247) + " ", this), "grpMerge");
+    auto* merge = Named(new QGroupBox(" " + LanguageText(247) + " ", this), "grpMerge");
     auto* mergeLayout = new QVBoxLayout(merge);
     const std::vector<std::string> mergeItems = TMarkerEditorModel::MergeItems();
     for (int i = 0; i < 3; ++i) {
@@ -60,15 +47,15 @@ TMarkerEditor::TMarkerEditor(QWidget* Parent, const show::TSettings& Settings)
     }
     layout->addWidget(merge);
 
-    auto* cd = named(new QGroupBox(" " + text(335) + " ", this), "GroupBoxCD");
+    auto* cd = Named(new QGroupBox(" " + LanguageText(335) + " ", this), "GroupBoxCD");
     auto* cdLayout = new QHBoxLayout(cd);
-    m_mode = named(new QComboBox(cd), "CBoxMode");
+    m_mode = Named(new QComboBox(cd), "CBoxMode");
     for (const std::string& item : TMarkerEditorModel::ModeItems())
         m_mode->addItem(QString::fromStdString(item));
-    m_type = named(new QComboBox(cd), "CBoxType");
+    m_type = Named(new QComboBox(cd), "CBoxType");
     for (const std::string& item : TMarkerEditorModel::TypeItems())
         m_type->addItem(QString::fromStdString(item));
-    m_track = named(new QSpinBox(cd), "SpinTrack");
+    m_track = Named(new QSpinBox(cd), "SpinTrack");
     m_track->setRange(TMarkerEditorModel::TrackMin, TMarkerEditorModel::TrackMax);
     cdLayout->addWidget(m_mode);
     cdLayout->addWidget(m_type);
@@ -76,9 +63,9 @@ TMarkerEditor::TMarkerEditor(QWidget* Parent, const show::TSettings& Settings)
     layout->addWidget(cd);
 
     auto* buttons = new QHBoxLayout;
-    auto* ok = named(new QPushButton(QStringLiteral("OK"), this), "btnOk");
+    auto* ok = Named(new QPushButton(QStringLiteral("OK"), this), "btnOk");
     ok->setDefault(true);
-    auto* cancel = named(new QPushButton(text(19), this), "btnCancel");
+    auto* cancel = Named(new QPushButton(LanguageText(19), this), "btnCancel");
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);

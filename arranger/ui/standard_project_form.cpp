@@ -1,6 +1,6 @@
 #include "arranger/ui/standard_project_form.h"
 
-#include "show/language_texts.h"
+#include "arranger/ui/editor_widgets.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -9,19 +9,6 @@
 #include <QSlider>
 
 namespace arranger {
-
-namespace {
-
-QString text(int32_t Number) {
-    return QString::fromStdString(show::LLStr(Number));
-}
-
-template <class W> W* named(W* Widget, const char* Name) {
-    Widget->setObjectName(QString::fromLatin1(Name));
-    return Widget;
-}
-
-} // namespace
 
 TStProForm::TStProForm(QWidget* Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("StProForm"));
@@ -45,8 +32,8 @@ TStProForm::TStProForm(QWidget* Parent) : QDialog(Parent) {
     int32_t y = 10;
     for (std::size_t i = 0; i < 3; ++i) {
         const Slider& s = sliders[i];
-        named(new QLabel(text(s.text), this), s.label)->setGeometry(10, y, 120, 20);
-        *s.slider = named(new QSlider(Qt::Horizontal, this), s.name);
+        Named(new QLabel(LanguageText(s.text), this), s.label)->setGeometry(10, y, 120, 20);
+        *s.slider = Named(new QSlider(Qt::Horizontal, this), s.name);
         (*s.slider)->setRange(s.min, s.max);
         (*s.slider)->setValue(s.position);
         (*s.slider)->setGeometry(130, y, 150, 20);
@@ -56,12 +43,12 @@ TStProForm::TStProForm(QWidget* Parent) : QDialog(Parent) {
         connect(*s.slider, &QSlider::valueChanged, this, [this] { recompute(); });
         y += 34;
     }
-    named(new QLabel(text(167), this), "Label4")->setGeometry(10, y, 120, 20);
-    m_slides = named(new QLineEdit(QString::fromStdString(m_model.SlidesText), this), "EditDia");
+    Named(new QLabel(LanguageText(167), this), "Label4")->setGeometry(10, y, 120, 20);
+    m_slides = Named(new QLineEdit(QString::fromStdString(m_model.SlidesText), this), "EditDia");
     m_slides->setGeometry(130, y, 60, 22);
     connect(m_slides, &QLineEdit::editingFinished, this, [this] { recompute(); });
     y += 34;
-    named(new QLabel(text(162), this), "Label5")->setGeometry(10, y, 120, 20);
+    Named(new QLabel(LanguageText(162), this), "Label5")->setGeometry(10, y, 120, 20);
     auto* group = new QButtonGroup(this);
     for (int32_t i = 0; i < 3; ++i) {
         auto* button = new QPushButton(QString::number(i + 2), this);
@@ -74,12 +61,12 @@ TStProForm::TStProForm(QWidget* Parent) : QDialog(Parent) {
     m_projectors[0]->setChecked(true);
     connect(group, &QButtonGroup::idClicked, this, [this] { recompute(); });
 
-    auto* start = named(new QPushButton(text(17), this), "BtnStart");
+    auto* start = Named(new QPushButton(LanguageText(17), this), "BtnStart");
     start->setGeometry(110, 200, 75, 25);
     start->setDefault(true);
-    auto* cancel = named(new QPushButton(text(19), this), "BtnCancel");
+    auto* cancel = Named(new QPushButton(LanguageText(19), this), "BtnCancel");
     cancel->setGeometry(190, 200, 75, 25);
-    auto* help = named(new QPushButton(text(18), this), "BtnHelp");
+    auto* help = Named(new QPushButton(LanguageText(18), this), "BtnHelp");
     help->setGeometry(270, 200, 75, 25);
     help->hide();
     connect(start, &QPushButton::clicked, this, &QDialog::accept);
