@@ -39,10 +39,8 @@ std::string PulseTimeText(int32_t Index) {
 }
 
 TCueEditorModel::TCueEditorModel(const show::TSettings& Settings)
-    : m_format(TEditTimeFormat::FromSettings(Settings)),
-      m_defFadeUp(Settings.clampedDefFadeUp()),
-      m_defTop(Settings.clampedDefTop()),
-      m_defFadeDown(Settings.clampedDefFadeDown()),
+    : m_format(TEditTimeFormat::FromSettings(Settings)), m_defFadeUp(Settings.clampedDefFadeUp()),
+      m_defTop(Settings.clampedDefTop()), m_defFadeDown(Settings.clampedDefFadeDown()),
       m_maxTime(Settings.clampedMaxArrangerTime()) {
     const int32_t mode = Settings.clampedCueSignalMode();
     m_curvesEnabled = mode == 2 || mode == 3;
@@ -103,7 +101,8 @@ bool TCueEditorModel::Apply() {
     // From the previous cue's fade-out start to the next cue's fade-in end,
     // the dissolves on both sides included (0 and 2000000000 without them).
     const int32_t from = m_index > 0 ? m_lane->CueFadeOutStart(m_index - 1) : NoPrevious;
-    const int32_t to = m_index + 1 < m_lane->GetCount() ? m_lane->CueFadeInEnd(m_index + 1) : NoNext;
+    const int32_t to =
+        m_index + 1 < m_lane->GetCount() ? m_lane->CueFadeInEnd(m_index + 1) : NoNext;
     m_lane->RedrawRange(std::min(from, to), std::max(from, to));
     return true;
 }
@@ -216,12 +215,11 @@ void TCueEditorModel::EditUp(std::string_view Text) {
 
 void TCueEditorModel::EditStand(std::string_view Text) {
     const int32_t value = ParseEditTime(Text, m_format.SecMode).value_or(m_defTop);
-    const int32_t stand =
-        m_nextConnected
-            ? ClampBetween(value, 0, int64_t{m_next.FadeInEnd} - m_cue.FadeInEnd)
-            : ClampBetween(value, 0,
-                           int64_t{m_next.Start} - m_cue.FadeInEnd -
-                               (int64_t{m_cue.End} - m_cue.FadeOutStart));
+    const int32_t stand = m_nextConnected
+                              ? ClampBetween(value, 0, int64_t{m_next.FadeInEnd} - m_cue.FadeInEnd)
+                              : ClampBetween(value, 0,
+                                             int64_t{m_next.Start} - m_cue.FadeInEnd -
+                                                 (int64_t{m_cue.End} - m_cue.FadeOutStart));
     const int64_t fadeOutStart = int64_t{m_cue.FadeInEnd} + stand;
     const int64_t change = fadeOutStart - m_cue.FadeOutStart;
     m_cue.FadeOutStart = ClampBetween(fadeOutStart, INT32_MIN, INT32_MAX);

@@ -179,8 +179,8 @@ private:
     const show::TCue* m_original = nullptr; ///< the lane's cue the dialog opened
     show::TCue m_cue;
     bool m_nextConnected = false;
-    TTimes m_prev;  ///< 0 for the first cue
-    TTimes m_next;  ///< 2000000000 for the last cue
+    TTimes m_prev; ///< 0 for the first cue
+    TTimes m_next; ///< 2000000000 for the last cue
     bool m_prevSnapOut = false;
     std::string m_title;
     bool m_fixed = false;

@@ -74,7 +74,8 @@ void TEnvelopeFormModel::showCurve() {
     for (int32_t x = 1; x < CurveMaxX; ++x)
         if (curve.Flags[std::size_t(x)])
             m_envelope.InsertPoint(
-                engine::TMMEnvelopePoint(x, curveValue(curve.Values[std::size_t(x)]), false), false);
+                engine::TMMEnvelopePoint(x, curveValue(curve.Values[std::size_t(x)]), false),
+                false);
     m_loading = false;
     m_curveEdited = false;
     m_name = platform::cp1252ToUtf8(curve.Name);
@@ -173,9 +174,9 @@ void TEnvelopeFormModel::EnvelopeMouseMoved() {
         return;
     const int32_t x = m_envelope.Point(point).X;
     // A fade-out runs through its curve from the end backwards.
-    m_host->SetLocator(m_previewUp
-                           ? engine::LinearInterpolateRound(x, 0, CurveMaxX, c->Start, c->FadeInEnd)
-                           : engine::LinearInterpolateRound(x, 0, CurveMaxX, c->End, c->FadeOutStart));
+    m_host->SetLocator(
+        m_previewUp ? engine::LinearInterpolateRound(x, 0, CurveMaxX, c->Start, c->FadeInEnd)
+                    : engine::LinearInterpolateRound(x, 0, CurveMaxX, c->End, c->FadeOutStart));
 }
 
 void TEnvelopeFormModel::writeBack() {

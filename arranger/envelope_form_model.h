@@ -34,8 +34,8 @@ public:
 
     /// What closing asks.
     enum class TClose : uint8_t {
-        Closed,  ///< the window may close
-        Ask,     ///< ask language text 144 with Yes, No and Cancel, then AnswerCancel
+        Closed, ///< the window may close
+        Ask,    ///< ask language text 144 with Yes, No and Cancel, then AnswerCancel
     };
 
     /// Copies the program's curves and shows the first; Host (null: none)

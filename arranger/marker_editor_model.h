@@ -30,7 +30,7 @@ public:
     static constexpr int32_t TypeCount = 5;
     static constexpr int32_t TrackMin = 1, TrackMax = 99;
     static constexpr uint32_t ColorWithCommand = 16777215; ///< white
-    static constexpr uint32_t ColorPlain = 255;             ///< red
+    static constexpr uint32_t ColorPlain = 255;            ///< red
 
     /// Reads the time format as the dialog is created.
     explicit TMarkerEditorModel(const show::TSettings& Settings = show::Settings);
@@ -74,8 +74,8 @@ public:
 
 private:
     TEditTimeFormat m_format;
-    int32_t m_edited = -1;            ///< the earlier end, -1 for a new marker
-    engine::TMMMarker m_opened;       ///< what the dialog opened (defaults for new)
+    int32_t m_edited = -1;      ///< the earlier end, -1 for a new marker
+    engine::TMMMarker m_opened; ///< what the dialog opened (defaults for new)
 };
 
 } // namespace arranger

@@ -41,8 +41,8 @@ private:
 /// What of projector J's cue list the margins of one cue depend on: the
 /// cues of J just before and after it.
 struct TTrayAssignment::TNeighbours {
-    int32_t Count = 0;       ///< cues in J's list
-    int32_t N = 0;           ///< cues of J starting before the cue
+    int32_t Count = 0; ///< cues in J's list
+    int32_t N = 0;     ///< cues of J starting before the cue
     int32_t PrevEnd = 0;
     int32_t PrevSlot = 0;
     int32_t NextStart = 0;

@@ -37,9 +37,10 @@ TEST(EditTimeTextTest, TimesShowAndReadBackInEveryFormat) {
         TEditTimeFormat format;
         const char* text;
     };
-    for (const Case& c : {Case{90500, minutes, "  01:30.50"}, Case{7530500, longLine, "  125:30.50"},
-                          Case{90500, longLine, "  001:30.50"}, Case{90500, seconds, "  00090.50"},
-                          Case{0, minutes, "  00:00.00"}, Case{5999990, minutes, "  99:59.99"}}) {
+    for (const Case& c :
+         {Case{90500, minutes, "  01:30.50"}, Case{7530500, longLine, "  125:30.50"},
+          Case{90500, longLine, "  001:30.50"}, Case{90500, seconds, "  00090.50"},
+          Case{0, minutes, "  00:00.00"}, Case{5999990, minutes, "  99:59.99"}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(EditTimeText(c.ms, c.format), c.text);
         EXPECT_EQ(ParseEditTime(c.text, c.format.SecMode), c.ms);
@@ -85,8 +86,9 @@ protected:
     ///   2: 6000..8000..9000..10000 (connected)
     ///   3: 20000..21000..23000..24000
     void addCues() {
-        for (const show::TCue& c : {cueAt(0, 500, 1500, 2000), cueAt(3000, 4000, 6000, 8000),
-                                    cueAt(8000, 8000, 9000, 10000), cueAt(20000, 21000, 23000, 24000)}) {
+        for (const show::TCue& c :
+             {cueAt(0, 500, 1500, 2000), cueAt(3000, 4000, 6000, 8000),
+              cueAt(8000, 8000, 9000, 10000), cueAt(20000, 21000, 23000, 24000)}) {
             show::TCue cue = c;
             cue.Dia = std::make_shared<show::TDia>(0x100 + uint32_t(lane.GetCount()));
             ASSERT_TRUE(lane.AddCue(cue));
@@ -143,12 +145,14 @@ TEST_F(CueEditorTest, AFreeCueMovesAndStretchesInsideItsGap) {
     TCueEditorModel editor(settings);
     ASSERT_TRUE(editor.Show(lane, 3));
     editor.EditStart(minutes(5000));
-    EXPECT_EQ(timesOf(editor.Cue()), (Times{10000, 11000, 13000, 14000})) << "held at the previous end";
+    EXPECT_EQ(timesOf(editor.Cue()), (Times{10000, 11000, 13000, 14000}))
+        << "held at the previous end";
     editor.EditStart("  ");
     EXPECT_EQ(timesOf(editor.Cue()), (Times{11000, 12000, 14000, 15000}))
         << "an unreadable start goes to the fade-in end";
     editor.EditUp(FadeTimeText(30000));
-    EXPECT_EQ(timesOf(editor.Cue()), (Times{11000, 41000, 43000, 44000})) << "no next cue: no bound";
+    EXPECT_EQ(timesOf(editor.Cue()), (Times{11000, 41000, 43000, 44000}))
+        << "no next cue: no bound";
 
     ASSERT_TRUE(editor.Show(lane, 0));
     editor.EditUp(FadeTimeText(9000));
@@ -172,12 +176,15 @@ TEST_F(CueEditorTest, StandAndFadeOutOfACueWithAConnectedNextCueStayInTheDissolv
     TCueEditorModel editor(settings);
     ASSERT_TRUE(editor.Show(lane, 1));
     editor.EditStand(minutes(90000));
-    EXPECT_EQ(timesOf(editor.Cue()), (Times{3000, 4000, 8000, 8000})) << "up to the next fade-in end";
+    EXPECT_EQ(timesOf(editor.Cue()), (Times{3000, 4000, 8000, 8000}))
+        << "up to the next fade-in end";
     editor.EditStand(minutes(1000));
     editor.EditDown(FadeTimeText(90000));
-    EXPECT_EQ(timesOf(editor.Cue()), (Times{3000, 4000, 5000, 9000})) << "up to the next fade-out start";
+    EXPECT_EQ(timesOf(editor.Cue()), (Times{3000, 4000, 5000, 9000}))
+        << "up to the next fade-out start";
     ASSERT_TRUE(editor.Apply());
-    EXPECT_EQ(laneTimes()[2], (Times{5000, 9000, 9000, 10000})) << "the next cue follows the dissolve";
+    EXPECT_EQ(laneTimes()[2], (Times{5000, 9000, 9000, 10000}))
+        << "the next cue follows the dissolve";
 }
 
 TEST_F(CueEditorTest, ADamagedCueLongerThanItsGapIsHeldWithoutCrossingItsBounds) {
@@ -303,7 +310,8 @@ TEST_F(CueEditorTest, OkWritesTheSlideAndRefusesALaneThatLostTheCue) {
 
 TEST_F(CueEditorTest, PictureImportAndDeleteActAtOnce) {
     addCues();
-    const std::filesystem::path bmp = std::filesystem::temp_directory_path() / "kaleon_cue_editor.bmp";
+    const std::filesystem::path bmp =
+        std::filesystem::temp_directory_path() / "kaleon_cue_editor.bmp";
     QImage picture(192, 128, QImage::Format_RGB888);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(QString::fromStdString(bmp.string()), "BMP"));

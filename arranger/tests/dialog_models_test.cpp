@@ -140,9 +140,9 @@ TEST(StandardProjectModelTest, ResultsComeFromTheControlsClamped) {
         const char* text;
         int32_t slides;
     };
-    for (const Case& c : {Case{"36", 36}, Case{"1000", 800}, Case{"abc", 10}, Case{"  42 ", 42},
-                          Case{"1", 3}, Case{"", 10}, Case{"12x", 10},
-                          Case{"99999999999999999999", 10}}) {
+    for (const Case& c :
+         {Case{"36", 36}, Case{"1000", 800}, Case{"abc", 10}, Case{"  42 ", 42}, Case{"1", 3},
+          Case{"", 10}, Case{"12x", 10}, Case{"99999999999999999999", 10}}) {
         EXPECT_EQ(SlideCountOf(c.text), c.slides) << c.text;
     }
     TStProModel model;

@@ -58,7 +58,9 @@ public:
     void BuildAuxList() override { calls.push_back("aux list"); }
     void PublishCurves() override { calls.push_back("publish curves"); }
     void RepaintSlideLanes() override { calls.push_back("repaint slide lanes"); }
-    void EditMarker(int32_t Index) override { calls.push_back("edit marker " + std::to_string(Index)); }
+    void EditMarker(int32_t Index) override {
+        calls.push_back("edit marker " + std::to_string(Index));
+    }
 
     void SetProjectModified() override { calls.push_back("modified"); }
     bool Playing() const override { return playing; }

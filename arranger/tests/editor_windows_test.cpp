@@ -47,7 +47,8 @@ struct AnsweringDialogs : TEditorDialogs {
         shown.push_back(&Dialog);
         TEditorDialogs::ShowModal(Dialog, std::move(Done));
     }
-    void Ask(QWidget*, const std::string& Text, TButtons, std::function<void(TAnswer)> Done) override {
+    void Ask(QWidget*, const std::string& Text, TButtons,
+             std::function<void(TAnswer)> Done) override {
         questions.push_back(Text);
         TAnswer answer = answers.empty() ? TAnswer::Cancel : answers.front();
         if (!answers.empty())
@@ -59,7 +60,9 @@ struct AnsweringDialogs : TEditorDialogs {
                       std::function<void(std::vector<std::string>)> Done) override {
         Done(pictures);
     }
-    template <class T> T* last() const { return shown.empty() ? nullptr : dynamic_cast<T*>(shown.back()); }
+    template <class T> T* last() const {
+        return shown.empty() ? nullptr : dynamic_cast<T*>(shown.back());
+    }
 };
 
 /// The main window with playback.
@@ -182,13 +185,15 @@ TEST_F(EditorWindowTest, TheCueEditorEditsTheCueAndOkRebuildsAndTellsTheSlidesVi
     EXPECT_EQ(places.places, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}}));
     EXPECT_GE(main.modifiedCount, 1);
     ASSERT_EQ(model->ProjectorCueLists()[0].Count(), 2);
-    EXPECT_EQ(model->ProjectorCueLists()[0].GetCue(1)->Start, 12500) << "the cue lists were rebuilt";
+    EXPECT_EQ(model->ProjectorCueLists()[0].GetCue(1)->Start, 12500)
+        << "the cue lists were rebuilt";
 }
 
 TEST_F(EditorWindowTest, CancelKeepsTheCueButNotTheDeletedPicture) {
     addCue(0, 10000, 20000);
     const show::TDiaRef dia = model->SlideLane(0).GetCue(0)->Dia;
-    const std::filesystem::path bmp = std::filesystem::temp_directory_path() / "kaleon_editor_window.bmp";
+    const std::filesystem::path bmp =
+        std::filesystem::temp_directory_path() / "kaleon_editor_window.bmp";
     QImage picture(64, 48, QImage::Format_RGB888);
     picture.fill(Qt::blue);
     ASSERT_TRUE(picture.save(QString::fromStdString(bmp.string()), "BMP"));
@@ -335,7 +340,8 @@ TEST_F(EditorWindowTest, TheCurveWindowAsksOnCancelAfterAChangeAndOkPublishes) {
     child<QPushButton>(form, "BtnCancel")->click();
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(show::CurveTable, before) << "No discards";
-    EXPECT_EQ(dialogs.questions, (std::vector<std::string>{"text 144 of 1025", "text 144 of 1025"}));
+    EXPECT_EQ(dialogs.questions,
+              (std::vector<std::string>{"text 144 of 1025", "text 144 of 1025"}));
 
     const auto publishedBefore = store.Current();
     editors->ShowCurveWindow();
@@ -394,8 +400,9 @@ TEST(EditorDialogsTest, TheDefaultServiceOpensWithoutANestedLoop) {
     EXPECT_FALSE(answer);
     box->button(QMessageBox::No)->click();
     EXPECT_EQ(answer, TAnswer::No);
-    EXPECT_EQ(FileDialogFilters("Windows Bitmaps (*.bmp)|*.bmp|Alle Bitmaps (*.bmp;*.klb)|*.bmp;*.klb"),
-              (QStringList{"Windows Bitmaps (*.bmp)", "Alle Bitmaps (*.bmp *.klb)"}));
+    EXPECT_EQ(
+        FileDialogFilters("Windows Bitmaps (*.bmp)|*.bmp|Alle Bitmaps (*.bmp;*.klb)|*.bmp;*.klb"),
+        (QStringList{"Windows Bitmaps (*.bmp)", "Alle Bitmaps (*.bmp *.klb)"}));
 }
 
 } // namespace

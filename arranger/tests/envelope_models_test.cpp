@@ -208,7 +208,8 @@ TEST_F(CurveWindowTest, EditsAreStoredFromThePolylineAndScalingStopsAtTheTop) {
     EXPECT_EQ(c.Values[2], 36);
     EXPECT_EQ(c.Values[5], 225);
     EXPECT_EQ(c.Values[8], 237) << "between the points from the line (truncated)";
-    EXPECT_EQ(host.take(), (std::vector<std::string>{"publish curves", "modified", "repaint slide lanes"}));
+    EXPECT_EQ(host.take(),
+              (std::vector<std::string>{"publish curves", "modified", "repaint slide lanes"}));
 
     TEnvelopeFormModel again(envelope, &host, curves);
     again.ResetCurve();
@@ -237,8 +238,8 @@ TEST_F(CurveWindowTest, CancelAfterAChangeAsks) {
 }
 
 TEST_F(CurveWindowTest, TheLocatorFollowsADraggedPointOnlyForOneCueInView) {
-    cueUsing(0, 10000, 20000, 3, 0);  // curve 3 up: 10000..11100
-    cueUsing(1, 90000, 99000, 0, 3);  // out of view
+    cueUsing(0, 10000, 20000, 3, 0); // curve 3 up: 10000..11100
+    cueUsing(1, 90000, 99000, 0, 3); // out of view
     TEnvelopeFormModel window(envelope, &host, curves);
     window.ChangeTab(2);
     EXPECT_EQ(window.PreviewLane(), 0);

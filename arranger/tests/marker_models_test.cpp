@@ -104,7 +104,8 @@ TEST_F(MarkerTest, ANewMarkerStartsAtThePopupTimeAndIsVisible) {
     editor.Show(markers, edited, 7530500);
     EXPECT_EQ(editor.PositionText, "  125:30.50") << "three minute digits on a long time line";
     EXPECT_EQ(editor.Name, "Marker");
-    EXPECT_EQ(std::tie(editor.MergeIndex, editor.ModeIndex, editor.Track), std::make_tuple(0, 0, 1));
+    EXPECT_EQ(std::tie(editor.MergeIndex, editor.ModeIndex, editor.Track),
+              std::make_tuple(0, 0, 1));
     editor.Name = std::string(90, 'n');
     editor.Comment = std::string(300, 'c');
     editor.PositionText = "  ???";
@@ -123,11 +124,12 @@ TEST_F(MarkerTest, TypeTextsNameTheFlagsAndTheCommand) {
         const char* text;
     };
     const uint32_t rc = engine::MarkerHasRemoteCode;
-    for (const Case& c : {Case{0x01, 0, "text 341 of 1025 "},
-                          Case{0x0F, 0, "text 341 of 1025 text 342 of 1025 text 343 of 1025 text 344 of 1025 "},
-                          Case{rc, 1u << 24 | 5u, "CD  RC5 text 337 of 1025 05"},
-                          Case{rc, 2u << 24 | 3u << 16, "CD  ESI text 340 of 1025"},
-                          Case{rc | 0x02, 4u << 16, "text 342 of 1025 CD  "}}) {
+    for (const Case& c :
+         {Case{0x01, 0, "text 341 of 1025 "},
+          Case{0x0F, 0, "text 341 of 1025 text 342 of 1025 text 343 of 1025 text 344 of 1025 "},
+          Case{rc, 1u << 24 | 5u, "CD  RC5 text 337 of 1025 05"},
+          Case{rc, 2u << 24 | 3u << 16, "CD  ESI text 340 of 1025"},
+          Case{rc | 0x02, 4u << 16, "text 342 of 1025 CD  "}}) {
         engine::TMMMarker m = marker(9, 0, 0, c.flags);
         m.RemoteCode = c.code;
         EXPECT_EQ(TFindMarkerModel::TypeText(m), c.text);
@@ -142,16 +144,19 @@ TEST_F(MarkerTest, TheListLocatesPlaysAndStops) {
     list.Click(1);
     EXPECT_EQ(host.take(), (std::vector<std::string>{"locator 3000", "show 3000"}));
     list.Press(0, 5);
-    EXPECT_EQ(host.take(), (std::vector<std::string>{"locator 1000", "show 1000", "end 5000", "play"}))
+    EXPECT_EQ(host.take(),
+              (std::vector<std::string>{"locator 1000", "show 1000", "end 5000", "play"}))
         << "a region's earlier end plays to the later one";
     list.Press(1, 5);
     EXPECT_EQ(host.take(), (std::vector<std::string>{"locator 3000", "show 3000", "stop"}));
     list.Press(2, 5);
-    EXPECT_EQ(host.take(), (std::vector<std::string>{"locator 5000", "show 5000", "end 1800000", "play"}))
+    EXPECT_EQ(host.take(),
+              (std::vector<std::string>{"locator 5000", "show 5000", "end 1800000", "play"}))
         << "from the later end the region's start lies behind: to the end of the range";
     host.playing = false;
     list.Press(1, 20);
-    EXPECT_EQ(host.take(), (std::vector<std::string>{"locator 3000", "show 3000"})) << "off the symbol";
+    EXPECT_EQ(host.take(), (std::vector<std::string>{"locator 3000", "show 3000"}))
+        << "off the symbol";
     host.canStart = false;
     list.Press(1, 5);
     EXPECT_EQ(host.take(), (std::vector<std::string>{"locator 3000", "show 3000"}));

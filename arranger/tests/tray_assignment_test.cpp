@@ -46,7 +46,9 @@ protected:
                                    dias, settings);
         return assignment.AssignSlidesToTrays();
     }
-    static std::pair<int32_t, int32_t> placeOf(const show::TDiaRef& Dia) { return {Dia->Tray, Dia->Slot}; }
+    static std::pair<int32_t, int32_t> placeOf(const show::TDiaRef& Dia) {
+        return {Dia->Tray, Dia->Slot};
+    }
 
     show::TSettings settings;
     show::TDias dias;
@@ -158,8 +160,9 @@ TEST_F(TrayAssignmentTest, MarginsFollowTheNeighbouringCuesOfTheProjector) {
     cue(0, 10000, 20000, before);
     cue(0, 50000, 60000, after);
     builder = std::make_unique<testing::TCueListBuilder>(settings);
-    TTrayAssignment assignment({lanes.Lanes, &builder->Lists, [this] { builder->Build(lanes.Lanes); }, {}},
-                               dias, settings);
+    TTrayAssignment assignment(
+        {lanes.Lanes, &builder->Lists, [this] { builder->Build(lanes.Lanes); }, {}}, dias,
+        settings);
     assignment.CollectLightTableCues();
     const show::TCue c = cueAt(30000, 30500, 34500, 35000);
     const show::TCueList& list = builder->Lists[0];

@@ -1,7 +1,7 @@
 #include "arranger/ui/audio_track_form.h"
 
-#include "engine/mm_slider_scale.h"
 #include "arranger/ui/editor_widgets.h"
+#include "engine/mm_slider_scale.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "arranger/ui/aux_editor.h"
 
-#include "engine/ui/mm_speed_button.h"
 #include "arranger/ui/editor_widgets.h"
+#include "engine/ui/mm_speed_button.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

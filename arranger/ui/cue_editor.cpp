@@ -1,10 +1,10 @@
 #include "arranger/ui/cue_editor.h"
 
 #include "arranger/ui/editor_dialogs.h"
+#include "arranger/ui/editor_widgets.h"
 #include "arranger/ui/masked_edit.h"
 #include "engine/ui/popup_service.h"
 #include "show/av_picture.h"
-#include "arranger/ui/editor_widgets.h"
 #include "show/ui/dia_cache.h"
 
 #include <QCheckBox>
@@ -93,8 +93,8 @@ void TCueEditor::buildControls() {
         {"LblStart", 17}, {"LblUp", 20}, {"LblStand", 21}, {"LblDown", 22}};
     QLineEdit* const times[] = {m_start, m_up, m_stand, m_down};
     for (int i = 0; i < 4; ++i) {
-        grid->addWidget(Named(new QLabel(LanguageText(timeLabels[i].second), this), timeLabels[i].first), i,
-                        2);
+        grid->addWidget(
+            Named(new QLabel(LanguageText(timeLabels[i].second), this), timeLabels[i].first), i, 2);
         grid->addWidget(times[i], i, 3);
     }
 
@@ -143,7 +143,8 @@ void TCueEditor::buildControls() {
     m_waitUp = checkBox(this, "CBWaitUp", LanguageText(255));
     m_waitDown = checkBox(this, "CBWaitDown", LanguageText(256));
     int row = 0;
-    for (QCheckBox* box : {m_active, m_freezed, m_connect, m_snapIn, m_snapOut, m_waitUp, m_waitDown})
+    for (QCheckBox* box :
+         {m_active, m_freezed, m_connect, m_snapIn, m_snapOut, m_waitUp, m_waitDown})
         grid->addWidget(box, row++, 5);
 
     auto* curveButton = Named(new QPushButton(LanguageText(97), this), "BtnKurve");
@@ -156,9 +157,8 @@ void TCueEditor::buildControls() {
 
     // What the controls do.
     const auto field = [this](QLineEdit* edit, void (TCueEditorModel::*apply)(std::string_view)) {
-        connect(edit, &QLineEdit::textEdited, this, [this, edit, apply] {
-            (m_model.*apply)(edit->displayText().toStdString());
-        });
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, edit, apply] { (m_model.*apply)(edit->displayText().toStdString()); });
         connect(edit, &QLineEdit::editingFinished, this, [this, edit, apply] {
             (m_model.*apply)(edit->displayText().toStdString());
             refill();
@@ -184,7 +184,8 @@ void TCueEditor::buildControls() {
     flag(m_waitDown, &TCueEditorModel::SetWaitDown);
     flag(m_fixed, &TCueEditorModel::SetFixed);
     const auto level = [this](QSlider* slider, void (TCueEditorModel::*set)(int32_t)) {
-        connect(slider, &QSlider::valueChanged, this, [this, set](int value) { (m_model.*set)(value); });
+        connect(slider, &QSlider::valueChanged, this,
+                [this, set](int value) { (m_model.*set)(value); });
     };
     level(m_startHell, &TCueEditorModel::SetStartBrightness);
     level(m_maxHell, &TCueEditorModel::SetBrightness);
@@ -251,10 +252,9 @@ void TCueEditor::refill() {
     SetFieldText(*m_pulseOff, m_model.PulseOffText());
     m_pulseOn->setEnabled(m_model.PulseEditsEnabled());
     m_pulseOff->setEnabled(m_model.PulseEditsEnabled());
-    for (auto [slider, position] :
-         {std::pair{m_startHell, m_model.StartBrightnessPosition()},
-          std::pair{m_maxHell, m_model.BrightnessPosition()},
-          std::pair{m_endHell, m_model.EndBrightnessPosition()}}) {
+    for (auto [slider, position] : {std::pair{m_startHell, m_model.StartBrightnessPosition()},
+                                    std::pair{m_maxHell, m_model.BrightnessPosition()},
+                                    std::pair{m_endHell, m_model.EndBrightnessPosition()}}) {
         const QSignalBlocker block(slider);
         slider->setValue(position);
     }
@@ -326,8 +326,9 @@ bool TCueEditor::eventFilter(QObject* Watched, QEvent* Event) {
                static_cast<QMouseEvent*>(Event)->button() == Qt::RightButton) {
         auto* edit = static_cast<QLineEdit*>(Watched);
         if (edit->isEnabled())
-            engine::PopupService().Popup(on ? *m_popupOn : *m_popupOff,
-                                         edit->mapToGlobal(static_cast<QMouseEvent*>(Event)->position().toPoint()));
+            engine::PopupService().Popup(
+                on ? *m_popupOn : *m_popupOff,
+                edit->mapToGlobal(static_cast<QMouseEvent*>(Event)->position().toPoint()));
         return true;
     }
     return QDialog::eventFilter(Watched, Event);

@@ -95,12 +95,13 @@ QStringList FileDialogFilters(const std::string& Filter) {
 
 void TEditorDialogs::ShowModal(QDialog& Dialog, std::function<void(bool Accepted)> Done) {
     Dialog.setWindowModality(Qt::ApplicationModal);
-    QObject::connect(&Dialog, &QDialog::finished, &Dialog,
-                     [Done = std::move(Done)](int result) {
-                         if (Done)
-                             Done(result == QDialog::Accepted);
-                     },
-                     Qt::SingleShotConnection);
+    QObject::connect(
+        &Dialog, &QDialog::finished, &Dialog,
+        [Done = std::move(Done)](int result) {
+            if (Done)
+                Done(result == QDialog::Accepted);
+        },
+        Qt::SingleShotConnection);
     Dialog.open();
 }
 
@@ -111,12 +112,11 @@ void TEditorDialogs::Ask(QWidget* Parent, const std::string& Text, TButtons Butt
     box->setObjectName(QStringLiteral("Question"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
-    QObject::connect(box, &QMessageBox::finished, box,
-                     [box, Buttons, Done = std::move(Done)](int) {
-                         const int button = box->standardButton(box->clickedButton());
-                         if (Done)
-                             Done(answerOf(button, Buttons));
-                     });
+    QObject::connect(box, &QMessageBox::finished, box, [box, Buttons, Done = std::move(Done)](int) {
+        const int button = box->standardButton(box->clickedButton());
+        if (Done)
+            Done(answerOf(button, Buttons));
+    });
     box->open();
 }
 

@@ -62,8 +62,9 @@ TEnvelopeForm::TEnvelopeForm(TEditorHost* Host, QWidget* Parent, show::TCurveTab
     });
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& name) {
         m_model->SetName(name.toStdString());
-        m_tabs->setTabText(m_model->CurrentTab(),
-                           QString::fromStdString(m_model->TabCaptions()[std::size_t(m_model->CurrentTab())]));
+        m_tabs->setTabText(
+            m_model->CurrentTab(),
+            QString::fromStdString(m_model->TabCaptions()[std::size_t(m_model->CurrentTab())]));
     });
     connect(made[0], &QPushButton::clicked, this, [this] {
         m_model->ScaleUp();

@@ -50,21 +50,25 @@ public:
         const QRect row = Option.rect;
         const bool selected = Option.state & QStyle::State_Selected;
         Painter->save();
-        Painter->fillRect(row, Option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
+        Painter->fillRect(row,
+                          Option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
         // The play symbol: a triangle in the row's first 14 pixels.
         QPainterPath triangle;
         const int top = row.top() + 1;
         triangle.moveTo(row.left() + 3, top);
         triangle.lineTo(row.left() + 3, top + RowHeight - 3);
-        triangle.lineTo(row.left() + TFindMarkerModel::PlaySymbolWidth - 3, top + (RowHeight - 3) / 2);
+        triangle.lineTo(row.left() + TFindMarkerModel::PlaySymbolWidth - 3,
+                        top + (RowHeight - 3) / 2);
         triangle.closeSubpath();
         Painter->fillPath(triangle, QColor(0, 128, 0));
-        Painter->setPen(Option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        Painter->setPen(
+            Option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         const auto& columns = m_form.m_model.Items();
         const std::size_t item = std::size_t(Index.row());
         if (item < columns.size()) {
             for (int section = 0; section < 3; ++section) {
-                const int left = m_form.m_header->sectionPosition(section) + (section == 0 ? SymbolRoom : 0);
+                const int left =
+                    m_form.m_header->sectionPosition(section) + (section == 0 ? SymbolRoom : 0);
                 const int right = m_form.m_header->sectionPosition(section) +
                                   m_form.m_header->sectionSize(section);
                 const QRect cell(left, row.top(), std::max(0, right - left), row.height());
@@ -98,7 +102,8 @@ TFindMarkerForm::TFindMarkerForm(engine::TMMMarkerList& Markers, TEditorHost& Ho
     m_headerModel = new QStandardItemModel(0, 3, this);
     const std::vector<std::string> captions = TFindMarkerModel::HeaderTexts();
     for (int i = 0; i < 3; ++i)
-        m_headerModel->setHorizontalHeaderItem(i, new QStandardItem(QString::fromStdString(captions[std::size_t(i)])));
+        m_headerModel->setHorizontalHeaderItem(
+            i, new QStandardItem(QString::fromStdString(captions[std::size_t(i)])));
     m_header = new QHeaderView(Qt::Horizontal, this);
     m_header->setObjectName(QStringLiteral("MarkerHeader"));
     m_header->setModel(m_headerModel);
@@ -147,7 +152,8 @@ QRect TFindMarkerForm::RowRect(int32_t Index) const {
 
 bool TFindMarkerForm::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == m_list->viewport()) {
-        if (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonDblClick) {
+        if (Event->type() == QEvent::MouseButtonPress ||
+            Event->type() == QEvent::MouseButtonDblClick) {
             const auto* mouse = static_cast<QMouseEvent*>(Event);
             const QPoint at = mouse->position().toPoint();
             const QListWidgetItem* item = m_list->itemAt(at);

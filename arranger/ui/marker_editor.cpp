@@ -1,7 +1,7 @@
 #include "arranger/ui/marker_editor.h"
 
-#include "arranger/ui/masked_edit.h"
 #include "arranger/ui/editor_widgets.h"
+#include "arranger/ui/masked_edit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

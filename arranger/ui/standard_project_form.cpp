@@ -26,8 +26,8 @@ TStProForm::TStProForm(QWidget* Parent) : QDialog(Parent) {
          m_model.StartPosition()},
         {&m_stand, "SliderStand", "Label2", 165, TStProModel::StandMin, TStProModel::StandMax,
          m_model.StandPosition()},
-        {&m_dissolve, "SliderUe", "Label3", 166, TStProModel::DissolveMin,
-         TStProModel::DissolveMax, m_model.DissolvePosition()},
+        {&m_dissolve, "SliderUe", "Label3", 166, TStProModel::DissolveMin, TStProModel::DissolveMax,
+         m_model.DissolvePosition()},
     };
     int32_t y = 10;
     for (std::size_t i = 0; i < 3; ++i) {

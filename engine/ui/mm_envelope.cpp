@@ -6,7 +6,8 @@
 
 namespace engine {
 
-TMMEnvelope::TMMEnvelope(QWidget* Parent) : TMMEnvelope(std::make_unique<TMMEnvelopeModel>(), Parent) {}
+TMMEnvelope::TMMEnvelope(QWidget* Parent)
+    : TMMEnvelope(std::make_unique<TMMEnvelopeModel>(), Parent) {}
 
 TMMEnvelope::TMMEnvelope(std::unique_ptr<TMMEnvelopeModel> Model, QWidget* Parent)
     : TMMCustomMarkerPanel(std::move(Model), Parent) {
