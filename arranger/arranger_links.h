@@ -56,6 +56,17 @@ public:
     /// A click on the status bar's hover panel: the mixer's overload lamp
     /// is cleared.
     virtual void ClearMixerOverload() = 0;
+
+    // Playback as the marker list starts and stops it (nothing plays
+    // without a main window that plays).
+    /// The show is playing.
+    virtual bool Playing() const { return false; }
+    /// The stop button was pressed.
+    virtual void BtnStopClick() {}
+    /// Playback starts from the locator.
+    virtual void StartPlayback() {}
+    /// Where the mixer stops playing (TMixer::SetEndTime), in ms.
+    virtual void SetMixerEndTime(int32_t) {}
 };
 
 /// Stands in for the main window until the program's main window exists:
