@@ -112,11 +112,14 @@ TRecorderModel::TRecorderModel(TRecorderDialogs& Dialogs, TRecorderMemory& Memor
     m_waveIn.SetCallBackMode(engine::cmThread);
     m_waveIn.SetTimeFormat(engine::tfMillisecond);
     m_waveIn.OnBufferReady = [this](engine::TObject*, engine::PWaveHdr) { RecWaveInBufferReady(); };
+    // Stops and closes the recorder did not ask for end the recording; the
+    // reaction waits until the chain's own handling is over, and is
+    // dropped when another file has become the target meanwhile.
     m_waveIn.OnStop = [this](engine::TObject*) {
         if (!m_closingInput && m_inputRunning)
-            platform::postToMainThread(m_token, [this] {
-                if (m_inputRunning)
-                    recordingEnded("The sound card stopped sending data: the recording has ended.");
+            platform::postToMainThread(m_token, [this, target = m_target] {
+                if (target == m_target)
+                    recordingEnded(InputStoppedText);
             });
     };
     engine::TMMConnector::SetEnterIdle(false);
@@ -124,13 +127,12 @@ TRecorderModel::TRecorderModel(TRecorderDialogs& Dialogs, TRecorderMemory& Memor
     m_queue.SetQueueMode(engine::qmWrite);
     m_file.Wave()->SetTimeFormat(engine::tfMillisecond);
     m_file.Wave()->SetFileMustExist(false);
-    // A file that closes while the recorder did not close the chain has
-    // ended the recording: a write failed or the volume ran short.
+    // A file closes by itself when a write failed or the volume ran short.
     m_file.OnClose = [this](engine::TObject*) {
         if (!m_closingInput)
-            platform::postToMainThread(m_token, [this] {
-                recordingEnded("The recording has ended: the file could not be written (is the volume "
-                               "full?). It keeps what was recorded until then.");
+            platform::postToMainThread(m_token, [this, target = m_target] {
+                if (target == m_target)
+                    recordingEnded(FileEndedText);
             });
     };
     m_waveIn.SetOutput(&m_connector);
@@ -186,6 +188,9 @@ void TRecorderModel::closeInput() {
         m_dialogs.ShowWarning(e.what());
     }
     m_closingInput = false;
+    // Closing writes what was queued; the file may refuse that last part.
+    if (m_inputRunning && m_file.WriteFailed())
+        recordingEnded(FileEndedText);
 }
 
 // ---------------------------------------------------------------------------
@@ -193,8 +198,9 @@ void TRecorderModel::closeInput() {
 
 void TRecorderModel::SetTargetFile(const std::string& FileName) {
     assertMainThread();
-    m_inputRunning = false;
     closeInput();
+    m_inputRunning = false;
+    ++m_target;
     m_waveIn.SetOutput(&m_connector);
     m_switch.Reset();
     m_autoStarted.store(false);
@@ -293,9 +299,14 @@ void TRecorderModel::CBAutoStartClick(bool Checked) {
     changed();
 }
 
+bool TRecorderModel::rateChangeAllowed() const {
+    // The buttons may not show an automatic start yet: ask the switch.
+    return m_rate48 && !m_switch.On() && m_switch.WrittenBytes() == 0;
+}
+
 void TRecorderModel::SampleRateGroupClick(int32_t Item) {
     const int32_t rate = Item == 1 ? 48000 : 44100;
-    if (rate == m_recordRate || !m_buttons.SampleRate) {
+    if (rate == m_recordRate || !rateChangeAllowed()) {
         changed(); // the group shows the rate in force again
         return;
     }

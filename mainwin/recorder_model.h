@@ -87,6 +87,11 @@ public:
     static constexpr int32_t QueueEntries = 50;
     /// The warning for an input that does not start, as the system words it.
     static constexpr const char* NoDataText = "Die Soundkarte sendet keine Daten !";
+    /// Why a recording ended by itself.
+    static constexpr const char* FileEndedText =
+        "The recording has ended: the file could not be written (is the volume full?). It keeps what "
+        "was recorded until then.";
+    static constexpr const char* InputStoppedText = "The sound card stopped sending data: the recording has ended.";
 
     /// The window's creation: 44.1 kHz, input not running, the slider and
     /// the box from Memory, the input on the setting DeviceIDRec, the rate
@@ -195,6 +200,7 @@ private:
     /// nothing was). Prefix leads the message.
     void reportLoss(std::string Prefix);
     void recordingEnded(const std::string& Why);
+    bool rateChangeAllowed() const;
     int64_t bytesToMs(int64_t Bytes) const;
 
     TRecorderDialogs& m_dialogs;
@@ -222,6 +228,7 @@ private:
     bool m_closingInput = false;
     bool m_timerEnabled = false;
     bool m_formClosed = false;
+    uint64_t m_target = 0; ///< counts targets, so a late notice of an old one is dropped
     std::string m_fileName;
     std::optional<std::string> m_insertFile;
     TRecorderButtons m_buttons;

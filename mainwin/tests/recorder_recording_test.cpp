@@ -6,6 +6,7 @@
 #include "mainwin/recorder_model.h"
 #include "mainwin/tests/recorder_fixtures.h"
 
+#include "platform/user_message.h"
 #include "platform/volume.h"
 
 #include <gtest/gtest.h>
@@ -334,6 +335,35 @@ TEST(RecorderRecording, AFullVolumeEndsTheRecordingWithAMessageAndAFinishedFile)
     EXPECT_EQ(model.InsertFileName(), take.string());
     model.FormClose();
     EXPECT_EQ(soxi(take).samples, info.samples) << "closing leaves it as it was";
+}
+
+TEST(RecorderRecording, AnInputThatStopsByItselfEndsTheRecordingVisibly) {
+    const fs::path dir = wavetest::scratchDir("recorder-input-stops");
+    const fs::path sourceFile = noiseSource(dir, 4, 26);
+    const Bytes source = wavetest::samplesOf(sourceFile);
+    std::vector<std::string> engineMessages;
+    const auto previous = platform::setUserMessageHandler(
+        [&](std::string_view Text) { engineMessages.emplace_back(Text); });
+    RecorderBench bench("virtual:source=" + sourceFile.string());
+    TRecorderModel& model = bench.open();
+    bench.target(dir / "take.wav");
+    model.BtnStartClick();
+    bench.run(1000);
+    bench.device().setStep(platform::WaveStep::Write, platform::WaveStepAction::fail());
+    bench.run(200, RecorderBench::Writer);
+    ASSERT_TRUE(pollFor([&] {
+        platform::processPostedTasks();
+        return model.Ended();
+    }));
+    platform::setUserMessageHandler(previous);
+    EXPECT_FALSE(model.Recording());
+    EXPECT_EQ(bench.dialogs.warnings, std::vector<std::string>{TRecorderModel::InputStoppedText});
+    EXPECT_EQ(engineMessages.size(), 1u) << "the input's own error is shown too";
+    EXPECT_EQ(model.Buttons(), (TRecorderButtons{false, false, false, true, true, true, false, false}));
+    model.FormClose();
+    const Bytes file = wavetest::samplesOf(dir / "take.wav");
+    EXPECT_GT(file.size(), size_t(BytesPerSecond) * 9 / 10);
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), source.begin())) << "what came in is kept";
 }
 
 TEST(RecorderRecording, AnotherRateStartsAnEmptyFileOverAtThatRate) {
