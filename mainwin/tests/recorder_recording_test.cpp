@@ -66,12 +66,32 @@ private:
     int m_waiting = 0;
 };
 
-/// Noise as a WAV source (every buffer unlike any other).
-fs::path noiseSource(const fs::path& Dir, double Seconds, unsigned Seed) {
-    const fs::path source = Dir / "source.wav";
-    wavetest::writeWave(source, 16, 2, 44100, wavetest::randomBytes(size_t(Seconds * BytesPerSecond), Seed));
-    return source;
+/// The recorder with its automatic start armed at Level dB, its input
+/// running into Target.
+TRecorderModel& armed(RecorderBench& Bench, int32_t Level, const fs::path& Target) {
+    Bench.memory = {Level, true};
+    TRecorderModel& model = Bench.open();
+    Bench.target(Target);
+    return model;
 }
+
+/// A folder of its own and noise as the input's WAV source (every buffer
+/// unlike any other), with the recorder's bench on it.
+struct NoiseRun {
+    NoiseRun(const char* Name, double Seconds, unsigned Seed)
+        : dir(wavetest::scratchDir(Name)),
+          source(wavetest::randomBytes(size_t(Seconds * BytesPerSecond), Seed)),
+          bench("virtual:source=" + writeSource(dir, source).string()) {}
+
+    static fs::path writeSource(const fs::path& Dir, const Bytes& Samples) {
+        wavetest::writeWave(Dir / "source.wav", 16, 2, 44100, Samples);
+        return Dir / "source.wav";
+    }
+
+    fs::path dir;
+    Bytes source;
+    RecorderBench bench;
+};
 
 TEST(RecorderRecording, StartsOnTheNinePeakNeverTheEightAndRecordsOneGapFreeSlice) {
     const fs::path dir = wavetest::scratchDir("recorder-level");
@@ -97,10 +117,8 @@ TEST(RecorderRecording, StartsOnTheNinePeakNeverTheEightAndRecordsOneGapFreeSlic
     ASSERT_EQ(peakOf(4 * BytesPerSecond, 7 * BytesPerSecond), 9);
 
     RecorderBench bench("virtual:source=" + (dir / "source.wav").string());
-    bench.memory = {-72, true};
-    TRecorderModel& model = bench.open();
+    TRecorderModel& model = armed(bench, -72, dir / "take.wav");
     ASSERT_EQ(model.RecordThreshold(), 8);
-    bench.target(dir / "take.wav");
     bench.run(4000); // through the whole 8-peak part
     EXPECT_FALSE(model.Recording()) << "a peak of 8 is not above the threshold";
     bench.run(100);
@@ -139,9 +157,7 @@ TEST(RecorderRecording, ALaterCrossingStartsNothingUntilTheBoxOrANewFileArmsIt) 
                   .exitCode,
               0);
     RecorderBench bench("virtual:source=" + (dir / "source.wav").string());
-    bench.memory = {-24, true};
-    TRecorderModel& model = bench.open();
-    bench.target(dir / "a.wav");
+    TRecorderModel& model = armed(bench, -24, dir / "a.wav");
     bench.run(700);
     ASSERT_TRUE(model.Recording());
     model.BtnStopClick();
@@ -182,9 +198,7 @@ TEST(RecorderRecording, ANegativePeakStartsItToo) {
     }
     wavetest::writeWave(dir / "source.wav", 16, 2, 44100, samples);
     RecorderBench bench("virtual:source=" + (dir / "source.wav").string());
-    bench.memory = {-72, true};
-    TRecorderModel& model = bench.open();
-    bench.target(dir / "take.wav");
+    TRecorderModel& model = armed(bench, -72, dir / "take.wav");
     bench.run(900);
     EXPECT_FALSE(model.Recording());
     bench.run(300);
@@ -193,10 +207,8 @@ TEST(RecorderRecording, ANegativePeakStartsItToo) {
 }
 
 TEST(RecorderRecording, ByHandTheFileTakesWhatWasQueuedAtTheStartAndAllUpToTheStop) {
-    const fs::path dir = wavetest::scratchDir("recorder-hand");
-    const fs::path sourceFile = noiseSource(dir, 5, 21);
-    const Bytes source = wavetest::samplesOf(sourceFile);
-    RecorderBench bench("virtual:source=" + sourceFile.string());
+    NoiseRun run("recorder-hand", 5, 21);
+    auto& [dir, source, bench] = run;
     TRecorderModel& model = bench.open();
     bool closeAsked = false;
     model.OnCloseRequest = [&] { closeAsked = true; };
@@ -230,10 +242,8 @@ TEST(RecorderRecording, ByHandTheFileTakesWhatWasQueuedAtTheStartAndAllUpToTheSt
 }
 
 TEST(RecorderRecording, AStalledWriterMakesTheQueueDropAndTheLostTimeIsReported) {
-    const fs::path dir = wavetest::scratchDir("recorder-stall");
-    const fs::path sourceFile = noiseSource(dir, 8, 22);
-    const Bytes source = wavetest::samplesOf(sourceFile);
-    RecorderBench bench("virtual:source=" + sourceFile.string());
+    NoiseRun run("recorder-stall", 8, 22);
+    auto& [dir, source, bench] = run;
     TRecorderModel& model = bench.open();
     Gate writer;
     model.RecWaveFile().BeforeWrite = [&] { writer.pass(); };
@@ -268,8 +278,8 @@ TEST(RecorderRecording, AStalledWriterMakesTheQueueDropAndTheLostTimeIsReported)
 }
 
 TEST(RecorderRecording, InputOverrunsWhileRecordingAreCountedAndReported) {
-    const fs::path dir = wavetest::scratchDir("recorder-overrun");
-    RecorderBench bench("virtual:source=" + noiseSource(dir, 10, 23).string());
+    NoiseRun run("recorder-overrun", 10, 23);
+    auto& [dir, source, bench] = run;
     TRecorderModel& model = bench.open();
     Gate input;
     model.OnInputBuffer = [&] { input.pass(); };
@@ -293,13 +303,12 @@ TEST(RecorderRecording, InputOverrunsWhileRecordingAreCountedAndReported) {
 }
 
 TEST(RecorderRecording, AFullVolumeEndsTheRecordingWithAMessageAndAFinishedFile) {
-    const fs::path dir = wavetest::scratchDir("recorder-full");
-    const fs::path sourceFile = noiseSource(dir, 6, 24);
-    const Bytes source = wavetest::samplesOf(sourceFile);
-    const fs::path take = dir / "take.wav";
     struct HooksGone {
         ~HooksGone() { platform::setVolumeHooks({}); }
     } hooksGone;
+    NoiseRun run("recorder-full", 6, 24);
+    auto& [dir, source, bench] = run;
+    const fs::path take = dir / "take.wav";
     platform::setVolumeHooks({[take](const fs::path&) -> std::optional<platform::DiskSpace> {
                                   std::error_code ec;
                                   const auto size = fs::file_size(take, ec);
@@ -308,7 +317,6 @@ TEST(RecorderRecording, AFullVolumeEndsTheRecordingWithAMessageAndAFinishedFile)
                                   return platform::DiskSpace{uint64_t(1) << 40, uint64_t(1) << 40};
                               },
                               {}});
-    RecorderBench bench("virtual:source=" + sourceFile.string());
     TRecorderModel& model = bench.open();
     bench.target(take);
     model.BtnStartClick();
@@ -338,13 +346,11 @@ TEST(RecorderRecording, AFullVolumeEndsTheRecordingWithAMessageAndAFinishedFile)
 }
 
 TEST(RecorderRecording, AnInputThatStopsByItselfEndsTheRecordingVisibly) {
-    const fs::path dir = wavetest::scratchDir("recorder-input-stops");
-    const fs::path sourceFile = noiseSource(dir, 4, 26);
-    const Bytes source = wavetest::samplesOf(sourceFile);
+    NoiseRun run("recorder-input-stops", 4, 26);
+    auto& [dir, source, bench] = run;
     std::vector<std::string> engineMessages;
     const auto previous = platform::setUserMessageHandler(
         [&](std::string_view Text) { engineMessages.emplace_back(Text); });
-    RecorderBench bench("virtual:source=" + sourceFile.string());
     TRecorderModel& model = bench.open();
     bench.target(dir / "take.wav");
     model.BtnStartClick();
@@ -367,8 +373,8 @@ TEST(RecorderRecording, AnInputThatStopsByItselfEndsTheRecordingVisibly) {
 }
 
 TEST(RecorderRecording, AnotherRateStartsAnEmptyFileOverAtThatRate) {
-    const fs::path dir = wavetest::scratchDir("recorder-rate");
-    RecorderBench bench("virtual:source=" + noiseSource(dir, 4, 25).string());
+    NoiseRun run("recorder-rate", 4, 25);
+    auto& [dir, source, bench] = run;
     TRecorderModel& model = bench.open();
     bench.target(dir / "take.wav");
     bench.run(200);
