@@ -10,8 +10,10 @@
 namespace arranger {
 
 int32_t DeleteMarkerAndPartner(engine::TMMMarkerList& Markers, int32_t Index) {
+    // A region file may name a marker as its own partner; deleting it twice
+    // would take the next marker with it.
     const int32_t partner = Markers.PartnerIndex(Index);
-    if (partner >= 0) {
+    if (partner >= 0 && partner != Index) {
         Markers.Delete(partner);
         if (partner < Index)
             --Index;

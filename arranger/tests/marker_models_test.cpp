@@ -179,6 +179,14 @@ TEST_F(MarkerTest, DeleteRemovesBothEndsAndOtherKeysGoToThePlayKeys) {
     EXPECT_EQ(host.take(), (std::vector<std::string>{"key 32"}));
 }
 
+TEST_F(MarkerTest, AMarkerNamingItselfAsPartnerIsDeletedAlone) {
+    markers.AddMarker(marker(4, 4000, 4));
+    const int32_t index = markers.IndexOfOffset(4000);
+    ASSERT_GE(index, 0);
+    DeleteMarkerAndPartner(markers, index);
+    EXPECT_EQ(offsets(), (std::vector<int32_t>{1000, 3000, 5000}));
+}
+
 TEST_F(MarkerTest, AnEmptyListIgnoresClicks) {
     markers.Clear();
     TFindMarkerModel list(markers, host);
