@@ -32,7 +32,7 @@ int32_t countTag(const std::vector<std::string>& Lines, std::string_view Tag) {
 TEST(ShowFileBlock, StoresTheSelectedItemsWithTheSlidesTheyShowOnce) {
     FixedDate date;
     const fs::path folder = freshFolder("block_write");
-    TStandaloneShowDocument doc;
+    TWindowlessShowDocument doc;
     const show::TDiaRef used = slideAt(doc, 1, 5, 0xA1, "Used twice");
     const show::TDiaRef unused = slideAt(doc, 1, 6, 0xA2, "Not selected");
     slideAt(doc, show::LightTableTray, 7, 0xA3, "Lonely");
@@ -66,11 +66,11 @@ TEST(ShowFileBlock, StoresTheSelectedItemsWithTheSlidesTheyShowOnce) {
 TEST(ShowFileBlock, InsertedAtAnOffsetEverythingMovesAndArrivesSelected) {
     FixedDate date;
     const fs::path folder = freshFolder("block_insert");
-    TStandaloneShowDocument source;
+    TWindowlessShowDocument source;
     buildRichShow(source, folder, true);
     WriteShowFile(source, folder / "all", false);
 
-    TStandaloneShowDocument target;
+    TWindowlessShowDocument target;
     const show::TDiaRef other = slideAt(target, 3, 100, 0x77, "Already here");
     target.SlideLane(3).AddCue(cueOn(other, 0, 100, 200, 300));
     engine::TMMMarker marker;
@@ -121,7 +121,7 @@ TEST(ShowFileBlock, InsertedAtAnOffsetEverythingMovesAndArrivesSelected) {
 
 TEST(ShowFileBlock, ASlideWhosePlaceIsTakenGoesToTheLightTableAndItsCuesFollowIt) {
     const fs::path folder = freshFolder("block_collision");
-    TStandaloneShowDocument source;
+    TWindowlessShowDocument source;
     const show::TDiaRef mine = slideAt(source, 2, 9, 0xB1, "Mine");
     show::TCue cue = cueOn(mine, 1000, 2000, 3000, 4000);
     cue.Selected = true;
@@ -135,7 +135,7 @@ TEST(ShowFileBlock, ASlideWhosePlaceIsTakenGoesToTheLightTableAndItsCuesFollowIt
     source.SlideLane(5).AddCue(cue);
     WriteShowFile(source, folder / "b", false);
 
-    TStandaloneShowDocument target;
+    TWindowlessShowDocument target;
     const show::TDiaRef theirs = slideAt(target, 2, 9, 0xC1, "Theirs");
     slideAt(target, show::LightTableTray, 0, 0xC2);
     ReadShowFile(target, folder / "b.kb5", false, 0);
@@ -233,7 +233,7 @@ TEST(ShowFileWaves, AMovedWaveIsFoundByItsNameInEachFolderInTurn) {
             records.push_back(line);
     writeText(project / "p.kl5", showFileOf(records));
 
-    TStandaloneShowDocument doc;
+    TWindowlessShowDocument doc;
     doc.Folders = {wavFolder.string(), altFolder.string()};
     const TShowFileReadResult result = ReadShowFile(doc, project / "p.kl5", true, 0);
     EXPECT_EQ(result.SampleErrors, 0);
@@ -262,7 +262,7 @@ TEST(ShowFileWaves, NamesThatAreNoFileNamesAndFilesThatAreNoFilesAreNotFound) {
 
     show::LoadLanguageLibrary(KL4STR_LIBRARY_FILE);
     MessageLog log;
-    TStandaloneShowDocument doc;
+    TWindowlessShowDocument doc;
     doc.Folders = {sound.string(), ""};
     const TShowFileReadResult result = ReadShowFile(doc, folder / "p.kl5", true, 0);
     EXPECT_EQ(result.SampleErrors, 7);
@@ -289,7 +289,7 @@ TEST(ShowFileWaves, ReadingTheAudioAgainAddsOnlyTheSamplesThatWereMissing) {
         records.insert(records.end(), lines.begin(), lines.end());
     writeText(folder / "p.kl5", showFileOf(records));
 
-    TStandaloneShowDocument doc;
+    TWindowlessShowDocument doc;
     const TShowFileReadResult first = ReadShowFile(doc, folder / "p.kl5", true, 0);
     EXPECT_EQ(first.Unloaded.Records, (std::vector<int32_t>{1, 3}));
     ASSERT_EQ(doc.AudioLane(1).GetCount(), 2);
@@ -312,7 +312,7 @@ TEST(ShowFileWaves, ReadingTheAudioAgainAddsOnlyTheSamplesThatWereMissing) {
     EXPECT_TRUE(doc.Modified) << "reading the audio never clears the flag";
 
     // A file saved since (another start register) may hold other records there.
-    TStandaloneShowDocument other;
+    TWindowlessShowDocument other;
     writeText(folder / "p.kl5",
               EncipherShowFile(DecipherShowFile(showFileOf(records)), show::MakeBlock(9, 9)));
     EXPECT_EQ(ReadShowAudio(other, folder / "p.kl5", again.Unloaded).Status,

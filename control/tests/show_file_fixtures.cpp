@@ -68,7 +68,7 @@ show::TCue cueOn(const show::TDiaRef& Dia, int32_t Start, int32_t FadeInEnd, int
     return cue;
 }
 
-show::TDiaRef slideAt(TStandaloneShowDocument& Doc, int32_t Tray, int32_t Slot, uint32_t ID,
+show::TDiaRef slideAt(TWindowlessShowDocument& Doc, int32_t Tray, int32_t Slot, uint32_t ID,
                       const std::string& Title) {
     auto dia = std::make_shared<show::TDia>(ID);
     dia->Title = Title;
@@ -76,7 +76,7 @@ show::TDiaRef slideAt(TStandaloneShowDocument& Doc, int32_t Tray, int32_t Slot, 
     return dia;
 }
 
-show::TSample& sampleOn(TStandaloneShowDocument& Doc, int32_t Lane, const fs::path& Wave,
+show::TSample& sampleOn(TWindowlessShowDocument& Doc, int32_t Lane, const fs::path& Wave,
                         int32_t Start) {
     show::TSample sample;
     sample.SetFileName(Wave.string());
@@ -86,7 +86,7 @@ show::TSample& sampleOn(TStandaloneShowDocument& Doc, int32_t Lane, const fs::pa
     return *lane.GetSample(lane.FirstIndexAtOrAfter(Start));
 }
 
-void buildRichShow(TStandaloneShowDocument& Doc, const fs::path& WaveFolder, bool Selected) {
+void buildRichShow(TWindowlessShowDocument& Doc, const fs::path& WaveFolder, bool Selected) {
     // Markers: with both texts, a name only, none.
     engine::TMMMarker marker;
     marker.ID = 11;
@@ -246,7 +246,7 @@ std::string place(const show::TDiaRef& Dia) {
 
 } // namespace
 
-std::vector<std::string> describe(TStandaloneShowDocument& Doc) {
+std::vector<std::string> describe(TWindowlessShowDocument& Doc) {
     std::vector<std::string> out;
     for (int32_t c = 0; c < show::UserCurveCount; ++c) {
         const show::TUserCurve& curve = Doc.CurveTable[std::size_t(c)];
@@ -309,9 +309,10 @@ std::vector<std::string> describe(TStandaloneShowDocument& Doc) {
     return out;
 }
 
-void roundTrip(TStandaloneShowDocument& From, TStandaloneShowDocument& To, const fs::path& File) {
+void roundTrip(TWindowlessShowDocument& From, TWindowlessShowDocument& To, const fs::path& File) {
     control::WriteShowFile(From, File, true);
     To.Clear();
+    To.MainWindow.ProjectModified = false; // emptying it was a change
     const control::TShowFileReadResult result = control::ReadShowFile(To, File, true, 0);
     EXPECT_EQ(result.Status, control::TShowFileStatus::Read);
 }

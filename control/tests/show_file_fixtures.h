@@ -5,7 +5,7 @@
 // by field for comparisons.
 
 #include "control/show_file.h"
-#include "control/testing/standalone_show_document.h"
+#include "control/testing/windowless_show_document.h"
 #include "show/sample.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 namespace showfiletest {
 
 namespace fs = std::filesystem;
-using control::testing::TStandaloneShowDocument;
+using control::testing::TWindowlessShowDocument;
 
 /// A new empty folder under the test home.
 fs::path freshFolder(const std::string& Name);
@@ -49,10 +49,10 @@ public:
 show::TCue cueOn(const show::TDiaRef& Dia, int32_t Start, int32_t FadeInEnd,
                  int32_t FadeOutStart, int32_t End);
 /// A slide put into the document's store.
-show::TDiaRef slideAt(TStandaloneShowDocument& Doc, int32_t Tray, int32_t Slot, uint32_t ID,
+show::TDiaRef slideAt(TWindowlessShowDocument& Doc, int32_t Tray, int32_t Slot, uint32_t ID,
                       const std::string& Title = {});
 /// A sample of Wave at Start on audio lane Lane.
-show::TSample& sampleOn(TStandaloneShowDocument& Doc, int32_t Lane, const fs::path& Wave,
+show::TSample& sampleOn(TWindowlessShowDocument& Doc, int32_t Lane, const fs::path& Wave,
                         int32_t Start);
 
 /// Fills an empty document with every record kind: markers with and
@@ -62,13 +62,13 @@ show::TSample& sampleOn(TStandaloneShowDocument& Doc, int32_t Lane, const fs::pa
 /// range, and samples (waves made by sox in WaveFolder) with cuts, play
 /// ranges, volume points, flags, a waveform, and an untitled sample after
 /// a titled one. Every element is selected when Selected.
-void buildRichShow(TStandaloneShowDocument& Doc, const fs::path& WaveFolder, bool Selected = false);
+void buildRichShow(TWindowlessShowDocument& Doc, const fs::path& WaveFolder, bool Selected = false);
 
 /// Every stored field of the document, one line each, in file order.
-std::vector<std::string> describe(TStandaloneShowDocument& Doc);
+std::vector<std::string> describe(TWindowlessShowDocument& Doc);
 
 /// The document written as a project and read into a new one.
-void roundTrip(TStandaloneShowDocument& From, TStandaloneShowDocument& To, const fs::path& File);
+void roundTrip(TWindowlessShowDocument& From, TWindowlessShowDocument& To, const fs::path& File);
 
 /// A file of plain lines: the header, the AUXLINES lines (Mima as the
 /// first), then Records, enciphered as the writer does.

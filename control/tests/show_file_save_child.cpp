@@ -4,7 +4,7 @@
 //
 //   show_file_save_child FILE CUES STEP      STEP: writing, written, backedup, replaced
 #include "control/show_file.h"
-#include "control/testing/standalone_show_document.h"
+#include "control/testing/windowless_show_document.h"
 #include "platform/main_thread.h"
 #include "platform/safe_save.h"
 
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     else
         return 2;
 
-    control::testing::TStandaloneShowDocument doc;
+    control::testing::TWindowlessShowDocument doc;
     const int cues = std::atoi(argv[2]);
     auto dia = std::make_shared<show::TDia>(0x5A5A0001);
     doc.Slides().SetDia(0, 1, dia);

@@ -18,7 +18,7 @@ using namespace showfiletest;
 namespace {
 
 /// A project of Count slide cues on lane 0.
-void fillCues(TStandaloneShowDocument& Doc, int32_t Count) {
+void fillCues(TWindowlessShowDocument& Doc, int32_t Count) {
     Doc.Clear();
     const show::TDiaRef dia = slideAt(Doc, 0, 1, 0x5A5A0001);
     for (int32_t i = 0; i < Count; ++i)
@@ -28,7 +28,7 @@ void fillCues(TStandaloneShowDocument& Doc, int32_t Count) {
 
 /// The slide cues of a project file; -1 when it does not read as one.
 int32_t cuesIn(const fs::path& File) {
-    TStandaloneShowDocument doc;
+    TWindowlessShowDocument doc;
     MessageLog quiet;
     if (ReadShowFile(doc, File, true, 0).Status != TShowFileStatus::Read)
         return -1;
@@ -45,7 +45,7 @@ std::vector<std::string> filesIn(const fs::path& Folder) {
 
 TEST(ShowFileSave, SavingTwiceKeepsTheFirstAsTheBackup) {
     const fs::path folder = freshFolder("save_twice");
-    TStandaloneShowDocument doc;
+    TWindowlessShowDocument doc;
     fillCues(doc, 1);
     EXPECT_EQ(WriteShowFile(doc, folder / "show.kl5", true), folder / "show.kl5");
     fillCues(doc, 2);
@@ -62,7 +62,7 @@ TEST(ShowFileSave, SavingTwiceKeepsTheFirstAsTheBackup) {
 
 TEST(ShowFileSave, KeepsThePermissionsOfTheFileItReplaces) {
     const fs::path folder = freshFolder("save_mode");
-    TStandaloneShowDocument doc;
+    TWindowlessShowDocument doc;
     fillCues(doc, 1);
     WriteShowFile(doc, folder / "show.kl5", true);
     ASSERT_EQ(::chmod((folder / "show.kl5").c_str(), 0640), 0);
@@ -75,7 +75,7 @@ TEST(ShowFileSave, KeepsThePermissionsOfTheFileItReplaces) {
 TEST(ShowFileSave, AVersionFourNameSavesTheNewFileBesideItAndLeavesItAlone) {
     const fs::path folder = freshFolder("save_kl4");
     writeText(folder / "old.kl4", "the version-4 project, as it was");
-    TStandaloneShowDocument doc;
+    TWindowlessShowDocument doc;
     fillCues(doc, 1);
     EXPECT_EQ(WriteShowFile(doc, folder / "old.kl4", true), folder / "old.kl5");
     EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"old.kl4", "old.kl5"}));
@@ -88,7 +88,7 @@ TEST(ShowFileSave, AVersionFourNameSavesTheNewFileBesideItAndLeavesItAlone) {
 
 TEST(ShowFileSave, AFullDiskFailsTheSaveAndChangesNothing) {
     const fs::path folder = freshFolder("save_full");
-    TStandaloneShowDocument doc;
+    TWindowlessShowDocument doc;
     fillCues(doc, 1);
     WriteShowFile(doc, folder / "show.kl5", true);
     fillCues(doc, 2);
@@ -130,7 +130,7 @@ TEST(ShowFileSave, ASaveKilledAtAnyStepLeavesAReadableProjectAndBackup) {
         {"writing", 2, 1}, {"written", 2, 1}, {"backedup", 2, 2}, {"replaced", 3, 2}};
     for (const Case& c : cases) {
         const fs::path folder = freshFolder(std::string("save_killed_") + c.step);
-        TStandaloneShowDocument doc;
+        TWindowlessShowDocument doc;
         fillCues(doc, 1);
         WriteShowFile(doc, folder / "show.kl5", true);
         fillCues(doc, 2);
@@ -155,7 +155,7 @@ TEST(ShowFileSave, LeftOverTemporaryFilesOfAnInterruptedSaveAreClearedByTheNext)
     const fs::path folder = freshFolder("save_leftover");
     writeText(folder / ".show.kl5.0123abcd.save-tmp", "half a project");
     writeText(folder / ".other.kl5.0123abcd.save-tmp", "another project's");
-    TStandaloneShowDocument doc;
+    TWindowlessShowDocument doc;
     fillCues(doc, 1);
     WriteShowFile(doc, folder / "show.kl5", true);
     EXPECT_EQ(filesIn(folder),
@@ -164,7 +164,7 @@ TEST(ShowFileSave, LeftOverTemporaryFilesOfAnInterruptedSaveAreClearedByTheNext)
 
 TEST(ShowFileSave, AFolderThatCannotBeWrittenIsReported) {
     const fs::path folder = freshFolder("save_denied");
-    TStandaloneShowDocument doc;
+    TWindowlessShowDocument doc;
     fillCues(doc, 1);
     EXPECT_THROW(WriteShowFile(doc, folder / "missing" / "show.kl5", true), EShowFileError);
     fs::create_directories(folder / "show.kl5");

@@ -22,17 +22,22 @@ namespace {
 TEST(ShowFileRoundTrip, EveryRecordKindComesBackFieldByFieldAndWritesTheSameLinesAgain) {
     FixedDate date;
     const fs::path folder = freshFolder("round_trip");
-    TStandaloneShowDocument original;
+    TWindowlessShowDocument original;
     buildRichShow(original, folder);
     original.Modified = true;
 
-    TStandaloneShowDocument loaded;
+    TWindowlessShowDocument loaded;
     roundTrip(original, loaded, folder / "show.kl5");
     EXPECT_FALSE(original.Modified) << "a whole-show save clears the modified flag";
     EXPECT_FALSE(loaded.Modified);
     EXPECT_EQ(describe(loaded), describe(original));
     EXPECT_EQ(loaded.FileReads, 1);
     EXPECT_EQ(loaded.FileReadsEnded, 1);
+    // The arranger rebuilt its lists once the read ended and was not told
+    // of a change: a loaded show is not a modified one.
+    EXPECT_FALSE(loaded.MainWindow.ProjectModified);
+    EXPECT_EQ(loaded.Arranger.ProjectorCueLists()[0].Count(), 2) << "tray 0: the active cues";
+    EXPECT_EQ(loaded.Arranger.SlideCueCount(), 5);
 
     // The untitled sample after a titled one stays untitled.
     ASSERT_EQ(loaded.AudioLane(0).GetCount(), 2);
@@ -120,7 +125,7 @@ std::string be16(int32_t Value) {
 TEST(ShowFileReference, OpenSslDeciphersTheHeaderAndRecordsBuiltByHand) {
     FixedDate date;
     const fs::path folder = freshFolder("reference");
-    TStandaloneShowDocument doc;
+    TWindowlessShowDocument doc;
     engine::TMMMarker marker;
     marker.ID = 0x01020304;
     marker.Offset = 1500;
@@ -212,7 +217,7 @@ TEST(ShowFileReader, AFileThatIsNoShowFileReadsNothingAndSaysSo) {
     for (const Case& c : cases) {
         writeText(folder / "x.kb5", c.text);
         MessageLog log;
-        TStandaloneShowDocument doc;
+        TWindowlessShowDocument doc;
         doc.Modified = true;
         const TShowFileReadResult result = ReadShowFile(doc, folder / "x.kb5", true, 0);
         EXPECT_EQ(result.Status, TShowFileStatus::NotAShowFile) << c.name;
@@ -225,7 +230,7 @@ TEST(ShowFileReader, AFileThatIsNoShowFileReadsNothingAndSaysSo) {
     // A folder or a FIFO of the name is no show file either (and does not hang).
     ASSERT_EQ(::mkfifo((folder / "pipe.kl5").c_str(), 0600), 0);
     MessageLog log;
-    TStandaloneShowDocument doc;
+    TWindowlessShowDocument doc;
     EXPECT_EQ(ReadShowFile(doc, folder / "pipe.kl5", true, 0).Status, TShowFileStatus::NotAShowFile);
     EXPECT_EQ(ReadShowFile(doc, folder, true, 0).Status, TShowFileStatus::NotAShowFile);
     EXPECT_EQ(ReadShowFile(doc, folder / "none.kl5", true, 0).Status, TShowFileStatus::Missing);
@@ -265,7 +270,7 @@ TEST(ShowFileReader, OldRecordsReadAsTheirVersionsWroteThem) {
     writeText(folder / "old.kl5", showFileOf({dtit, etit, xtit, qult, xult}));
     writeText(folder / "again.kl5", showFileOf({dtit, again}));
 
-    TStandaloneShowDocument doc;
+    TWindowlessShowDocument doc;
     ASSERT_EQ(ReadShowFile(doc, folder / "old.kl5", true, 0).Status, TShowFileStatus::Read);
     const show::TDiaRef d = doc.Slides().GetDia(4, 9);
     ASSERT_TRUE(d);
@@ -287,7 +292,7 @@ TEST(ShowFileReader, OldRecordsReadAsTheirVersionsWroteThem) {
     EXPECT_EQ(q->Title, std::string(120, 'q')) << "a text from a fixed position takes 120 characters";
     EXPECT_EQ(q->SourceFile, "/pictures/table.bmp");
 
-    TStandaloneShowDocument replaced;
+    TWindowlessShowDocument replaced;
     ReadShowFile(replaced, folder / "again.kl5", true, 0);
     EXPECT_EQ(replaced.Slides().GetID(4, 9), 0x4444u);
 }
@@ -308,7 +313,7 @@ TEST(ShowFileReader, VolumePointsInMillisecondsBecomeSamples) {
     volp.replace(16, 8, be32(1000) + be32(4000));
     writeText(folder / "p.kl5", showFileOf({"WAVE=w.wav", sample, volp}));
 
-    TStandaloneShowDocument doc;
+    TWindowlessShowDocument doc;
     ASSERT_EQ(ReadShowFile(doc, folder / "p.kl5", true, 0).SampleErrors, 0);
     ASSERT_EQ(doc.AudioLane(0).GetCount(), 1);
     const engine::TMMFadeList& points = doc.AudioLane(0).GetSample(0)->VolumeFades();
@@ -338,7 +343,7 @@ TEST(ShowFileReader, PendingTextsBelongToTheNextMarkerOrSample) {
     };
     writeText(folder / "p.kl5", showFileOf(records));
 
-    TStandaloneShowDocument doc;
+    TWindowlessShowDocument doc;
     ReadShowFile(doc, folder / "p.kl5", true, 0);
     ASSERT_EQ(doc.Markers.Count(), 1);
     EXPECT_EQ(doc.Markers.Markers(0).Name.str(), "Marker name");
@@ -349,7 +354,7 @@ TEST(ShowFileReader, PendingTextsBelongToTheNextMarkerOrSample) {
     EXPECT_EQ(doc.AudioLane(0).GetSample(2)->Title, "");
 
     // A block skips its markers, and their texts go with them.
-    TStandaloneShowDocument block;
+    TWindowlessShowDocument block;
     writeText(folder / "b.kb5",
               showFileOf({"3333=Marker name", mark, "WAVE=w.wav", sampleAt(0), volq}));
     ReadShowFile(block, folder / "b.kb5", false, 0);
@@ -403,7 +408,7 @@ TEST(ShowFileReader, HostileRecordsAreSkippedAndAllocateNothing) {
                           badLane, farCue, badPlace, badCurve, badAux, "XY", "", "\x01\x02\x03\x04",
                           "ZZZZ=nothing"}));
 
-    TStandaloneShowDocument doc;
+    TWindowlessShowDocument doc;
     const TShowFileReadResult result = ReadShowFile(doc, folder / "h.kb5", false, 1000);
     EXPECT_EQ(result.SampleErrors, 0);
     ASSERT_EQ(doc.AudioLane(0).GetCount(), 1);
@@ -436,7 +441,7 @@ TEST(ShowFileReader, LevelsAndIndexesOutOfRangeAreKeptAsRead) {
     aux.replace(17, 2, be16(-300));
     aux.replace(19, 4, be32(-1));
     writeText(folder / "k.kl5", showFileOf({aux, cue}));
-    TStandaloneShowDocument doc;
+    TWindowlessShowDocument doc;
     ReadShowFile(doc, folder / "k.kl5", true, 0);
     ASSERT_EQ(doc.SlideLane(0).GetCount(), 1);
     const show::TCue& c = *doc.SlideLane(0).GetCue(0);
@@ -471,7 +476,7 @@ TEST(ShowFileReader, LinesEndingInLineFeedsAloneReadToo) {
     for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
         text.erase(at, 1);
     writeText(folder / "lf.kl5", text);
-    TStandaloneShowDocument doc;
+    TWindowlessShowDocument doc;
     ReadShowFile(doc, folder / "lf.kl5", true, 0);
     ASSERT_EQ(doc.AuxLane(0).GetCount(), 1);
     EXPECT_EQ(doc.AuxLane(0).GetCue(0)->Time, 1234);
