@@ -234,8 +234,6 @@ private:
         }
         try {
             switch (Tag) {
-            case TagName: m_pendingName = textAfterEquals(Line); break;
-            case TagComment: m_pendingComment = textAfterEquals(Line); break;
             case TagMARK: mark(Line); break;
             case TagATRA: audioLane(Line); break;
             case TagDTRA: slideLane(Line); break;
@@ -250,7 +248,7 @@ private:
             case TagXULT: oldSource(Line, true); break;
             case TagAUXE: auxCue(Line); break;
             case TagCue: slideCue(Line); break;
-            default: audioRecord(Tag, Line); break;
+            default: audioRecord(Tag, Line); break; // the texts, waves and samples
             }
         } catch (const std::exception&) {
             // A fault inside one record skips that record.
@@ -721,6 +719,14 @@ int32_t ReadBlockStart(const fs::path& Name) {
     if (start >= GetBE32(mima, 10))
         start = 0;
     return engine::MulDiv32(start, 1000, 44100);
+}
+
+int32_t BlockInsertOffset(const arranger::TShowDocument& Doc, const fs::path& Name,
+                          bool AtLocator) {
+    if (!AtLocator)
+        return 0;
+    return int32_t(std::clamp<int64_t>(int64_t{Doc.Locator()} - ReadBlockStart(Name), INT32_MIN,
+                                       INT32_MAX));
 }
 
 bool PlaceSampleOnAnyLane(arranger::TShowDocument& Doc, const show::TSample& Sample) {
