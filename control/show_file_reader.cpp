@@ -169,6 +169,24 @@ void open(const fs::path& Name, TOpenedFile& File, bool Report) {
 
 enum class TReadMode { WholeShow, Block, Audio };
 
+/// A read into the document: its hooks and one update of its markers.
+class TReadScope {
+public:
+    explicit TReadScope(arranger::TShowDocument& Doc) : m_doc(Doc) {
+        m_doc.BeginFileRead();
+        m_doc.ShowMarkers().BeginUpdate();
+    }
+    ~TReadScope() {
+        m_doc.ShowMarkers().EndUpdate();
+        m_doc.EndFileRead();
+    }
+    TReadScope(const TReadScope&) = delete;
+    TReadScope& operator=(const TReadScope&) = delete;
+
+private:
+    arranger::TShowDocument& m_doc;
+};
+
 class TShowFileReader {
 public:
     TShowFileReader(arranger::TShowDocument& Doc, const fs::path& Name, TReadMode Mode,
@@ -188,18 +206,17 @@ public:
         if (m_only)
             m_wanted.insert(m_only->Records.begin(), m_only->Records.end());
 
-        m_doc.BeginFileRead();
-        engine::TMMMarkerList& markers = m_doc.ShowMarkers();
-        markers.BeginUpdate();
-        while (std::optional<std::string> line = ReadCryptLine(*file.Reader, file.Cipher)) {
-            const uint32_t tag = RecordTag(*line);
-            if (tag == TagEAUX || tag == TagEDIA)
-                file.Cipher.ResetLineCipher();
-            record(tag, *line);
+        {
+            // Whatever stops the read, the document and its markers catch up.
+            const TReadScope scope(m_doc);
+            while (std::optional<std::string> line = ReadCryptLine(*file.Reader, file.Cipher)) {
+                const uint32_t tag = RecordTag(*line);
+                if (tag == TagEAUX || tag == TagEDIA)
+                    file.Cipher.ResetLineCipher();
+                record(tag, *line);
+            }
+            m_sample.reset();
         }
-        m_sample.reset();
-        markers.EndUpdate();
-        m_doc.EndFileRead();
 
         if (m_result.SampleErrors > 0)
             platform::showUserMessage(std::to_string(m_result.SampleErrors) + " " +
