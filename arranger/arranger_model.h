@@ -34,6 +34,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 class IniFile;
@@ -226,6 +227,9 @@ public:
     /// range starts at the scroll range's start at the latest.
     void GetSelectionRange(int32_t& SelectionStart, int32_t& SelectionEnd, int32_t& ShowStart,
                            int32_t& ShowEnd) const;
+    /// The audio lanes that hold samples, in track order: what the mixer
+    /// plays (TMixer::AddTrack each).
+    std::vector<TAudioPanelModel*> LanesForMixer() const;
     /// Selected elements over the 28 lanes.
     int32_t SelectedCount() const;
     /// The smallest group number from 1 that no element of any lane has.

@@ -109,6 +109,14 @@ void TArrangerModel::GetSelectionRange(int32_t& SelectionStart, int32_t& Selecti
     ShowEnd = framesAt44100(showEnd);
 }
 
+std::vector<TAudioPanelModel*> TArrangerModel::LanesForMixer() const {
+    std::vector<TAudioPanelModel*> lanes;
+    for (TAudioPanelModel* lane : m_parts.AudioLanes)
+        if (lane->GetCount() > 0)
+            lanes.push_back(lane);
+    return lanes;
+}
+
 int32_t TArrangerModel::SelectedCount() const {
     int32_t count = 0;
     forEachLane([&count](const TLanePanelModel& lane) { count += lane.GetSelectedCount(); });

@@ -372,6 +372,17 @@ TEST_F(ArrangerModel, GroupsAndSelectionsSpanTheLanes) {
     EXPECT_EQ(model->SelectedCount(), 0);
 }
 
+TEST_F(ArrangerModel, TheMixerGetsTheAudioLanesThatHoldSamples) {
+    EXPECT_TRUE(model->LanesForMixer().empty());
+    show::TSample sample;
+    lanetest::placeSample(sample, 1000, 500);
+    ASSERT_TRUE(model->AudioLane(5).AddSample(sample));
+    ASSERT_TRUE(model->AudioLane(2).AddSample(sample));
+    EXPECT_EQ(model->LanesForMixer(),
+              (std::vector<TAudioPanelModel*>{&model->AudioLane(2), &model->AudioLane(5)}));
+    EXPECT_EQ(model->StatusText(spSamples), "Samples :  0002");
+}
+
 TEST_F(ArrangerModel, MarkerChangesRepaintTheMarksButNotWhileLoading) {
     RecordingView view;
     model->SetView(&view);

@@ -8,6 +8,7 @@
 #include "arranger/ui/scroll_panel.h"
 #include "arranger/ui/status_panels.h"
 #include "arranger/ui/time_panel.h"
+#include "engine/ui/mm_marker_panel.h"
 #include "engine/ui/pointer_service.h"
 #include "engine/ui/popup_service.h"
 
@@ -79,17 +80,6 @@ uint16_t keyNumber(int Key) {
     if ((Key >= Qt::Key_A && Key <= Qt::Key_Z) || (Key >= Qt::Key_0 && Key <= Qt::Key_9))
         return uint16_t(Key);
     return 0;
-}
-
-TShiftState keyShift(Qt::KeyboardModifiers Modifiers) {
-    TShiftState shift = 0;
-    if (Modifiers & Qt::ShiftModifier)
-        shift |= ssShift;
-    if (Modifiers & Qt::ControlModifier)
-        shift |= ssCtrl;
-    if (Modifiers & Qt::AltModifier)
-        shift |= ssAlt;
-    return shift;
 }
 
 /// Count lanes of one kind with their headers, named LaneName and
@@ -447,7 +437,7 @@ bool TArrangerForm::previewKey(QObject* Watched, QEvent* Event) {
     uint16_t number = keyNumber(key->key());
     if (number == 0)
         return false;
-    return m_model->FormKeyDown(number, keyShift(key->modifiers()));
+    return m_model->FormKeyDown(number, engine::ShiftStateOf(key->modifiers()));
 }
 
 // --- What the model asks ----------------------------------------------------------------
