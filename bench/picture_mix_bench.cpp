@@ -50,6 +50,33 @@ void mixTick(benchmark::State& state, int scale, bool overbright, bool draw) {
     state.counters["pixels"] = double(accu.Width()) * accu.Height();
 }
 
+// The same scene as one mix into a screen bitmap of the accumulator's size,
+// in bands by a few workers: what the virtual screen does each tick.
+void mixTickInBands(benchmark::State& state, int scale, bool overbright, int workers) {
+    const auto list = pictures(scale);
+    const int width = show::SlidePictureWidth * scale, height = show::SlidePictureHeight * scale;
+    show::TAVPictureAccu accu(width * 2, height * 2);
+    QImage screen(accu.Width(), accu.Height(), QImage::Format_BGR888);
+    std::vector<show::TPicturePlacement> scene;
+    for (int p = 0; p < kPictures; ++p)
+        scene.push_back({p % 4 * width / 3, p / 4 * height / 3,
+                         overbright ? (p % 2 ? 1000 : 450) : 60, &list[size_t(p)]});
+    for (auto _ : state) {
+        accu.MixTo(scene, screen, workers);
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+    state.counters["pixels"] = double(accu.Width()) * accu.Height();
+}
+
+BENCHMARK_CAPTURE(mixTickInBands, SixteenOverbrightPictures, 8, true, 4)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(mixTickInBands, SixteenFadedPictures, 8, false, 4)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(mixTickInBands, SixteenOverbrightPicturesOneThread, 8, true, 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(mixTickInBands, SixteenFadedPicturesOneThread, 8, false, 1)
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(mixTick, SixteenOverbrightPicturesAtLargestScale, 8, true, false)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(mixTick, SixteenFadedPicturesAtLargestScale, 8, false, false)
