@@ -4,8 +4,19 @@
 
 // Clones of the 32-bit loops for processors with AVX2 and AVX-512, picked
 // once at start by the loader; plain x86-64 has no 32-bit multiply or
-// unsigned maximum in its vector unit. Other processors get the plain loop.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// unsigned maximum in its vector unit. Other processors get the plain loop,
+// and so do the sanitizer builds: the loader runs the clones' chooser before
+// a sanitizer's runtime is ready, and an instrumented chooser crashes there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KALEON_SANITIZED_BUILD
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                      \
+    __has_feature(memory_sanitizer)
+#define KALEON_SANITIZED_BUILD
+#endif
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) &&                          \
+    !defined(KALEON_SANITIZED_BUILD)
 #define KALEON_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define KALEON_VECTOR_CLONES
