@@ -190,7 +190,7 @@ struct TBandPicture {
     uint32_t weight;
 };
 
-/// What every band reads: the accumulator's size, the pictures and where
+/// What every tile reads: the accumulator's size, the pictures and where
 /// the bytes go (top-down rows).
 struct TBandMix {
     int32_t width, height;
@@ -199,93 +199,86 @@ struct TBandMix {
     size_t targetStride;
 };
 
-// Sums of one band are meant to stay in the processor's cache while every
-// picture is added to them: a quarter of a megabyte.
-constexpr size_t BandBytes = 256 * 1024;
+// A tile is a piece of one row whose sums stay in the processor's first-level
+// cache while every picture covering it is added: 1024 pixels, 12 KB of
+// 32-bit sums. Workers take bands of a few rows at a time.
+constexpr int64_t TileColumns = 1024;
+constexpr int64_t BandRows = 8;
 
-/// The sums of rows [r0, r1) in `sums` (top-down, the band's own buffer).
-template <typename SumT> void sumBand(const TBandMix& mix, int64_t r0, int64_t r1, SumT* sums) {
-    const size_t rowLength = size_t(mix.width) * 3;
-    std::fill(sums, sums + size_t(r1 - r0) * rowLength, SumT(TAVPictureAccu::RoundingBias));
+/// The sums of the columns [c0, c1) of a row into `sums`.
+template <typename SumT>
+void sumTile(const TBandMix& mix, int64_t row, int64_t c0, int64_t c1, SumT* sums) {
+    std::fill(sums, sums + size_t(c1 - c0) * 3, SumT(TAVPictureAccu::RoundingBias));
     for (const TBandPicture& p : mix.pictures) {
-        const int64_t top = std::max(p.part.top, r0), bottom = std::min(p.part.bottom, r1);
-        const size_t count = size_t(p.part.right - p.part.left) * 3;
-        for (int64_t row = top; row < bottom; ++row) {
-            const int64_t pictureRow = p.pictureHeight - 1 - (row - p.y);
-            const uint8_t* src =
-                p.pixels + size_t((pictureRow * p.pictureWidth + (p.part.left - p.x)) * 3);
-            accurows::addRow(sums + size_t(row - r0) * rowLength + size_t(p.part.left) * 3, src,
-                             count, p.weight);
-        }
+        const int64_t left = std::max(p.part.left, c0), right = std::min(p.part.right, c1);
+        if (row < p.part.top || row >= p.part.bottom || left >= right)
+            continue;
+        const int64_t pictureRow = p.pictureHeight - 1 - (row - p.y); // stored bottom-up
+        const uint8_t* src = p.pixels + size_t((pictureRow * p.pictureWidth + (left - p.x)) * 3);
+        accurows::addRow(sums + size_t(left - c0) * 3, src, size_t(right - left) * 3, p.weight);
     }
 }
 
-/// Bands of rows handed out to the workers in turn, then a second round
-/// when the frame turns out too bright for its integer parts. Threads that
-/// cannot be made leave their bands to the others.
+/// Bands of rows handed out to the workers in turn, tile by tile, then a
+/// second round when the frame turns out too bright for its integer parts.
 template <typename SumT> class TBandRun {
 public:
     TBandRun(const TBandMix& mix, int workers) : m_mix(mix) {
-        const size_t rowBytes = size_t(mix.width) * 3 * sizeof(SumT);
-        m_bandRows = int64_t(std::clamp<size_t>(BandBytes / rowBytes, 1, size_t(mix.height)));
-        m_bands = (mix.height + m_bandRows - 1) / m_bandRows;
+        m_bands = (mix.height + BandRows - 1) / BandRows;
         // Small frames are not worth a thread.
         const int64_t work = int64_t(mix.width) * mix.height * int64_t(mix.pictures.size() + 1);
         const int64_t useful = std::max<int64_t>(1, std::min<int64_t>(m_bands, work >> 18));
         m_workers = int(std::clamp<int64_t>(workers, 1, useful));
-        m_buffers.resize(size_t(m_workers));
-        for (auto& buffer : m_buffers)
-            buffer.resize(size_t(m_bandRows) * size_t(mix.width) * 3);
+        m_tiles.resize(size_t(m_workers));
+        for (auto& tile : m_tiles)
+            tile.resize(size_t(std::min<int64_t>(TileColumns, mix.width)) * 3);
         m_largest.assign(size_t(m_workers), 0);
     }
 
     void run() {
-        everyBand([this](int worker, int64_t r0, int64_t r1) { integerBand(worker, r0, r1); });
+        everyTile([this](SumT* sums, size_t count, uint8_t* bytes, uint64_t& largest) {
+            const uint64_t max = accurows::largest(sums, count);
+            largest = std::max(largest, max);
+            if (max > 0xFFFFFF)
+                m_tooBright.store(true, std::memory_order_relaxed);
+            if (!m_tooBright.load(std::memory_order_relaxed)) // else the second round writes
+                accurows::integerParts(bytes, sums, count);
+        });
         const uint64_t max = *std::max_element(m_largest.begin(), m_largest.end());
+        // Backwards: the pictures' last rows read are likely still cached.
         if (max > 0xFFFFFF)
-            everyBand([this, max](int worker, int64_t r0, int64_t r1) {
-                dimmedBand(worker, r0, r1, max);
-            });
+            everyTile(
+                [max](SumT* sums, size_t count, uint8_t* bytes, uint64_t&) {
+                    accurows::dimmed(bytes, sums, count, max);
+                },
+                true);
     }
 
 private:
-    template <typename Body> void everyBand(Body body) {
-        platform::parallelFor(m_bands, m_workers, [&](int worker, int64_t band) {
-            const int64_t r0 = band * m_bandRows;
-            body(worker, r0, std::min<int64_t>(r0 + m_bandRows, m_mix.height));
+    /// Body(sums, count, bytes, the worker's largest sum) for every tile,
+    /// the bands from the first or from the last.
+    template <typename Body> void everyTile(Body body, bool backwards = false) {
+        platform::parallelFor(m_bands, m_workers, [&](int worker, int64_t item) {
+            const int64_t band = backwards ? m_bands - 1 - item : item;
+            SumT* sums = m_tiles[size_t(worker)].data();
+            const int64_t r1 = std::min<int64_t>((band + 1) * BandRows, m_mix.height);
+            for (int64_t row = band * BandRows; row < r1; ++row) {
+                uint8_t* line = m_mix.target + size_t(row) * m_mix.targetStride;
+                for (int64_t c0 = 0; c0 < m_mix.width; c0 += TileColumns) {
+                    const int64_t c1 = std::min<int64_t>(c0 + TileColumns, m_mix.width);
+                    sumTile(m_mix, row, c0, c1, sums);
+                    body(sums, size_t(c1 - c0) * 3, line + size_t(c0) * 3,
+                         m_largest[size_t(worker)]);
+                }
+            }
         });
     }
 
-    void integerBand(int worker, int64_t r0, int64_t r1) {
-        SumT* sums = m_buffers[size_t(worker)].data();
-        sumBand(m_mix, r0, r1, sums);
-        const size_t rowLength = size_t(m_mix.width) * 3;
-        const uint64_t max = accurows::largest(sums, size_t(r1 - r0) * rowLength);
-        m_largest[size_t(worker)] = std::max(m_largest[size_t(worker)], max);
-        if (max > 0xFFFFFF)
-            m_tooBright.store(true, std::memory_order_relaxed);
-        if (m_tooBright.load(std::memory_order_relaxed))
-            return; // the second round writes every byte
-        for (int64_t row = r0; row < r1; ++row)
-            accurows::integerParts(m_mix.target + size_t(row) * m_mix.targetStride,
-                                   sums + size_t(row - r0) * rowLength, rowLength);
-    }
-
-    void dimmedBand(int worker, int64_t r0, int64_t r1, uint64_t max) {
-        SumT* sums = m_buffers[size_t(worker)].data();
-        sumBand(m_mix, r0, r1, sums);
-        const size_t rowLength = size_t(m_mix.width) * 3;
-        for (int64_t row = r0; row < r1; ++row)
-            accurows::dimmed(m_mix.target + size_t(row) * m_mix.targetStride,
-                             sums + size_t(row - r0) * rowLength, rowLength, max);
-    }
-
     const TBandMix& m_mix;
-    int64_t m_bandRows = 1;
     int64_t m_bands = 0;
     int m_workers = 1;
-    std::vector<std::vector<SumT>> m_buffers; // one band's sums per worker
-    std::vector<uint64_t> m_largest;          // per worker, written by it alone
+    std::vector<std::vector<SumT>> m_tiles; // one tile's sums per worker
+    std::vector<uint64_t> m_largest;        // per worker, written by it alone
     std::atomic<bool> m_tooBright{false};
 };
 
