@@ -173,8 +173,12 @@ void mixerRender(benchmark::State& state, int slides, int bitmapWidth, int board
     FixedScene collector;
     for (int n = 0; n < slides; ++n) {
         show::Settings.ScreenSettings[size_t(n)].OffsetX = 192 * (n % boardScreens);
-        collector.Scene.Add(uint32_t(0x1000 + n), n, 1000 - 50 * n,
-                            sourceBitmap(n, bitmapWidth, bitmapWidth * 2 / 3));
+        slides::TVisibleSlideTable& scene = collector.Scene;
+        scene.IDs[size_t(n)] = uint32_t(0x1000 + n);
+        scene.Screens[size_t(n)] = n;
+        scene.Brightness[size_t(n)] = 1000 - 50 * n;
+        scene.FileNames[size_t(n)] = sourceBitmap(n, bitmapWidth, bitmapWidth * 2 / 3);
+        scene.Count = n + 1;
     }
     slides::SetSlideCollector(&collector);
     {

@@ -20,7 +20,7 @@
 // Render uses a few worker threads of its own and joins them before it
 // returns.
 
-#include "slides/visible_slide_table.h"
+#include "slides/slide_collector.h"
 
 #include "show/av_picture.h"
 #include "show/av_picture_accu.h"

@@ -105,7 +105,7 @@ TEST_F(PictureMixerTest, OnlyAChangedSceneRenders) {
         {"brightness", [](TVisibleSlideTable& t) { t.Brightness[0] = 999; }},
         {"screen", [](TVisibleSlideTable& t) { t.Screens[0] = 1; }},
         {"slide", [](TVisibleSlideTable& t) { t.IDs[0] = 0x32; }},
-        {"count", [](TVisibleSlideTable& t) { t.Add(0x31, 2, 10, ""); }},
+        {"count", [](TVisibleSlideTable& t) { slides::testing::AddEntry(t, 0x31, 2, 10); }},
         {"nothing", [](TVisibleSlideTable& t) { t.Clear(); }},
     };
     for (const Change& change : changes) {
@@ -372,7 +372,7 @@ TEST(VirtualScreenModel, TheTickCollectsAtTheLocatorUnlessAnExportRuns) {
     EXPECT_EQ(env.Collector.LastTime, 1234);
     host.Exporting = true;
     const int64_t renders = model.Mixer().Renders();
-    env.Collector.Scene.Add(0x1, 0, 500, "");
+    env.Show(0x1, 0, 500);
     model.Tick();
     EXPECT_EQ(env.Collector.VisibleCalls, 1);
     EXPECT_EQ(model.Mixer().Renders(), renders);

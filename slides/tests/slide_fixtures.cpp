@@ -25,9 +25,18 @@ void TFakeCollector::CollectVisibleSlides(TVisibleSlideTable& Table, int32_t T, 
 void TFakeCollector::CollectSingleSlide(TVisibleSlideTable& Table, const show::TDia* Dia) {
     ++SingleCalls;
     LastSingleID = Dia ? Dia->ID : 0;
-    Table.Clear();
-    if (Dia && Dia->ID != 0)
-        Table.Add(Dia->ID, Dia->Screen, 1000, Dia->SourceFile);
+    arranger::CollectSingleSlide(Table, Dia);
+}
+
+void AddEntry(TVisibleSlideTable& Table, uint32_t ID, int32_t Screen, int32_t Brightness,
+              std::string FileName) {
+    if (Table.Count < 0 || Table.Count >= TVisibleSlideTable::Capacity)
+        return;
+    const auto i = size_t(Table.Count++);
+    Table.IDs[i] = ID;
+    Table.Screens[i] = Screen;
+    Table.Brightness[i] = Brightness;
+    Table.FileNames[i] = std::move(FileName);
 }
 
 TSlideEnvironment::TSlideEnvironment() {
@@ -82,7 +91,7 @@ bool TSlideEnvironment::WriteBitmap(const fs::path& File, int Width, int Height,
 
 void TSlideEnvironment::Show(uint32_t ID, int32_t Screen, int32_t Brightness,
                              std::string FileName) {
-    Collector.Scene.Add(ID, Screen, Brightness, std::move(FileName));
+    AddEntry(Collector.Scene, ID, Screen, Brightness, std::move(FileName));
 }
 
 } // namespace slides::testing

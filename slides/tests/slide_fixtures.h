@@ -4,7 +4,7 @@
 // (".klc" written by the picture class, BMPs made by ffmpeg), settings back
 // at their defaults and the user's messages recorded.
 
-#include "slides/visible_slide_table.h"
+#include "slides/slide_collector.h"
 
 #include "show/av_picture.h"
 
@@ -17,7 +17,12 @@
 
 namespace slides::testing {
 
-/// Answers with Scene, counts the questions.
+/// Appends an entry to a slide table (nothing when it is full).
+void AddEntry(TVisibleSlideTable& Table, uint32_t ID, int32_t Screen, int32_t Brightness,
+              std::string FileName = {});
+
+/// Answers with Scene (the arranger's rule for a single slide), counts the
+/// questions.
 class TFakeCollector : public TSlideCollector {
 public:
     TVisibleSlideTable Scene;

@@ -7,8 +7,10 @@
 
 #include "slides/tests/slide_fixtures.h"
 
+#include "arranger/arranger_model.h"
 #include "show/language_texts.h"
 #include "show/settings.h"
+#include "show/show_snapshot.h"
 
 #include "engine/mm_hi_timer.h"
 #include "engine/tests/manual_tick_source.h"
@@ -81,11 +83,16 @@ protected:
         EXPECT_TRUE(pumpUntil([&] { return window->MMHiTimer1().Running(); }));
         return *window;
     }
-    /// One tick of the timer thread, handed to the main thread.
+    /// One tick of the timer thread, handed to the main thread: it has run
+    /// when the slides were collected or the mixer rendered.
     void tick() {
         const int calls = env.Collector.VisibleCalls;
+        const int64_t renders = window->Model().Mixer().Renders();
         ticks.tick();
-        ASSERT_TRUE(pumpUntil([&] { return env.Collector.VisibleCalls > calls; }));
+        ASSERT_TRUE(pumpUntil([&] {
+            return env.Collector.VisibleCalls > calls ||
+                   window->Model().Mixer().Renders() > renders;
+        }));
         QApplication::processEvents();
     }
 
@@ -95,22 +102,66 @@ protected:
     QPointer<TVirtualScreen> window;
 };
 
-// A dissolve halfway: the slide going out and the slide coming in both at
-// brightness 500 (the arranger's lanes give that at the midpoint).
-TEST_F(VirtualScreenTest, ADissolveTickedAtItsMidpointShowsTheMixedPixels) {
-    env.WritePicture(0x301, {0, 0, 254});   // red
-    env.WritePicture(0x302, {200, 100, 0}); // blue and green
-    env.Show(0x301, 0, 500);
-    env.Show(0x302, 0, 500);
-    host.Locator = 4500;
+/// The controller link as the arranger drives it, left unheard.
+struct SilentController : arranger::TArrangerController {
+    void SetClock(int32_t) override {}
+    void SetProjectorPos(int32_t, uint16_t) override {}
+    void SetProjectorHell(int32_t, int32_t) override {}
+    void SetProjectorSnap(int32_t, bool) override {}
+    void SetRelaisState(int32_t, bool) override {}
+    void SetDimmerVolt(int32_t, int32_t) override {}
+    void SendProjectorState() override {}
+};
+
+// A dissolve on a slide lane of the arranger, ticked halfway through: the
+// slide going out and the one coming in are mixed at the brightness the
+// lane gives each of them there.
+TEST_F(VirtualScreenTest, ADissolveOnTheArrangersLanesTickedAtItsMidpointShowsTheMix) {
+    arranger::TWindowlessParts parts;
+    arranger::TMainWindowStub main;
+    SilentController controller;
+    show::TShowSnapshotStore store;
+    arranger::TArrangerModel arranger(parts.Parts(), main, controller, store);
+    const TBgr red{0, 0, 254}, teal{200, 100, 0};
+    env.WritePicture(0x301, red);
+    env.WritePicture(0x302, teal);
+    show::TCue out, in;
+    out.SetTimes(1000, 1100, 5000, 4900);
+    out.Dia = std::make_shared<show::TDia>(0x301);
+    in.SetTimes(6000, 7000, 9000, 8000);
+    in.Connect = true; // joined to the one before: a dissolve from 4900 to 7000
+    in.Dia = std::make_shared<show::TDia>(0x302);
+    ASSERT_TRUE(arranger.SlideLane(3).AddCue(out));
+    ASSERT_TRUE(arranger.SlideLane(3).AddCue(in));
+    ASSERT_TRUE(arranger.SlideLane(3).IsConnected(1));
+    TArrangerSlideCollector collector(arranger);
+    SetSlideCollector(&collector);
+
+    const int32_t midpoint = (4900 + 7000) / 2;
+    arranger.CollectVisibleSlides(midpoint, false);
+    const TVisibleSlideTable lit = arranger.VisibleSlideTable;
+    ASSERT_EQ(lit.Count, 2);
+    EXPECT_GT(lit.Brightness[0], 0);
+    EXPECT_LT(lit.Brightness[0], 1000);
+    EXPECT_GT(lit.Brightness[1], 0);
+    EXPECT_LT(lit.Brightness[1], 1000);
+    TBgr mixed;
+    for (size_t c = 0; c < 3; ++c) {
+        const uint64_t sum = 0x7FFF + uint64_t(lit.Brightness[0]) * 65536 / 1000 * red[c] +
+                             uint64_t(lit.Brightness[1]) * 65536 / 1000 * teal[c];
+        ASSERT_LE(sum, 0xFFFFFFu);
+        mixed[c] = uint8_t(sum >> 16);
+    }
+
+    host.Locator = midpoint;
     TVirtualScreen& screen = open();
     tick();
-    EXPECT_EQ(env.Collector.LastTime, 4500);
     const QImage shown = screen.VPanel()->grab().toImage();
     const QRect inside = screen.VPanel()->contentsRect();
     ASSERT_EQ(inside.size(), QSize(192, 128));
-    EXPECT_EQ(grabbed(shown, inside.left() + 10, inside.top() + 10), (TBgr{100, 50, 127}));
-    EXPECT_EQ(grabbed(shown, inside.right(), inside.bottom()), (TBgr{100, 50, 127}));
+    EXPECT_EQ(grabbed(shown, inside.left() + 10, inside.top() + 10), mixed);
+    EXPECT_EQ(grabbed(shown, inside.right(), inside.bottom()), mixed);
+    SetSlideCollector(&env.Collector);
 }
 
 /// Counts the paints of a widget.
