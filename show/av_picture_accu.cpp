@@ -201,9 +201,11 @@ struct TBandMix {
 
 // A tile is a piece of one row whose sums stay in the processor's first-level
 // cache while every picture covering it is added: 1024 pixels, 12 KB of
-// 32-bit sums. Workers take bands of a few rows at a time.
+// 32-bit sums. Workers take bands of rows, and go through a band from its
+// bottom row up: the pictures store their rows bottom-up, so each picture is
+// then read straight through memory, which the processor can fetch ahead.
 constexpr int64_t TileColumns = 1024;
-constexpr int64_t BandRows = 8;
+constexpr int64_t BandRows = 16;
 
 /// The sums of the columns [c0, c1) of a row into `sums`.
 template <typename SumT>
@@ -215,7 +217,14 @@ void sumTile(const TBandMix& mix, int64_t row, int64_t c0, int64_t c1, SumT* sum
             continue;
         const int64_t pictureRow = p.pictureHeight - 1 - (row - p.y); // stored bottom-up
         const uint8_t* src = p.pixels + size_t((pictureRow * p.pictureWidth + (left - p.x)) * 3);
-        accurows::addRow(sums + size_t(left - c0) * 3, src, size_t(right - left) * 3, p.weight);
+        const size_t count = size_t(right - left) * 3;
+        accurows::addRow(sums + size_t(left - c0) * 3, src, count, p.weight);
+        // The same piece of the next row up comes next: ask for it now.
+        if (row > p.part.top) {
+            const uint8_t* next = src + size_t(p.pictureWidth) * 3;
+            for (size_t line = 0; line < count; line += 64)
+                __builtin_prefetch(next + line);
+        }
     }
 }
 
@@ -232,7 +241,7 @@ public:
         m_tiles.resize(size_t(m_workers));
         for (auto& tile : m_tiles)
             tile.resize(size_t(std::min<int64_t>(TileColumns, mix.width)) * 3);
-        m_largest.assign(size_t(m_workers), 0);
+        m_largest.resize(size_t(m_workers));
     }
 
     void run() {
@@ -244,7 +253,9 @@ public:
             if (!m_tooBright.load(std::memory_order_relaxed)) // else the second round writes
                 accurows::integerParts(bytes, sums, count);
         });
-        const uint64_t max = *std::max_element(m_largest.begin(), m_largest.end());
+        uint64_t max = 0;
+        for (const TLargest& largest : m_largest)
+            max = std::max(max, largest.value);
         // Backwards: the pictures' last rows read are likely still cached.
         if (max > 0xFFFFFF)
             everyTile(
@@ -261,14 +272,15 @@ private:
         platform::parallelFor(m_bands, m_workers, [&](int worker, int64_t item) {
             const int64_t band = backwards ? m_bands - 1 - item : item;
             SumT* sums = m_tiles[size_t(worker)].data();
-            const int64_t r1 = std::min<int64_t>((band + 1) * BandRows, m_mix.height);
-            for (int64_t row = band * BandRows; row < r1; ++row) {
+            const int64_t r0 = band * BandRows;
+            for (int64_t row = std::min<int64_t>(r0 + BandRows, m_mix.height) - 1; row >= r0;
+                 --row) {
                 uint8_t* line = m_mix.target + size_t(row) * m_mix.targetStride;
                 for (int64_t c0 = 0; c0 < m_mix.width; c0 += TileColumns) {
                     const int64_t c1 = std::min<int64_t>(c0 + TileColumns, m_mix.width);
                     sumTile(m_mix, row, c0, c1, sums);
                     body(sums, size_t(c1 - c0) * 3, line + size_t(c0) * 3,
-                         m_largest[size_t(worker)]);
+                         m_largest[size_t(worker)].value);
                 }
             }
         });
@@ -277,8 +289,13 @@ private:
     const TBandMix& m_mix;
     int64_t m_bands = 0;
     int m_workers = 1;
+    /// The largest sum a worker met, alone on its cache line: the workers
+    /// write theirs all the time.
+    struct alignas(64) TLargest {
+        uint64_t value = 0;
+    };
     std::vector<std::vector<SumT>> m_tiles; // one tile's sums per worker
-    std::vector<uint64_t> m_largest;        // per worker, written by it alone
+    std::vector<TLargest> m_largest;        // per worker, written by it alone
     std::atomic<bool> m_tooBright{false};
 };
 
