@@ -102,24 +102,13 @@ protected:
     QPointer<TVirtualScreen> window;
 };
 
-/// The controller link as the arranger drives it, left unheard.
-struct SilentController : arranger::TArrangerController {
-    void SetClock(int32_t) override {}
-    void SetProjectorPos(int32_t, uint16_t) override {}
-    void SetProjectorHell(int32_t, int32_t) override {}
-    void SetProjectorSnap(int32_t, bool) override {}
-    void SetRelaisState(int32_t, bool) override {}
-    void SetDimmerVolt(int32_t, int32_t) override {}
-    void SendProjectorState() override {}
-};
-
 // A dissolve on a slide lane of the arranger, ticked halfway through: the
 // slide going out and the one coming in are mixed at the brightness the
 // lane gives each of them there.
 TEST_F(VirtualScreenTest, ADissolveOnTheArrangersLanesTickedAtItsMidpointShowsTheMix) {
     arranger::TWindowlessParts parts;
     arranger::TMainWindowStub main;
-    SilentController controller;
+    arranger::TNoController controller;
     show::TShowSnapshotStore store;
     arranger::TArrangerModel arranger(parts.Parts(), main, controller, store);
     const TBgr red{0, 0, 254}, teal{200, 100, 0};
