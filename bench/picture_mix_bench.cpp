@@ -79,8 +79,7 @@ void mixTickInBands(benchmark::State& state, int scale, bool overbright, int wor
 
 BENCHMARK_CAPTURE(mixTickInBands, SixteenOverbrightPictures, 8, true, 4)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(mixTickInBands, SixteenFadedPictures, 8, false, 4)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(mixTickInBands, SixteenFadedPictures, 8, false, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(mixTickInBands, SixteenOverbrightPicturesOneThread, 8, true, 1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(mixTickInBands, SixteenFadedPicturesOneThread, 8, false, 1)
@@ -93,7 +92,6 @@ BENCHMARK_CAPTURE(mixTick, SixteenFadedPicturesAtLargestScale, 8, false, false)
 BENCHMARK_CAPTURE(mixTick, DrawSixteenOverbrightPicturesAtLargestScale, 8, true, true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(mixTick, DrawSixteenSlidePictures, 1, true, true)->Unit(benchmark::kMillisecond);
-
 
 // Eight screens side by side at the largest scale: a board of 12288 x 1024,
 // each screen lit by its own slide at full brightness (no sum passes 255)
@@ -124,7 +122,8 @@ const std::filesystem::path& benchDir() {
     static struct Dir {
         std::filesystem::path path;
         Dir() {
-            std::string p = (std::filesystem::temp_directory_path() / "kaleon-picmix-XXXXXX").string();
+            std::string p =
+                (std::filesystem::temp_directory_path() / "kaleon-picmix-XXXXXX").string();
             path = ::mkdtemp(p.data());
             ::setenv("KALEON_HOME", (path / "home").c_str(), 1);
             platform::setMainThread();
@@ -136,8 +135,8 @@ const std::filesystem::path& benchDir() {
 
 /// Slide n's source bitmap, Width x Height, a gradient of its own.
 std::string sourceBitmap(int n, int width, int height) {
-    const auto file = benchDir() / ("slide" + std::to_string(n) + "-" + std::to_string(width) +
-                                    ".bmp");
+    const auto file =
+        benchDir() / ("slide" + std::to_string(n) + "-" + std::to_string(width) + ".bmp");
     if (!std::filesystem::exists(file)) {
         QImage image(width, height, QImage::Format_RGB888);
         for (int y = 0; y < height; ++y)
@@ -189,15 +188,14 @@ void mixerRender(benchmark::State& state, int slides, int bitmapWidth, int board
             mixer.CollectSlides(0);
             mixer.Render();
         }
-        state.counters["loads"] = benchmark::Counter(double(mixer.Loads()),
-                                                     benchmark::Counter::kAvgIterations);
+        state.counters["loads"] =
+            benchmark::Counter(double(mixer.Loads()), benchmark::Counter::kAvgIterations);
     }
     slides::SetSlideCollector(nullptr);
 }
 
 // A dissolve between two slides whose pictures are kept: two additions a tick.
-BENCHMARK_CAPTURE(mixerRender, DissolveOfTwoKeptSlides, 2, 1536, 1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(mixerRender, DissolveOfTwoKeptSlides, 2, 1536, 1)->Unit(benchmark::kMillisecond);
 // Six slides, bitmaps of the picture size (no scaling) and scanned ones.
 BENCHMARK_CAPTURE(mixerRender, SixSlidesFromPictureSizedBitmaps, 6, 1536, 6)
     ->Unit(benchmark::kMillisecond);

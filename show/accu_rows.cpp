@@ -10,12 +10,12 @@
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KALEON_SANITIZED_BUILD
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                      \
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
     __has_feature(memory_sanitizer)
 #define KALEON_SANITIZED_BUILD
 #endif
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) &&                          \
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) &&                            \
     !defined(KALEON_SANITIZED_BUILD)
 #define KALEON_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else

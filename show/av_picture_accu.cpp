@@ -258,11 +258,9 @@ public:
             max = std::max(max, largest.value);
         // Backwards: the pictures' last rows read are likely still cached.
         if (max > 0xFFFFFF)
-            everyTile(
-                [max](SumT* sums, size_t count, uint8_t* bytes, uint64_t&) {
-                    accurows::dimmed(bytes, sums, count, max);
-                },
-                true);
+            everyTile([max](SumT* sums, size_t count, uint8_t* bytes,
+                            uint64_t&) { accurows::dimmed(bytes, sums, count, max); },
+                      true);
     }
 
 private:

@@ -217,6 +217,8 @@ void ReleasePictureMixer() {
         sharedMixer.reset();
 }
 
-TPictureMixer* PictureMixer() { return sharedMixer.get(); }
+TPictureMixer* PictureMixer() {
+    return sharedMixer.get();
+}
 
 } // namespace slides

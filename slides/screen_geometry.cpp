@@ -15,10 +15,14 @@ int32_t clampEither(int32_t value, int32_t a, int32_t b) {
     return std::clamp(value, std::min(a, b), std::max(a, b));
 }
 
-int32_t rounded(double x) { return engine::NearestIntClamped(x, -(1 << 24), 1 << 24); }
+int32_t rounded(double x) {
+    return engine::NearestIntClamped(x, -(1 << 24), 1 << 24);
+}
 
 /// 64-bit sums held to 32 bits: sizes and places come from settings files.
-int32_t held(int64_t x) { return int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)); }
+int32_t held(int64_t x) {
+    return int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
+}
 
 } // namespace
 

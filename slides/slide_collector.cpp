@@ -14,14 +14,17 @@ void TArrangerSlideCollector::CollectVisibleSlides(TVisibleSlideTable& Table, in
     Table = m_arranger.VisibleSlideTable;
 }
 
-void TArrangerSlideCollector::CollectSingleSlide(TVisibleSlideTable& Table,
-                                                 const show::TDia* Dia) {
+void TArrangerSlideCollector::CollectSingleSlide(TVisibleSlideTable& Table, const show::TDia* Dia) {
     m_arranger.CollectSingleSlide(Dia);
     Table = m_arranger.VisibleSlideTable;
 }
 
-void SetSlideCollector(TSlideCollector* Collector) { installedCollector = Collector; }
+void SetSlideCollector(TSlideCollector* Collector) {
+    installedCollector = Collector;
+}
 
-TSlideCollector* SlideCollector() { return installedCollector; }
+TSlideCollector* SlideCollector() {
+    return installedCollector;
+}
 
 } // namespace slides

@@ -16,6 +16,8 @@ void SelectSlide(int32_t Tray, int32_t Place) {
     SelectedSlidePlace = Place;
 }
 
-void EndSlideSelection() { ShowSelectedSlide = false; }
+void EndSlideSelection() {
+    ShowSelectedSlide = false;
+}
 
 } // namespace slides

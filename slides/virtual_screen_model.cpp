@@ -13,11 +13,17 @@ using show::Settings;
 TVirtualScreenModel::TVirtualScreenModel(TVirtualScreenHost& Host)
     : m_host(Host), m_mixer(AcquirePictureMixer()) {}
 
-TVirtualScreenModel::~TVirtualScreenModel() { ReleasePictureMixer(); }
+TVirtualScreenModel::~TVirtualScreenModel() {
+    ReleasePictureMixer();
+}
 
-std::string TVirtualScreenModel::Caption() { return "KALEON " + show::LLStr(13); }
+std::string TVirtualScreenModel::Caption() {
+    return "KALEON " + show::LLStr(13);
+}
 
-std::string TVirtualScreenModel::ScreenDesignerCaption() { return show::LLStr(375); }
+std::string TVirtualScreenModel::ScreenDesignerCaption() {
+    return show::LLStr(375);
+}
 
 void TVirtualScreenModel::Tick() {
     assertMainThread();

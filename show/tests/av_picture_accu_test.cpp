@@ -234,7 +234,6 @@ TEST(PictureAccuTest, DrawToShowsTheNormalisedFrameTheRightWayUp) {
 
 // ---- The mix in bands -----------------------------------------------------------
 
-
 /// The bytes of a mix by the formula alone, independent of the accumulator:
 /// 64-bit sums of bias + weight x byte over every picture covering a pixel,
 /// then the integer part, or sum x 256 div (largest + 256) when the largest
@@ -249,8 +248,8 @@ Bytes formulaMix(int32_t width, int32_t height, std::span<const TPicturePlacemen
                 const int64_t x = int64_t(p.X) + column, y = int64_t(p.Y) + row;
                 if (x < 0 || x >= width || y < 0 || y >= height)
                     continue;
-                const size_t from = (size_t(picture.Height() - 1 - row) * picture.Width() +
-                                     size_t(column)) * 3;
+                const size_t from =
+                    (size_t(picture.Height() - 1 - row) * picture.Width() + size_t(column)) * 3;
                 for (int c = 0; c < 3; ++c)
                     sums[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)] +=
                         weight * picture.Pixels()[from + size_t(c)];
@@ -271,7 +270,6 @@ Bytes imageBytes(const QImage& image) {
                      image.constScanLine(row) + size_t(image.width()) * 3);
     return bytes;
 }
-
 
 // Random scenes, some too bright, some with enough pictures for 64-bit sums,
 // mixed in bands by one and by several threads into a screen bitmap: every
@@ -303,8 +301,8 @@ TEST(PictureAccuBands, MixedBytesAreTheFormulasForRandomScenes) {
             screen.fill(Qt::green);
             accu.MixTo(scene, screen, workers);
             ASSERT_EQ(imageBytes(screen), expected)
-                << "round " << round << ", " << count << " pictures on " << width << " x "
-                << height << ", " << workers << " workers";
+                << "round " << round << ", " << count << " pictures on " << width << " x " << height
+                << ", " << workers << " workers";
         }
     }
 }

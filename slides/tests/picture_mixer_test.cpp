@@ -17,9 +17,9 @@
 namespace {
 
 using namespace slides;
+using show::Settings;
 using slides::testing::TBgr;
 using slides::testing::TSlideEnvironment;
-using show::Settings;
 
 /// The screen bitmap's pixel as blue, green, red.
 TBgr pixelAt(const TPictureMixer& mixer, int x, int y) {
@@ -28,7 +28,9 @@ TBgr pixelAt(const TPictureMixer& mixer, int x, int y) {
 }
 
 /// The colour of slide n of the tests: distinct in every channel.
-TBgr colourOf(int n) { return {uint8_t(10 + 30 * n), uint8_t(200 - 20 * n), uint8_t(5 + 40 * n)}; }
+TBgr colourOf(int n) {
+    return {uint8_t(10 + 30 * n), uint8_t(200 - 20 * n), uint8_t(5 + 40 * n)};
+}
 
 class PictureMixerTest : public ::testing::Test {
 protected:

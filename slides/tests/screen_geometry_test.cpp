@@ -30,28 +30,76 @@ TEST(ScreenGeometry, TheScaleIsAtLeastOneAndAtMostWhatFitsFromThePlace) {
         TScreenMetrics metrics;
         TRect window;
     } cases[] = {
-        {"scale 0.5 gives 1", 10, 20, 192, 128, 0.5, Metrics, {10, 20, 10 + 192 + 8, 20 + 128 + 31}},
+        {"scale 0.5 gives 1",
+         10,
+         20,
+         192,
+         128,
+         0.5,
+         Metrics,
+         {10, 20, 10 + 192 + 8, 20 + 128 + 31}},
         {"scale 1.5", 0, 0, 192, 128, 1.5, Metrics, {0, 0, 288 + 8, 192 + 31}},
         // 640 x 480: from (100, 50) kx = (640 - 100 - 8) / 192 = 2.77,
         // ky = (480 - 50 - 31) / 128 = 3.12; the smaller wins
-        {"scale 10 on a small desktop", 100, 50, 192, 128, 10, {8, 31, 640, 480},
+        {"scale 10 on a small desktop",
+         100,
+         50,
+         192,
+         128,
+         10,
+         {8, 31, 640, 480},
          {100, 50, 100 + 532 + 8, 50 + 355 + 31}},
         // kx = (800 - 8) / 384 = 2.0625 is below ky = (600 - 31) / 256 = 2.22
-        {"the width limits the scale", 0, 0, 384, 256, 3, {8, 31, 800, 600},
-         {0, 0, 800, 528 + 31}},
+        {"the width limits the scale", 0, 0, 384, 256, 3, {8, 31, 800, 600}, {0, 0, 800, 528 + 31}},
         // ky = (400 - 31) / 256 = 1.44140625 is below kx: 384 x ky = 553.5 -> 554
-        {"the height limits the scale", 0, 0, 384, 256, 3, {8, 31, 800, 400},
+        {"the height limits the scale",
+         0,
+         0,
+         384,
+         256,
+         3,
+         {8, 31, 800, 400},
          {0, 0, 554 + 8, 369 + 31}},
-        {"a place past the desktop is held inside", 5000, 5000, 192, 128, 1, Metrics,
+        {"a place past the desktop is held inside",
+         5000,
+         5000,
+         192,
+         128,
+         1,
+         Metrics,
          {1600 - 192 - 8, 1200 - 128 - 31, 1600, 1200}},
-        {"a negative place is held at 0", -300, -7, 192, 128, 1, Metrics,
+        {"a negative place is held at 0",
+         -300,
+         -7,
+         192,
+         128,
+         1,
+         Metrics,
          {0, 0, 192 + 8, 128 + 31}},
         // The window is larger than the desktop: the bounds come reversed.
-        {"a board wider than the desktop", 100, 100, 2000, 128, 1, Metrics,
+        {"a board wider than the desktop",
+         100,
+         100,
+         2000,
+         128,
+         1,
+         Metrics,
          {0, 100, 2000 + 8, 100 + 128 + 31}},
-        {"a board wider than the desktop placed left of it", -900, 100, 2000, 128, 1, Metrics,
+        {"a board wider than the desktop placed left of it",
+         -900,
+         100,
+         2000,
+         128,
+         1,
+         Metrics,
          {-408, 100, -408 + 2000 + 8, 100 + 128 + 31}},
-        {"no scale at all", 0, 0, 192, 128, std::numeric_limits<double>::quiet_NaN(), Metrics,
+        {"no scale at all",
+         0,
+         0,
+         192,
+         128,
+         std::numeric_limits<double>::quiet_NaN(),
+         Metrics,
          {0, 0, 200, 159}},
     };
     for (const auto& c : cases) {
@@ -93,7 +141,8 @@ TEST(ScreenGeometry, EachEdgeRuleKeepsTheProportions) {
         {TSizingEdge::BottomRight, {100, 200, 100 + w, 200 + h}},
         {TSizingEdge::Top, {100, dragged.Bottom - h, 100 + w, dragged.Bottom}},
         {TSizingEdge::TopRight, {100, dragged.Bottom - h, 100 + w, dragged.Bottom}},
-        {TSizingEdge::TopLeft, {dragged.Right - w, dragged.Bottom - h, dragged.Right, dragged.Bottom}},
+        {TSizingEdge::TopLeft,
+         {dragged.Right - w, dragged.Bottom - h, dragged.Right, dragged.Bottom}},
     };
     for (const auto& c : cases) {
         const TRect kept = KeepAspect(dragged, c.edge, 192, 128, F, C);
@@ -134,14 +183,13 @@ TEST(ScreenGeometry, TheDraggedEdgeIsTheSidesThatMoved) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(DraggedEdge(before, c.after), c.edge)
-            << c.after.Left << "," << c.after.Top << "," << c.after.Right << ","
-            << c.after.Bottom;
+            << c.after.Left << "," << c.after.Top << "," << c.after.Right << "," << c.after.Bottom;
 }
 
 TEST(ScreenGeometry, TheDisplayScaleIsThePanelOverTheBitmapRoundedHalfToEven) {
     const struct {
         int32_t panel, bitmap, scale;
-    } cases[] = {{192, 192, 1000}, {288, 192, 1500}, {1001, 2000, 500},
+    } cases[] = {{192, 192, 1000},  {288, 192, 1500},  {1001, 2000, 500},
                  {1003, 2000, 502}, {2001, 4000, 500}, {100, 0, 1000}};
     for (const auto& c : cases)
         EXPECT_EQ(ScreenScaleFor(c.panel, c.bitmap), c.scale) << c.panel << "/" << c.bitmap;

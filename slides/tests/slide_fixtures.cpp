@@ -83,9 +83,9 @@ bool TSlideEnvironment::WriteBitmap(const fs::path& File, int Width, int Height,
     const std::string half = std::to_string(Width / 2) + "x" + std::to_string(Height);
     const std::string graph = "color=c=" + Left + ":s=" + half + "[a];color=c=" + Right +
                               ":s=" + half + "[b];[a][b]hstack,format=bgr24";
-    const auto result = platform::testsupport::runProgram(
-        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", graph, "-frames:v", "1", "-pix_fmt",
-         "bgr24", File.string()});
+    const auto result = platform::testsupport::runProgram({"ffmpeg", "-v", "error", "-y", "-f",
+                                                           "lavfi", "-i", graph, "-frames:v", "1",
+                                                           "-pix_fmt", "bgr24", File.string()});
     return result.exitCode == 0 && fs::exists(File);
 }
 

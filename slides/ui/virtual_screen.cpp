@@ -153,9 +153,9 @@ void TVirtualScreen::resizeEvent(QResizeEvent* event) {
     if (!m_adjusting && !m_loading) {
         // A drag: the sides that moved follow the picture area's proportions.
         if (const auto edge = DraggedEdge(m_lastOuter, now)) {
-            const engine::TRect kept = KeepAspect(
-                now, *edge, show::Settings.clampedRealSizeX(), show::Settings.clampedRealSizeY(),
-                metrics.F, metrics.C);
+            const engine::TRect kept =
+                KeepAspect(now, *edge, show::Settings.clampedRealSizeX(),
+                           show::Settings.clampedRealSizeY(), metrics.F, metrics.C);
             if (kept != now) {
                 placeOuter(kept, metrics);
                 return; // the resize of that placement does the rest

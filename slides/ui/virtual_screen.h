@@ -52,8 +52,7 @@ public:
     engine::TMMHiTimer& MMHiTimer1() { return m_timer; }
 
     /// Sizes the mixer and places the window (see TVirtualScreenModel).
-    void SetScreenGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t Height,
-                           double Scale);
+    void SetScreenGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t Height, double Scale);
     /// One tick of the timer: collect and mix unless an AVI export runs,
     /// then redraw.
     void TimerTick();
@@ -78,7 +77,7 @@ private:
     TVirtualScreenPanel* m_panel = nullptr;
     QMenu* m_popup = nullptr;
     QAction* m_screenDesigner = nullptr;
-    bool m_loading = true;   // being built: moves are not remembered
+    bool m_loading = true;    // being built: moves are not remembered
     bool m_adjusting = false; // our own resize: no aspect rule
     engine::TRect m_lastOuter{};
     engine::TMMHiTimer m_timer; // last: stopped and joined before the rest goes
