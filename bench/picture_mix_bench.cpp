@@ -59,9 +59,12 @@ void mixTick(benchmark::State& state, int scale, bool overbright, bool draw) {
     state.counters["pixels"] = double(accu.Width()) * accu.Height();
 }
 
-// The same scene as one mix into a screen bitmap of the accumulator's size,
-// in bands by a few workers: what the virtual screen does each tick.
-void mixTickInBands(benchmark::State& state, int scale, bool overbright, int workers) {
+// The scene as one mix into a screen bitmap of the accumulator's size, in
+// bands by a few workers: what the virtual screen does each tick. Each tick
+// the scene changes as in a fade: one picture's brightness moves by one. With
+// Jump, every other tick the bright and the dim pictures change places, so the
+// frame's brightest point moves and a dimmed frame takes a second round.
+void mixTickInBands(benchmark::State& state, int scale, bool overbright, bool jump, int workers) {
     const auto list = pictures(scale);
     const int width = show::SlidePictureWidth * scale, height = show::SlidePictureHeight * scale;
     show::TAVPictureAccu accu(width * 2, height * 2);
@@ -70,19 +73,35 @@ void mixTickInBands(benchmark::State& state, int scale, bool overbright, int wor
     for (int p = 0; p < kPictures; ++p)
         scene.push_back({p % 4 * width / 3, p / 4 * height / 3,
                          overbright ? (p % 2 ? 1000 : 450) : 60, &list[size_t(p)]});
+    int64_t tick = 0;
     for (auto _ : state) {
+        ++tick;
+        scene[size_t(tick % kPictures)].Brightness += tick % 2 ? -1 : 1;
+        if (jump)
+            for (int p = 0; p < kPictures; ++p)
+                scene[size_t(p)].Brightness = (p + tick) % 2 ? 1000 : 450;
         accu.MixTo(scene, screen, workers);
         benchmark::DoNotOptimize(screen.constBits());
     }
     state.counters["pixels"] = double(accu.Width()) * accu.Height();
 }
 
-BENCHMARK_CAPTURE(mixTickInBands, SixteenOverbrightPictures, 8, true, 4)
+// Wall time is what the tick costs; the CPU column counts every thread.
+BENCHMARK_CAPTURE(mixTickInBands, SixteenOverbrightPictures, 8, true, false, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK_CAPTURE(mixTickInBands, SixteenOverbrightPicturesBrightestPointMoving, 8, true, true, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK_CAPTURE(mixTickInBands, SixteenFadedPictures, 8, false, false, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK_CAPTURE(mixTickInBands, SixteenOverbrightPicturesOneThread, 8, true, false, 1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(mixTickInBands, SixteenFadedPictures, 8, false, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(mixTickInBands, SixteenOverbrightPicturesOneThread, 8, true, 1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(mixTickInBands, SixteenFadedPicturesOneThread, 8, false, 1)
+BENCHMARK_CAPTURE(mixTickInBands, SixteenFadedPicturesOneThread, 8, false, false, 1)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(mixTick, SixteenOverbrightPicturesAtLargestScale, 8, true, false)

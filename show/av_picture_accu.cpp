@@ -54,6 +54,7 @@ bool TAVPictureAccu::SetSize(int32_t Width, int32_t Height) {
     }
     m_width = width;
     m_height = Height;
+    m_peak = {};
     if (!m_bitmap.isNull())
         m_bitmap = QImage();
     Clear();
@@ -228,8 +229,30 @@ void sumTile(const TBandMix& mix, int64_t row, int64_t c0, int64_t c1, SumT* sum
     }
 }
 
-/// Bands of rows handed out to the workers in turn, tile by tile, then a
-/// second round when the frame turns out too bright for its integer parts.
+/// The sum at element Element (column x 3 + channel) of a row, exactly.
+uint64_t sumAt(const TBandMix& mix, int64_t row, int64_t element) {
+    const int64_t column = element / 3;
+    uint64_t sum = TAVPictureAccu::RoundingBias;
+    for (const TBandPicture& p : mix.pictures) {
+        if (row < p.part.top || row >= p.part.bottom || column < p.part.left ||
+            column >= p.part.right)
+            continue;
+        const int64_t pictureRow = p.pictureHeight - 1 - (row - p.y);
+        sum += uint64_t(p.weight) *
+               p.pixels[size_t((pictureRow * p.pictureWidth + (column - p.x)) * 3 + element % 3)];
+    }
+    return sum;
+}
+
+/// Bands of rows handed out to the workers in turn, tile by tile.
+///
+/// The bytes depend on the frame's largest sum, known only when every sum
+/// has been seen. So the first round writes the bytes for a guess: the sum,
+/// with this frame's pictures and weights, at the place where the last mix
+/// had its largest. When the round finds nothing larger, the guess was the
+/// largest and the bytes stand; that holds while a scene's brightest point
+/// stays where it was, as it mostly does from one tick to the next. Else a
+/// second round writes them again for the true largest sum.
 template <typename SumT> class TBandRun {
 public:
     TBandRun(const TBandMix& mix, int workers) : m_mix(mix) {
@@ -241,31 +264,58 @@ public:
         m_tiles.resize(size_t(m_workers));
         for (auto& tile : m_tiles)
             tile.resize(size_t(std::min<int64_t>(TileColumns, mix.width)) * 3);
-        m_largest.resize(size_t(m_workers));
+        m_peaks.resize(size_t(m_workers));
     }
 
-    void run() {
-        everyTile([this](SumT* sums, size_t count, uint8_t* bytes, uint64_t& largest) {
+    /// Writes every byte; Peak is the last mix's place of the largest sum
+    /// (row -1: none) and becomes this one's.
+    void run(TAVPictureAccu::TPeak& Peak) {
+        const bool known = Peak.Row >= 0 && Peak.Row < m_mix.height && Peak.Element >= 0 &&
+                           Peak.Element < int64_t(m_mix.width) * 3;
+        // Up to 0xFFFFFF the bytes are the integer parts whatever the largest sum is.
+        const uint64_t guess =
+            std::max<uint64_t>(known ? sumAt(m_mix, Peak.Row, Peak.Element) : 0, 0xFFFFFF);
+        everyTile([this, guess](int64_t row, int64_t c0, SumT* sums, size_t count, uint8_t* bytes,
+                                TWorkerPeak& peak) {
             const uint64_t max = accurows::largest(sums, count);
-            largest = std::max(largest, max);
-            if (max > 0xFFFFFF)
-                m_tooBright.store(true, std::memory_order_relaxed);
-            if (!m_tooBright.load(std::memory_order_relaxed)) // else the second round writes
+            if (max > peak.value) {
+                const auto at = std::find(sums, sums + count, SumT(max)) - sums;
+                peak = {max, row, c0 * 3 + at};
+            }
+            if (max > guess)
+                m_wrongGuess.store(true, std::memory_order_relaxed);
+            if (m_wrongGuess.load(std::memory_order_relaxed))
+                return; // the second round writes every byte
+            if (guess > 0xFFFFFF)
+                accurows::dimmed(bytes, sums, count, guess);
+            else
                 accurows::integerParts(bytes, sums, count);
         });
-        uint64_t max = 0;
-        for (const TLargest& largest : m_largest)
-            max = std::max(max, largest.value);
+        TWorkerPeak largest;
+        for (const TWorkerPeak& peak : m_peaks)
+            if (peak.value > largest.value)
+                largest = peak;
+        Peak = {largest.row, largest.element};
+        if (largest.value <= guess)
+            return;
         // Backwards: the pictures' last rows read are likely still cached.
-        if (max > 0xFFFFFF)
-            everyTile([max](SumT* sums, size_t count, uint8_t* bytes,
-                            uint64_t&) { accurows::dimmed(bytes, sums, count, max); },
-                      true);
+        everyTile(
+            [max = largest.value](int64_t, int64_t, SumT* sums, size_t count, uint8_t* bytes,
+                                  TWorkerPeak&) { accurows::dimmed(bytes, sums, count, max); },
+            true);
     }
 
 private:
-    /// Body(sums, count, bytes, the worker's largest sum) for every tile,
-    /// the bands from the first or from the last.
+    /// The largest sum a worker met and where, alone on its cache line: the
+    /// workers write theirs all the time.
+    struct alignas(64) TWorkerPeak {
+        uint64_t value = 0;
+        int64_t row = -1;
+        int64_t element = -1;
+    };
+
+    /// Body(row, first column, sums, count, bytes, the worker's peak) for
+    /// every tile, the bands from the first or from the last.
     template <typename Body> void everyTile(Body body, bool backwards = false) {
         platform::parallelFor(m_bands, m_workers, [&](int worker, int64_t item) {
             const int64_t band = backwards ? m_bands - 1 - item : item;
@@ -277,8 +327,8 @@ private:
                 for (int64_t c0 = 0; c0 < m_mix.width; c0 += TileColumns) {
                     const int64_t c1 = std::min<int64_t>(c0 + TileColumns, m_mix.width);
                     sumTile(m_mix, row, c0, c1, sums);
-                    body(sums, size_t(c1 - c0) * 3, line + size_t(c0) * 3,
-                         m_largest[size_t(worker)].value);
+                    body(row, c0, sums, size_t(c1 - c0) * 3, line + size_t(c0) * 3,
+                         m_peaks[size_t(worker)]);
                 }
             }
         });
@@ -287,14 +337,9 @@ private:
     const TBandMix& m_mix;
     int64_t m_bands = 0;
     int m_workers = 1;
-    /// The largest sum a worker met, alone on its cache line: the workers
-    /// write theirs all the time.
-    struct alignas(64) TLargest {
-        uint64_t value = 0;
-    };
     std::vector<std::vector<SumT>> m_tiles; // one tile's sums per worker
-    std::vector<TLargest> m_largest;        // per worker, written by it alone
-    std::atomic<bool> m_tooBright{false};
+    std::vector<TWorkerPeak> m_peaks;       // per worker, written by it alone
+    std::atomic<bool> m_wrongGuess{false};
 };
 
 } // namespace
@@ -328,9 +373,9 @@ void TAVPictureAccu::MixTo(std::span<const TPicturePlacement> Placements, QImage
         const TBandMix mix{m_width, m_height, pictures, bitmap.bits(),
                            size_t(bitmap.bytesPerLine())};
         if (totalWeight > MaxNarrowWeight)
-            TBandRun<uint64_t>(mix, Workers).run();
+            TBandRun<uint64_t>(mix, Workers).run(m_peak);
         else
-            TBandRun<uint32_t>(mix, Workers).run();
+            TBandRun<uint32_t>(mix, Workers).run(m_peak);
     }
     if (!direct)
         stretchImageOver(bitmap, Target);

@@ -85,6 +85,14 @@ public:
     /// null before the first drawing that needed it).
     const QImage& Bitmap() const { return m_bitmap; }
 
+    /// Where the last MixTo met its largest sum: top-down row and element
+    /// (column x 3 + channel); row -1 before the first mix.
+    struct TPeak {
+        int64_t Row = -1;
+        int64_t Element = -1;
+    };
+    const TPeak& Peak() const { return m_peak; }
+
 private:
     template <typename SumT>
     void addRows(std::vector<SumT>& sums, const TAVPicture& picture, int32_t x, int32_t y,
@@ -105,6 +113,7 @@ private:
     uint64_t m_weightSinceClear = 0;
     std::vector<uint8_t> m_bytes;
     QImage m_bitmap;
+    TPeak m_peak;
 };
 
 } // namespace show

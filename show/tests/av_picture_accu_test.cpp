@@ -307,6 +307,37 @@ TEST(PictureAccuBands, MixedBytesAreTheFormulasForRandomScenes) {
     }
 }
 
+// One accumulator through a fade and back: each mix starts from the last
+// one's brightest place, which stays put for some steps and moves for
+// others; the bytes are the formula's either way.
+TEST(PictureAccuBands, ASequenceOfScenesStartingFromTheLastPeakGivesTheFormulasBytes) {
+    std::mt19937 random(99);
+    std::vector<TAVPicture> pictures;
+    pictures.reserve(6);
+    for (int p = 0; p < 6; ++p) {
+        pictures.emplace_back(90, 60);
+        for (uint8_t& b : pictures.back().Pixels())
+            b = uint8_t(random());
+    }
+    std::vector<TPicturePlacement> scene;
+    for (int p = 0; p < 6; ++p)
+        scene.push_back({p % 3 * 40, p / 3 * 30, 900, &pictures[size_t(p)]});
+    TAVPictureAccu accu(170, 90);
+    QImage screen(accu.Width(), accu.Height(), QImage::Format_BGR888);
+    int moves = 0;
+    for (int step = 0; step < 40; ++step) {
+        if (step % 4 != 3) // every fourth step the scene stays as it was
+            scene[size_t(random() % 6)].Brightness = int32_t(random() % 1001);
+        const TAVPictureAccu::TPeak before = accu.Peak();
+        accu.MixTo(scene, screen, step % 2 ? 4 : 1);
+        ASSERT_EQ(imageBytes(screen), formulaMix(accu.Width(), accu.Height(), scene))
+            << "step " << step;
+        moves += before.Row != accu.Peak().Row || before.Element != accu.Peak().Element;
+    }
+    EXPECT_GT(moves, 3) << "the brightest place never moved";
+    EXPECT_LT(moves, 40) << "the brightest place never stayed";
+}
+
 TEST(PictureAccuBands, ALargeFrameSplitsIntoBandsForEveryWorker) {
     // Bands of a quarter megabyte: 3072 pixels a row make seven rows a band.
     std::vector<TAVPicture> pictures;
