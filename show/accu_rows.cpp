@@ -25,6 +25,17 @@
 namespace show::accurows {
 
 KALEON_VECTOR_CLONES
+void fill(uint32_t* __restrict sums, size_t count, uint32_t Value) {
+    for (size_t i = 0; i < count; ++i)
+        sums[i] = Value;
+}
+
+void fill(uint64_t* __restrict sums, size_t count, uint32_t Value) {
+    for (size_t i = 0; i < count; ++i)
+        sums[i] = Value;
+}
+
+KALEON_VECTOR_CLONES
 void addRow(uint32_t* __restrict sums, const uint8_t* __restrict bytes, size_t count,
             uint32_t weight) {
     if (weight == 65536) {

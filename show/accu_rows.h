@@ -10,6 +10,10 @@
 
 namespace show::accurows {
 
+/// Every sum set to Value.
+void fill(uint32_t* sums, size_t count, uint32_t Value);
+void fill(uint64_t* sums, size_t count, uint32_t Value);
+
 /// sums[i] += weight x bytes[i]. Weight is at most 65,536.
 void addRow(uint32_t* sums, const uint8_t* bytes, size_t count, uint32_t weight);
 void addRow(uint64_t* sums, const uint8_t* bytes, size_t count, uint32_t weight);

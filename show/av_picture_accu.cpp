@@ -211,7 +211,7 @@ constexpr int64_t BandRows = 16;
 /// The sums of the columns [c0, c1) of a row into `sums`.
 template <typename SumT>
 void sumTile(const TBandMix& mix, int64_t row, int64_t c0, int64_t c1, SumT* sums) {
-    std::fill(sums, sums + size_t(c1 - c0) * 3, SumT(TAVPictureAccu::RoundingBias));
+    accurows::fill(sums, size_t(c1 - c0) * 3, TAVPictureAccu::RoundingBias);
     for (const TBandPicture& p : mix.pictures) {
         const int64_t left = std::max(p.part.left, c0), right = std::min(p.part.right, c1);
         if (row < p.part.top || row >= p.part.bottom || left >= right)
