@@ -247,12 +247,13 @@ uint64_t sumAt(const TBandMix& mix, int64_t row, int64_t element) {
 /// Bands of rows handed out to the workers in turn, tile by tile.
 ///
 /// The bytes depend on the frame's largest sum, known only when every sum
-/// has been seen. So the first round writes the bytes for a guess: the sum,
-/// with this frame's pictures and weights, at the place where the last mix
-/// had its largest. When the round finds nothing larger, the guess was the
-/// largest and the bytes stand; that holds while a scene's brightest point
-/// stays where it was, as it mostly does from one tick to the next. Else a
-/// second round writes them again for the true largest sum.
+/// has been seen. So the first round writes the bytes for a guess: the
+/// largest of the sums, with this frame's pictures and weights, at the
+/// places where the last mix found each band's largest. When the round finds
+/// nothing larger, the guess was the largest and the bytes stand; that holds
+/// while a scene's brightest point stays where it was, as it mostly does
+/// from one tick to the next. Else a second round writes them again for the
+/// true largest sum.
 template <typename SumT> class TBandRun {
 public:
     TBandRun(const TBandMix& mix, int workers) : m_mix(mix) {
