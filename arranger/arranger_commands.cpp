@@ -208,27 +208,23 @@ void TArrangerCommands::Connect1Click() {
     modified();
 }
 
-void TArrangerCommands::SnapIn1Click() {
+void TArrangerCommands::toggleSnap(bool In) {
     if (!editLane(SlideCues))
         return;
     TDiaPanelModel& lane = m_model.SlideLane(m_edit.EditLane - FirstSlideLane);
     show::TCue& cue = *lane.GetCue(m_edit.EditIndex);
-    cue.SetSnapIn(!cue.SnapIn);
+    if (In)
+        cue.SetSnapIn(!cue.SnapIn);
+    else
+        cue.SetSnapOut(!cue.SnapOut);
     lane.RedrawCue(m_edit.EditIndex);
     m_model.BuildAllCueLists();
     modified();
 }
 
-void TArrangerCommands::SnapOut1Click() {
-    if (!editLane(SlideCues))
-        return;
-    TDiaPanelModel& lane = m_model.SlideLane(m_edit.EditLane - FirstSlideLane);
-    show::TCue& cue = *lane.GetCue(m_edit.EditIndex);
-    cue.SetSnapOut(!cue.SnapOut);
-    lane.RedrawCue(m_edit.EditIndex);
-    m_model.BuildAllCueLists();
-    modified();
-}
+void TArrangerCommands::SnapIn1Click() { toggleSnap(true); }
+
+void TArrangerCommands::SnapOut1Click() { toggleSnap(false); }
 
 // --- Groups, delete, duplicate ------------------------------------------------------------
 

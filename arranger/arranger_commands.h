@@ -146,6 +146,8 @@ private:
     /// The popup's element, when it exists and lies in Range.
     TLanePanelModel* editLane(TLaneRange Range) const;
     void openOn(int32_t Tag);
+    /// The EditIndex cue's snap-in (In) or snap-out switched.
+    void toggleSnap(bool In);
     void modified() { m_main.SetProjectModified(); }
 
     TArrangerModel& m_model;

@@ -552,29 +552,29 @@ void TArrangerDragDrop::RecyclerDragDrop(TDragSource Source) {
     if (!RecyclerDragOver(Source))
         return;
     const int32_t laneIndex = Source.Lane;
-    if (Source.Kind == TDragSourceKind::Lane) {
-        m_model.Lane(laneIndex).DeleteElement(m_edit.EditIndex);
-        m_model.Lane(laneIndex).DragDuplicate = false;
+    // The list of the lane's kind is rebuilt at once: it may not keep a
+    // deleted or cleared cue.
+    const auto rebuilt = [this, laneIndex] {
         if (laneIndex >= FirstAuxLane)
             m_model.BuildAuxList();
         else if (laneIndex >= FirstSlideLane)
             m_model.BuildAllCueLists();
         modified();
+    };
+    if (Source.Kind == TDragSourceKind::Lane) {
+        m_model.Lane(laneIndex).DeleteElement(m_edit.EditIndex);
+        m_model.Lane(laneIndex).DragDuplicate = false;
+        rebuilt();
         return;
     }
     if (Source.Kind == TDragSourceKind::LaneButton) {
         if (m_model.Lane(laneIndex).GetCount() == 0)
             return;
-        m_host.Ask(show::LLStr(134), TButtons::YesNoCancel, [this, laneIndex](TAnswer answer) {
+        m_host.Ask(show::LLStr(134), TButtons::YesNoCancel, [this, laneIndex, rebuilt](TAnswer answer) {
             if (answer != TAnswer::Yes)
                 return;
             m_model.Lane(laneIndex).Clear();
-            // Both lists are rebuilt at once: neither may keep a cleared cue.
-            if (laneIndex >= FirstAuxLane)
-                m_model.BuildAuxList();
-            else if (laneIndex >= FirstSlideLane)
-                m_model.BuildAllCueLists();
-            modified();
+            rebuilt();
         });
         return;
     }

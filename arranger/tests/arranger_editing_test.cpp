@@ -6,87 +6,17 @@
 #include "arranger/arranger_editing.h"
 
 #include "arranger/sample_cutter_edit.h"
-#include "arranger/tests/arranger_fixture.h"
+#include "arranger/tests/editing_fixture.h"
 
 #include <deque>
 
 namespace {
 
 using namespace arranger;
+using arrangertest::EditingTest;
 using lanetest::moveTo;
 using lanetest::press;
 using lanetest::release;
-
-/// The window as the editing sees it: questions answered from a queue,
-/// everything else recorded.
-struct RecordingHost : TArrangerEditHost {
-    std::deque<TAnswer> answers;
-    std::vector<std::string> questions;
-    std::vector<std::string> messages;
-    std::vector<std::string> calls;
-    int32_t beeps = 0;
-    int32_t bandChanges = 0;
-
-    void Ask(const std::string& Text, TButtons, std::function<void(TAnswer)> Done) override {
-        questions.push_back(Text);
-        const TAnswer answer = answers.empty() ? TAnswer::Cancel : answers.front();
-        if (!answers.empty())
-            answers.pop_front();
-        Done(answer);
-    }
-    void Inform(const std::string& Text, bool) override { messages.push_back(Text); }
-    void Beep() override { ++beeps; }
-    void ShowEventEditor(int32_t L, int32_t I) override { call("event", L, I); }
-    void ShowAuxEditor(int32_t L, int32_t I) override { call("aux", L, I); }
-    void EditSampleInCutter(int32_t L, int32_t I) override { call("cutter", L, I); }
-    void ShowTrackDialog(int32_t L) override { call("track", L, 0); }
-    void ShowMarkerEditor(int32_t I, int32_t T) override { call("marker", I, T); }
-    void FindMarker() override { calls.push_back("find"); }
-    void ShowMarkerPopup(TBasePanelModel&, int32_t X, int32_t) override { call("markerPopup", X, 0); }
-    void BeginLaneDrag(int32_t L) override { call("laneDrag", L, 0); }
-    void BeginWaveDrag() override { calls.push_back("waveDrag"); }
-    void BandChanged() override { ++bandChanges; }
-
-    void call(const char* What, int32_t A, int32_t B) {
-        calls.push_back(std::string(What) + " " + std::to_string(A) + " " + std::to_string(B));
-    }
-};
-
-class EditingTest : public arrangertest::ArrangerTest {
-protected:
-    void SetUp() override {
-        ArrangerTest::SetUp();
-        editing = std::make_unique<TArrangerEditing>(*model, main, host, dias, show::Settings);
-        GridDragTray = -1;
-        GridDragSlot = -1;
-    }
-    void TearDown() override {
-        editing.reset();
-        ArrangerTest::TearDown();
-        // Later suites see the program's defaults.
-        show::Settings = show::TSettings();
-        show::FreeLanguageLibrary();
-        GridDragTray = -1;
-        GridDragSlot = -1;
-    }
-
-    TLanePanelModel& lane(int32_t Index) { return model->Lane(Index); }
-    TDiaPanelModel& slides(int32_t N) { return model->SlideLane(N); }
-    /// The column of time T on lane Index.
-    int32_t x(int32_t Index, int32_t T) { return lane(Index).TimeToX(T); }
-    /// A press and release on the element at T of lane Index (Shift keeps
-    /// the selection as it is).
-    void click(int32_t Index, int32_t T, TShiftState Shift = 0) {
-        press(lane(Index), x(Index, T), 25, Shift);
-        release(lane(Index), x(Index, T), 25);
-    }
-    TArrangerCommands& commands() { return editing->Commands(); }
-    TArrangerDragDrop& drops() { return editing->DragDrop(); }
-
-    RecordingHost host;
-    show::TDias dias;
-    std::unique_ptr<TArrangerEditing> editing;
-};
 
 // --- The click that locates, and the rubber band -----------------------------------
 

@@ -113,7 +113,12 @@ protected:
         model->ArrangerPanelResize(1000, 10 * arranger::LaneHeight);
         main.modifiedCount = 0;
     }
-    void TearDown() override { model.reset(); }
+    void TearDown() override {
+        model.reset();
+        // Later suites see the program's defaults and no language texts.
+        show::Settings = show::TSettings();
+        show::FreeLanguageLibrary();
+    }
 
     /// A slide in Tray at Slot (the light table for tray -1).
     show::TDiaRef slide(int32_t Tray, int32_t Slot) {

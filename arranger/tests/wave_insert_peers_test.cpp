@@ -2,9 +2,7 @@
 // arranger converts it into the file the user names (never over the file
 // it reads, however that file is spelled) and soxi and sox's own rate
 // conversion check the result.
-#include "arranger/arranger_editing.h"
-
-#include "arranger/tests/arranger_fixture.h"
+#include "arranger/tests/editing_fixture.h"
 #include "platform/testing/run_program.h"
 
 #include <cmath>
@@ -15,18 +13,6 @@ namespace {
 using namespace arranger;
 using platform::testsupport::runProgram;
 namespace fs = std::filesystem;
-
-struct AnsweringHost : TArrangerEditHost {
-    std::vector<std::string> questions;
-    std::vector<std::string> messages;
-    int32_t waveDrags = 0;
-    void Ask(const std::string& Text, TButtons, std::function<void(TAnswer)> Done) override {
-        questions.push_back(Text);
-        Done(TAnswer::Yes);
-    }
-    void Inform(const std::string& Text, bool) override { messages.push_back(Text); }
-    void BeginWaveDrag() override { ++waveDrags; }
-};
 
 int64_t soxi(const fs::path& File, const char* Option) {
     const auto r = runProgram({"soxi", Option, File.string()});
@@ -67,26 +53,14 @@ double relativeDifference(const std::vector<int16_t>& A, const std::vector<int16
     return std::sqrt(best / signal);
 }
 
-class WaveInsert : public arrangertest::ArrangerTest {
+class WaveInsert : public arrangertest::EditingTest {
 protected:
     void SetUp() override {
-        ArrangerTest::SetUp();
-        editing = std::make_unique<TArrangerEditing>(*model, main, host, dias, show::Settings);
+        EditingTest::SetUp();
         dir = wavetest::scratchDir("wave-insert");
         fs::create_directories(dir / "sub");
+        host.answers = {TAnswer::Yes}; // convert
     }
-    void TearDown() override {
-        editing.reset();
-        ArrangerTest::TearDown();
-        // Later suites see the program's defaults.
-        show::Settings = show::TSettings();
-        show::FreeLanguageLibrary();
-        GridDragTray = -1;
-        GridDragSlot = -1;
-    }
-    AnsweringHost host;
-    show::TDias dias;
-    std::unique_ptr<TArrangerEditing> editing;
     fs::path dir;
 };
 
@@ -112,7 +86,7 @@ TEST_F(WaveInsert, A48000HzWaveIsConvertedTo44100HzIntoTheNameChosenNeverOverIts
     EXPECT_EQ(host.questions[0], show::LLStr(138) + "\n" + show::LLStr(139));
     EXPECT_EQ(main.saveAsked.size(), 3u) << "asked again for each name of the source";
     EXPECT_EQ(host.messages, (std::vector<std::string>{show::LLStr(140), show::LLStr(140)}));
-    EXPECT_EQ(host.waveDrags, 1);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"waveDrag"});
     EXPECT_EQ(fs::path(model->DragSample.FileName()), fs::absolute(converted));
     EXPECT_EQ(model->DragSample.Title, "CONVERTED.WAV");
     EXPECT_EQ(soxi(source, "-r"), 48000) << "the source is untouched";
@@ -139,14 +113,18 @@ TEST_F(WaveInsert, NoOrACancelledNameInsertsNothingAndAFailedConversionSaysSo) {
                           "synth", "0.2", "sine", "440"})
                   .exitCode,
               0);
-    editing->DragDrop().InsertWaveFile(source.string()); // the dialog is cancelled
-    EXPECT_EQ(host.waveDrags, 0);
+    editing->DragDrop().InsertWaveFile(source.string()); // the save dialog is cancelled
+    EXPECT_TRUE(host.calls.empty());
     EXPECT_TRUE(model->DragSample.FileName().empty());
 
+    host.answers = {TAnswer::No};
+    editing->DragDrop().InsertWaveFile(source.string());
+    EXPECT_EQ(main.saveAsked.size(), 1u) << "No asks for no name";
+    host.answers = {TAnswer::Yes};
     main.saveAnswers = {(dir / "no-such-folder" / "x.wav").string()};
     editing->DragDrop().InsertWaveFile(source.string());
     EXPECT_EQ(host.messages, std::vector<std::string>{show::LLStr(141)});
-    EXPECT_EQ(host.waveDrags, 0);
+    EXPECT_TRUE(host.calls.empty());
     EXPECT_TRUE(model->DragSample.FileName().empty());
 }
 
