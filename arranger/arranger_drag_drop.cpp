@@ -314,6 +314,11 @@ bool TArrangerDragDrop::LaneDragOver(int32_t Target, TDragSource Source, int32_t
 bool TArrangerDragDrop::slideDragOver(TDiaPanelModel& Lane, TDragSource Source, int32_t X,
                                       TShiftState Shift) {
     show::TCue& cue = m_model.DragCue;
+    // No drag start of ours precedes a grid's drag: the template may still
+    // hold the last lane drag's cue, whose flags and group the new cue
+    // must not inherit.
+    if (Source.Kind == TDragSourceKind::SlideGrid)
+        DiaQuelleStartDrag();
     const bool fromLane = Source.Kind == TDragSourceKind::Lane;
     const int32_t b = fromLane && (Shift & ssShift) ? cue.Start : Lane.XToTime(X);
     const TTrialMove trial(

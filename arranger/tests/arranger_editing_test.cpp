@@ -425,12 +425,25 @@ TEST_F(EditingTest, AGridDropOntoACueReplacesItsSlideAndElsewhereAddsACue) {
     // An empty place: the drop makes its slide, titled by its place.
     GridDragTray = 3;
     GridDragSlot = 7;
-    drops().DiaQuelleStartDrag(); // the grid's drag starts from a fresh template too
+    // The template still holds a frozen, grouped, inactive cue of a lane
+    // drag: the grid's new cue starts afresh all the same.
+    model->DragCue.Freezed = true;
+    model->DragCue.Group = 7;
+    model->DragCue.Active = false;
+    model->DragCue.SnapIn = true;
+    model->DragCue.Brightness = 400;
     drops().LaneDragDrop(FirstSlideLane, grid, x(FirstSlideLane, 30000), 0);
     ASSERT_EQ(slides(0).GetCount(), 2);
     ASSERT_TRUE(dias.GetDia(3, 7));
-    EXPECT_EQ(slides(0).GetCue(1)->Dia, dias.GetDia(3, 7));
+    const show::TCue& added = *slides(0).GetCue(1);
+    EXPECT_EQ(added.Dia, dias.GetDia(3, 7));
     EXPECT_EQ(dias.GetDia(3, 7)->Title, "D- 7");
+    EXPECT_FALSE(added.Freezed);
+    EXPECT_EQ(added.Group, 0);
+    EXPECT_TRUE(added.Active);
+    EXPECT_FALSE(added.SnapIn);
+    EXPECT_EQ(added.Brightness, 1000);
+    EXPECT_EQ(added.FadeInEnd - added.Start, 3000) << "the settings' shape";
 }
 
 TEST_F(EditingTest, AuxCuesMoveBetweenLanesAndNewOnesComeFromTheSource) {
