@@ -369,8 +369,10 @@ void TArrangerDragDrop::deselectAll() {
 
 void TArrangerDragDrop::LaneDragDrop(int32_t Target, TDragSource Source, int32_t X,
                                      TShiftState Shift) {
-    if (!LaneDragOver(Target, Source, X, Shift))
+    if (!LaneDragOver(Target, Source, X, Shift)) {
+        m_host.Beep();
         return;
+    }
     modified();
     if (Target >= FirstAuxLane)
         auxDrop(m_model.AuxLane(Target - FirstAuxLane), Source, X, Shift);

@@ -96,7 +96,7 @@ public:
     /// DefNextLeft, connected with DefConnect). With Shift an element of a
     /// lane is tested at its own time, where the drop would put it.
     bool LaneDragOver(int32_t Target, TDragSource Source, int32_t X, TShiftState Shift);
-    /// Places it; a drop the lane cannot place is ignored.
+    /// Places it; a drop the lane cannot place is ignored with a beep.
     void LaneDragDrop(int32_t Target, TDragSource Source, int32_t X, TShiftState Shift);
     /// A new slide for DragCue on a free tray slot or the light table; false
     /// with a beep when both are full (no slide is made then).

@@ -355,9 +355,12 @@ TEST_F(EditingTest, AMoveWithinItsOwnLaneIsTestedBeforeTheSourceGoes) {
     const TDragSource source{TDragSourceKind::Lane, FirstSlideLane};
     // 500 ms later it would overlap where it still stands.
     EXPECT_FALSE(drops().LaneDragOver(FirstSlideLane, source, x(FirstSlideLane, 1500), 0));
+    main.modifiedCount = 0;
     drops().LaneDragDrop(FirstSlideLane, source, x(FirstSlideLane, 1500), 0);
     ASSERT_EQ(slides(0).GetCount(), 1);
     EXPECT_EQ(slides(0).CueStart(0), 1000);
+    EXPECT_EQ(host.beeps, 1) << "the refused drop is heard";
+    EXPECT_EQ(main.modifiedCount, 0);
     drops().LaneDragDrop(FirstSlideLane, source, x(FirstSlideLane, 30000), 0);
     ASSERT_EQ(slides(0).GetCount(), 1);
     EXPECT_EQ(slides(0).CueStart(0), lane(FirstSlideLane).XToTime(x(FirstSlideLane, 30000)));

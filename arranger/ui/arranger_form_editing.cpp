@@ -259,7 +259,11 @@ TDragSource TArrangerFormEditing::SourceOf(QWidget* Source) const {
 
 void TArrangerFormEditing::registerTargets() {
     engine::TDragManager& drags = engine::TDragManager::Instance();
-    for (int32_t i = 0; i < LaneCount; ++i)
+    for (int32_t i = 0; i < LaneCount; ++i) {
+        // Also where the lane refused: the drop asks again and beeps.
+        const auto drop = [this, i](QWidget* source, QPoint pos) {
+            m_editing->DragDrop().LaneDragDrop(i, SourceOf(source), pos.x(), dragShift());
+        };
         drags.RegisterTarget(
             &m_form.Lane(i),
             {[this, i](QWidget* source, QPoint pos, engine::TDragState state) {
@@ -267,9 +271,8 @@ void TArrangerFormEditing::registerTargets() {
                         m_editing->DragDrop().LaneDragOver(i, SourceOf(source), pos.x(),
                                                            dragShift());
              },
-             [this, i](QWidget* source, QPoint pos) {
-                 m_editing->DragDrop().LaneDragDrop(i, SourceOf(source), pos.x(), dragShift());
-             }});
+             drop, drop});
+    }
     if (QWidget* recycler = source("Recycler"))
         drags.RegisterTarget(
             recycler, {[this](QWidget* source, QPoint, engine::TDragState state) {

@@ -142,7 +142,14 @@ public:
                 handlers.DragDrop(source, target->mapFromGlobal(globalPos));
             return target;
         }
+        QWidget* refusing = drag ? drag->target.data() : nullptr;
+        const auto registered = refusing ? targets.find(refusing) : targets.end();
+        const std::function<void(QWidget*, QPoint)> refused =
+            registered != targets.end() ? registered->second.DragRefused : nullptr;
+        const QPointer<QWidget> source = drag ? drag->source : nullptr;
         finish(nullptr);
+        if (refused)
+            refused(source, refusing->mapFromGlobal(globalPos));
         return nullptr;
     }
 };

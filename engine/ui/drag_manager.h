@@ -33,6 +33,9 @@ struct TDropTarget {
     std::function<bool(QWidget* Source, QPoint Pos, TDragState State)> DragOver;
     /// Source was dropped at Pos (only after DragOver accepted there).
     std::function<void(QWidget* Source, QPoint Pos)> DragDrop;
+    /// Source was let go at Pos where DragOver refused it (optional: a
+    /// target that tells the user so). The drag has ended already.
+    std::function<void(QWidget* Source, QPoint Pos)> DragRefused = {};
 };
 
 class TDragManager {
