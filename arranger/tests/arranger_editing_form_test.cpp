@@ -266,6 +266,36 @@ TEST_F(ArrangerEditingWindow, DuplicateDragsACopyThatTheNextLeftClickDrops) {
     EXPECT_EQ(model().SlideLane(1).GetCount(), 1);
 }
 
+TEST_F(ArrangerEditingWindow, ANewCueIsPressedOutOfItsSourceAndLetGoOnASlideLane) {
+    QWidget* source = form->findChild<QWidget*>("DiaQuelle");
+    ASSERT_NE(source, nullptr);
+    TLanePanel& target = lane(FirstSlideLane + 2);
+    const QPoint onLane = target.mapTo(form.get(), at(FirstSlideLane + 2, 20000));
+    QTest::mousePress(source, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(drags().Dragging());
+    QTest::mouseMove(form.get(), onLane);
+    EXPECT_EQ(drags().Target(), &target);
+    EXPECT_TRUE(drags().Accepted());
+    QTest::mouseRelease(form.get(), Qt::LeftButton, {}, onLane);
+    EXPECT_FALSE(drags().Dragging());
+    ASSERT_EQ(model().SlideLane(2).GetCount(), 1);
+    const show::TCue& cue = *model().SlideLane(2).GetCue(0);
+    EXPECT_EQ(cue.Start, target.Model().XToTime(at(FirstSlideLane + 2, 20000).x()));
+    ASSERT_TRUE(cue.Dia) << "a new slide on a free place";
+    EXPECT_EQ(show::Dias.GetDia(cue.Dia->Tray, cue.Dia->Slot), cue.Dia);
+    EXPECT_EQ(model().ProjectorCueLists()[std::size_t(cue.Dia->Tray)].Count(), 1);
+
+    // Let go on an audio lane, which takes no slide cue: nothing changes.
+    QTest::mousePress(source, Qt::LeftButton, {}, QPoint(5, 5));
+    const QPoint onAudio = lane(3).mapTo(form.get(), at(3, 20000));
+    QTest::mouseMove(form.get(), onAudio);
+    EXPECT_FALSE(drags().Accepted());
+    QTest::mouseRelease(form.get(), Qt::LeftButton, {}, onAudio);
+    EXPECT_FALSE(drags().Dragging());
+    EXPECT_EQ(model().AudioLane(3).GetCount(), 0);
+    EXPECT_EQ(model().SlideLane(2).GetCount(), 1);
+}
+
 TEST_F(ArrangerEditingWindow, ASlideFromAGridReplacesTheSlideOfTheCueItIsDroppedOn) {
     addCue(0, 1000, 3000);
     QWidget grid;
