@@ -7,12 +7,10 @@
 #include "arranger/tests/arranger_fixture.h"
 #include "control/testing/compiled_show.h"
 #include "control/testing/old_show_records.h"
-#include "platform/paths.h"
 #include "show/dias.h"
 #include "show/show_snapshot.h"
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 namespace {
@@ -25,11 +23,8 @@ using control::testing::TOldShowRec;
 class ArrangerOldShowImport : public ArrangerTest {
 protected:
     static fs::path write(const std::vector<uint8_t>& Bytes) {
-        const fs::path file = platform::userDataDir() / "import.klx";
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
-        return file;
+        return control::testing::WriteFileBytes(control::testing::TestShowFile("import.klx"),
+                                                Bytes);
     }
     std::string import(const std::vector<TOldShowRec>& Records) {
         return arranger::ImportOldShowIntoArranger(write(OldShowFileOf(Records)), *model, dias);
@@ -51,8 +46,7 @@ TEST_F(ArrangerOldShowImport, GeneratedShowPlaysBackItsLevelsSlotsAndRelays) {
     options.MarkerCount = 6;
     const control::testing::TCompiledShow show(options);
     ASSERT_LT(show.List.Count(), 2000);
-    const fs::path file = platform::userDataDir() / "generated.klx";
-    fs::create_directories(file.parent_path());
+    const fs::path file = control::testing::TestShowFile("generated.klx");
     show.List.WriteOldShowFile(file);
 
     const int32_t sendsBefore = controller.sends;
@@ -62,9 +56,7 @@ TEST_F(ArrangerOldShowImport, GeneratedShowPlaysBackItsLevelsSlotsAndRelays) {
     EXPECT_GT(main.modifiedCount, 0);
     EXPECT_GT(model->SlideCueCount(), 0);
 
-    std::vector<uint8_t> bytes(fs::file_size(file));
-    std::ifstream(file, std::ios::binary)
-        .read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    const std::vector<uint8_t> bytes = control::testing::FileBytes(file);
     int32_t cdTriggers = 0;
     for (std::size_t at = 256; at + 32 <= bytes.size(); at += 32)
         cdTriggers += bytes[at] == 10 && (bytes[at + 5] == 2 || bytes[at + 5] == 3) &&

@@ -8,25 +8,17 @@
 #include "arranger/tests/arranger_fixture.h"
 #include "control/old_show_file.h"
 #include "control/testing/old_show_records.h"
-#include "platform/paths.h"
 #include "show/dias.h"
 #include "show/language_texts.h"
 #include "show/show_snapshot.h"
 
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
 namespace fs = std::filesystem;
 using arrangertest::ArrangerTest;
-
-std::vector<uint8_t> readFile(const fs::path& File) {
-    std::vector<uint8_t> bytes(fs::file_size(File));
-    std::ifstream(File, std::ios::binary)
-        .read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bytes;
-}
+using control::testing::FileBytes;
 
 /// What projector p shows at t: its level (none behind a closed shutter)
 /// and, when lit, its slot.
@@ -40,8 +32,7 @@ class ControllerShow : public ArrangerTest {
 protected:
     void SetUp() override {
         ArrangerTest::SetUp();
-        file = platform::userDataDir() / "export" / "show.klx";
-        fs::create_directories(file.parent_path());
+        file = control::testing::TestShowFile("show.klx");
     }
 
     /// A cue of Dia on slide lane N: fades of 500 ms steps and levels of
@@ -77,7 +68,7 @@ TEST_F(ControllerShow, ExportedShowSaysWhatTheArrangerPlaysAndImportsBackTheSame
     model->ShowMarkers.AddMarker(trigger);
 
     arranger::ExportOldShowFile(file, *model);
-    const std::vector<uint8_t> bytes = readFile(file);
+    const std::vector<uint8_t> bytes = FileBytes(file);
     EXPECT_EQ(bytes, control::OldShowFileBytes(arranger::CompileControllerEvents(*model)));
 
     // What the file says, against what the arranger plays.
@@ -145,7 +136,7 @@ TEST_F(ControllerShow, ExportWritesTheRunningListWhenThereIsOne) {
     place(0, 1000, 1500, 4500, 5000, slide(0, 3));
     const control::TKlx3List running;
     arranger::ExportOldShowFile(file, *model, &running);
-    EXPECT_EQ(readFile(file), control::OldShowFileBytes(running));
+    EXPECT_EQ(FileBytes(file), control::OldShowFileBytes(running));
     EXPECT_EQ(fs::file_size(file), 256u);
 }
 

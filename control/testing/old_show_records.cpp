@@ -1,7 +1,10 @@
 #include "control/testing/old_show_records.h"
 
+#include "platform/paths.h"
+
 #include <algorithm>
-#include <string_view>
+#include <fstream>
+#include <iterator>
 
 namespace control::testing {
 
@@ -45,6 +48,24 @@ std::vector<uint8_t> OldShowFileOf(std::span<const TOldShowRec> Records) {
         bytes.insert(bytes.end(), b, b + RecordSize);
     }
     return bytes;
+}
+
+std::filesystem::path TestShowFile(std::string_view Name) {
+    const std::filesystem::path folder = platform::userDataDir();
+    std::filesystem::create_directories(folder);
+    return folder / Name;
+}
+
+std::filesystem::path WriteFileBytes(const std::filesystem::path& File,
+                                     std::span<const uint8_t> Bytes) {
+    std::ofstream(File, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+    return File;
+}
+
+std::vector<uint8_t> FileBytes(const std::filesystem::path& File) {
+    std::ifstream in(File, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::vector<TSteadyLevel> SteadyLevels(std::span<const uint8_t> FileBytes, int32_t Projector) {

@@ -5,7 +5,9 @@
 // exported and imported again.
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace control::testing {
@@ -21,6 +23,14 @@ struct TOldShowRec {
 
 /// A whole file: the magic record, seven empty ones, then the events.
 std::vector<uint8_t> OldShowFileOf(std::span<const TOldShowRec> Records);
+
+/// The file Name in the test's user data folder, the folder made.
+std::filesystem::path TestShowFile(std::string_view Name);
+/// Writes Bytes as the whole file File and returns File.
+std::filesystem::path WriteFileBytes(const std::filesystem::path& File,
+                                     std::span<const uint8_t> Bytes);
+/// A whole file's bytes (none for a file that cannot be read).
+std::vector<uint8_t> FileBytes(const std::filesystem::path& File);
 
 /// From one of the projector's events to its next one (ms): the level its
 /// lamp and fade events leave once their fades have run (0 behind a closed

@@ -16,7 +16,6 @@
 
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 using namespace control;
@@ -34,11 +33,8 @@ std::vector<uint8_t> fileOf(const std::vector<Rec>& records) {
 class OldShowImport : public ::testing::Test {
 protected:
     static fs::path write(const std::vector<uint8_t>& bytes) {
-        const fs::path file = platform::userDataDir() / "import.klx";
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return file;
+        return control::testing::WriteFileBytes(control::testing::TestShowFile("import.klx"),
+                                                bytes);
     }
     bool import(const std::vector<uint8_t>& bytes) {
         return ImportOldShowFile(write(bytes), slides, sink);
@@ -326,14 +322,11 @@ TEST_F(OldShowImport, GeneratedShowComesBackWithItsLevelsAndSlots) {
     options.MarkerCount = 5;
     const control::testing::TCompiledShow show(options);
     ASSERT_LT(show.List.Count(), 2000);
-    const fs::path file = platform::userDataDir() / "generated.klx";
-    fs::create_directories(file.parent_path());
+    const fs::path file = control::testing::TestShowFile("generated.klx");
     show.List.WriteOldShowFile(file);
     ASSERT_TRUE(ImportOldShowFile(file, slides, sink));
 
-    std::vector<uint8_t> bytes(fs::file_size(file));
-    std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()),
-                                               std::streamsize(bytes.size()));
+    const std::vector<uint8_t> bytes = control::testing::FileBytes(file);
     int checked = 0;
     for (int p = 0; p < 16; ++p) {
         const std::vector<control::testing::TSteadyLevel> expects =
