@@ -105,6 +105,11 @@ void TArrangerModel::EndListUpdate() {
         BuildAllCueLists();
 }
 
+void TArrangerModel::LaneElementsEdited(bool SlideCues) {
+    listElementsChanged(SlideCues);
+    modified();
+}
+
 void TArrangerModel::laneCountChanged(TMediaPanelModel& Sender) {
     const auto sum = [](const auto& lanes) {
         int32_t count = 0;

@@ -203,6 +203,11 @@ public:
     };
     void BeginListUpdate() { ++m_updateDepth; }
     void EndListUpdate();
+    /// Code other than the lanes' own editing changed the show's slide cues
+    /// (SlideCues) or aux cues (an import extending a cue in place, or
+    /// adding cues): the lists of that kind are rebuilt now, or when the
+    /// running update ends, and the project is modified.
+    void LaneElementsEdited(bool SlideCues);
 
     // --- Services to other windows -------------------------------------------
 

@@ -207,6 +207,7 @@ void importCdTriggers(std::span<const TOldShowRecord> Records, TOldShowSink& Sin
         engine::TMMMarker marker;
         marker.Offset = int32_t(tickMs(Record.Time));
         marker.Color = 0xFFFFFF;
+        marker.Visible = true; // the rulers draw only visible markers
         marker.Flags = engine::MarkerHasRemoteCode;
         const uint32_t mode = Record.Mask == 2 ? 2 : 1;
         marker.RemoteCode = mode << 24 | type << 16 | track;
@@ -226,8 +227,11 @@ void importSlideCues(std::span<const TOldShowRecord> Records, int64_t ShowEnd,
                 Slides.SetStandardTitle(p, made.Slot);
             }
             made.Cue.Dia = slide;
+            // Only a cue that ends where the new one starts may take it: a
+            // join with a cue of the show elsewhere on the lane would move
+            // that cue's end back over the new cue's span.
             show::TCue* last = Sink.LastSlideCue(p);
-            if (last && last->TryJoin(made.Cue))
+            if (last && last->End == made.Cue.Start && last->TryJoin(made.Cue))
                 Sink.SlideCueJoined(p, last->Start, last->End);
             else
                 Sink.AddSlideCue(p, made.Cue);

@@ -41,8 +41,9 @@ class TOldShowSink {
 public:
     virtual ~TOldShowSink() = default;
     /// The last cue of slide lane Projector (0..15), nullptr when the lane
-    /// is empty. The import may extend it (TCue::TryJoin) and then calls
-    /// SlideCueJoined.
+    /// is empty or its last cue must not grow. When it ends where the next
+    /// imported cue starts, the import may extend it (TCue::TryJoin) and
+    /// then calls SlideCueJoined.
     virtual show::TCue* LastSlideCue(int32_t Projector) = 0;
     /// The last cue of the lane was extended over From..To (ms): redraw it.
     virtual void SlideCueJoined(int32_t Projector, int32_t From, int32_t To) = 0;

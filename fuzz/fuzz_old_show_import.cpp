@@ -7,7 +7,13 @@
 // The first byte picks the way in:
 //   0: the bytes are the file;
 //   1: the bytes are records behind the magic and the seven zero records;
-//   2: the same, written to a file and imported from there.
+//   2: the same, written to a file and imported from there;
+//   3: the records of 1 imported into an arranger's lanes over windowless
+//      parts: every lane must stay in start order with its dissolves
+//      joined, cues apart, and the show must compile and write again.
+#include "arranger/arranger_old_show_sink.h"
+#include "arranger/arranger_parts.h"
+#include "arranger/controller_show.h"
 #include "control/old_show_import.h"
 #include "control/testing/old_show_collector.h"
 #include "fuzz/fuzz_support.h"
@@ -43,6 +49,46 @@ void check(const control::testing::OldShowCollector& sink) {
         __builtin_trap();
 }
 
+void checkLanes(const arranger::TArrangerModel& model) {
+    for (int32_t n = 0; n < 16; ++n) {
+        const arranger::TDiaPanelModel& lane = model.SlideLane(n);
+        for (int32_t i = 0; i < lane.GetCount(); ++i) {
+            const show::TCue& cue = *lane.GetCue(i);
+            if (cue.Start > cue.FadeInEnd || cue.FadeInEnd > cue.FadeOutStart ||
+                cue.FadeOutStart > cue.End || cue.Start < 0 || !cue.Dia)
+                __builtin_trap();
+            if (i == 0)
+                continue;
+            const show::TCue& before = *lane.GetCue(i - 1);
+            const bool joined = lane.IsConnected(i);
+            if (joined ? cue.Start != before.FadeOutStart || before.End != cue.FadeInEnd
+                       : cue.Start < before.End)
+                __builtin_trap();
+        }
+    }
+    for (int32_t i = 0; i < model.ShowMarkers.Count(); ++i)
+        for (int32_t j = 0; j < i; ++j)
+            if (model.ShowMarkers.Markers(i).ID == model.ShowMarkers.Markers(j).ID)
+                __builtin_trap();
+}
+
+void importIntoArranger(std::span<const control::TOldShowRecord> records, show::TDias& slides) {
+    arranger::TWindowlessParts parts;
+    arranger::TMainWindowStub main;
+    arranger::TNoController controller;
+    show::TShowSnapshotStore store;
+    arranger::TArrangerModel model(parts.Parts(), main, controller, store);
+    {
+        arranger::TArrangerOldShowSink sink(model);
+        control::ImportOldShow(records, slides, sink);
+    }
+    checkLanes(model);
+    const std::vector<uint8_t> again =
+        control::OldShowFileBytes(arranger::CompileControllerEvents(model));
+    if (!control::ParseOldShowFile(again))
+        __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -56,7 +102,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::Input input(data, size);
-    const uint8_t mode = input.byte() % 3;
+    const uint8_t mode = input.byte() % 4;
     std::vector<uint8_t> bytes;
     if (mode != 0) {
         bytes.assign(control::OldShowMagic().begin(), control::OldShowMagic().end());
@@ -71,6 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzsupport::writeFile(file, bytes);
         control::ImportOldShowFile(file, *slides, sink);
     } else if (const auto records = control::ParseOldShowFile(bytes)) {
+        if (mode == 3) {
+            importIntoArranger(*records, *slides);
+            return 0;
+        }
         control::ImportOldShow(*records, *slides, sink);
     } else {
         sink.ShowMessage(control::NoOldShowFileText);

@@ -4,6 +4,7 @@
 
 #include "control/old_show_file.h"
 #include "control/testing/compiled_show.h"
+#include "control/testing/old_show_records.h"
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>
@@ -11,18 +12,13 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sys/resource.h>
 
 using namespace control;
+using control::testing::FileBytes;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<uint8_t> readFile(const fs::path& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 fs::path testFolder(const char* name) {
     const fs::path folder = platform::userDataDir() / name;
@@ -37,7 +33,7 @@ TEST(OldShowFile, EmptyListIsTheMagicAndSevenZeroRecords) {
     const uint8_t magic[] = {'K', 'A', 'L', 'E', 'O', 'N', ' ', 'D',
                              'a', 't', 'a', '!', 0x0D, 0x0D, 0x0A, 0x1A};
     std::copy(std::begin(magic), std::end(magic), expected.begin());
-    EXPECT_EQ(readFile(file), expected);
+    EXPECT_EQ(FileBytes(file), expected);
 }
 
 TEST(OldShowFile, RecordFieldsSitAtTheirOffsets) {
@@ -100,7 +96,7 @@ TEST(OldShowFile, GeneratedShowReadsBackAsItsEventsWithoutDimmerRates) {
 
     const fs::path file = testFolder("generated") / "SHOW.KLX";
     show.List.WriteOldShowFile(file);
-    const std::vector<uint8_t> bytes = readFile(file);
+    const std::vector<uint8_t> bytes = FileBytes(file);
     ASSERT_GE(bytes.size(), 256u);
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 32, OldShowMagic().begin()));
     EXPECT_TRUE(std::all_of(bytes.begin() + 32, bytes.begin() + 256, [](uint8_t b) { return b == 0; }));
@@ -143,8 +139,7 @@ TEST(OldShowFile, FullCardIsReportedAndLeavesTheOldFileAlone) {
     const fs::path folder = testFolder("full");
     const fs::path file = folder / "SHOW.KLX";
     const std::vector<uint8_t> old = OldShowFileBytes(TKlx3List());
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(old.data()),
-                                                std::streamsize(old.size()));
+    control::testing::WriteFileBytes(file, old);
     std::vector<TControllerEvent> events(100);
     for (size_t i = 0; i < events.size(); ++i)
         events[i].Kind = ekLamp, events[i].Time = int32_t(i), events[i].Mask = 1;
@@ -165,7 +160,7 @@ TEST(OldShowFile, FullCardIsReportedAndLeavesTheOldFileAlone) {
     std::signal(SIGXFSZ, previous);
 
     EXPECT_TRUE(reported);
-    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(FileBytes(file), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
         << "the partial file is left behind";
 }

@@ -6,6 +6,7 @@
 #include "control/old_show_import.h"
 #include "control/testing/compiled_show.h"
 #include "control/testing/old_show_collector.h"
+#include "control/testing/old_show_records.h"
 #include "engine/mm_marker_list.h"
 #include "platform/paths.h"
 #include "show/language_texts.h"
@@ -15,7 +16,6 @@
 
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 using namespace control;
@@ -24,42 +24,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Rec {
-    uint8_t kind;
-    int32_t time; // ticks
-    uint16_t mask;
-    uint8_t param = 0;
-    uint8_t value = 0;
-};
+using Rec = control::testing::TOldShowRec;
 
-// The file bytes, written by the test from the record table.
 std::vector<uint8_t> fileOf(const std::vector<Rec>& records) {
-    std::vector<uint8_t> bytes(256, 0);
-    const std::string magic = "KALEON Data!\r\r\n\x1a";
-    std::copy(magic.begin(), magic.end(), bytes.begin());
-    for (const Rec& r : records) {
-        uint8_t b[32] = {};
-        b[0] = r.kind;
-        for (int i = 0; i < 4; ++i)
-            b[1 + i] = uint8_t(uint32_t(r.time) >> (8 * i));
-        b[5] = uint8_t(r.mask);
-        b[6] = uint8_t(r.mask >> 8);
-        b[7] = r.param;
-        b[8] = r.value;
-        std::fill(b + 10, b + 30, uint8_t(' '));
-        bytes.insert(bytes.end(), b, b + 32);
-    }
-    return bytes;
+    return control::testing::OldShowFileOf(records);
 }
 
 class OldShowImport : public ::testing::Test {
 protected:
     static fs::path write(const std::vector<uint8_t>& bytes) {
-        const fs::path file = platform::userDataDir() / "import.klx";
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return file;
+        return control::testing::WriteFileBytes(control::testing::TestShowFile("import.klx"),
+                                                bytes);
     }
     bool import(const std::vector<uint8_t>& bytes) {
         return ImportOldShowFile(write(bytes), slides, sink);
@@ -110,6 +85,7 @@ TEST_F(OldShowImport, CdTriggerRecordsBecomeMarkersWithTheirRemoteCode) {
         EXPECT_EQ(m.Offset, 10000);
         EXPECT_EQ(m.Color, 0xFFFFFFu);
         EXPECT_EQ(m.Flags, engine::MarkerHasRemoteCode);
+        EXPECT_TRUE(m.Visible);
         EXPECT_EQ(m.RemoteCode, c.mode << 24 | c.type << 16 | c.track);
         EXPECT_EQ(m.ID, 0);
     }
@@ -304,6 +280,35 @@ TEST_F(OldShowImport, CuesShowTheSlidesAtTheirPositionsMadeWhereASlotIsEmpty) {
     EXPECT_EQ(lane[2]->Dia, lane[3]->Dia);
 }
 
+// A cue already on the lane takes an imported cue only when it ends where
+// the imported one starts; TryJoin alone would also take one it overlaps
+// and move its end back over the new cue.
+TEST_F(OldShowImport, TheLanesLastCueTakesOnlyACueThatStartsAtItsEnd) {
+    const show::TDiaRef dia = std::make_shared<show::TDia>();
+    slides.SetDia(0, 0, dia);
+    const std::vector<Rec> lit5To10s = {{1, 100, 1, 0}, {1, 200, 1, 0}}; // slot 0
+    const auto lastCue = [&](int32_t Start, int32_t FadeInEnd, int32_t End, int32_t FadeOutStart) {
+        auto cue = std::make_unique<show::TCue>();
+        cue->SetTimes(Start, FadeInEnd, End, FadeOutStart);
+        cue->Brightness = cue->EndBrightness = 1000;
+        cue->Dia = dia;
+        sink = {};
+        sink.slideLanes[0].push_back(std::move(cue));
+    };
+
+    lastCue(5000, 5000, 20000, 15000); // overlaps the imported cue and would shrink to it
+    ASSERT_TRUE(import(lit5To10s));
+    ASSERT_EQ(sink.slideLanes[0].size(), 2u);
+    EXPECT_EQ(sink.slideLanes[0][0]->End, 20000);
+    EXPECT_TRUE(sink.joins.empty());
+
+    lastCue(2000, 5000, 5000, 5000); // fades in up to the imported cue's start: one cue
+    ASSERT_TRUE(import(lit5To10s));
+    ASSERT_EQ(sink.slideLanes[0].size(), 1u);
+    EXPECT_EQ(sink.slideLanes[0][0]->FadeOutStart, 10000);
+    EXPECT_EQ(sink.joins, (std::vector<OldShowCollector::Join>{{0, 2000, 10000}}));
+}
+
 // A generated show exported and imported again: on each projector, at times
 // when no fade runs, the imported cues show the level that the file's lamp
 // and fade events leave (dark behind a closed snap shutter), on the slot of
@@ -317,63 +322,26 @@ TEST_F(OldShowImport, GeneratedShowComesBackWithItsLevelsAndSlots) {
     options.MarkerCount = 5;
     const control::testing::TCompiledShow show(options);
     ASSERT_LT(show.List.Count(), 2000);
-    const fs::path file = platform::userDataDir() / "generated.klx";
-    fs::create_directories(file.parent_path());
+    const fs::path file = control::testing::TestShowFile("generated.klx");
     show.List.WriteOldShowFile(file);
     ASSERT_TRUE(ImportOldShowFile(file, slides, sink));
 
-    std::vector<uint8_t> bytes(fs::file_size(file));
-    std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()),
-                                               std::streamsize(bytes.size()));
+    const std::vector<uint8_t> bytes = control::testing::FileBytes(file);
     int checked = 0;
     for (int p = 0; p < 16; ++p) {
-        int64_t target = 0, steadyFrom = 0;
-        bool snap = false;
-        int position = 0;
-        struct Expect {
-            int64_t from, to;
-            int64_t level;
-            int slot;
-        };
-        std::vector<Expect> expects;
-        int64_t last = -1;
-        for (size_t at = 256; at + 32 <= bytes.size(); at += 32) {
-            const uint8_t* r = &bytes[at];
-            const uint16_t mask = uint16_t(r[5] | r[6] << 8);
-            if (!(mask & (1 << p)))
-                continue;
-            const uint8_t kind = r[0];
-            if (kind != 1 && kind != 3 && kind != 6 && kind != 7)
-                continue;
-            const int64_t t =
-                int64_t(int32_t(r[1] | r[2] << 8 | r[3] << 16 | uint32_t(r[4]) << 24)) * 50;
-            if (last >= 0 && std::max(steadyFrom, last) < t - 2)
-                expects.push_back({std::max(steadyFrom, last), t, snap ? 0 : target, position});
-            last = t;
-            const int64_t fade = r[7] == 200 ? 200 : r[7] * 500;
-            if (kind == 1) {
-                target = target != 0 ? 0 : 1000;
-                steadyFrom = t + fade;
-            } else if (kind == 3) {
-                target = std::min(r[8] * 100, 1000);
-                steadyFrom = t + fade;
-            } else if (kind == 6) {
-                snap = !snap;
-            } else {
-                position = r[7];
-            }
-        }
+        const std::vector<control::testing::TSteadyLevel> expects =
+            control::testing::SteadyLevels(bytes, p);
         const auto& lane = sink.slideLanes[size_t(p)];
-        for (const Expect& e : expects) {
-            for (int64_t t : {e.from + 1, (e.from + e.to) / 2, e.to - 1}) {
+        for (const control::testing::TSteadyLevel& e : expects) {
+            for (int64_t t : {e.From + 1, (e.From + e.To) / 2, e.To - 1}) {
                 const show::TCue* covering = nullptr;
                 for (const auto& cue : lane)
                     if (cue->Start <= t && t < cue->End)
                         covering = cue.get();
                 const int64_t shown = covering ? covering->BrightnessAt(int32_t(t)) : 0;
-                EXPECT_EQ(shown, e.level) << "projector " << p << " at " << t;
-                if (covering && e.level != 0) {
-                    EXPECT_EQ(covering->Dia->Slot, e.slot) << "projector " << p << " at " << t;
+                EXPECT_EQ(shown, e.Level) << "projector " << p << " at " << t;
+                if (covering && e.Level != 0) {
+                    EXPECT_EQ(covering->Dia->Slot, e.Slot) << "projector " << p << " at " << t;
                 }
                 ++checked;
             }
