@@ -83,7 +83,7 @@ SonpressBatch::SonpressBatch(SonpressView& View, const SonpressTexts& Texts)
     m_source->SetWaveObject(std::move(wave));
     m_trigger->OnBufferFilled = [this](engine::TObject*, engine::PWaveHdr Buffer) {
         // Pump thread: count, then show the bars in the main thread.
-        addDone(int64_t(double(Buffer->dwBytesRecorded) * m_sourceBytesPerPlayByte));
+        addDone(int64_t(double(Buffer->dwBytesRecorded) * m_sourceBytesPerPlayByte.load()));
         if (m_sink->WriteFailed())
             m_trigger->Stop();
         engine::SynchronizeDSP([this] { showProgress(); });

@@ -120,7 +120,7 @@ private:
     std::atomic<bool> m_triggerFailed{false}; ///< the trigger reported an error itself
     /// Source file bytes per byte the chain hands on (the file's byte rate
     /// over the 16-bit PCM one), so the bars count bytes of the file.
-    double m_sourceBytesPerPlayByte = 1.0;
+    std::atomic<double> m_sourceBytesPerPlayByte{1.0};
 
     std::unique_ptr<engine::TMMWaveFile> m_source;
     std::unique_ptr<engine::TMMTrigger> m_trigger;
