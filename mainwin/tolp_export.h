@@ -164,10 +164,10 @@ private:
     TShowRender& m_render;
     TTOLPFields m_fields;
     State m_state = State::Idle;
-    std::filesystem::path m_wave;      ///< TempWavName as a path
-    std::filesystem::path m_card;      ///< the card folder
-    std::filesystem::path m_cueFile;   ///< where the cue file goes
-    std::filesystem::path m_cueTemp;   ///< the cue file until the tool starts
+    std::filesystem::path m_wave;       ///< TempWavName as a path
+    std::filesystem::path m_card;       ///< the card folder
+    std::filesystem::path m_cueFile;    ///< where the cue file goes
+    std::filesystem::path m_cueTemp;    ///< the cue file until the tool starts
     std::filesystem::path m_renderTemp; ///< the render's file until it is complete
     int64_t m_toolId = 0;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0); ///< guards the render's callback

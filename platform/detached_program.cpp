@@ -130,10 +130,10 @@ private:
     }
 
     std::mutex m_lock;
-    std::vector<Child> m_added; // under m_lock
-    bool m_stopping = false;    // under m_lock
+    std::vector<Child> m_added;    // under m_lock
+    bool m_stopping = false;       // under m_lock
     std::vector<Child> m_children; // the reaper thread's own
-    int m_wakeFd = -1; // made before the thread starts, closed after it ended
+    int m_wakeFd = -1;             // made before the thread starts, closed after it ended
     std::thread m_thread;
 };
 
@@ -144,7 +144,7 @@ DetachedReaper& reaper() {
 
 // Signals the show program may ignore or block; the new program starts with
 // each at its default.
-constexpr int ResetSignals[] = {SIGPIPE, SIGHUP, SIGINT,  SIGQUIT, SIGTERM, SIGCHLD,
+constexpr int ResetSignals[] = {SIGPIPE, SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGCHLD,
                                 SIGALRM, SIGUSR1, SIGUSR2, SIGTSTP, SIGTTIN, SIGTTOU};
 
 } // namespace

@@ -24,7 +24,8 @@ WideLayout wideLayoutOf(const WaveFormatBlock& Source) {
     const TWaveFormatEx& f = Source.Format;
     const uint16_t tag =
         f.wFormatTag == WAVE_FORMAT_EXTENSIBLE ? extensibleSubFormatTag(Source) : f.wFormatTag;
-    const bool integer = tag == WAVE_FORMAT_PCM && (f.wBitsPerSample == 24 || f.wBitsPerSample == 32);
+    const bool integer =
+        tag == WAVE_FORMAT_PCM && (f.wBitsPerSample == 24 || f.wBitsPerSample == 32);
     const bool floating =
         tag == WAVE_FORMAT_IEEE_FLOAT && (f.wBitsPerSample == 32 || f.wBitsPerSample == 64);
     if ((!integer && !floating) || (f.nChannels != 1 && f.nChannels != 2) ||

@@ -7,8 +7,8 @@
 
 #include "platform/detached_program.h"
 #include "platform/paths.h"
-#include "platform/testing/run_program.h"
 #include "platform/temp_file.h"
+#include "platform/testing/run_program.h"
 #include "platform/testing/test_home.h"
 #include "platform/volume.h"
 
@@ -195,34 +195,64 @@ TEST_F(TOLPExportTest, FailuresLeaveTheCardAsItWasAndStartNoTool) {
         const char* what;
         std::function<void(TOLPExportTest&)> arrange;
         Step failsAt;
-        TShowRender::Outcome outcome;   // how the render ends, when it gets there
+        TShowRender::Outcome outcome; // how the render ends, when it gets there
         std::function<void(TTOLPModel&, TOLPExportTest&)> act; // during the render
-        const char* message;           // a part of the message; empty: none
+        const char* message;                                   // a part of the message; empty: none
         bool closes;
     };
     const Case cases[] = {
-        {"no card folder", [](TOLPExportTest& t) { show::Settings.MP3OutPath = (t.home / "no card").string(); },
-         Step::Start, {}, nullptr, "does not exist or cannot be written", false},
+        {"no card folder",
+         [](TOLPExportTest& t) { show::Settings.MP3OutPath = (t.home / "no card").string(); },
+         Step::Start,
+         {},
+         nullptr,
+         "does not exist or cannot be written",
+         false},
         {"a full card",
          [](TOLPExportTest&) {
-             platform::setVolumeHooks({[](const fs::path&) {
-                                           return std::optional<platform::DiskSpace>({200000, 1u << 30});
-                                       },
-                                       {}});
+             platform::setVolumeHooks(
+                 {[](const fs::path&) {
+                      return std::optional<platform::DiskSpace>({200000, 1u << 30});
+                  },
+                  {}});
          },
-         Step::Start, {}, nullptr, "free; the show needs about", false},
-        {"a missing tool", [](TOLPExportTest& t) { fs::remove(t.tool); }, Step::Start, {}, nullptr,
-         "is missing or cannot be run", false},
-        {"a cue file that cannot be written", [](TOLPExportTest& t) { t.host.cueError = "disk error"; },
-         Step::Start, {}, nullptr, "Cannot write the cue file", false},
+         Step::Start,
+         {},
+         nullptr,
+         "free; the show needs about",
+         false},
+        {"a missing tool",
+         [](TOLPExportTest& t) { fs::remove(t.tool); },
+         Step::Start,
+         {},
+         nullptr,
+         "is missing or cannot be run",
+         false},
+        {"a cue file that cannot be written",
+         [](TOLPExportTest& t) { t.host.cueError = "disk error"; },
+         Step::Start,
+         {},
+         nullptr,
+         "Cannot write the cue file",
+         false},
         {"a render cut short by a full volume", nullptr, Step::Render, TShowRender::Outcome::Failed,
          nullptr, "was not rendered completely", false},
-        {"a render stopped elsewhere", nullptr, Step::Render, TShowRender::Outcome::Cancelled, nullptr,
-         "was stopped", false},
-        {"Cancel mid-render", nullptr, Step::Render, {},
-         [](TTOLPModel& m, TOLPExportTest&) { m.Cancel(); }, "", true},
-        {"Close mid-render", nullptr, Step::Render, {},
-         [](TTOLPModel& m, TOLPExportTest&) { m.Close(); }, "", true},
+        {"a render stopped elsewhere", nullptr, Step::Render, TShowRender::Outcome::Cancelled,
+         nullptr, "was stopped", false},
+        {"Cancel mid-render",
+         nullptr,
+         Step::Render,
+         {},
+         [](TTOLPModel& m, TOLPExportTest&) { m.Cancel(); },
+         "",
+         true},
+        {"Close mid-render",
+         nullptr,
+         Step::Render,
+         {},
+         [](TTOLPModel& m, TOLPExportTest&) { m.Close(); },
+         "",
+         true},
         {"Cancel while waiting for the tool", nullptr, Step::Timer, TShowRender::Outcome::Complete,
          [](TTOLPModel& m, TOLPExportTest&) { m.Cancel(); }, "", true},
         {"a tool that is gone when it is started", nullptr, Step::Timer,
@@ -290,8 +320,10 @@ TEST_F(TOLPExportTest, FailuresLeaveTheCardAsItWasAndStartNoTool) {
 TEST_F(TOLPExportTest, FreeSpaceCountsTheFilesTheExportReplaces) {
     earlierExport();
     writeText(card / "Show Mix.mp3", std::string(CardBytesNeeded(60000), 'm'));
-    platform::setVolumeHooks(
-        {[](const fs::path&) { return std::optional<platform::DiskSpace>({1000, 1u << 30}); }, {}});
+    platform::setVolumeHooks({[](const fs::path&) {
+                                  return std::optional<platform::DiskSpace>({1000, 1u << 30});
+                              },
+                              {}});
     TTOLPModel model(view, host, render);
     EXPECT_TRUE(model.Start()) << (view.errors.empty() ? "" : view.errors[0]);
     model.Cancel();
@@ -382,10 +414,10 @@ TEST_F(TOLPExportTest, RealEncoderToolWritesTheMp3AndItsIndexOnTheCard) {
     // Three seconds of stereo, plus the encoder's delay and padding.
     EXPECT_GE(pcm.size(), 3u * 44100 * 4);
     EXPECT_LE(pcm.size(), 3u * 44100 * 4 + 3 * 1152 * 4);
-    const std::string frames = runProgram({"ffprobe", "-v", "error", "-count_frames",
-                                           "-select_streams", "a:0", "-show_entries",
-                                           "stream=nb_read_frames", "-of", "csv=p=0", mp3.string()})
-                                   .out;
+    const std::string frames =
+        runProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "a:0",
+                    "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", mp3.string()})
+            .out;
     const std::string index = readText(card / "Show Mix.mfi");
     ASSERT_GE(index.size(), 38u);
     const int32_t indexFrames = int32_t(uint8_t(index[28]) | uint8_t(index[29]) << 8 |
