@@ -156,15 +156,35 @@ int32_t MpegStream::findFirstFrame() {
     for (int64_t i = 0; i + 4 <= got && i <= HeaderSearchRange; ++i) {
         if (bytes[std::size_t(i)] != 0xFF || (bytes[std::size_t(i) + 1] & 0xF0) != 0xF0)
             continue;
-        if (m_first.Decode(HeaderWord(&bytes[std::size_t(i)])) &&
-            m_first.FrameLength() <= MaxFrameLength) {
-            m_info.FirstFrame = m_searchStart + i;
-            return MpegOk;
+        THeader candidate;
+        if (candidate.Decode(HeaderWord(&bytes[std::size_t(i)])) &&
+            candidate.FrameLength() <= MaxFrameLength) {
+            int32_t error = MpegOk;
+            if (confirmed(candidate, m_searchStart + i, error)) {
+                m_first = candidate;
+                m_info.FirstFrame = m_searchStart + i;
+                return MpegOk;
+            }
+            if (error != MpegOk)
+                return error;
         }
         if (++candidates >= MaxCandidates)
             break;
     }
     return MpegNoHeader;
+}
+
+bool MpegStream::confirmed(const THeader& Candidate, int64_t Position, int32_t& Error) {
+    // Sync bits with valid indexes turn up by chance in junk before the
+    // audio (cut streams, broken tags) and inside frames of formats this
+    // reader does not take (MPEG 2.5); such a candidate would fix the stream
+    // to the wrong fields and end the scan after one false frame. A real
+    // frame is followed by another of its stream, or ends the audio.
+    const int64_t next = Position + Candidate.FrameLength();
+    if (next == m_audioEnd)
+        return true;
+    uint32_t word = 0;
+    return next + 4 <= m_audioEnd && readWord(next, word, Error) && Candidate.Matches(word);
 }
 
 bool MpegStream::variableBitRate() {

@@ -85,6 +85,10 @@ private:
     int32_t abandon(int32_t Error);
     int32_t findAudio();
     int32_t findFirstFrame();
+    /// Whether the frame Candidate heads at Position is followed by a
+    /// header of the same stream or ends the audio exactly; Error is set
+    /// when the source cannot be read.
+    bool confirmed(const THeader& Candidate, int64_t Position, int32_t& Error);
     void readId3Tag();
     bool variableBitRate();
     void estimate();

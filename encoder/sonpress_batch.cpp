@@ -3,10 +3,14 @@
 #include "encoder/frame_index.h"
 #include "encoder/sonpress_work_list.h"
 
+#include "engine/acm_converter.h"
+#include "engine/mm_enhanced_wave.h"
 #include "engine/mm_files.h"
+#include "engine/wave_io.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace encoder {
@@ -34,6 +38,36 @@ int32_t scaled(int64_t Done, int64_t Size, int64_t Full) {
     return Size > 0 ? int32_t(Done * Full / Size) : 0;
 }
 
+// The format of a wave file as its header gives it; nothing when the file
+// cannot be read as a wave (naming it reports that).
+std::optional<engine::WaveFormatBlock> fileFormatOf(const std::string& Path) {
+    engine::PWaveIOInfo info;
+    if (engine::OpenWaveInfo(info, Path, engine::WaveModeFile) != engine::WaveIOOk || !info)
+        return std::nullopt;
+    return engine::WaveFormatBlock{info->Format, info->FormatExtra};
+}
+
+// "PCM, 24 bit, 4 channels, 44100 Hz": the fields that decide whether a
+// format converts, in words a user can compare with a sound editor's.
+std::string describeFormat(const engine::TWaveFormatEx& Format) {
+    std::string name;
+    switch (Format.wFormatTag) {
+    case engine::WAVE_FORMAT_IEEE_FLOAT:
+        name = "IEEE float";
+        break;
+    case engine::WAVE_FORMAT_EXTENSIBLE:
+        name = "extensible";
+        break;
+    default:
+        name = engine::GetFormatTagName(&Format);
+        if (name == "Unknown")
+            name = "format tag " + std::to_string(Format.wFormatTag);
+    }
+    return name + ", " + std::to_string(Format.wBitsPerSample) + " bit, " +
+           std::to_string(Format.nChannels) + (Format.nChannels == 1 ? " channel, " : " channels, ") +
+           std::to_string(Format.nSamplesPerSec) + " Hz";
+}
+
 } // namespace
 
 SonpressBatch::SonpressBatch(SonpressView& View, const SonpressTexts& Texts)
@@ -42,9 +76,14 @@ SonpressBatch::SonpressBatch(SonpressView& View, const SonpressTexts& Texts)
     m_trigger->SetInput(m_source.get());
     m_sink->SetInput(m_trigger.get());
     m_trigger->SetBufferSize(EncodeTriggerBufferBytes);
+    // The codec takes 16-bit PCM only: every other file is read through the
+    // engine's conversion layer, which the enhanced wave holds.
+    auto wave = std::make_unique<engine::TMMEnhancedWave>();
+    wave->SetAutoPlayFormat(false);
+    m_source->SetWaveObject(std::move(wave));
     m_trigger->OnBufferFilled = [this](engine::TObject*, engine::PWaveHdr Buffer) {
         // Pump thread: count, then show the bars in the main thread.
-        addDone(Buffer->dwBytesRecorded);
+        addDone(int64_t(double(Buffer->dwBytesRecorded) * m_sourceBytesPerPlayByte.load()));
         if (m_sink->WriteFailed())
             m_trigger->Stop();
         engine::SynchronizeDSP([this] { showProgress(); });
@@ -138,7 +177,8 @@ void SonpressBatch::encode(const std::string& Source) {
     const std::string target = DestinationFor(Source, m_destFolder, ".mp3");
     m_triggerFailed = false;
     try {
-        setSource(Source);
+        if (!setSource(Source))
+            return;
         m_sink->SetEncodeMP3(true);
         m_sink->SetFileType(ftRAW);
         m_sink->SetFileName(target);
@@ -168,16 +208,44 @@ void SonpressBatch::encode(const std::string& Source) {
     }
 }
 
-void SonpressBatch::setSource(const std::string& Source) {
-    engine::TMMWave& wave = *m_source->Wave();
+bool SonpressBatch::setSource(const std::string& Source) {
+    auto& wave = static_cast<engine::TMMEnhancedWave&>(*m_source->Wave());
     // Named afresh every time: the wave keeps a file whose name and size are
     // unchanged, and a file rewritten since the last batch must be read anew.
     wave.SetFileName(std::string());
+    m_sourceBytesPerPlayByte = 1.0;
+    if (const std::optional<engine::WaveFormatBlock> file = fileFormatOf(Source)) {
+        const engine::TWaveFormatEx& f = file->Format;
+        engine::WaveFormatBlock play{};
+        engine::InitPCMFormat(play.Format, 16, f.nChannels, int32_t(f.nSamplesPerSec));
+        const bool converts = (f.nChannels == 1 || f.nChannels == 2) &&
+                              (!engine::FormatsDiffer(&f, &play.Format) ||
+                               engine::CanConvert(&*file, &play, false));
+        if (!converts) {
+            refuse("Cannot encode \"" + Source + "\": " + describeFormat(f) +
+                   " does not convert to 16-bit PCM");
+            return false;
+        }
+        // Set before the file is named, so the chain learns this format.
+        wave.SetPlayFormat(&play.Format);
+        if (play.Format.nAvgBytesPerSec > 0)
+            m_sourceBytesPerPlayByte = double(f.nAvgBytesPerSec) / play.Format.nAvgBytesPerSec;
+    } else {
+        wave.SetPlayFormat(nullptr);
+    }
     try {
         wave.SetFileName(Source);
     } catch (const engine::EMMWaveError& e) {
         throw engine::EMMWaveError(std::string(e.what()) + " \"" + Source + "\"");
     }
+    return true;
+}
+
+void SonpressBatch::refuse(const std::string& Message) {
+    // A file the codec cannot take is no reason to stop the others.
+    m_view.ShowError(Message);
+    ++m_index;
+    stepDone();
 }
 
 void SonpressBatch::encodingEnded() {

@@ -84,8 +84,12 @@ public:
 private:
     void processItem(int32_t Index);
     void encode(const std::string& Source);
-    /// Names Source as the chain's wave file; its format goes down the chain.
-    void setSource(const std::string& Source);
+    /// Names Source as the chain's wave file, read as 16-bit PCM of its own
+    /// rate and channels; that format goes down the chain. False (nothing
+    /// named) when the file's format does not convert to it.
+    bool setSource(const std::string& Source);
+    /// Shows why Source cannot be encoded and goes on with the next item.
+    void refuse(const std::string& Message);
     void encodingEnded();
     void copy(const std::string& Source);
     void writeIndex();
@@ -114,6 +118,9 @@ private:
     bool m_stepRunning = false; ///< an encoding or copy is under way
     bool m_waitingAfterError = false;
     std::atomic<bool> m_triggerFailed{false}; ///< the trigger reported an error itself
+    /// Source file bytes per byte the chain hands on (the file's byte rate
+    /// over the 16-bit PCM one), so the bars count bytes of the file.
+    std::atomic<double> m_sourceBytesPerPlayByte{1.0};
 
     std::unique_ptr<engine::TMMWaveFile> m_source;
     std::unique_ptr<engine::TMMTrigger> m_trigger;

@@ -71,7 +71,9 @@ bool intermediateFormat(const WaveFormatBlock& Source, const WaveFormatBlock& De
     const TWaveFormatEx& src = Source.Format;
     const TWaveFormatEx& dst = Dest.Format;
     Between = {};
-    if (src.wFormatTag == WAVE_FORMAT_PCM) {
+    // PCM the PCM driver reads changes channels and rate in one step; wider
+    // samples first become 16-bit PCM of their own, as coded formats do.
+    if (IsValidPCMFormat(&src)) {
         if (dst.nChannels == src.nChannels && dst.nSamplesPerSec == src.nSamplesPerSec)
             return false;
         Between.Format.nChannels = dst.nChannels;

@@ -15,6 +15,10 @@ using platform::WAVE_FORMAT_PCM;
 /// MPEG audio Layer I/II and Layer III in wave files.
 inline constexpr uint16_t WAVE_FORMAT_MPEG = 0x50;
 inline constexpr uint16_t WAVE_FORMAT_MPEGLAYER3 = 0x55;
+/// 32- or 64-bit floating-point samples, full scale at -1.0 and 1.0.
+inline constexpr uint16_t WAVE_FORMAT_IEEE_FLOAT = 3;
+/// A record whose sub-format GUID in the extra bytes names the samples.
+inline constexpr uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 
 /// The format record as a format chunk stores it (18 bytes on disk; the
 /// in-memory layout is not the file layout). The devices take it unchanged.

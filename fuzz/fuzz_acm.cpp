@@ -1,8 +1,9 @@
-// Compressed sample data from wave files (IMA and Microsoft ADPCM, A-law and
-// mu-law, GSM 6.10, MPEG audio): the format record and the data as the wave
-// reader gives them, decoded to the format the conversion suggests and to
-// 16-bit stereo at 44.1 kHz, fed in pieces of the fuzzer's choosing; then
-// the file read as an enhanced wave in 16-bit stereo, with a cut and a seek.
+// Compressed and wide sample data from wave files (IMA and Microsoft ADPCM,
+// A-law and mu-law, GSM 6.10, MPEG audio, 24/32-bit and float PCM): the
+// format record and the data as the wave reader gives them, decoded to the
+// format the conversion suggests and to 16-bit stereo at 44.1 kHz, fed in
+// pieces of the fuzzer's choosing; then the file read as an enhanced wave
+// in 16-bit stereo, with a cut and a seek.
 #include "engine/acm_converter.h"
 #include "engine/mm_enhanced_wave.h"
 #include "engine/wave_io.h"

@@ -55,19 +55,38 @@ bool createFileExclusively(const fs::path& path) {
     return true;
 }
 
-fs::path createTempFile(std::string_view prefix, std::string_view suffix) {
-    const fs::path dir = privateTempDir();
+namespace {
+
+// A new file Dir / (Prefix + unique + Suffix), created exclusively; empty
+// with errno set when none could be made.
+fs::path createUnique(const fs::path& Dir, std::string_view Prefix, std::string_view Suffix) {
     std::random_device random;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         char unique[16];
         std::snprintf(unique, sizeof unique, "%08x", static_cast<unsigned>(random()));
-        fs::path candidate = dir / (std::string(prefix) + unique + std::string(suffix));
+        fs::path candidate = Dir / (std::string(Prefix) + unique + std::string(Suffix));
         if (createFileExclusively(candidate))
             return candidate;
         if (errno != EEXIST)
-            break;
+            return {};
     }
-    throw std::runtime_error("Cannot create a temporary file in " + dir.string());
+    errno = EEXIST;
+    return {};
+}
+
+} // namespace
+
+fs::path createTempFile(std::string_view prefix, std::string_view suffix) {
+    const fs::path dir = privateTempDir();
+    fs::path made = createUnique(dir, prefix, suffix);
+    if (made.empty())
+        throw std::runtime_error("Cannot create a temporary file in " + dir.string());
+    return made;
+}
+
+fs::path createFileBeside(const fs::path& Target, std::string_view Suffix) {
+    const fs::path folder = Target.parent_path().empty() ? fs::path(".") : Target.parent_path();
+    return createUnique(folder, "." + Target.filename().string() + "-", Suffix);
 }
 
 } // namespace platform

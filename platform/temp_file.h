@@ -20,6 +20,13 @@ std::filesystem::path privateCacheDir(std::string_view name);
 /// privateTempDir() and returns its path. Throws std::runtime_error.
 std::filesystem::path createTempFile(std::string_view prefix, std::string_view suffix);
 
+/// Creates a new empty file (mode 0600) in Target's folder, named "." +
+/// Target's file name + "-" + a unique part + Suffix, never over an existing
+/// file or through a link, and returns its path; an empty path with errno
+/// set when none could be made. For contents that take Target's place by a
+/// rename once they are whole.
+std::filesystem::path createFileBeside(const std::filesystem::path& Target, std::string_view Suffix);
+
 /// Creates `path` only when no file of that name exists; false otherwise.
 bool createFileExclusively(const std::filesystem::path& path);
 

@@ -16,6 +16,7 @@ namespace {
 
 std::mutex g_hookMutex;
 VolumeHooks g_hooks;
+std::function<std::vector<fs::path>()> g_mountsHook;
 
 fs::path existingAncestor(const fs::path& path) {
     std::error_code ec;
@@ -125,6 +126,25 @@ std::optional<DiskSpace> diskSpace(const fs::path& path) {
 fs::path mountPoint(const fs::path& path) {
     const std::optional<MountEntry> mount = mountOf(path);
     return mount ? fs::path(mount->mountPoint) : fs::path();
+}
+
+void setMountPointsHook(std::function<std::vector<fs::path>()> hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_mountsHook = std::move(hook);
+}
+
+std::vector<fs::path> mountPoints() {
+    {
+        std::lock_guard lock(g_hookMutex);
+        if (g_mountsHook)
+            return g_mountsHook();
+    }
+    std::vector<fs::path> points;
+    std::ifstream mounts("/proc/self/mounts");
+    std::string device, field, rest;
+    while (mounts >> device >> field && std::getline(mounts, rest))
+        points.emplace_back(unescapeMountField(field));
+    return points;
 }
 
 VolumeKind volumeKind(const fs::path& path) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -24,11 +25,17 @@ VolumeKind volumeKind(const std::filesystem::path& path);
 /// parent), as the user knows the volume; empty when the system cannot tell.
 std::filesystem::path mountPoint(const std::filesystem::path& path);
 
+/// Every mount point in the system's mount table, in its order.
+std::vector<std::filesystem::path> mountPoints();
+
 struct VolumeHooks {
     std::function<std::optional<DiskSpace>(const std::filesystem::path&)> space;
     std::function<VolumeKind(const std::filesystem::path&)> kind;
 };
 /// Replaces the system queries (an empty function keeps the system's). Tests only.
 void setVolumeHooks(VolumeHooks hooks);
+/// Replaces the mount table that mountPoints() reads (an empty function
+/// restores the system's). Tests only.
+void setMountPointsHook(std::function<std::vector<std::filesystem::path>()> hook);
 
 } // namespace platform

@@ -388,13 +388,10 @@ void WriteOptionsToRegistry() {
     writeProjectors(store, Settings);
 }
 
-void ReadOptionsFromCfg(const std::filesystem::path& projectFileName) {
-    platform::IniFile ini(CfgFileName(projectFileName));
-    IniOptionStore store(ini);
-    if (readMagic(store) != SettingsMagic) {
-        ReadOptionsFromRegistry();
-        return;
-    }
+namespace {
+
+// Every option of a settings file that holds the validation value.
+void readCfgOptions(IniOptionStore& store) {
     TSettings s = CfgDefaults();
     readSection(store, displaySection(), s);
     readSection(store, generalSection(), s);
@@ -408,6 +405,24 @@ void ReadOptionsFromCfg(const std::filesystem::path& projectFileName) {
     readProjectors(store, s);
     normaliseSampleFreq(s);
     Settings = std::move(s);
+}
+
+} // namespace
+
+void ReadOptionsFromCfg(const std::filesystem::path& projectFileName) {
+    platform::IniFile ini(CfgFileName(projectFileName));
+    IniOptionStore store(ini);
+    const std::string toolName = Settings.SonpressFileName;
+    const std::string waveName = Settings.TempWavName;
+    const std::string cardFolder = Settings.MP3OutPath;
+    if (readMagic(store) != SettingsMagic) {
+        ReadOptionsFromRegistry();
+    } else {
+        readCfgOptions(store);
+    }
+    Settings.SonpressFileName = toolName;
+    Settings.TempWavName = waveName;
+    Settings.MP3OutPath = cardFolder;
 }
 
 void WriteOptionsToCfg(const std::filesystem::path& projectFileName) {

@@ -128,8 +128,10 @@ struct TSettings {
     bool ScreenOnTop = true;
     bool SpectrumVisible = true;
     int32_t AviRate = 5; // pictures per second
+    // The Sonpress section belongs to the user: a project's settings file
+    // stores these three but never sets them (see ReadOptionsFromCfg).
     std::string SonpressFileName = defaultSonpressFileName();
-    std::string TempWavName = "c:\\temp.wav";
+    std::string TempWavName; // empty: "temp.wav" in the private temporary folder
     std::string MP3OutPath = "c:";
 
     /// The encoder tool beside the running program.
@@ -187,7 +189,10 @@ void ReadOptionsFromRegistry();
 /// store write. Main thread. Throws platform::ERegistryException.
 void WriteOptionsToRegistry();
 /// Reads every option from the project's settings file; when the file is
-/// missing or lacks the validation value, from the registry instead.
+/// missing or lacks the validation value, from the registry instead. The
+/// Sonpress section keeps the user's values either way: a project from
+/// someone else must not choose the program the export starts or the files
+/// it overwrites.
 void ReadOptionsFromCfg(const std::filesystem::path& projectFileName);
 /// Writes every option into the project's settings file, keeping its other
 /// sections. Throws platform::IniFileError when the file cannot be written.

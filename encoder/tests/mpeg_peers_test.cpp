@@ -1,11 +1,14 @@
 // Index files of real MP3 files made by lame and ffmpeg, checked against the
 // frame positions ffprobe reports for the same files.
 #include "encoder/frame_index.h"
+#include "encoder/mpeg_errors.h"
 #include "encoder/mpeg_stream.h"
 #include "encoder/tests/mpeg_fixtures.h"
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 using namespace encoder;
@@ -165,6 +168,50 @@ TEST_F(MpegPeers, EveryFrameOfAProtectedLameStreamPassesItsCrc) {
         ++checked;
     }
     EXPECT_GT(checked, 100u);
+}
+
+// Cut streams and broken tags leave junk before the first frame; headers
+// that turn up in it by chance (planted here, one reaching into the audio)
+// must not fix the stream.
+TEST_F(MpegPeers, JunkBeforeTheFirstFrameIsPassedOverAsFfprobeDoes) {
+    const fs::path plain =
+        lameMp3(m_folder, "plain", samplesForFrames(194), 44100, {"-t", "-b", "128"});
+    std::mt19937 random(46);
+    Bytes junk(3000);
+    for (uint8_t& b : junk)
+        b = uint8_t(random());
+    for (const std::size_t at : {700u, 2500u, 2800u}) {
+        const uint32_t word = mp3Word();
+        for (int i = 0; i < 4; ++i)
+            junk[at + std::size_t(i)] = uint8_t(word >> (24 - 8 * i));
+    }
+    Bytes bytes = junk;
+    append(bytes, readBytes(plain));
+    const fs::path mp3 = m_folder / "junk.mp3";
+    writeBytes(mp3, bytes);
+    ASSERT_EQ(ffprobeFramePositions(mp3).size(), 194u);
+    const Mfi clean = indexAndCompare(plain, 0);
+    const Mfi mended = indexAndCompare(mp3, 0);
+    EXPECT_EQ(mended.frames, 194);
+    EXPECT_EQ(mended.time, clean.time);
+    EXPECT_EQ(mended.offsets, clean.offsets);
+}
+
+// MPEG 2.5 (8 kHz here) is not read: its headers lack the twelfth sync bit,
+// and what looks like a header inside its frames is never confirmed, so the
+// file gets no index instead of one false frame.
+TEST_F(MpegPeers, MpegTwoAndAHalfFileHasNoValidHeader) {
+    const fs::path mp3 = lameMp3(m_folder, "low", 8000 * 10, 8000, {"-t", "-b", "32"});
+    ASSERT_GT(ffprobeFramePositions(mp3).size(), 100u);
+    TMMMpeg mpeg;
+    try {
+        mpeg.SetFileName(mp3.string());
+        ADD_FAILURE() << "opened with " << mpeg.Info().Frames << " frames";
+    } catch (const EMMMpegError& e) {
+        EXPECT_STREQ(e.what(), "No valid mpeg header found");
+    }
+    EXPECT_THROW(WriteMfiFile(mpeg, mp3, nullptr), EMMMpegError);
+    EXPECT_FALSE(fs::exists(MfiFileName(mp3)));
 }
 
 } // namespace

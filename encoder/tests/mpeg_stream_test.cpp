@@ -194,6 +194,24 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"At4097", zeros(4097), MpegNoHeader},
                       SearchCase{"After49BadCandidates", badCandidates(49), MpegOk},
                       SearchCase{"After50BadCandidates", badCandidates(50), MpegNoHeader},
+                      // A header with valid fields whose frame end holds no
+                      // header of its stream is junk, not the first frame.
+                      SearchCase{"BehindAFalseCandidate",
+                                 [] {
+                                     Bytes b = frame(mp3Word());
+                                     b.resize(100);
+                                     return b;
+                                 }(),
+                                 MpegOk},
+                      SearchCase{"BehindFalseCandidatesOfOtherStreams",
+                                 [] {
+                                     Bytes b = frame(headerWord(v2LSF, 3, 14, 2));
+                                     b.resize(150);
+                                     append(b, frame(headerWord(v1, 2, 10, 1)));
+                                     b.resize(1200);
+                                     return b;
+                                 }(),
+                                 MpegOk},
                       SearchCase{"Behind1000ByteId3Tag", id3Tag(1000), MpegOk},
                       SearchCase{"Behind5000ByteId3Tag", id3Tag(5000), MpegOk},
                       SearchCase{"Id3TagThenTooMuchJunk",
@@ -309,14 +327,30 @@ TEST(MpegStreamTest, ScanCountsWholeFramesUpToTheFirstPlaceWithoutAMatchingHeade
     }
 }
 
-TEST(MpegStreamTest, FirstFrameCutOffOpensButScanFindsNoFrame) {
-    Bytes stream = frame(mp3Word());
-    stream.resize(300);
-    MpegStream mpeg;
-    ASSERT_EQ(mpeg.OpenMemory(stream), MpegOk);
-    EXPECT_EQ(infoOf(mpeg).Frames, 0);
-    EXPECT_EQ(mpeg.Scan(nullptr, 0), MpegNoHeader);
-    EXPECT_TRUE(mpeg.IsOpen());
+// The first frame must be confirmed by the next header or by the end of the
+// audio: a lone frame is a stream, a cut-off one or one followed by junk is not.
+TEST(MpegStreamTest, FirstFrameCountsOnlyWhenItsStreamGoesOnOrEndsWithIt) {
+    const struct {
+        const char* what;
+        Bytes stream;
+        int32_t result;
+    } cases[] = {
+        {"one whole frame", frames(1), MpegOk},
+        {"cut off", [] { Bytes b = frame(mp3Word()); b.resize(300); return b; }(), MpegNoHeader},
+        {"followed by junk", [] { Bytes b = frame(mp3Word()); append(b, Bytes(500, 0x55)); return b; }(),
+         MpegNoHeader},
+        {"followed by two stray bytes", [] { Bytes b = frame(mp3Word()); append(b, {0xFF, 0xFB}); return b; }(),
+         MpegNoHeader},
+    };
+    for (const auto& c : cases) {
+        MpegStream mpeg;
+        EXPECT_EQ(mpeg.OpenMemory(c.stream), c.result) << c.what;
+        EXPECT_EQ(mpeg.IsOpen(), c.result == MpegOk) << c.what;
+        if (c.result == MpegOk) {
+            ASSERT_EQ(mpeg.Scan(nullptr, 0), MpegOk);
+            EXPECT_EQ(infoOf(mpeg).Frames, 1);
+        }
+    }
 }
 
 Bytes riffChunk(const char* id, const Bytes& data, uint32_t declaredSize) {

@@ -8,6 +8,7 @@
 #include "platform/main_thread.h"
 #include "platform/volume.h"
 
+#include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -228,6 +229,76 @@ TEST_F(SonpressBatchTest, IndexScanMovesTheFileBar) {
     EXPECT_GE(scan.back(), 980);
     EXPECT_LE(scan.back(), 1000);
     EXPECT_EQ(mpegtest::readMfi(dest / "long.mfi").frames, 400);
+}
+
+// The codec takes 16-bit samples: wider or narrower ones read as 16-bit
+// would encode noise of the wrong length (24-bit input 1.5 times too long).
+// Each is one second at 44100 Hz, so the MP3 holds 39 frames of audio plus
+// the encoder's delay and padding.
+TEST_F(SonpressBatchTest, PcmOfOtherWidthsIsEncodedAtItsTrueLength) {
+    struct Case {
+        const char* encoding;
+        int bits;
+        int channels;
+    };
+    for (const Case& c : {Case{"unsigned-integer", 8, 2}, Case{"signed-integer", 24, 2},
+                          Case{"signed-integer", 32, 1}, Case{"floating-point", 32, 2},
+                          Case{"floating-point", 64, 1}}) {
+        const std::string name = std::to_string(c.bits) + c.encoding;
+        SCOPED_TRACE(name);
+        const fs::path in = dir / (name + ".wav");
+        ASSERT_EQ(mpegtest::runProgram({"sox", "-n", "-r", "44100", "-c",
+                                        std::to_string(c.channels), "-e", c.encoding, "-b",
+                                        std::to_string(c.bits), in.string(), "synth", "1", "sine",
+                                        "440", "vol", "0.5"})
+                      .exitCode,
+                  0);
+        view = RecordingView{};
+        SonpressBatch batch(view, texts);
+        ASSERT_TRUE(batch.Start({in.string()}, dest.string(), {}));
+        run(batch);
+        ASSERT_TRUE(view.errors.empty()) << view.errors.front();
+        EXPECT_EQ(view.fileBars.back(), 0) << "bars reset at the end";
+        const fs::path mp3 = dest / (name + ".mp3");
+        const std::size_t frames = mpegtest::ffprobeFramePositions(mp3).size();
+        EXPECT_GE(frames, 39u);
+        EXPECT_LE(frames, 42u);
+        EXPECT_EQ(mpegtest::readMfi(dest / (name + ".mfi")).frames, int(frames));
+        // mpg123 hears the tone, not noise: its decode is as loud as the input.
+        const std::string pcm = mpegtest::runProgram({"mpg123", "-q", "-s", mp3.string()}).out;
+        ASSERT_GT(pcm.size(), 44100u * 2);
+        double sum = 0;
+        for (std::size_t i = 0; i + 1 < pcm.size(); i += 2) {
+            const double v = int16_t(uint8_t(pcm[i]) | uint8_t(pcm[i + 1]) << 8) / 32768.0;
+            sum += v * v;
+        }
+        EXPECT_NEAR(std::sqrt(sum / double(pcm.size() / 2)), 0.5 / std::sqrt(2.0), 0.03);
+    }
+}
+
+// A format with no route to 16-bit PCM is named in a message; nothing is
+// written for it and the next file is still encoded.
+TEST_F(SonpressBatchTest, FormatWithoutRouteIsRefusedAndTheBatchGoesOn) {
+    const fs::path quad = dir / "quad.wav";
+    ASSERT_EQ(mpegtest::runProgram({"sox", "-n", "-r", "44100", "-c", "4", "-b", "24",
+                                    quad.string(), "synth", "0.5", "sine", "440"})
+                  .exitCode,
+              0);
+    const fs::path good = wav("good.wav", 4410);
+    SonpressBatch batch(view, texts);
+    ASSERT_TRUE(batch.Start({quad.string(), good.string()}, dest.string(), {}));
+    run(batch);
+    ASSERT_EQ(view.errors.size(), 1u);
+    EXPECT_EQ(view.errors[0], "Cannot encode \"" + quad.string() +
+                                  "\": extensible, 24 bit, 4 channels, 44100 Hz does not convert "
+                                  "to 16-bit PCM");
+    run(batch);
+    EXPECT_TRUE(view.finished);
+    EXPECT_FALSE(view.cancelled);
+    EXPECT_EQ(view.errors.size(), 1u);
+    EXPECT_FALSE(fs::exists(dest / "quad.mp3"));
+    EXPECT_FALSE(fs::exists(dest / "quad.mfi"));
+    EXPECT_TRUE(mpegtest::readMfi(dest / "good.mfi").complete);
 }
 
 TEST_F(SonpressBatchTest, EmptyWorkListStartsNothing) {

@@ -218,7 +218,7 @@ std::vector<std::shared_ptr<const AcmDriver>> acmDrivers() {
 
 std::vector<std::shared_ptr<const AcmDriver>> acmBuiltInDrivers() {
     return {makePcmDriver(), makeG711Driver(), makeImaAdpcmDriver(),     makeMsAdpcmDriver(),
-            makeGsmDriver(), makeMpegDriver(), makeExtensiblePcmDriver()};
+            makeGsmDriver(), makeMpegDriver(), makeExtensiblePcmDriver(), makeWidePcmDriver()};
 }
 
 AcmDriverScope::AcmDriverScope(std::vector<std::shared_ptr<const AcmDriver>> Drivers) {

@@ -2,6 +2,9 @@
 
 #include "engine/acm/acm.h"
 
+#include <algorithm>
+#include <array>
+
 namespace engine::acm {
 
 bool isWellFormedPCM(const TWaveFormatEx& Format) {
@@ -29,6 +32,21 @@ uint16_t extraWord(const WaveFormatBlock& Format, size_t Offset) {
     if (Offset + 2 > Format.Extra.size() || Offset + 2 > Format.Format.cbSize)
         return 0;
     return static_cast<uint16_t>(Format.Extra[Offset] | Format.Extra[Offset + 1] << 8);
+}
+
+uint16_t extensibleSubFormatTag(const WaveFormatBlock& Format) {
+    // The GUID is the tag's 16 bits followed by a fixed tail:
+    // xxxxxxxx-0000-0010-8000-00AA00389B71, stored little-endian.
+    static constexpr std::array<uint8_t, 14> kTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                      0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    constexpr size_t kSubFormatOffset = 6;
+    constexpr size_t kGuidBytes = 16;
+    if (Format.Format.wFormatTag != WAVE_FORMAT_EXTENSIBLE ||
+        Format.Format.cbSize < kSubFormatOffset + kGuidBytes ||
+        Format.Extra.size() < kSubFormatOffset + kGuidBytes ||
+        !std::equal(kTail.begin(), kTail.end(), Format.Extra.begin() + kSubFormatOffset + 2))
+        return 0;
+    return extraWord(Format, kSubFormatOffset);
 }
 
 bool PcmDecoderDriver::suggest(const WaveFormatBlock& Source, WaveFormatBlock& Dest,

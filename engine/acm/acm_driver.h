@@ -95,4 +95,9 @@ template <class Codec, class... Args> std::unique_ptr<AcmCodec> startedCodec(Arg
 /// A little-endian 16-bit value of the extra bytes; 0 past their end.
 uint16_t extraWord(const WaveFormatBlock& Format, size_t Offset);
 
+/// The format tag that the sub-format GUID of a WAVE_FORMAT_EXTENSIBLE record
+/// stands for (1 for PCM, 3 for IEEE float: the tag in front of the
+/// standard GUID tail); 0 for any other record or GUID.
+uint16_t extensibleSubFormatTag(const WaveFormatBlock& Format);
+
 } // namespace engine::acm

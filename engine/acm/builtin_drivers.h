@@ -23,5 +23,8 @@ std::shared_ptr<const AcmDriver> makeGsmDriver();
 std::shared_ptr<const AcmDriver> makeMpegDriver();
 /// WAVE_FORMAT_EXTENSIBLE whose sub-format is 8- or 16-bit PCM, read as PCM.
 std::shared_ptr<const AcmDriver> makeExtensiblePcmDriver();
+/// 24/32-bit integer and 32/64-bit float samples (plain or extensible
+/// records, 1 or 2 channels) to 16-bit PCM.
+std::shared_ptr<const AcmDriver> makeWidePcmDriver();
 
 } // namespace engine::acm

@@ -4,28 +4,16 @@
 #include "engine/acm/block_codec.h"
 #include "engine/acm/builtin_drivers.h"
 
-#include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace engine::acm {
 namespace {
 
-constexpr uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
-constexpr size_t kSubFormatOffset = 6;
-// The PCM sub-format GUID as stored: 00000001-0000-0010-8000-00AA00389B71.
-constexpr std::array<uint8_t, 16> kPcmSubFormat = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                                   0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
 // The PCM record the samples are in, or tag 0.
 WaveFormatBlock plainPcm(const WaveFormatBlock& Source) {
     const TWaveFormatEx& f = Source.Format;
     WaveFormatBlock plain{};
-    if (f.wFormatTag != WAVE_FORMAT_EXTENSIBLE ||
-        f.cbSize < kSubFormatOffset + kPcmSubFormat.size() ||
-        Source.Extra.size() < kSubFormatOffset + kPcmSubFormat.size() ||
-        !std::equal(kPcmSubFormat.begin(), kPcmSubFormat.end(),
-                    Source.Extra.begin() + kSubFormatOffset))
+    if (extensibleSubFormatTag(Source) != WAVE_FORMAT_PCM)
         return plain;
     InitPCMFormat(plain.Format, f.wBitsPerSample, f.nChannels,
                   static_cast<int32_t>(f.nSamplesPerSec));

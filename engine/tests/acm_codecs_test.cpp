@@ -3,6 +3,7 @@
 #include "engine/acm/acm.h"
 #include "engine/acm_converter.h"
 #include "engine/tests/acm_fixtures.h"
+#include "platform/testing/run_program.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,63 @@ TEST(PcmSuggestion, CompressedFormatsAreReadAs16BitPcmOfTheirRateAndChannels) {
         InitPCMFormat(expected, 16, c.channels, c.rate);
         EXPECT_EQ(pcm, expected);
     }
+}
+
+// Samples wider than 16 bits, as sox writes them (extensible records for
+// integers, plain ones for floats), read as sox's own 16-bit conversion of
+// them without dither: at most one step apart (the driver truncates
+// integers where sox rounds), and the same count.
+TEST(WidePcmDecode, SoxWideSamplesReadAsSoxsOwn16BitConversion) {
+    using platform::testsupport::runProgram;
+    struct Case {
+        const char* encoding;
+        int bits;
+        int channels;
+        uint16_t tag;
+    };
+    const std::filesystem::path dir = platform::testsupport::useFreshHome();
+    for (const Case& c : {Case{"signed-integer", 24, 2, WAVE_FORMAT_EXTENSIBLE},
+                          Case{"signed-integer", 32, 1, WAVE_FORMAT_EXTENSIBLE},
+                          Case{"floating-point", 32, 2, WAVE_FORMAT_IEEE_FLOAT},
+                          Case{"floating-point", 64, 1, WAVE_FORMAT_IEEE_FLOAT}}) {
+        SCOPED_TRACE(std::to_string(c.bits) + " " + c.encoding);
+        const std::filesystem::path wave = dir / "wide.wav";
+        const std::filesystem::path raw = dir / "wide.s16";
+        // Full scale and past it, so clipping and the sign bit are read too.
+        ASSERT_EQ(runProgram({"sox", "-n", "-r", "22050", "-c", std::to_string(c.channels), "-e",
+                              c.encoding, "-b", std::to_string(c.bits), wave.string(), "synth",
+                              "0.3", "sine", "300", "sine", "1234", "vol", "0.999"})
+                      .exitCode,
+                  0);
+        ASSERT_EQ(runProgram({"sox", "-D", wave.string(), "-e", "signed-integer", "-b", "16",
+                              "-t", "raw", raw.string()})
+                      .exitCode,
+                  0);
+        const Fixture f = loadWave(wave);
+        ASSERT_EQ(f.format.Format.wFormatTag, c.tag);
+        const std::vector<int16_t> reference = asSamples(wavetest::readBytes(raw));
+        const std::vector<int16_t> decoded =
+            asSamples(convertAll(f.format, pcmBlock(16, c.channels, 22050), f.data, {1, 333, 4096}));
+        ASSERT_EQ(decoded.size(), reference.size());
+        int worst = 0;
+        for (size_t i = 0; i < decoded.size(); ++i)
+            worst = std::max(worst, std::abs(int(decoded[i]) - int(reference[i])));
+        EXPECT_LE(worst, 1);
+    }
+}
+
+TEST(WidePcmDecode, WideSamplesOfMoreThanTwoChannelsHaveNoRouteTo16Bits) {
+    WaveFormatBlock quad{};
+    InitPCMFormat(quad.Format, 24, 4, 44100);
+    const WaveFormatBlock stereo = pcmBlock(16, 2, 44100);
+    EXPECT_FALSE(CanConvert(&quad, &stereo, false));
+    const WaveFormatBlock quad16 = pcmBlock(16, 4, 44100);
+    EXPECT_FALSE(CanConvert(&quad, &quad16, false));
+    WaveFormatBlock wide{};
+    InitPCMFormat(wide.Format, 24, 2, 44100);
+    EXPECT_TRUE(CanConvert(&wide, &stereo, false));
+    const WaveFormatBlock mono = pcmBlock(16, 1, 22050);
+    EXPECT_TRUE(CanConvert(&wide, &mono, false)) << "through 16 bits of its own";
 }
 
 } // namespace

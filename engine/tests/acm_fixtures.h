@@ -29,19 +29,23 @@ struct Fixture {
     Bytes data;
 };
 
-/// The format and sample data of a fixture wave, read by our wave reader.
-inline Fixture loadFixture(const std::string& Name) {
+/// The format and sample data of a wave file, read by our wave reader.
+inline Fixture loadWave(const std::filesystem::path& File) {
     Fixture f;
     engine::PWaveIOInfo info;
-    EXPECT_EQ(engine::OpenWaveInfo(info, fixturePath(Name).string(), engine::WaveModeFile),
-              engine::WaveIOOk)
-        << Name;
+    EXPECT_EQ(engine::OpenWaveInfo(info, File.string(), engine::WaveModeFile), engine::WaveIOOk)
+        << File;
     if (!info)
         return f;
     f.format = {info->Format, info->FormatExtra};
     EXPECT_EQ(engine::ReopenWaveForRead(info.get()), engine::WaveIOOk);
     f.data = wavetest::readAll(info.get(), 4096);
     return f;
+}
+
+/// A fixture wave of engine/tests/data.
+inline Fixture loadFixture(const std::string& Name) {
+    return loadWave(fixturePath(Name));
 }
 
 /// A fixture's reference decode as 16-bit samples.

@@ -90,13 +90,16 @@ TEST_F(AcmHostileTest, DamagedFormatRecordsHaveNoRoute) {
     }
 }
 
+// 24-bit samples are read (narrowed to 16 bits), never written.
 TEST_F(AcmHostileTest, PcmOutsideTheEngineRangeHasNoRoute) {
     WaveFormatBlock pcm24 = pcmBlock(16, 2, 44100);
     pcm24.Format.wBitsPerSample = 24;
     pcm24.Format.nBlockAlign = 6;
     const WaveFormatBlock target = pcmBlock(16, 2, 44100);
-    EXPECT_FALSE(CanConvert(&pcm24, &target, true));
+    EXPECT_TRUE(CanConvert(&pcm24, &target, true));
     EXPECT_FALSE(CanConvert(&target, &pcm24, true));
+    pcm24.Format.nBlockAlign = 5;
+    EXPECT_FALSE(CanConvert(&pcm24, &target, true)) << "a block align that does not match";
     const WaveFormatBlock tooFast = pcmBlock(16, 2, 192000);
     EXPECT_FALSE(CanConvert(&tooFast, &target, true));
 }

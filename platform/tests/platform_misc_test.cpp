@@ -8,6 +8,8 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <thread>
 
 using namespace platform;
@@ -75,6 +77,12 @@ TEST(Volume, MountPointsAsTheMountTableNamesThem) {
     const std::filesystem::path missing = std::filesystem::temp_directory_path() / "no" / "such" / "file.wav";
     EXPECT_EQ(mountPoint(missing), mountPoint(std::filesystem::temp_directory_path()))
         << "a path that does not exist yet lies on its nearest folder's volume";
+    const std::vector<std::filesystem::path> all = mountPoints();
+    EXPECT_NE(std::find(all.begin(), all.end(), "/"), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), "/proc"), all.end());
+    setMountPointsHook([] { return std::vector<std::filesystem::path>{"/media/card"}; });
+    EXPECT_EQ(mountPoints(), std::vector<std::filesystem::path>{"/media/card"});
+    setMountPointsHook({});
 }
 
 TEST(TextEncoding, Windows1252RoundTrip) {

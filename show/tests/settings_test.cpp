@@ -107,7 +107,7 @@ std::vector<ExpectedKey> expectedDefaults() {
         {"AVHardware", "IgnoreStop", I(0)},
         {"AVHardware", "AviRate", I(5)},
         {"Sonpress", "SonpressFileName", S((platform::programDir() / "sonpress").string())},
-        {"Sonpress", "TempWavName", S("c:\\temp.wav")},
+        {"Sonpress", "TempWavName", S("")},
         {"Sonpress", "MP3OutPath", S("c:")},
         {"Path", "PicPath", S((platform::userDataDir() / "Pictures").string())},
         {"Path", "AltPicPath", S((platform::userDataDir() / "Bitmaps").string())},
@@ -365,7 +365,7 @@ TEST_F(SettingsTest, CfgSuppliesItsOwnDefaultsForMissingKeys) {
     EXPECT_FALSE(Settings.SpectrumVisible);
     EXPECT_EQ(Settings.DefTop, 6000) << "a valid settings file never mixes in registry values";
     EXPECT_EQ(DefProjector, (std::array<bool, 16>{true, true, true}));
-    EXPECT_EQ(Settings.TempWavName, "c:\\temp.wav");
+    EXPECT_EQ(Settings.TempWavName, "");
 }
 
 TEST_F(SettingsTest, EverySettingSurvivesACfgRoundTrip) {
@@ -393,7 +393,44 @@ TEST_F(SettingsTest, EverySettingSurvivesACfgRoundTrip) {
     WriteOptionsToCfg(project());
     Settings = TSettings();
     ReadOptionsFromCfg(project());
+    s.TempWavName = TSettings().TempWavName; // the user's, see below
     EXPECT_EQ(Settings, s);
+}
+
+// A project from someone else must not choose the program the export starts
+// or the files it overwrites: its settings file still gets the three values,
+// but reading it keeps the user's, with or without a valid set.
+TEST_F(SettingsTest, ProjectSettingsFileNeverSetsTheSonpressSection) {
+    for (const bool valid : {true, false}) {
+        SCOPED_TRACE(valid);
+        Settings = CfgDefaults();
+        Settings.SonpressFileName = "/home/other/evil";
+        Settings.TempWavName = "/home/other/.bashrc";
+        Settings.MP3OutPath = "/home/other";
+        fs::create_directories(project().parent_path());
+        WriteOptionsToCfg(project());
+        platform::IniFile ini(cfg());
+        EXPECT_EQ(ini.readString("Sonpress", "SonpressFileName", ""), "/home/other/evil");
+        EXPECT_EQ(ini.readString("Sonpress", "TempWavName", ""), "/home/other/.bashrc");
+        EXPECT_EQ(ini.readString("Sonpress", "MP3OutPath", ""), "/home/other");
+        if (!valid) {
+            ini.writeInteger("Validate", "Magic", 0);
+            ini.updateFile();
+        }
+
+        Settings = TSettings();
+        Settings.SonpressFileName = "/opt/kaleon/bin/sonpress";
+        Settings.TempWavName = "/home/me/show.wav";
+        Settings.MP3OutPath = "/media/card";
+        Settings.GridSteps = 9;
+        ReadOptionsFromCfg(project());
+        EXPECT_EQ(Settings.SonpressFileName, "/opt/kaleon/bin/sonpress");
+        EXPECT_EQ(Settings.TempWavName, "/home/me/show.wav");
+        EXPECT_EQ(Settings.MP3OutPath, "/media/card");
+        if (valid) {
+            EXPECT_EQ(Settings.GridSteps, 1) << "the other options are the project's";
+        }
+    }
 }
 
 TEST_F(SettingsTest, CfgWriteKeepsOtherSectionsAndPutsTheOptionsInTheirOrder) {
