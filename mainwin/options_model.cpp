@@ -28,6 +28,39 @@ std::string tenthsText(int32_t tenths, bool padded) {
     return text;
 }
 
+// Controls that show their setting as it is and store it back unchanged.
+template <typename T> struct TSameValue {
+    T show::TSettings::*Setting;
+    T TOptionControls::*Control;
+};
+constexpr TSameValue<bool> SameFlags[] = {
+    {&show::TSettings::AutoSaveMode, &TOptionControls::AutoSave},
+    {&show::TSettings::AutoLoad, &TOptionControls::LastProject},
+    {&show::TSettings::SnapToGrid, &TOptionControls::SnapToGrid},
+    {&show::TSettings::SnapToMarker, &TOptionControls::SnapToMarker},
+    {&show::TSettings::DrawGrid, &TOptionControls::DrawGrid},
+    {&show::TSettings::ShowHelpLocator, &TOptionControls::HelpLocator},
+    {&show::TSettings::Hints, &TOptionControls::Hints},
+    {&show::TSettings::WaveFastDisplay, &TOptionControls::WaveFast},
+    {&show::TSettings::TcBit16, &TOptionControls::TcBit16},
+    {&show::TSettings::IgnoreVolume, &TOptionControls::IgnoreVolume},
+    {&show::TSettings::NoScroll, &TOptionControls::NoScroll},
+    {&show::TSettings::ShowTrackVolume, &TOptionControls::TrackLevel},
+    {&show::TSettings::SpectrumVisible, &TOptionControls::Spectrum},
+    {&show::TSettings::DefConnect, &TOptionControls::DefConnect},
+    {&show::TSettings::DefNextLeft, &TOptionControls::DefLeft},
+    {&show::TSettings::AutoPlay, &TOptionControls::AutoPlay},
+    {&show::TSettings::IgnoreStop, &TOptionControls::IgnoreStop},
+    {&show::TSettings::ScreenOnTop, &TOptionControls::ScreenOnTop},
+};
+constexpr TSameValue<std::string> SameTexts[] = {
+    {&show::TSettings::ProjectTitle, &TOptionControls::ProjectTitle},
+    {&show::TSettings::PicPath, &TOptionControls::PicPath},
+    {&show::TSettings::AltPicPath, &TOptionControls::AltPicPath},
+    {&show::TSettings::WavPath, &TOptionControls::WavPath},
+    {&show::TSettings::AltWavPath, &TOptionControls::AltWavPath},
+};
+
 // An index shown by a control with Count items: out of range shows none.
 int32_t itemOrNone(int32_t value, int32_t count) { return value >= 0 && value < count ? value : -1; }
 
@@ -89,32 +122,23 @@ void TOptionsModel::Show() {
         return names.empty() ? -1 : (id >= 0 && id < int32_t(names.size()) ? id : 0);
     };
 
+    for (const auto& same : SameFlags)
+        c.*same.Control = s.*same.Setting;
+    for (const auto& same : SameTexts)
+        c.*same.Control = s.*same.Setting;
+
     c.CueSignal = s.clampedCueSignalMode();
-    c.ProjectTitle = s.ProjectTitle;
     c.MaxArrMinutes = std::clamp<int32_t>(s.MaxArrangerTime / 60000, 3, 180);
-    c.AutoSave = s.AutoSaveMode;
     c.AutoSaveMinutes = std::to_string(s.AutoSaveTime / 60);
-    c.LastProject = s.AutoLoad;
 
     c.CueDisplay = s.Alpin ? 1 : 0;
     c.DispFormat = s.DisplaySpikes ? 1 : 0;
     c.ZeitFormat = s.SecMode ? 1 : 0;
     c.GridSteps = std::clamp<int32_t>(s.GridSteps, 1, 10);
-    c.SnapToGrid = s.SnapToGrid;
-    c.SnapToMarker = s.SnapToMarker;
-    c.DrawGrid = s.DrawGrid;
-    c.HelpLocator = s.ShowHelpLocator;
-    c.Hints = s.Hints;
-    c.WaveFast = s.WaveFastDisplay;
 
     c.RecDevice = device(s.DeviceIDRec, m_recDevices);
     c.PlayDevice = device(s.DeviceIDPlay, m_playDevices);
     c.PreRoll = std::clamp<int32_t>(s.PreRollSize, 3, 40);
-    c.TcBit16 = s.TcBit16;
-    c.IgnoreVolume = s.IgnoreVolume;
-    c.NoScroll = s.NoScroll;
-    c.TrackLevel = s.ShowTrackVolume;
-    c.Spectrum = s.SpectrumVisible;
 
     m_projectors = s.ProjectorSettings;
     m_screens = s.ScreenSettings;
@@ -124,21 +148,11 @@ void TOptionsModel::Show() {
     c.FadeUp = std::clamp<int32_t>(s.DefFadeUp / 100, 0, 120);
     c.Stand = std::clamp<int32_t>(s.DefTop / 100, 5, 200);
     c.FadeDown = std::clamp<int32_t>(s.DefFadeDown / 100, 0, 120);
-    c.DefConnect = s.DefConnect;
-    c.DefLeft = s.DefNextLeft;
 
     c.Serial = s.clampedComPort();
-    c.AutoPlay = s.AutoPlay;
     c.TcTol = std::clamp<int32_t>(s.TcTol, 0, 60);
     c.Home = s.clampedHomeMode();
-    c.IgnoreStop = s.IgnoreStop;
-    c.ScreenOnTop = s.ScreenOnTop;
     c.AviRate = AviRateItem(s.AviRate);
-
-    c.PicPath = s.PicPath;
-    c.AltPicPath = s.AltPicPath;
-    c.WavPath = s.WavPath;
-    c.AltWavPath = s.AltWavPath;
 
     c.ScreenScale = s.clampedScreenScale();
     c.PicMixMode = s.PicMixBigMode ? 1 : 0;
@@ -306,24 +320,21 @@ void TOptionsModel::Ok() {
     show::TSettings& s = m_settings;
     const TOptionControls& c = m_controls;
 
+    for (const auto& same : SameFlags)
+        s.*same.Setting = c.*same.Control;
+    for (const auto& same : SameTexts)
+        s.*same.Setting = c.*same.Control;
+
     if (c.CueSignal >= 0)
         s.CueSignalMode = static_cast<uint8_t>(c.CueSignal);
-    s.ProjectTitle = c.ProjectTitle;
     s.MaxArrangerTime = c.MaxArrMinutes * 60000;
-    s.AutoSaveMode = c.AutoSave;
     s.AutoSaveTime = AutoSaveSeconds(c.AutoSaveMinutes);
-    s.AutoLoad = c.LastProject;
 
     s.Alpin = c.CueDisplay == 1;
     s.DisplaySpikes = c.DispFormat == 1;
     s.SecMode = c.ZeitFormat == 1;
-    s.WaveFastDisplay = c.WaveFast;
-    s.SnapToMarker = s.SnapToEvent = c.SnapToMarker;
-    s.SnapToGrid = c.SnapToGrid;
+    s.SnapToEvent = c.SnapToMarker; // the box sets both
     s.GridSteps = c.GridSteps;
-    s.DrawGrid = c.DrawGrid;
-    s.ShowHelpLocator = c.HelpLocator;
-    s.Hints = c.Hints;
 
     // Without devices there is nothing to choose: the stored ids stay.
     if (c.RecDevice >= 0)
@@ -331,11 +342,6 @@ void TOptionsModel::Ok() {
     if (c.PlayDevice >= 0)
         s.DeviceIDPlay = c.PlayDevice;
     s.PreRollSize = c.PreRoll;
-    s.TcBit16 = c.TcBit16;
-    s.IgnoreVolume = c.IgnoreVolume;
-    s.NoScroll = c.NoScroll;
-    s.ShowTrackVolume = c.TrackLevel;
-    s.SpectrumVisible = c.Spectrum;
 
     s.ProjectorSettings = m_projectors;
     s.DefProjector = c.DefProjector;
@@ -343,23 +349,13 @@ void TOptionsModel::Ok() {
     s.DefFadeUp = c.FadeUp * 100;
     s.DefTop = c.Stand * 100;
     s.DefFadeDown = c.FadeDown * 100;
-    s.DefConnect = c.DefConnect;
-    s.DefNextLeft = c.DefLeft;
 
     if (c.Serial >= 0)
         s.ComPort = c.Serial;
-    s.AutoPlay = c.AutoPlay;
     s.TcTol = c.TcTol;
     if (c.Home >= 0)
         s.HomeMode = static_cast<uint8_t>(c.Home);
-    s.IgnoreStop = c.IgnoreStop;
-    s.ScreenOnTop = c.ScreenOnTop;
     s.AviRate = AviRateFromText(c.AviRate);
-
-    s.PicPath = c.PicPath;
-    s.AltPicPath = c.AltPicPath;
-    s.WavPath = c.WavPath;
-    s.AltWavPath = c.AltWavPath;
 
     s.ScreenSettings = m_screens;
     s.PicMixBigMode = c.PicMixMode == 1;

@@ -126,6 +126,18 @@ void TOptionForm::checkItem(const TRadioGroup& group, int32_t item) {
     group.Buttons->setExclusive(true);
 }
 
+void TOptionForm::radioRow(QWidget* page, QVBoxLayout* layout, std::initializer_list<TRadioSpec> radios) {
+    auto* groups = new QHBoxLayout;
+    for (const TRadioSpec& r : radios) {
+        const TRadioGroup group = radioGroup(page, r.Name, r.Title, r.Items);
+        groups->addWidget(group.Box);
+        int32_t* control = r.Control;
+        connect(group.Buttons, &QButtonGroup::idClicked, this, [control](int id) { *control = id; });
+        m_loaders.push_back([group, control] { checkItem(group, *control); });
+    }
+    layout->addLayout(groups);
+}
+
 QCheckBox* TOptionForm::checkBox(QWidget* page, const char* name, int32_t text, bool* control) {
     auto* box = named(new QCheckBox(caption(text), page), name);
     connect(box, &QCheckBox::toggled, this, [this, control](bool on) {
@@ -149,12 +161,10 @@ QWidget* TOptionForm::generalPage() {
     auto* v = new QVBoxLayout(page);
     TOptionControls& c = m_model->Controls();
 
-    const TRadioGroup cue = radioGroup(page, "RGCueSignal", caption(189),
-                                       {caption(190), caption(191), caption(192),
-                                        QStringLiteral("L=Quintalo analog  R=Audio")});
-    v->addWidget(cue.Box);
-    connect(cue.Buttons, &QButtonGroup::idClicked, this, [&c](int id) { c.CueSignal = id; });
-    m_loaders.push_back([cue, &c] { checkItem(cue, c.CueSignal); });
+    radioRow(page, v,
+             {{"RGCueSignal", caption(189),
+               {caption(190), caption(191), caption(192), QStringLiteral("L=Quintalo analog  R=Audio")},
+               &c.CueSignal}});
 
     auto* title = named(new QLineEdit(page), "EditProjectTitle");
     row(v, new QLabel(caption(193), page), title);
@@ -186,27 +196,11 @@ QWidget* TOptionForm::displayPage() {
     auto* v = new QVBoxLayout(page);
     TOptionControls& c = m_model->Controls();
 
-    struct Radio {
-        const char* name;
-        QString title;
-        QStringList items;
-        int32_t* control;
-    };
-    const Radio radios[] = {
-        {"RGCueDisplay", caption(201), {caption(205), caption(206)}, &c.CueDisplay},
-        {"RGDispFormat", caption(202), {caption(207), caption(208)}, &c.DispFormat},
-        {"RGZeitFormat", QStringLiteral(" ") + caption(203) + QStringLiteral(" "),
-         {QStringLiteral("MM.SS.xx"), QStringLiteral("SSSSS.xx")}, &c.ZeitFormat},
-    };
-    auto* groups = new QHBoxLayout;
-    for (const Radio& r : radios) {
-        const TRadioGroup group = radioGroup(page, r.name, r.title, r.items);
-        groups->addWidget(group.Box);
-        int32_t* control = r.control;
-        connect(group.Buttons, &QButtonGroup::idClicked, this, [control](int id) { *control = id; });
-        m_loaders.push_back([group, control] { checkItem(group, *control); });
-    }
-    v->addLayout(groups);
+    radioRow(page, v,
+             {{"RGCueDisplay", caption(201), {caption(205), caption(206)}, &c.CueDisplay},
+              {"RGDispFormat", caption(202), {caption(207), caption(208)}, &c.DispFormat},
+              {"RGZeitFormat", QStringLiteral(" ") + caption(203) + QStringLiteral(" "),
+               {QStringLiteral("MM.SS.xx"), QStringLiteral("SSSSS.xx")}, &c.ZeitFormat}});
 
     auto* gridBox = named(new QGroupBox(caption(204), page), "GroupGrid");
     auto* gridLine = new QHBoxLayout(gridBox);
@@ -428,25 +422,11 @@ QWidget* TOptionForm::hardwarePage() {
     v->addWidget(named(new QLabel(caption(199) + QStringLiteral("     ") + QString::fromStdString(m_setup.HardwareModel),
                                   page),
                        "LblHardware"));
-    struct Radio {
-        const char* name;
-        QString title;
-        QStringList items;
-        int32_t* control;
-    };
-    const Radio radios[] = {
-        {"RGSerial", caption(235), {QStringLiteral("COM 1"), QStringLiteral("COM 2"), QStringLiteral("COM 3"), QStringLiteral("COM 4")}, &c.Serial},
-        {"RGHome", caption(236), {caption(25), caption(239), caption(238)}, &c.Home},
-    };
-    auto* groups = new QHBoxLayout;
-    for (const Radio& r : radios) {
-        const TRadioGroup group = radioGroup(page, r.name, r.title, r.items);
-        groups->addWidget(group.Box);
-        int32_t* control = r.control;
-        connect(group.Buttons, &QButtonGroup::idClicked, this, [control](int id) { *control = id; });
-        m_loaders.push_back([group, control] { checkItem(group, *control); });
-    }
-    v->addLayout(groups);
+    radioRow(page, v,
+             {{"RGSerial", caption(235),
+               {QStringLiteral("COM 1"), QStringLiteral("COM 2"), QStringLiteral("COM 3"), QStringLiteral("COM 4")},
+               &c.Serial},
+              {"RGHome", caption(236), {caption(25), caption(239), caption(238)}, &c.Home}});
     v->addWidget(checkBox(page, "CBAutoPlay", 200, &c.AutoPlay));
 
     auto* tolBox = named(new QGroupBox(caption(237), page), "GroupTcTol");

@@ -11,9 +11,12 @@
 #include "mainwin/options_model.h"
 
 #include <QDialog>
+#include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +33,7 @@ class QSlider;
 class QTabBar;
 class QTableWidget;
 class QTabWidget;
+class QVBoxLayout;
 
 namespace mainwin::ui {
 
@@ -69,7 +73,17 @@ private:
         QButtonGroup* Buttons = nullptr;
     };
 
+    /// A radio group whose item index is a control's value.
+    struct TRadioSpec {
+        const char* Name;
+        QString Title;
+        QStringList Items;
+        int32_t* Control;
+    };
+
     TRadioGroup radioGroup(QWidget* Page, const char* Name, const QString& Title, const QStringList& Items);
+    /// Radio groups side by side, each loading and storing its control.
+    void radioRow(QWidget* Page, QVBoxLayout* Layout, std::initializer_list<TRadioSpec> Radios);
     static void checkItem(const TRadioGroup& Group, int32_t Item);
     QCheckBox* checkBox(QWidget* Page, const char* Name, int32_t Text, bool* Control);
     QSlider* slider(const char* Name, int32_t Min, int32_t Max);
