@@ -251,6 +251,14 @@ std::optional<TStoredLayout> LoadLayoutFromCfg(const std::filesystem::path& proj
     return ReadLayout(store, screen);
 }
 
+TStoredLayout LoadProjectLayout(const std::filesystem::path& projectFileName, const TLayoutScreen& screen,
+                                const std::function<TStoredLayout()>& firstStart) {
+    if (!projectFileName.empty())
+        if (std::optional<TStoredLayout> layout = LoadLayoutFromCfg(projectFileName, screen))
+            return *layout;
+    return LoadLayoutFromRegistry(screen, firstStart);
+}
+
 void SaveLayoutToCfg(const std::filesystem::path& projectFileName, const TStoredLayout& layout) {
     platform::IniFile ini(show::CfgFileName(projectFileName));
     show::IniOptionStore store(ini);

@@ -98,6 +98,11 @@ void SaveLayoutToRegistry(const TStoredLayout& Layout);
 /// `LayoutValid` (the caller takes the standard layout instead).
 std::optional<TStoredLayout> LoadLayoutFromCfg(const std::filesystem::path& ProjectFileName,
                                                const TLayoutScreen& Screen);
+/// The layout a project opens with: its settings file's when that is
+/// valid, else the standard layout (LoadLayoutFromRegistry). An empty name
+/// (a new project) takes the standard layout.
+TStoredLayout LoadProjectLayout(const std::filesystem::path& ProjectFileName, const TLayoutScreen& Screen,
+                                const std::function<TStoredLayout()>& FirstStart);
 /// Writes `LayoutValid` = 1 and every item into the project's settings file,
 /// keeping its other sections. Throws platform::IniFileError when the file
 /// cannot be written.

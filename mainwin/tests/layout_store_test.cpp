@@ -149,6 +149,19 @@ TEST_F(LayoutStoreTest, CfgWithoutLayoutValidHasNoLayout) {
     EXPECT_FALSE(LoadLayoutFromCfg(project(), Xga));
 }
 
+TEST_F(LayoutStoreTest, ProjectWithoutLayoutOpensWithTheStandardLayout) {
+    SaveLayoutToRegistry(sample());
+    auto firstStart = [] { return TStoredLayout{}; };
+    show::WriteOptionsToCfg(project()); // options, but no layout
+    EXPECT_EQ(LoadProjectLayout(project(), Xga, firstStart), sample());
+    EXPECT_EQ(LoadProjectLayout({}, Xga, firstStart), sample());
+
+    TStoredLayout own = sample();
+    own.TrayRows = 5;
+    SaveLayoutToCfg(project(), own);
+    EXPECT_EQ(LoadProjectLayout(project(), Xga, firstStart), own);
+}
+
 TEST_F(LayoutStoreTest, MissingItemsTakeTheirDefaults) {
     writeCfg("[Environment]\r\nLayoutValid=1\r\n");
     const std::optional<TStoredLayout> read = LoadLayoutFromCfg(project(), Xga);
