@@ -3,12 +3,14 @@
 // Cancel close it with the model's effects.
 #include "mainwin/ui/option_form.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -17,6 +19,8 @@
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 using namespace mainwin;
@@ -195,6 +199,29 @@ TEST_F(OptionFormTest, PictureMixerModeFillsOrEmptiesTheSizeList) {
     EXPECT_EQ(defaultsWritten, 1);
     EXPECT_EQ(modified, 1);
     EXPECT_EQ(settings.PicMixScale, 6);
+}
+
+TEST_F(OptionFormTest, TheOptionsCommandReportsEveryCloseAndFreesTheDialog) {
+    QWidget mainWindow;
+    mainWindow.show();
+    std::vector<bool> closes;
+    QPointer<TOptionForm> form =
+        mainwin::ui::BtnOptionClick(settings, setup(), &mainWindow, [&](bool accepted) { closes.push_back(accepted); });
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->isModal());
+    child<QCheckBox>(*form, "CBSnapToGrid")->setChecked(true);
+    child<QPushButton>(*form, "BtnCancel")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(closes, std::vector<bool>{false}) << "Cancel too: the grid settings changed";
+    EXPECT_TRUE(settings.SnapToGrid);
+    EXPECT_TRUE(form.isNull());
+
+    form = mainwin::ui::BtnOptionClick(settings, setup(), &mainWindow, [&](bool accepted) { closes.push_back(accepted); });
+    child<QPushButton>(*form, "BtnOk")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(closes, (std::vector<bool>{false, true}));
+    EXPECT_EQ(modified, 1);
 }
 
 } // namespace

@@ -640,4 +640,16 @@ void TOptionForm::BtnVorgabeClick() {
     QDialog::accept();
 }
 
+TOptionForm* BtnOptionClick(show::TSettings& settings, TOptionFormSetup setup, QWidget* mainWindow,
+                            std::function<void(bool Accepted)> closed) {
+    auto* form = new TOptionForm(settings, std::move(setup), mainWindow);
+    QObject::connect(form, &QDialog::finished, form, [form, closed = std::move(closed)](int result) {
+        form->deleteLater();
+        if (closed)
+            closed(result == QDialog::Accepted);
+    });
+    form->open();
+    return form;
+}
+
 } // namespace mainwin::ui

@@ -6,7 +6,8 @@
 // rejected (only the grid settings, stored as they move, remain). The
 // folder dialog of the paths page and the help button go through hooks, so
 // tests answer them without a nested event loop. The main window opens it
-// with open() and applies the options when it closes. Main thread.
+// through BtnOptionClick and applies the options whenever it closes. Main
+// thread.
 
 #include "mainwin/options_model.h"
 
@@ -127,5 +128,13 @@ private:
     QTableWidget* m_grid = nullptr;
     QComboBox* m_picMixSize = nullptr;
 };
+
+/// The main window's options command: the dialog over MainWindow, modal
+/// without a loop of its own. When it closes, however it closes, Closed
+/// runs (the main window applies the options: even Cancel keeps the grid
+/// settings as they were moved) and the dialog deletes itself afterwards.
+/// Returns the dialog.
+TOptionForm* BtnOptionClick(show::TSettings& Settings, TOptionFormSetup Setup, QWidget* MainWindow,
+                            std::function<void(bool Accepted)> Closed);
 
 } // namespace mainwin::ui
