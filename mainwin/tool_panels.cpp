@@ -1,0 +1,102 @@
+#include "mainwin/tool_panels.h"
+
+#include <algorithm>
+
+namespace mainwin {
+
+TToolBarPanels::TToolBarPanels(const std::array<int32_t, ToolPanelCount>& widths) {
+    int32_t left = 0;
+    for (int32_t i = 0; i < ToolPanelCount; ++i) {
+        m_panels[i] = TToolPanelState{left, std::max(widths[i], 0), true};
+        left += m_panels[i].Width;
+    }
+}
+
+std::vector<TToolPanel> TToolBarPanels::Order() const {
+    std::vector<TToolPanel> order;
+    for (int32_t i = 0; i < ToolPanelCount; ++i)
+        if (m_panels[i].Visible)
+            order.push_back(static_cast<TToolPanel>(i));
+    std::stable_sort(order.begin(), order.end(),
+                     [this](TToolPanel a, TToolPanel b) { return Panel(a).Left < Panel(b).Left; });
+    return order;
+}
+
+void TToolBarPanels::SetVisible(TToolPanel panel, bool visible) {
+    TToolPanelState& p = m_panels[index(panel)];
+    if (p.Visible == visible)
+        return;
+    p.Visible = visible;
+    if (!visible) {
+        arrange(panel);
+        return;
+    }
+    // One pixel short of the predecessor's right edge: the row then takes
+    // it after the predecessor and before whatever followed that.
+    p.Left = 0;
+    for (size_t i = index(panel); i-- > 0;)
+        if (m_panels[i].Visible) {
+            p.Left = m_panels[i].Left + m_panels[i].Width - 1;
+            break;
+        }
+    arrange(panel);
+}
+
+void TToolBarPanels::MoveTo(TToolPanel panel, int32_t left) {
+    m_panels[index(panel)].Left = left;
+    arrange(panel);
+}
+
+void TToolBarPanels::arrange(TToolPanel moved) {
+    std::vector<TToolPanel> order = Order();
+    // The moved panel goes before another one at the same left edge.
+    std::stable_sort(order.begin(), order.end(), [&](TToolPanel a, TToolPanel b) {
+        const int32_t la = Panel(a).Left, lb = Panel(b).Left;
+        return la < lb || (la == lb && a == moved && b != moved);
+    });
+    int32_t left = 0;
+    for (TToolPanel p : order) {
+        m_panels[index(p)].Left = left;
+        left += m_panels[index(p)].Width;
+    }
+}
+
+engine::TRect TToolPanelDrag::Frame() const {
+    const engine::TRect& r = m_geometry.PanelRect;
+    const int32_t left = m_pointer.X - m_grab.X;
+    return engine::TRect{left, r.Top, left + r.Width(), r.Bottom};
+}
+
+void TToolPanelDrag::MouseDown(engine::TMouseButton button, engine::TShiftState shift, int32_t x, int32_t y,
+                               const TGeometry& geometry) {
+    if (button != engine::TMouseButton::mbLeft || (shift & engine::ssDouble) || m_dragging)
+        return;
+    m_geometry = geometry;
+    m_grab = engine::TPoint{x, y};
+    m_dragging = true;
+    follow(x, y);
+}
+
+void TToolPanelDrag::MouseMove(engine::TShiftState, int32_t x, int32_t y) {
+    if (m_dragging)
+        follow(x, y);
+}
+
+std::optional<int32_t> TToolPanelDrag::MouseUp(engine::TMouseButton button, engine::TShiftState, int32_t x,
+                                               int32_t y) {
+    if (!m_dragging || button != engine::TMouseButton::mbLeft)
+        return std::nullopt;
+    follow(x, y);
+    m_dragging = false;
+    return m_pointer.X - m_grab.X - 1;
+}
+
+void TToolPanelDrag::follow(int32_t x, int32_t y) {
+    // The pointer cannot leave the tool bar while a panel is dragged.
+    const int64_t barX = int64_t(m_geometry.PanelRect.Left) + x;
+    const int64_t barY = int64_t(m_geometry.PanelRect.Top) + y;
+    m_pointer.X = static_cast<int32_t>(std::clamp<int64_t>(barX, 0, std::max(m_geometry.BarWidth - 1, 0)));
+    m_pointer.Y = static_cast<int32_t>(std::clamp<int64_t>(barY, 0, std::max(m_geometry.BarHeight - 1, 0)));
+}
+
+} // namespace mainwin
