@@ -53,9 +53,9 @@ struct TSampleSpan {
 /// One listed lane's working state for a run.
 struct TMixer::TTrack {
     TAudioPanelModel* Lane = nullptr;
-    std::vector<int16_t> Data; // capacity frames of 16-bit stereo
-    int32_t Filled = 0;        // bytes delivered for the current buffer
-    int32_t FirstSample = 0;   // the lane's first sample still to consider
+    std::vector<int16_t> Data;      // capacity frames of 16-bit stereo
+    int32_t Filled = 0;             // bytes delivered for the current buffer
+    int32_t FirstSample = 0;        // the lane's first sample still to consider
     std::vector<TSampleSpan> Spans; // one per sample of the lane
     TPeakRing Peaks;
 };
@@ -330,7 +330,8 @@ void TMixer::closeOpenSamples(TTrack& Track, int32_t Frames) {
     }
 }
 
-bool TMixer::visitSample(TTrack& Track, int32_t Index, int32_t Frames, uint8_t*& Write, int32_t& Filled) {
+bool TMixer::visitSample(TTrack& Track, int32_t Index, int32_t Frames, uint8_t*& Write,
+                         int32_t& Filled) {
     show::TSample& sample = *Track.Lane->GetSample(Index);
     const TSampleSpan& span = Track.Spans[std::size_t(Index)];
     if (sample.Muted() || (SelectedOnly() && !sample.Selected()) || span.Failed) {
@@ -428,9 +429,9 @@ bool TMixer::mixTracks(int16_t* Out, int32_t Frames) {
             track.Peaks.ClearSlots(first, slots);
         }
     }
-    const bool held =
-        peaks ? SumTracksWithPeaks(work.Sources, work.Rings, Frames, first, m_slotLength, work.Acc.data(), Out)
-              : SumTracks(work.Sources, Frames, work.Acc.data(), Out);
+    const bool held = peaks ? SumTracksWithPeaks(work.Sources, work.Rings, Frames, first,
+                                                 m_slotLength, work.Acc.data(), Out)
+                            : SumTracks(work.Sources, Frames, work.Acc.data(), Out);
     if (held)
         m_overload.store(true, std::memory_order_relaxed);
     return true;
@@ -440,7 +441,8 @@ bool TMixer::mixTracks(int16_t* Out, int32_t Frames) {
 // Peaks
 
 void TMixer::GetPeaks(int32_t Ms, std::span<int32_t> Peaks) const {
-    const std::size_t bound = std::min<std::size_t>(Peaks.size(), std::size_t(std::max(m_numTracks, 0)));
+    const std::size_t bound =
+        std::min<std::size_t>(Peaks.size(), std::size_t(std::max(m_numTracks, 0)));
     std::fill_n(Peaks.begin(), bound, 0);
     if (m_paused.load() || !DetectPeaks() || m_silent || !m_work)
         return;

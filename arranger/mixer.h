@@ -49,8 +49,8 @@ extern int32_t MaxMixBufferSize;
 /// A sample that could not be played (the file did not open, cannot be
 /// converted to the output format, or failed to read): its file name and
 /// the engine's text. Main thread.
-using TSampleErrorEvent =
-    std::function<void(engine::TObject* Sender, const std::string& FileName, const std::string& Text)>;
+using TSampleErrorEvent = std::function<void(engine::TObject* Sender, const std::string& FileName,
+                                             const std::string& Text)>;
 
 class TMixer : public engine::TMMDSPComponent {
 public:
@@ -166,7 +166,8 @@ private:
     /// at the play position when it is unmuted.
     void closeOpenSamples(TTrack& Track, int32_t Frames);
     /// One sample's visit; false when the lane's visit ends here.
-    bool visitSample(TTrack& Track, int32_t Index, int32_t Frames, uint8_t*& Write, int32_t& Filled);
+    bool visitSample(TTrack& Track, int32_t Index, int32_t Frames, uint8_t*& Write,
+                     int32_t& Filled);
     /// MixTracks: the track buffers summed into Out. False when the mixer
     /// was stopped or closed meanwhile (Out untouched).
     bool mixTracks(int16_t* Out, int32_t Frames);

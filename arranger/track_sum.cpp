@@ -55,7 +55,8 @@ void TPeakRing::ClearSlots(int32_t First, int32_t Count) {
         Store(PeakRingIndex(int64_t{First} + i), 0);
 }
 
-bool SumTracks(std::span<const int16_t* const> Sources, int32_t Frames, int32_t* Acc, int16_t* Out) {
+bool SumTracks(std::span<const int16_t* const> Sources, int32_t Frames, int32_t* Acc,
+               int16_t* Out) {
     const int32_t values = 2 * Frames;
     if (Sources.empty()) {
         std::memset(Out, 0, std::size_t(values) * sizeof(int16_t));

@@ -30,7 +30,9 @@ int32_t PeakRingIndex(int64_t Value);
 struct TPeakRing {
     std::array<std::atomic<int16_t>, PeakRingSize> Slots{};
 
-    int16_t At(int32_t Index) const { return Slots[std::size_t(Index)].load(std::memory_order_relaxed); }
+    int16_t At(int32_t Index) const {
+        return Slots[std::size_t(Index)].load(std::memory_order_relaxed);
+    }
     void Store(int32_t Index, int16_t Value) {
         Slots[std::size_t(Index)].store(Value, std::memory_order_relaxed);
     }

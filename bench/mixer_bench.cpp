@@ -170,10 +170,22 @@ void MixerPull(benchmark::State& State, bool Shaped, bool Offline) {
     reportBufferTimes(State, us);
 }
 
-BENCHMARK_CAPTURE(MixerPull, ShapedOffline, true, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(MixerPull, UnityOffline, false, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(MixerPull, ShapedLive, true, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK_CAPTURE(MixerPull, UnityLive, false, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(MixerPull, ShapedOffline, true, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(MixerPull, UnityOffline, false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(MixerPull, ShapedLive, true, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(MixerPull, UnityLive, false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 fs::path mixdownFile(bool Shaped) {
     return benchDir() / (Shaped ? "mixdown-shaped.wav" : "mixdown-unity.wav");
@@ -220,8 +232,14 @@ void MixerMixdown(benchmark::State& State, bool Shaped) {
     reportBufferTimes(State, us);
 }
 
-BENCHMARK_CAPTURE(MixerMixdown, Shaped, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(MixerMixdown, Unity, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(MixerMixdown, Shaped, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(MixerMixdown, Unity, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 /// The unity layout's lanes as files, built by sox: the source with 5 s of
 /// silence behind it, ten times, after the lane's offset.
@@ -232,8 +250,9 @@ const std::vector<fs::path>& soxLaneFiles() {
             const fs::path file = benchDir() / ("lane" + std::to_string(lane) + ".wav");
             const auto r = platform::testsupport::runProgram(
                 {"sox", "-D", sourceFile(lane).string(), file.string(), "pad", "0",
-                 std::to_string(frameOf(EveryMs - SampleMs)) + "s", "repeat", std::to_string(SamplesPerLane - 1),
-                 "pad", std::to_string(frameOf(int64_t{lane} * LaneOffsetMs)) + "s"});
+                 std::to_string(frameOf(EveryMs - SampleMs)) + "s", "repeat",
+                 std::to_string(SamplesPerLane - 1), "pad",
+                 std::to_string(frameOf(int64_t{lane} * LaneOffsetMs)) + "s"});
             if (r.exitCode != 0)
                 return std::vector<fs::path>{};
             out.push_back(file);
@@ -252,8 +271,9 @@ std::vector<char> firstFrames(const fs::path& File, int64_t Frames) {
         return {};
     int64_t got = 0;
     while (got < int64_t(out.size())) {
-        const int32_t n = engine::ReadWaveData(info.get(), out.data() + got,
-                                               int32_t(std::min<int64_t>(1 << 20, int64_t(out.size()) - got)));
+        const int32_t n =
+            engine::ReadWaveData(info.get(), out.data() + got,
+                                 int32_t(std::min<int64_t>(1 << 20, int64_t(out.size()) - got)));
         if (n <= 0)
             return {};
         got += n;
@@ -283,7 +303,8 @@ void SoxMix(benchmark::State& State) {
     // The unity mixdown (made by the benchmark above) against sox's mix.
     if (fs::exists(mixdownFile(false))) {
         const std::vector<char> ours = firstFrames(mixdownFile(false), frameOf(ShowMs));
-        State.counters["unity_equals_sox"] = !ours.empty() && ours == firstFrames(out, frameOf(ShowMs));
+        State.counters["unity_equals_sox"] =
+            !ours.empty() && ours == firstFrames(out, frameOf(ShowMs));
     }
 }
 BENCHMARK(SoxMix)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -54,8 +54,9 @@ inline Samples toSamples(const wavetest::Bytes& B) {
 /// A 16-bit stereo wave of Frames frames: seeded noise within +-Amplitude,
 /// the two channels independent. Written once per name.
 inline fs::path noiseWave(int64_t Frames, int32_t Amplitude, unsigned Seed, int32_t Rate = 44100) {
-    const fs::path p = dir() / ("noise-" + std::to_string(Frames) + "-" + std::to_string(Amplitude) + "-" +
-                                std::to_string(Seed) + "-" + std::to_string(Rate) + ".wav");
+    const fs::path p =
+        dir() / ("noise-" + std::to_string(Frames) + "-" + std::to_string(Amplitude) + "-" +
+                 std::to_string(Seed) + "-" + std::to_string(Rate) + ".wav");
     if (!fs::exists(p)) {
         std::mt19937 random(Seed);
         std::uniform_int_distribution<int32_t> value(-Amplitude, Amplitude);
@@ -69,8 +70,8 @@ inline fs::path noiseWave(int64_t Frames, int32_t Amplitude, unsigned Seed, int3
 
 /// Places a sample of File at StartMs (fades in ms, 0 for none) on Lane
 /// and returns the lane's copy.
-inline show::TSample& addSample(arranger::TAudioPanelModel& Lane, const fs::path& File, int32_t StartMs,
-                                int32_t FadeInMs = 0, int32_t FadeOutMs = 0) {
+inline show::TSample& addSample(arranger::TAudioPanelModel& Lane, const fs::path& File,
+                                int32_t StartMs, int32_t FadeInMs = 0, int32_t FadeOutMs = 0) {
     show::TSample sample;
     sample.SetFileName(File.string());
     sample.SetTimes(StartMs, StartMs + FadeInMs, show::UnsetFadeOutStart);
@@ -190,7 +191,8 @@ inline SoxMix soxMix(const std::vector<SoxInput>& Inputs) {
         args.push_back(padded.string());
     }
     const fs::path out = dir() / "sox-mix.raw";
-    args.insert(args.end(), {"-t", "raw", "-e", "signed-integer", "-b", "16", "-c", "2", out.string()});
+    args.insert(args.end(),
+                {"-t", "raw", "-e", "signed-integer", "-b", "16", "-c", "2", out.string()});
     const auto r = runProgramWithErrors(args);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     mix.clipped = r.out.find("clipped") != std::string::npos;

@@ -55,8 +55,8 @@ TEST_P(MixerOracle, TheMixdownEqualsSoxsMixOfThePaddedSamples) {
             lanes[p.lane].SetSampleMuted(index, true);
         if (p.selected)
             lanes[p.lane].SetSelected(index, true);
-        const bool laneMuted =
-            std::find(layout.mutedLanes.begin(), layout.mutedLanes.end(), p.lane) != layout.mutedLanes.end();
+        const bool laneMuted = std::find(layout.mutedLanes.begin(), layout.mutedLanes.end(),
+                                         p.lane) != layout.mutedLanes.end();
         if (!p.muted && !laneMuted && (!layout.selectedOnly || p.selected))
             heard.push_back({file, frameOf(p.startMs)});
     }
@@ -87,15 +87,17 @@ INSTANTIATE_TEST_SUITE_P(
                700},
         Layout{"StartExactlyAtABufferEnd", {{0, 200, 300, 6}}, 0, 600},
         Layout{"PlaybackFromInsideASample", {{0, 100, 1000, 7}, {1, 0, 700, 8}}, 500, 1300},
-        Layout{"PositionAtTheEnd", {{0, 0, 1000, 9}}, 300, 300},
-        Layout{"EmptyMixer", {}, 0, 500},
-        Layout{"MutedLaneAndSample",
-               {{0, 0, 400, 10}, {0, 500, 300, 11, 6000, true}, {1, 100, 400, 12}, {2, 50, 600, 13}},
-               0,
-               1000,
-               {1}},
+        Layout{"PositionAtTheEnd", {{0, 0, 1000, 9}}, 300, 300}, Layout{"EmptyMixer", {}, 0, 500},
+        Layout{
+            "MutedLaneAndSample",
+            {{0, 0, 400, 10}, {0, 500, 300, 11, 6000, true}, {1, 100, 400, 12}, {2, 50, 600, 13}},
+            0,
+            1000,
+            {1}},
         Layout{"SelectedOnly",
-               {{0, 0, 300, 14, 6000, false, true}, {0, 400, 300, 15}, {2, 200, 300, 16, 6000, false, true}},
+               {{0, 0, 300, 14, 6000, false, true},
+                {0, 400, 300, 15},
+                {2, 200, 300, 16, 6000, false, true}},
                0,
                800,
                {},
@@ -153,15 +155,17 @@ TEST_P(MixerGains, FadesVolumeAndPanFollowSoxsEffectsWithinTwoLsb) {
     const Samples ours = renderOffline(mixer, 0, StartMs + LengthMs + 200);
 
     const fs::path out = dir() / "sox-gains.raw";
-    std::vector<std::string> args{"sox", "-D", file.string(), "-t", "raw", "-e", "signed-integer", "-b", "16",
-                                  out.string()};
+    std::vector<std::string> args{"sox", "-D", file.string(), "-t", "raw", "-e", "signed-integer",
+                                  "-b",  "16", out.string()};
     if (g.fadeInMs > 0 || g.fadeOutMs > 0)
         args.insert(args.end(), {"fade", "t", std::to_string(frameOf(g.fadeInMs)) + "s",
-                                 std::to_string(frameOf(LengthMs)) + "s", std::to_string(frameOf(g.fadeOutMs)) + "s"});
+                                 std::to_string(frameOf(LengthMs)) + "s",
+                                 std::to_string(frameOf(g.fadeOutMs)) + "s"});
     args.insert(args.end(), g.soxEffects.begin(), g.soxEffects.end());
     args.insert(args.end(), {"pad", std::to_string(frameOf(StartMs)) + "s"});
     ASSERT_EQ(runProgram(args).exitCode, 0);
-    const Samples expected = framesOf(toSamples(wavetest::readBytes(out)), 0, int64_t(ours.size() / 2));
+    const Samples expected =
+        framesOf(toSamples(wavetest::readBytes(out)), 0, int64_t(ours.size() / 2));
 
     ASSERT_EQ(ours.size(), expected.size());
     int worst = 0;
@@ -171,8 +175,8 @@ TEST_P(MixerGains, FadesVolumeAndPanFollowSoxsEffectsWithinTwoLsb) {
             worst = d;
             worstAt = i;
         }
-    EXPECT_LE(worst, 2) << "frame " << worstAt / 2 << (worstAt % 2 ? " right" : " left") << ": ours "
-                        << ours[worstAt] << ", sox " << expected[worstAt];
+    EXPECT_LE(worst, 2) << "frame " << worstAt / 2 << (worstAt % 2 ? " right" : " left")
+                        << ": ours " << ours[worstAt] << ", sox " << expected[worstAt];
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Gains{"SampleVolumeThreeQuarters", 0, 0, 16384, 12288, 0, 0, {"vol", "0.75"}},
                       Gains{"LaneVolumeAboveUnity", 0, 0, 24576, 16384, 0, 0, {"vol", "1.5"}},
                       Gains{"LanePanLeft", 0, 0, 16384, 16384, -16384, 0, {"remix", "1", "2v0.5"}},
-                      Gains{"SamplePanRight", 0, 0, 16384, 16384, 0, 8192, {"remix", "1v0.75", "2"}},
+                      Gains{
+                          "SamplePanRight", 0, 0, 16384, 16384, 0, 8192, {"remix", "1v0.75", "2"}},
                       Gains{"FadesVolumeAndBothPans",
                             1200,
                             1000,
@@ -197,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MixerFormats, AnEightBitMonoFilePlaysAsSoxConvertsIt) {
     const fs::path file = dir() / "mono8.wav";
-    ASSERT_EQ(wavetest::writeWave(file, 8, 1, 44100, wavetest::randomBytes(30000, 8)), engine::WaveIOOk);
+    ASSERT_EQ(wavetest::writeWave(file, 8, 1, 44100, wavetest::randomBytes(30000, 8)),
+              engine::WaveIOOk);
     Lanes lanes;
     addSample(lanes[3], file, 100);
     TMixer mixer;
@@ -205,11 +211,12 @@ TEST(MixerFormats, AnEightBitMonoFilePlaysAsSoxConvertsIt) {
     const Samples ours = renderOffline(mixer, 0, 1000);
 
     const fs::path out = dir() / "sox-mono8.raw";
-    ASSERT_EQ(runProgram({"sox", "-D", file.string(), "-t", "raw", "-e", "signed-integer", "-b", "16", "-c", "2",
-                          out.string(), "pad", std::to_string(frameOf(100)) + "s"})
+    ASSERT_EQ(runProgram({"sox", "-D", file.string(), "-t", "raw", "-e", "signed-integer", "-b",
+                          "16", "-c", "2", out.string(), "pad", std::to_string(frameOf(100)) + "s"})
                   .exitCode,
               0);
-    EXPECT_EQ(firstDifference(ours, framesOf(toSamples(wavetest::readBytes(out)), 0, int64_t(ours.size() / 2))),
+    EXPECT_EQ(firstDifference(
+                  ours, framesOf(toSamples(wavetest::readBytes(out)), 0, int64_t(ours.size() / 2))),
               -1);
 }
 
@@ -218,8 +225,8 @@ TEST(MixerFormats, AToneOfAnotherRateStartsAtItsFrameKeepsItsLengthAndPitch) {
     const fs::path file = dir() / "tone48k.wav";
     Samples tone(std::size_t(FileRate) * 2);
     for (std::size_t f = 0; f < tone.size() / 2; ++f)
-        tone[2 * f] = tone[2 * f + 1] =
-            int16_t(std::lround(10000 * std::cos(2 * std::numbers::pi * Hz * double(f) / FileRate)));
+        tone[2 * f] = tone[2 * f + 1] = int16_t(
+            std::lround(10000 * std::cos(2 * std::numbers::pi * Hz * double(f) / FileRate)));
     ASSERT_EQ(wavetest::writeWave(file, 16, 2, FileRate, bytesOf(tone)), engine::WaveIOOk);
     Lanes lanes;
     addSample(lanes[0], file, StartMs);
@@ -232,9 +239,9 @@ TEST(MixerFormats, AToneOfAnotherRateStartsAtItsFrameKeepsItsLengthAndPitch) {
     EXPECT_NEAR(double(last - first + 1), 44100.0, 1.0);
 
     const fs::path played = dir() / "tone-played.wav";
-    ASSERT_EQ(wavetest::writeWave(played, 16, 2, 44100,
-                                  bytesOf(framesOf(ours, first, last - first + 1))),
-              engine::WaveIOOk);
+    ASSERT_EQ(
+        wavetest::writeWave(played, 16, 2, 44100, bytesOf(framesOf(ours, first, last - first + 1))),
+        engine::WaveIOOk);
     const auto stat = runProgramWithErrors({"sox", played.string(), "-n", "remix", "1", "stat"});
     ASSERT_EQ(stat.exitCode, 0) << stat.out;
     const std::size_t at = stat.out.find("Rough   frequency:");
@@ -247,12 +254,13 @@ TEST(MixerFormats, AToneOfAnotherRateStartsAtItsFrameKeepsItsLengthAndPitch) {
 
 TEST(MixerFormats, ASampleThatCannotPlayIsSilentAndReportedOnce) {
     const fs::path unknown = dir() / "unknown-tag.wav";
-    wavetest::writeBytes(unknown,
-                         wavetest::riff(wavetest::concat(
-                             {wavetest::chunk("fmt ", wavetest::fmtData(0x1234, 2, 44100, 16, 4, 176400)),
-                              wavetest::chunk("data", wavetest::randomBytes(176400, 3))})));
+    wavetest::writeBytes(
+        unknown, wavetest::riff(wavetest::concat(
+                     {wavetest::chunk("fmt ", wavetest::fmtData(0x1234, 2, 44100, 16, 4, 176400)),
+                      wavetest::chunk("data", wavetest::randomBytes(176400, 3))})));
     const fs::path vanishing = dir() / "vanishing.wav";
-    fs::copy_file(noiseWave(frameOf(800), 6000, 50), vanishing, fs::copy_options::overwrite_existing);
+    fs::copy_file(noiseWave(frameOf(800), 6000, 50), vanishing,
+                  fs::copy_options::overwrite_existing);
     const fs::path good = noiseWave(frameOf(600), 6000, 51);
     Lanes lanes;
     addSample(lanes[0], unknown, 0);

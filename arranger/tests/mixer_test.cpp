@@ -54,7 +54,8 @@ TEST(MixerLoads, BuffersKeepToTheRequestTheRangeAndTheTrackBuffers) {
     arranger::MaxMixBufferSize = 4096;
     for (const Case& c : {
              Case{"the request in whole frames", true, 0, 1000, 1002, 1000, true},
-             Case{"the frames left to the end", false, 0, 10, 35280, uint32_t(frameOf(10) * 4), false},
+             Case{"the frames left to the end", false, 0, 10, 35280, uint32_t(frameOf(10) * 4),
+                  false},
              Case{"one frame at the end", true, 500, 500, 35280, 4, false},
              Case{"one frame past the end", false, 700, 500, 35280, 4, false},
              Case{"nothing into a buffer under a frame", true, 0, 1000, 3, 0, true},
@@ -166,7 +167,8 @@ TEST(MixerProperties, TheRateIsHeldToItsRangeAndTheOutputStaysSixteenBitStereo) 
     EXPECT_EQ(f.wBitsPerSample, 16);
     EXPECT_EQ(f.nChannels, 2);
     EXPECT_EQ(f.nBlockAlign, 4);
-    for (auto [rate, length] : {std::pair{11025, 256}, {22050, 512}, {44100, 1024}, {48000, 1115}, {8000, 186}})
+    for (auto [rate, length] :
+         {std::pair{11025, 256}, {22050, 512}, {44100, 1024}, {48000, 1115}, {8000, 186}})
         EXPECT_EQ(arranger::PeakSlotLength(rate), length) << rate;
 }
 
@@ -242,7 +244,8 @@ Samples steppedNoise(int64_t Frames, unsigned Seed) {
     for (int64_t f = 0; f < Frames; ++f) {
         const int32_t amplitude = 500 + int32_t((f / 300) % 29) * 1000;
         for (int c = 0; c < 2; ++c)
-            s[std::size_t(f * 2 + c)] = int16_t(int32_t(random() % uint32_t(2 * amplitude + 1)) - amplitude);
+            s[std::size_t(f * 2 + c)] =
+                int16_t(int32_t(random() % uint32_t(2 * amplitude + 1)) - amplitude);
     }
     return s;
 }
@@ -302,7 +305,8 @@ TEST(MixerPeaks, LanesZeroAndFiveReportTheirPeaksAcrossTheRingsWrapFiveHoursIn) 
                 for (int64_t i = from; i < from + 2 * Slot; ++i)
                     expected = std::max<int32_t>(expected, s[std::size_t(i)]);
             }
-            ASSERT_EQ(peaks[lane], expected) << "lane " << lane << " at " << ms << " ms, run " << run;
+            ASSERT_EQ(peaks[lane], expected)
+                << "lane " << lane << " at " << ms << " ms, run " << run;
         }
         ++checked;
         wrapped += slot % 1024 < 20 ? 1 : 0;

@@ -27,8 +27,8 @@ TEST(MixerThreads, LaneMuteAndVolumeChangeWhileTheTriggerPulls) {
     Lanes lanes;
     for (int lane = 0; lane < 4; ++lane)
         for (int i = 0; i < 3; ++i)
-            addSample(lanes[lane], noiseWave(frameOf(900), 6000, unsigned(90 + lane)), i * 1000 + lane * 50,
-                      100, 100);
+            addSample(lanes[lane], noiseWave(frameOf(900), 6000, unsigned(90 + lane)),
+                      i * 1000 + lane * 50, 100, 100);
     TMixer mixer;
     lanes.listIn(mixer);
     mixer.SetDetectPeaks(true);

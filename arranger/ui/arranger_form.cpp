@@ -1,0 +1,524 @@
+#include "arranger/ui/arranger_form.h"
+
+#include "arranger/ui/audio_panel.h"
+#include "arranger/ui/aux_panel.h"
+#include "arranger/ui/button_panel.h"
+#include "arranger/ui/dia_panel.h"
+#include "arranger/ui/locator_panel.h"
+#include "arranger/ui/scroll_panel.h"
+#include "arranger/ui/status_panels.h"
+#include "arranger/ui/time_panel.h"
+#include "engine/ui/pointer_service.h"
+#include "engine/ui/popup_service.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace arranger {
+
+namespace {
+
+constexpr int32_t LeftColumnWidth = 115;
+constexpr int32_t RightColumnWidth = 40;
+constexpr int32_t StatusBarHeight = 19;
+constexpr std::array<int32_t, StatusPanelCount> StatusPanelWidths{200, 300, 110, 110, 110, 150, 50};
+/// How often the snapshots the players let go of are freed (ms).
+constexpr int CollectInterval = 1000;
+
+QWidget* panel(QWidget* Parent, const char* Name) {
+    auto* widget = new QWidget(Parent);
+    widget->setObjectName(Name);
+    return widget;
+}
+
+QBoxLayout* tight(QBoxLayout* Layout) {
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->setSpacing(0);
+    return Layout;
+}
+
+/// A drag source's picture: a small frame with a mark of its kind.
+QLabel* dragSource(QWidget* Parent, const char* Name, QColor Mark) {
+    QPixmap picture(32, 24);
+    picture.fill(QColor(192, 192, 192));
+    QPainter painter(&picture);
+    painter.setPen(Qt::black);
+    painter.drawRect(1, 1, 29, 21);
+    painter.fillRect(6, 6, 20, 12, Mark);
+    painter.end();
+    auto* label = new QLabel(Parent);
+    label->setObjectName(Name);
+    label->setPixmap(picture);
+    label->setFixedSize(34, 26);
+    return label;
+}
+
+/// The program's key number of a key (the virtual key codes the play keys
+/// know: Space 32, Enter 13, F1.. 112.., letters and digits as their
+/// upper-case characters); 0 for keys it does not pass on.
+uint16_t keyNumber(int Key) {
+    if (Key == Qt::Key_Space)
+        return 32;
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+        return 13;
+    if (Key == Qt::Key_Escape)
+        return 27;
+    if (Key >= Qt::Key_F1 && Key <= Qt::Key_F24)
+        return uint16_t(112 + (Key - Qt::Key_F1));
+    if ((Key >= Qt::Key_A && Key <= Qt::Key_Z) || (Key >= Qt::Key_0 && Key <= Qt::Key_9))
+        return uint16_t(Key);
+    return 0;
+}
+
+TShiftState keyShift(Qt::KeyboardModifiers Modifiers) {
+    TShiftState shift = 0;
+    if (Modifiers & Qt::ShiftModifier)
+        shift |= ssShift;
+    if (Modifiers & Qt::ControlModifier)
+        shift |= ssCtrl;
+    if (Modifiers & Qt::AltModifier)
+        shift |= ssAlt;
+    return shift;
+}
+
+/// Count lanes of one kind with their headers, named LaneName and
+/// HeaderName with the lane's number (the headers' from HeaderBase); Keep
+/// takes each pair.
+template <class Lane, class Header, class TKeep>
+void makeLanes(QWidget* LaneParent, QWidget* HeaderParent, int32_t Count, const char* LaneName,
+               const char* HeaderName, int32_t HeaderBase, TKeep&& Keep) {
+    for (int32_t n = 0; n < Count; ++n) {
+        auto* lane = new Lane(LaneParent);
+        lane->setObjectName(QString(LaneName).arg(n));
+        auto* header = new Header(HeaderParent);
+        header->setObjectName(QString(HeaderName).arg(n + HeaderBase));
+        Keep(std::size_t(n), lane, header);
+    }
+}
+
+} // namespace
+
+/// Sees every key the application delivers, before the control it goes to.
+class TArrangerForm::TKeyPreview : public QObject {
+public:
+    explicit TKeyPreview(TArrangerForm& Form) : QObject(&Form), m_form(Form) {}
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        return m_form.previewKey(Watched, Event);
+    }
+
+private:
+    TArrangerForm& m_form;
+};
+
+TArrangerForm::TArrangerForm(TArrangerMainWindow& MainWindow, TArrangerController& Controller,
+                             QWidget* Parent, show::TShowSnapshotStore& Store)
+    : QWidget(Parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
+      m_main(MainWindow) {
+    setObjectName("ArrangerForm");
+    setWindowTitle("Arranger");
+    buildControls();
+    m_model = std::make_unique<TArrangerModel>(m_parts, MainWindow, Controller, Store);
+    m_model->SetView(this);
+    for (int32_t panel = 0; panel < StatusPanelCount; ++panel)
+        StatusTextChanged(panel);
+    attachPopups();
+    LocalizeArrangerCaptions(*this);
+
+    m_arrangerPanel->installEventFilter(this);
+    m_statusPanels[spHover]->installEventFilter(this);
+    m_keyPreview = new TKeyPreview(*this);
+    qApp->installEventFilter(m_keyPreview); // the form sees every key first
+
+    m_collectTimer = new QTimer(this);
+    m_collectTimer->setInterval(CollectInterval);
+    connect(m_collectTimer, &QTimer::timeout, this,
+            [this] { m_model->Lists.Store().CollectRetired(); });
+    m_collectTimer->start();
+
+    applySizeLimits();
+    const TWindowBounds bounds = InitialArrangerBounds(Metrics());
+    move(bounds.Left, bounds.Top);
+    resize(std::max(bounds.Width, ArrangerMinWidth),
+           std::max(bounds.Height - Metrics().Decoration(), clientHeightForLanes(2)));
+}
+
+TArrangerForm::~TArrangerForm() {
+    qApp->removeEventFilter(m_keyPreview);
+    // The model lets go of the controls' models before the controls go.
+    m_model.reset();
+}
+
+// --- Controls ---------------------------------------------------------------------
+
+void TArrangerForm::buildControls() {
+    auto* root = tight(new QVBoxLayout(this));
+    auto* body = tight(new QHBoxLayout());
+    root->addLayout(body, 1);
+    body->addWidget(buildLeftColumn());
+    body->addWidget(buildCentre(), 1);
+    body->addWidget(buildRightColumn());
+    root->addWidget(buildStatusBar());
+
+    makeLanes<TAudioPanel, TAudioStatusPanel>(
+        m_arrangerPanel, m_statusClient, AudioLaneCount, "AudioTrack%1", "AudioTrackStatus%1", 0,
+        [this](std::size_t n, TAudioPanel* lane, TAudioStatusPanel* header) {
+            m_lanes[n] = lane;
+            m_headers[n] = header;
+            m_audioHeaders[n] = header;
+            m_parts.AudioLanes[n] = &lane->Audio();
+            m_parts.AudioHeaders[n] = &header->Model();
+        });
+    makeLanes<TDiaPanel, TDiaStatusPanel>(
+        m_arrangerPanel, m_statusClient, SlideLaneCount, "DiaTrack%1", "DiaTrackStatus%1", 1,
+        [this](std::size_t n, TDiaPanel* lane, TDiaStatusPanel* header) {
+            m_lanes[FirstSlideLane + n] = lane;
+            m_headers[FirstSlideLane + n] = header;
+            m_parts.SlideLanes[n] = &lane->Slides();
+            m_parts.SlideHeaders[n] = &header->Model();
+        });
+    makeLanes<TAuxPanel, TAuxStatusPanel>(
+        m_arrangerPanel, m_statusClient, AuxLaneCount, "AuxTrack%1", "AuxTrackStatus%1", 0,
+        [this](std::size_t n, TAuxPanel* lane, TAuxStatusPanel* header) {
+            m_lanes[FirstAuxLane + n] = lane;
+            m_headers[FirstAuxLane + n] = header;
+            m_parts.AuxLanes[n] = &lane->Aux();
+            m_parts.AuxHeaders[n] = &header->Model();
+        });
+    m_dummy->raise();
+    m_statusDummy->raise();
+}
+
+QWidget* TArrangerForm::buildLeftColumn() {
+    QWidget* column = panel(this, "ArrangerLeftPanel");
+    column->setFixedWidth(LeftColumnWidth);
+    auto* layout = tight(new QVBoxLayout(column));
+    QWidget* top = panel(column, "ArrangerStatusTopPanel");
+    top->setFixedHeight(ArrangerTopHeight);
+    auto* sources = tight(new QHBoxLayout(top));
+    sources->setContentsMargins(2, 2, 2, 2);
+    auto* logo = new QLabel("KALEON", top);
+    logo->setObjectName("Logo");
+    auto* sourceColumn = tight(new QVBoxLayout());
+    auto* sourceRow = tight(new QHBoxLayout());
+    sourceRow->addWidget(dragSource(top, "AuxQuelle", QColor(0, 128, 0)));
+    sourceRow->addWidget(dragSource(top, "DiaQuelle", QColor(255, 0, 0)));
+    sourceColumn->addWidget(logo);
+    sourceColumn->addLayout(sourceRow);
+    sourceColumn->addWidget(dragSource(top, "AudioQuelle", QColor(0, 0, 255)));
+    sources->addLayout(sourceColumn);
+    layout->addWidget(top);
+    m_statusClient = panel(column, "TrackStatusClientPanel");
+    layout->addWidget(m_statusClient, 1);
+    m_statusDummy = panel(m_statusClient, "StatusDummy");
+    return column;
+}
+
+QWidget* TArrangerForm::buildCentre() {
+    QWidget* centre = panel(this, "ArrangerClientPanel");
+    auto* layout = tight(new QVBoxLayout(centre));
+    QWidget* top = panel(centre, "ArrangerTopPanel");
+    top->setFixedHeight(ArrangerTopHeight);
+    auto* strips = tight(new QVBoxLayout(top));
+    m_horScroll = new TScrollPanel(top);
+    m_horScroll->setObjectName("HorScrollPanel");
+    m_horScroll->setFixedHeight(17);
+    m_horScroll->Model().SetShowTime(true);
+    m_locator1 = new TLocatorPanel(top);
+    m_locator1->setObjectName("LocatorPanel1");
+    m_locator1->setFixedHeight(16);
+    m_locator1->Model().SetDrawGriff(true);
+    m_timePanel = new TTimePanel(top);
+    m_timePanel->setObjectName("TimePanel");
+    m_timePanel->setFixedHeight(28);
+    m_locator2 = new TLocatorPanel(top);
+    m_locator2->setObjectName("LocatorPanel2");
+    m_locator2->setFixedHeight(ArrangerTopHeight - 17 - 16 - 28);
+    for (QWidget* strip : std::initializer_list<QWidget*>{m_horScroll, m_locator1, m_timePanel,
+                                                          m_locator2})
+        strips->addWidget(strip);
+    layout->addWidget(top);
+    m_arrangerPanel = panel(centre, "ArrangerPanel");
+    layout->addWidget(m_arrangerPanel, 1);
+    m_dummy = new TLocatorPanel(m_arrangerPanel);
+    m_dummy->setObjectName("ArrangerDummy");
+
+    m_parts.HorScrollPanel = &m_horScroll->Model();
+    m_parts.LocatorPanel1 = &m_locator1->Model();
+    m_parts.TimePanel = &m_timePanel->Ruler();
+    m_parts.LocatorPanel2 = &m_locator2->Model();
+    m_parts.ArrangerDummy = &m_dummy->Model();
+    return centre;
+}
+
+QWidget* TArrangerForm::buildRightColumn() {
+    QWidget* column = panel(this, "ArrangerRightPanel");
+    column->setFixedWidth(RightColumnWidth);
+    auto* layout = tight(new QVBoxLayout(column));
+    auto* chef = new QToolButton(column);
+    chef->setObjectName("ChefButton");
+    chef->setText("C");
+    chef->setFixedSize(RightColumnWidth, ArrangerTopHeight / 2);
+    auto* recycler = new QLabel(column);
+    recycler->setObjectName("Recycler");
+    recycler->setAlignment(Qt::AlignCenter);
+    recycler->setText(QString::fromUtf8("\xF0\x9F\x97\x91"));
+    recycler->setFixedSize(RightColumnWidth, ArrangerTopHeight - ArrangerTopHeight / 2);
+    layout->addWidget(chef);
+    layout->addWidget(recycler);
+    auto* lanes = tight(new QHBoxLayout());
+    m_vertScroll = new TScrollPanel(column);
+    m_vertScroll->setObjectName("VertScrollPanel");
+    m_vertScroll->setFixedWidth(RightColumnWidth - 20);
+    m_buttons = new TButtonPanel(column);
+    m_buttons->setObjectName("ButtonPanel");
+    m_buttons->setFixedWidth(20);
+    lanes->addWidget(m_vertScroll);
+    lanes->addWidget(m_buttons);
+    layout->addLayout(lanes, 1);
+    m_parts.VertScrollPanel = &m_vertScroll->Model();
+    m_parts.ButtonPanel = &m_buttons->Model();
+    return column;
+}
+
+QWidget* TArrangerForm::buildStatusBar() {
+    m_statusBar = panel(this, "StatusBar1");
+    m_statusBar->setFixedHeight(StatusBarHeight);
+    auto* layout = tight(new QHBoxLayout(m_statusBar));
+    for (int32_t i = 0; i < StatusPanelCount; ++i) {
+        auto* label = new QLabel(m_statusBar);
+        label->setObjectName(QString("StatusPanel%1").arg(i));
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        if (i + 1 < StatusPanelCount)
+            label->setFixedWidth(StatusPanelWidths[std::size_t(i)]);
+        layout->addWidget(label, i + 1 < StatusPanelCount ? 0 : 1);
+        m_statusPanels[std::size_t(i)] = label;
+    }
+    return m_statusBar;
+}
+
+void TArrangerForm::attachPopups() {
+    m_menus = MakeArrangerMenus(*this);
+    for (int32_t i = 0; i < LaneCount; ++i) {
+        QMenu* menu = i < FirstSlideLane  ? m_menus.SamplePopup
+                      : i < FirstAuxLane ? m_menus.CuePopup
+                                         : m_menus.AuxPopup;
+        m_lanes[std::size_t(i)]->SetPopupMenu(menu);
+        TStatusPanel* header = m_headers[std::size_t(i)];
+        header->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(header, &QWidget::customContextMenuRequested, this, [this, header, i](QPoint at) {
+            m_menus.TrackPopup->setProperty("Tag", i);
+            engine::PopupService().Popup(*m_menus.TrackPopup, header->mapToGlobal(at));
+        });
+    }
+}
+
+// --- Geometry -----------------------------------------------------------------------
+
+void TArrangerForm::SetScreenSize(const QSize& Size) {
+    m_screenSize = Size;
+    applySizeLimits();
+}
+
+TWindowMetrics TArrangerForm::Metrics() const {
+    TWindowMetrics metrics;
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    metrics.FrameHeight = std::max(0, (frame.width() - client.width()) / 2);
+    metrics.CaptionHeight = std::max(0, client.top() - frame.top() - metrics.FrameHeight);
+    metrics.TopPanelHeight = ArrangerTopHeight;
+    metrics.StatusBarHeight = StatusBarHeight;
+    QSize screenSize;
+    if (m_screenSize)
+        screenSize = *m_screenSize;
+    else if (const QScreen* s = screen())
+        screenSize = s->availableGeometry().size();
+    metrics.ScreenWidth = screenSize.width();
+    metrics.ScreenHeight = screenSize.height();
+    return metrics;
+}
+
+int32_t TArrangerForm::LanesForHeight(int32_t WindowHeight) const {
+    return arranger::LanesForHeight(Metrics(), WindowHeight);
+}
+
+int32_t TArrangerForm::HeightForLanes(int32_t Lanes) const {
+    return arranger::HeightForLanes(Metrics(), Lanes);
+}
+
+int32_t TArrangerForm::clientHeightForLanes(int32_t Lanes) const {
+    const TWindowMetrics metrics = Metrics();
+    return arranger::HeightForLanes(metrics, Lanes) - metrics.Decoration();
+}
+
+void TArrangerForm::applySizeLimits() {
+    const TWindowMetrics metrics = Metrics();
+    const TSizeLimits limits = ArrangerSizeLimits(metrics);
+    setMinimumSize(limits.MinWidth, limits.MinHeight - metrics.Decoration());
+    if (metrics.ScreenWidth > 0 && metrics.ScreenHeight > 0)
+        setMaximumSize(std::max(limits.MaxWidth, limits.MinWidth),
+                       std::max(limits.MaxHeight, limits.MinHeight) - metrics.Decoration());
+    setBaseSize(0, clientHeightForLanes(0));
+    setSizeIncrement(0, LaneHeight);
+}
+
+void TArrangerForm::PlaceWindow(int32_t Left, int32_t Top, int32_t Width, int32_t LaneCount) {
+    const TWindowMetrics metrics = Metrics();
+    const TWindowBounds bounds = arranger::PlaceWindow(metrics, Left, Top, Width, LaneCount);
+    showNormal();
+    move(bounds.Left, bounds.Top);
+    resize(bounds.Width, bounds.Height - metrics.Decoration());
+    show();
+}
+
+void TArrangerForm::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    if (m_snapping)
+        return;
+    // The height always holds whole lanes, at least two.
+    const TWindowMetrics metrics = Metrics();
+    const int32_t lanes = std::max(2, LanesForHeight(height() + metrics.Decoration()));
+    const int32_t wanted = clientHeightForLanes(lanes);
+    if (wanted != height()) {
+        m_snapping = true;
+        resize(width(), wanted);
+        m_snapping = false;
+    }
+}
+
+// --- Window events ---------------------------------------------------------------------
+
+void TArrangerForm::closeEvent(QCloseEvent* Event) {
+    if (m_closeAllowed) {
+        QWidget::closeEvent(Event);
+        return;
+    }
+    // The user never closes the arranger: Alt+F4 brings the main window up.
+    Event->ignore();
+    m_main.BringToFront();
+}
+
+void TArrangerForm::leaveEvent(QEvent* Event) {
+    m_model->MouseLeft();
+    QWidget::leaveEvent(Event);
+}
+
+bool TArrangerForm::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == m_arrangerPanel && Event->type() == QEvent::Resize) {
+        m_model->ArrangerPanelResize(m_arrangerPanel->width(), m_arrangerPanel->height());
+        return false;
+    }
+    if (Watched == m_statusPanels[spHover] && Event->type() == QEvent::MouseButtonPress) {
+        m_model->StatusPanelClick(spHover);
+        return false;
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+bool TArrangerForm::previewKey(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::KeyRelease)
+        m_lastKey = nullptr; // the next press is a new key, wherever it lives
+    if (Event->type() != QEvent::KeyPress || !m_model)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(Watched);
+    if (!widget || widget->window() != this)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(Event);
+    // Once per key: an unused key travels up to the parents as the same event.
+    if (Event == m_lastKey && key->timestamp() == m_lastKeyTime && key->key() == m_lastKeyCode)
+        return false;
+    m_lastKey = Event;
+    m_lastKeyTime = key->timestamp();
+    m_lastKeyCode = key->key();
+    uint16_t number = keyNumber(key->key());
+    if (number == 0)
+        return false;
+    return m_model->FormKeyDown(number, keyShift(key->modifiers()));
+}
+
+// --- What the model asks ----------------------------------------------------------------
+
+void TArrangerForm::StatusTextChanged(int32_t Panel) {
+    if (Panel >= 0 && Panel < StatusPanelCount && m_statusPanels[std::size_t(Panel)])
+        m_statusPanels[std::size_t(Panel)]->setText(
+            QString::fromStdString(m_model->StatusText(Panel)));
+}
+
+void TArrangerForm::LanesArranged() {
+    const TLaneLayout& layout = m_model->Layout();
+    const int32_t laneWidth = m_arrangerPanel->width();
+    const int32_t headerWidth = m_statusClient->width();
+    for (int32_t i = 0; i < LaneCount; ++i) {
+        TLanePanel* lane = m_lanes[std::size_t(i)];
+        TStatusPanel* header = m_headers[std::size_t(i)];
+        const bool shown = layout.Shown[std::size_t(i)];
+        if (shown) {
+            const int32_t top = layout.Top[std::size_t(i)];
+            lane->setGeometry(0, top, laneWidth, LaneHeight);
+            header->setGeometry(0, top, headerWidth, LaneHeight);
+        }
+        lane->setVisible(shown);
+        header->setVisible(shown);
+    }
+    m_dummy->setGeometry(0, layout.DummyTop, laneWidth, layout.DummyHeight);
+    m_dummy->setVisible(layout.DummyHeight > 0);
+    m_statusDummy->setGeometry(0, layout.DummyTop, headerWidth, layout.DummyHeight);
+    m_statusDummy->setVisible(layout.DummyHeight > 0);
+    m_vertScroll->setVisible(layout.VertScrollVisible);
+}
+
+QWidget* TArrangerForm::widgetOf(const TBasePanelModel& Panel) const {
+    for (int32_t i = 0; i < LaneCount; ++i)
+        if (&m_lanes[std::size_t(i)]->Model() == &Panel)
+            return m_lanes[std::size_t(i)];
+    for (TBasePanel* strip : std::initializer_list<TBasePanel*>{m_timePanel, m_locator1,
+                                                                  m_locator2, m_dummy})
+        if (&strip->Model() == &Panel)
+            return strip;
+    return nullptr;
+}
+
+void TArrangerForm::MovePointer(TBasePanelModel& Panel, int32_t X) {
+    QWidget* widget = widgetOf(Panel);
+    if (!widget)
+        return;
+    const QPoint global = widget->mapToGlobal(QPoint(X, 0));
+    engine::PointerService().MoveTo(QPoint(global.x(), QCursor::pos().y()));
+}
+
+void TArrangerForm::RepaintMarks() {
+    for (QWidget* strip : std::initializer_list<QWidget*>{m_timePanel, m_locator1, m_locator2,
+                                                           m_dummy})
+        strip->update();
+    for (TLanePanel* lane : m_lanes)
+        lane->update();
+}
+
+// --- Peaks ------------------------------------------------------------------------------
+
+void TArrangerForm::ShowTrackPeaks(const std::array<int32_t, AudioLaneCount>& Peaks) {
+    for (std::size_t i = 0; i < m_audioHeaders.size(); ++i)
+        if (m_audioHeaders[i]->isVisible())
+            m_audioHeaders[i]->SetPeak(Peaks[i]);
+}
+
+void TArrangerForm::ResetTrackPeakMeters() {
+    for (TAudioStatusPanel* header : m_audioHeaders)
+        header->ResetPeak();
+}
+
+} // namespace arranger
