@@ -63,7 +63,7 @@ int64_t nowMs() {
 
 } // namespace
 
-TMainModel::TMainModel(TMainView& View, TShowFiles& Files) : m_view(View), m_files(Files) {
+TMainModel::TMainModel(TMainView& View) : m_view(View) {
     setUpChain();
 }
 
@@ -160,7 +160,9 @@ bool TMainModel::FormCreate(const std::vector<std::string>& Arguments) {
             m_controllerEvents->SendInitialState(*m_hardware);
         }
     };
-    m_arranger = &m_view.CreateWindows(*m_hardware);
+    const TMainWindows Windows = m_view.CreateWindows(*m_hardware, *this);
+    m_arranger = Windows.Arranger;
+    m_files = Windows.Files;
     m_view.CreateDiaCache(TrueColourDisplay);
 
     CueHeaderWord = 0;
@@ -175,7 +177,7 @@ bool TMainModel::FormCreate(const std::vector<std::string>& Arguments) {
     // millisecond deadlines without being asked.
 
     ProjectModified = false;
-    m_files.ResetUserCurves();
+    m_files->ResetUserCurves();
     try {
         show::ReadOptionsFromRegistry();
     } catch (const platform::ERegistryException& E) {
@@ -278,6 +280,7 @@ control::TCueSignalSources TMainModel::cueSources() const {
     Sources.Markers = m_arranger ? &m_arranger->ShowMarkers() : nullptr;
     Sources.Events = m_controllerEvents.get();
     Sources.CueHeaderWord = CueHeaderWord;
+    Sources.LocalClock = m_localClock;
     Sources.SampleRate = show::Settings.clampedSampleFreq();
     return Sources;
 }
@@ -858,10 +861,10 @@ void TMainModel::LoadProject(const fs::path& Name) {
     ApplyOptions();
     LoadWindowSettings(Name);
     show::Dias.Clear();
-    m_files.ResetUserCurves();
+    m_files->ResetUserCurves();
     TShowFiles::TReadStatus Status = TShowFiles::TReadStatus::Missing;
     if (!ProjectFileName.empty())
-        Status = m_files.ReadProject(ProjectFileName);
+        Status = m_files->ReadProject(ProjectFileName);
     if (Status == TShowFiles::TReadStatus::Refused) {
         // Not a project: a save must never go over it.
         ProjectFileName.clear();
@@ -922,7 +925,7 @@ bool TMainModel::SaveProject(const fs::path& Name) {
 bool TMainModel::writeProject(const fs::path& Name, bool AutoSave, fs::path* WrittenName) {
     fs::path Written;
     try {
-        Written = m_files.WriteProject(Name);
+        Written = m_files->WriteProject(Name);
     } catch (const std::exception& E) {
         showError(E.what());
         return false;
@@ -1045,7 +1048,7 @@ void TMainModel::ApplyOptions() {
     m_appliedAltWavPath = S.AltWavPath;
     m_wavePathsApplied = true;
     if (Reread)
-        m_files.ReadMissingAudio(ProjectFileName);
+        m_files->ReadMissingAudio(ProjectFileName);
 }
 
 } // namespace mainwin

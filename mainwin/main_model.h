@@ -21,6 +21,7 @@
 // underrun, posted). Those read only atomics and the encoder and heard
 // buffer they own.
 
+#include "arranger/arranger_links.h"
 #include "arranger/mixer.h"
 #include "control/controller_events.h"
 #include "control/cue_signal.h"
@@ -79,13 +80,13 @@ inline constexpr uint16_t KeyEnter = 13;
 /// The name of a cue-signal mode as the status bar shows it.
 std::string CueSignalModeName(int32_t Mode);
 
-class TMainModel {
+class TMainModel : public arranger::TArrangerMainWindow {
 public:
     /// The chain as the main window's form declares it; nothing runs yet.
-    TMainModel(TMainView& View, TShowFiles& Files);
+    explicit TMainModel(TMainView& View);
     /// Stops what runs (FormClose when it has not run) and frees the
     /// controller link last.
-    ~TMainModel();
+    ~TMainModel() override;
     TMainModel(const TMainModel&) = delete;
     TMainModel& operator=(const TMainModel&) = delete;
 
@@ -125,8 +126,9 @@ public:
 
     /// The locator at the last stop: SYNC output encodes the state there.
     int32_t StandPosition() const { return m_standPosition.load(); }
-    void SetStandPosition(int32_t Ms);
-    void SetProjectModified(bool Modified = true) { ProjectModified = Modified; }
+    void SetStandPosition(int32_t Ms) override;
+    void SetProjectModified() override { ProjectModified = true; }
+    void SetProjectModified(bool Modified) { ProjectModified = Modified; }
 
     bool SyncMode() const { return m_syncMode.load(); }
     bool SyncOutput() const { return m_syncOutput.load(); }
@@ -145,6 +147,7 @@ public:
     /// Created by FormCreate.
     control::THardware* Hardware() const { return m_hardware.get(); }
     TMainArranger* Arranger() const { return m_arranger; }
+    TShowFiles* Files() const { return m_files; }
     arranger::TMixer WaveMixer;
     engine::TMMRingBuffer MMRingBuffer1;
     engine::TMMWaveOut MMWaveOut1;
@@ -156,13 +159,15 @@ public:
     engine::TMMHiTimer Timer100;
     engine::TMMHiTimer SlowTimer;
     control::TCueSignalEncoder CueSignal;
+    /// The date and time the header packets carry (null: the system's).
+    void SetLocalClock(const control::TLocalClock* Clock) { m_localClock = Clock; }
     /// The compiled show while the feed runs; null otherwise.
     control::TKlx3List* ControllerEvents() const { return m_controllerEvents.get(); }
 
     // --- Live playback --------------------------------------------------------
 
     /// The start button: when playing it only stays down.
-    void BtnStartClick();
+    void BtnStartClick() override;
     /// The stop button: stops playback or a render (no further section).
     void BtnStopClick();
     /// Plays from the locator (or renders, with Rendering set beforehand).
@@ -210,16 +215,18 @@ public:
     int32_t AutoSaveSeconds = 0;
     /// Space plays or stops (stops a render), Enter sets a marker at the
     /// locator; a handled key becomes 0.
-    void HandlePlayKeys(uint16_t& Key);
+    void HandlePlayKeys(uint16_t& Key) override;
 
     // --- What the arranger asks -------------------------------------------------
 
-    void ShowTime(int32_t Ms);
+    void ShowTime(int32_t Ms) override;
     /// The comment panel shows the comment of the last marker at or before T.
-    void ShowMarkerComment(int32_t T);
+    void ShowMarkerComment(int32_t T) override;
     /// The start button is enabled (not while rendering).
-    bool StartEnabled() const { return !Rendering(); }
-    void LocatorMoved() {}
+    bool StartEnabled() const override { return !Rendering(); }
+    void BringToFront() override { m_view.BringToFront(); }
+    void LocatorMoved() override {}
+    void ClearMixerOverload() override { PeakButtonClick(); }
     /// The "OVER" lamp's click: the mixer's overload forgotten, the lamp off.
     void PeakButtonClick();
 
@@ -267,10 +274,11 @@ private:
     control::TCueSignalSources cueSources() const;
 
     TMainView& m_view;
-    TShowFiles& m_files;
+    TShowFiles* m_files = nullptr;
     TMainArranger* m_arranger = nullptr;
     std::unique_ptr<control::THardware> m_hardware;
     std::unique_ptr<control::TKlx3List> m_controllerEvents;
+    const control::TLocalClock* m_localClock = nullptr;
 
     engine::TMMPeakDisplay* m_level1 = nullptr;
     engine::TMMPeakDisplay* m_level2 = nullptr;

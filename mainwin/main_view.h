@@ -14,6 +14,9 @@
 #include <optional>
 #include <string>
 
+namespace arranger {
+class TArrangerMainWindow;
+}
 namespace control {
 class THardware;
 }
@@ -24,6 +27,14 @@ class IniFile;
 namespace mainwin {
 
 class TMainArranger;
+class TShowFiles;
+
+/// The windows that live as long as the program, as the main window's rules
+/// reach them: the arranger, and the project files over its lanes.
+struct TMainWindows {
+    TMainArranger* Arranger = nullptr;
+    TShowFiles* Files = nullptr;
+};
 
 /// The buttons of a question, and the answer.
 enum class TAnswer { Yes, No, Cancel, Ok };
@@ -54,8 +65,13 @@ public:
     /// Bits per pixel of the display.
     virtual int32_t ScreenColorDepth() const { return 24; }
     /// Creates the windows that live as long as the program: the controller
-    /// status window over Hardware and the arranger, which it returns.
-    virtual TMainArranger& CreateWindows(control::THardware& Hardware) = 0;
+    /// status window over Hardware and the arranger (which calls on the
+    /// main window through MainWindow), with the project files over the
+    /// arranger's lanes.
+    virtual TMainWindows CreateWindows(control::THardware& Hardware,
+                                       arranger::TArrangerMainWindow& MainWindow) = 0;
+    /// The main window comes to the front (restored when minimised).
+    virtual void BringToFront() {}
     /// Creates the slide thumbnail cache, active when Enabled.
     virtual void CreateDiaCache(bool Enabled) {}
     /// Empties the slide thumbnail cache.

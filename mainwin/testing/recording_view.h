@@ -3,12 +3,14 @@
 // questions and save dialogs from what the test queued, and hands out the
 // stand-in arranger as the arranger window. Header only. Main thread only.
 
+#include "arranger/arranger_links.h"
 #include "control/hardware.h"
 #include "mainwin/main_view.h"
 #include "mainwin/show_files.h"
 #include "mainwin/testing/stand_in_arranger.h"
 
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -19,13 +21,24 @@ namespace mainwin::testing {
 
 class TRecordingView : public TMainView {
 public:
-    explicit TRecordingView(TMainArranger& Arranger) : m_arranger(Arranger) {}
+    TRecordingView(TMainArranger& Arranger, TShowFiles& Files) : m_arranger(&Arranger), m_files(&Files) {}
 
-    TMainArranger& CreateWindows(control::THardware& Hardware) override {
+    TMainWindows CreateWindows(control::THardware& Hardware, arranger::TArrangerMainWindow& MainWindow) override {
         HardwareSeen = &Hardware;
+        MainWindowSeen = &MainWindow;
         ++WindowsCreated;
-        return m_arranger;
+        if (OnCreateWindows)
+            OnCreateWindows(Hardware, MainWindow);
+        return TMainWindows{m_arranger, m_files};
     }
+    /// What CreateWindows hands out (a test may give the real arranger
+    /// there, made over the controller link the main window made).
+    void SetWindows(TMainArranger& Arranger, TShowFiles& Files) {
+        m_arranger = &Arranger;
+        m_files = &Files;
+    }
+    std::function<void(control::THardware&, arranger::TArrangerMainWindow&)> OnCreateWindows;
+    void BringToFront() override { ++BroughtToFront; }
     int32_t ScreenColorDepth() const override { return Depth; }
     void CreateDiaCache(bool Enabled) override { DiaCacheEnabled = Enabled; }
     void ClearDiaCache() override { ++DiaCacheClears; }
@@ -82,6 +95,8 @@ public:
 
     // Recorded.
     control::THardware* HardwareSeen = nullptr;
+    arranger::TArrangerMainWindow* MainWindowSeen = nullptr;
+    int32_t BroughtToFront = 0;
     int32_t WindowsCreated = 0;
     std::optional<bool> DiaCacheEnabled;
     int32_t DiaCacheClears = 0;
@@ -107,7 +122,8 @@ public:
     std::vector<TMessageKind> Kinds;
 
 private:
-    TMainArranger& m_arranger;
+    TMainArranger* m_arranger;
+    TShowFiles* m_files;
 };
 
 /// Project files for tests: a "project" is a text file whose first line is

@@ -99,7 +99,7 @@ protected:
     bool create(const std::vector<std::string>& Arguments = {}) {
         if (!Devices)
             useDevices("virtual");
-        Model = std::make_unique<TMainModel>(View, Files);
+        Model = std::make_unique<TMainModel>(View);
         Arranger.OnLocator = [this](int32_t T) {
             Model->ShowTime(T);
             Model->ShowMarkerComment(T);
@@ -127,8 +127,8 @@ protected:
     std::filesystem::path Home;
     std::optional<platform::ScopedWaveDevices> Devices;
     TStandInArranger Arranger;
-    TRecordingView View{Arranger};
     TFakeShowFiles Files;
+    TRecordingView View{Arranger, Files};
     std::unique_ptr<TMainModel> Model;
 };
 
