@@ -836,6 +836,27 @@ void TMainModel::FileNew() {
         LoadProject(fs::path());
 }
 
+void TMainModel::FileOpen() {
+    if (!AskSaveProject())
+        return;
+    fs::path Previous = ProjectFileName;
+    if (lowerCase(Previous.extension().string()) != ".kl5")
+        Previous.clear();
+    const std::optional<fs::path> Name =
+        m_view.AskOpenName(TFileDialog{show::LLStr(82) + " (*.kl5)|*.kl5", show::LLStr(85), "kl5", Previous});
+    if (Name)
+        LoadProject(*Name);
+}
+
+void TMainModel::FileSaveAs() {
+    const std::optional<fs::path> Name = m_view.AskSaveName(projectSaveDialog(ProjectFileName));
+    if (!Name)
+        return;
+    ProjectFileName = *Name;
+    SaveProject(*Name);
+    ApplyOptions();
+}
+
 void TMainModel::LoadProject(const fs::path& Name) {
     assertMainThread();
     ProjectFileName = Name;

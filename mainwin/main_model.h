@@ -253,6 +253,12 @@ public:
     void SaveWindowSettings(const std::filesystem::path& ProjectName);
     /// New project: after the save question, an empty unnamed one.
     void FileNew();
+    /// Open: after the save question, the project the open dialog names.
+    void FileOpen();
+    /// Save under the project's name (asking for one when it has none).
+    void FileSave() { SaveProject(ProjectFileName); }
+    /// Save as: the save dialog's name becomes the project's.
+    void FileSaveAs();
 
 private:
     void setUpChain();

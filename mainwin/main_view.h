@@ -130,6 +130,8 @@ public:
     virtual TAnswer Ask(const std::string& Text, bool WithCancel) = 0;
     /// The project save dialog; nothing when cancelled.
     virtual std::optional<std::filesystem::path> AskSaveName(const TFileDialog& Dialog) = 0;
+    /// The project open dialog; nothing when cancelled.
+    virtual std::optional<std::filesystem::path> AskOpenName(const TFileDialog& Dialog) { return std::nullopt; }
     /// A message box with an OK button.
     virtual void ShowMessage(const std::string& Text, TMessageKind Kind) = 0;
 };
