@@ -303,3 +303,67 @@ TEST_F(ControllerFollows, TheSimulatedControllerHoldsTheShowsStateWhilePlaying) 
 }
 
 } // namespace
+
+namespace {
+
+using namespace mainwin;
+using namespace mainwin::testing;
+
+int32_t countCommands(const control::testing::ControllerSimulator& Sim, const std::string& Text) {
+    int32_t N = 0;
+    for (const control::testing::SimulatedCommand& C : Sim.commands())
+        N += C.text == Text ? 1 : 0;
+    return N;
+}
+
+// Time code from the controller that jumps while the feed runs: the feed
+// goes on from the controller's time, with the whole state sent again.
+TEST_F(ControllerFollows, AJumpOfTheControllersClockRelocatesTheFeed) {
+    ASSERT_TRUE(create());
+    show::Settings.CueSignalMode = 0;
+    Model->ApplyOptions();
+    addCue(0, 1, 0, 20000, 0);
+    addCue(0, 9, 30000, 60000, 0);
+    Model->BtnSyncClick();
+    ASSERT_TRUE(Model->Hardware()->Online());
+    Model->BtnStartClick();
+    ASSERT_TRUE(Model->Playing);
+    ASSERT_TRUE(pumpUntil([&] { return countCommands(Sim, "HFFFF7") == 1; })) << "no initial state";
+    Sim.sendTimeCode(40000);
+    ASSERT_TRUE(pumpUntil([&] { return countCommands(Sim, "HFFFF7") == 2; })) << "the feed was not relocated";
+    EXPECT_EQ(Model->Hardware()->ReceivedTime(), 40000);
+    ASSERT_TRUE(pumpUntil([&] { return Sim.state().positions[0] == 9; }))
+        << "the controller did not take the state at the controller's time";
+    Model->BtnStopClick();
+    EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
+}
+
+// A project whose wave has moved: the sample is missing until the wave
+// folders name its new place; then only that sample is read again.
+TEST_F(LiveWindow, ChangedWaveFoldersBringBackTheSamplesNotFound) {
+    control::testing::MessageLog Messages;
+    ASSERT_TRUE(create());
+    const fs::path Old = Home / "old";
+    const fs::path Wave = noiseWave(Old, 500, 4);
+    addSample(2, Wave, 1000);
+    addCue(0, 1, 0, 3000);
+    const fs::path Project = Home / "shows" / "moved.kl5";
+    fs::create_directories(Project.parent_path());
+    ASSERT_TRUE(Model->SaveProject(Project));
+    const fs::path New = Home / "new";
+    fs::create_directories(New);
+    fs::rename(Wave, New / Wave.filename());
+
+    Model->LoadProject(Project);
+    EXPECT_EQ(Model->ProjectFileName, Project);
+    EXPECT_EQ(arranger().AudioLane(2).GetCount(), 0);
+    EXPECT_EQ(arranger().SlideLane(0).GetCount(), 1);
+    ASSERT_FALSE(Messages.texts.empty()) << "the missing wave was not reported";
+    show::Settings.WavPath = New.string();
+    Model->ApplyOptions();
+    ASSERT_EQ(arranger().AudioLane(2).GetCount(), 1);
+    EXPECT_EQ(arranger().AudioLane(2).GetSample(0)->Start(), 1000);
+    EXPECT_EQ(arranger().SlideLane(0).GetCount(), 1) << "the whole project was read again";
+}
+
+} // namespace
