@@ -53,6 +53,10 @@ public:
     uint8_t SilenceByte() const { return m_silence.load(); }
     /// The wave was opened (source) or created (sink) by Open.
     bool IsOpen() const { return m_open.load(); }
+    /// A write failed or the volume ran short since the file was created:
+    /// the recording has ended and the file is being (or was) closed. The
+    /// thread that writes may ask after each buffer.
+    bool WriteFailed() const { return m_writeFailed.load(); }
 
     void SetPWaveFormat(PWaveFormat Format) override;
     void Open() override;
