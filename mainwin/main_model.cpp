@@ -12,6 +12,7 @@
 #include "show/dias.h"
 #include "show/language_texts.h"
 #include "show/picture_ids.h"
+#include "show/sample.h"
 #include "show/show_snapshot.h"
 
 #include "platform/clock.h"
@@ -826,6 +827,23 @@ void TMainModel::ShowMarkerComment(int32_t T) {
 void TMainModel::PeakButtonClick() {
     WaveMixer.ClearOverload();
     m_view.SetOverLamp(false);
+}
+
+void TMainModel::InsertWaveFile(const std::string& FileName) {
+    try {
+        show::TSample Sample;
+        Sample.SetFileName(FileName);
+        const int32_t T = m_arranger->Locator();
+        Sample.SetTimes(T, T, show::UnsetFadeOutStart);
+        for (int32_t Lane = 0; Lane < 8; ++Lane)
+            if (m_arranger->AudioLane(Lane).AddSample(Sample)) {
+                ProjectModified = true;
+                return;
+            }
+        showError(FileName + ": no audio lane has room at the locator.");
+    } catch (const std::exception& E) {
+        showError(E.what());
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -35,6 +35,7 @@
 #include "mainwin/heard_buffer.h"
 #include "mainwin/main_arranger.h"
 #include "mainwin/main_view.h"
+#include "mainwin/recorder_host.h"
 #include "mainwin/show_files.h"
 
 #include "platform/main_thread.h"
@@ -80,7 +81,7 @@ inline constexpr uint16_t KeyEnter = 13;
 /// The name of a cue-signal mode as the status bar shows it.
 std::string CueSignalModeName(int32_t Mode);
 
-class TMainModel : public arranger::TArrangerMainWindow {
+class TMainModel : public arranger::TArrangerMainWindow, public TRecorderHost {
 public:
     /// The chain as the main window's form declares it; nothing runs yet.
     explicit TMainModel(TMainView& View);
@@ -130,8 +131,8 @@ public:
     void SetProjectModified() override { ProjectModified = true; }
     void SetProjectModified(bool Modified) { ProjectModified = Modified; }
 
-    bool SyncMode() const { return m_syncMode.load(); }
-    bool SyncOutput() const { return m_syncOutput.load(); }
+    bool SyncMode() const override { return m_syncMode.load(); }
+    bool SyncOutput() const override { return m_syncOutput.load(); }
     bool Rendering() const { return m_rendering.load(); }
     bool RenderWithCue() const { return m_renderWithCue.load(); }
     bool SectionRender = false;
@@ -178,7 +179,7 @@ public:
     void StopAudioChain();
     /// SYNC output on or off: the cue signal of the standing show through
     /// the sound card. Errors go on to the caller (SYNC output is then off).
-    void SetSyncOutput(bool On);
+    void SetSyncOutput(bool On) override;
     void LockControls();
     void UnlockControls();
     /// Live playback ends at the first stop cue after T: the earliest wait
@@ -229,6 +230,14 @@ public:
     void ClearMixerOverload() override { PeakButtonClick(); }
     /// The "OVER" lamp's click: the mixer's overload forgotten, the lamp off.
     void PeakButtonClick();
+
+    // --- What the recorder asks -----------------------------------------------
+
+    void SetRecordButtonDown(bool Down) override { m_view.SetRecordDown(Down); }
+    /// The recorded file becomes a sample at the locator on the first audio
+    /// lane with room there (the arranger's drag of a new sample is not
+    /// there yet); the user is told when no lane has room.
+    void InsertWaveFile(const std::string& FileName) override;
 
     // --- Projects ---------------------------------------------------------------
 

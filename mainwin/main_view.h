@@ -93,6 +93,8 @@ public:
     virtual void SetStartDown(bool Down) {}
     /// The SYNC button's down state.
     virtual void SetSyncDown(bool Down) {}
+    /// The record button's down state (down while the recorder runs).
+    virtual void SetRecordDown(bool Down) {}
     /// The "OVER" lamp: red, or back to the button shadow colour.
     virtual void SetOverLamp(bool Red) {}
     /// The time display.

@@ -245,6 +245,8 @@ TEST_F(KaleonProgram, AnInstallFindsItsLanguageTextsAndTimeCodeLibrary) {
     EXPECT_NE(Needed.out.find("$ORIGIN/../lib"), std::string::npos) << Needed.out;
     const fs::path Project = writeProject(Home / "shows");
     EXPECT_EQ(startHandOverAndClose(Program.string(), Project), Project.string());
+    std::error_code Ec;
+    fs::remove_all(Prefix, Ec); // a whole install: not left behind
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 
 #include "mainwin/ui/main_form.h"
 
+#include "mainwin/tests/recorder_fixtures.h"
+#include "mainwin/ui/recorder_form.h"
+
 #include "arranger/ui/arranger_form.h"
 #include "arranger/ui/time_label.h"
 #include "engine/ui/mm_displays.h"
@@ -156,6 +159,31 @@ TEST_F(MainFormTest, TheAboutBoxCarriesTheTitleAndTheBuildDate) {
     auto* Label = Modal[0]->findChild<QLabel*>("Label1");
     ASSERT_NE(Label, nullptr);
     EXPECT_EQ(Label->text(), QString(ApplicationTitle) + " - 28-DEC-2002");
+}
+
+} // namespace
+
+namespace {
+
+using namespace mainwin;
+
+// The record button opens the recorder (SYNC output off meanwhile) and
+// stays down while it runs.
+TEST_F(MainFormTest, TheRecordButtonOpensTheRecorderAndStaysDownWhileItRuns) {
+    recordertest::FakeDialogs Dialogs;
+    Dialogs.names = {(platform::testsupport::useFreshHome() / "take.wav").string()};
+    Form->SetRecorderDialogs(&Dialogs);
+    Form->BtnRecord().Click();
+    ui::TRecordForm* Recorder = nullptr;
+    for (QWidget* W : QApplication::topLevelWidgets())
+        if (auto* R = dynamic_cast<ui::TRecordForm*>(W); R && R->isVisible())
+            Recorder = R;
+    ASSERT_NE(Recorder, nullptr);
+    EXPECT_TRUE(Form->BtnRecord().Down());
+    EXPECT_FALSE(Form->Model().SyncOutput());
+    Recorder->reject();
+    pump();
+    EXPECT_FALSE(Form->BtnRecord().Down());
 }
 
 } // namespace

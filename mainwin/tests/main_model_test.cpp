@@ -6,6 +6,7 @@
 #include "mainwin/tests/main_fixture.h"
 
 #include "engine/mm_marker_list.h"
+#include "engine/tests/wave_fixtures.h"
 #include "engine/reg_value.h"
 #include "engine/peak_displays.h"
 #include "engine/spectrum_displays.h"
@@ -14,6 +15,7 @@
 #include "platform/registry.h"
 #include "show/dias.h"
 #include "show/picture_ids.h"
+#include "show/sample.h"
 
 #include <atomic>
 #include <fstream>
@@ -467,6 +469,24 @@ TEST_F(MainWindow, ChangedWaveFoldersReadOnlyTheMissingSamplesAgain) {
     EXPECT_EQ(Files.AudioReads[0], Project.string());
     Model->ApplyOptions();
     EXPECT_EQ(Files.AudioReads.size(), 1u);
+}
+
+TEST_F(MainWindow, ARecordedFileGoesToTheFirstAudioLaneWithRoomAtTheLocator) {
+    ASSERT_TRUE(create());
+    const fs::path Take = Home / "take.wav";
+    ASSERT_EQ(wavetest::writeWave(Take, 16, 2, 44100, wavetest::Bytes(44100 * 4, 0)), engine::WaveIOOk);
+    show::TSample Existing;
+    Existing.SetFileName(Take.string());
+    Existing.SetTimes(1500, 1500, show::UnsetFadeOutStart);
+    ASSERT_TRUE(Arranger.AudioLane(0).AddSample(Existing));
+    Arranger.SetLocator(2000);
+    Model->InsertWaveFile(Take.string());
+    EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
+    ASSERT_EQ(Arranger.AudioLane(1).GetCount(), 1);
+    EXPECT_EQ(Arranger.AudioLane(1).GetSample(0)->Start(), 2000);
+    EXPECT_TRUE(Model->ProjectModified);
+    Model->InsertWaveFile((Home / "missing.wav").string());
+    EXPECT_EQ(View.Messages.size(), 1u);
 }
 
 TEST_F(MainWindow, TheOverLampFollowsTheMixerAndItsClick) {

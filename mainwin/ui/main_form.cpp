@@ -16,6 +16,8 @@
 #include "mainwin/project_files.h"
 #include "mainwin/ui/arranger_form_link.h"
 #include "mainwin/ui/info_form.h"
+#include "mainwin/ui/recorder_launch.h"
+#include "mainwin/ui/recorder_qt_dialogs.h"
 #include "show/language_texts.h"
 #include "show/ui/dia_cache.h"
 
@@ -268,7 +270,8 @@ QWidget* TMainForm::buildAudioControlPanel() {
     m_btnStart->SetAllowAllUp(true);
     m_btnCDCopy = button(P, "btnCDCopy", "CD");
     m_btnRecord = button(P, "BtnRecord", "Rec");
-    m_btnRecord->setEnabled(false); // the recorder opens from here once it exists
+    m_btnRecord->SetGroupIndex(3);
+    m_btnRecord->SetAllowAllUp(true);
     m_syncPanel = new QWidget(P);
     m_syncPanel->setObjectName("SyncPanel");
     auto* SyncLayout = new QVBoxLayout(m_syncPanel);
@@ -287,6 +290,7 @@ QWidget* TMainForm::buildAudioControlPanel() {
     m_btnStop->OnClick = [this](engine::TMMSpeedButton*) { guarded([this] { m_model->BtnStopClick(); }); };
     m_btnStart->OnClick = [this](engine::TMMSpeedButton*) { guarded([this] { m_model->BtnStartClick(); }); };
     m_btnCDCopy->OnClick = [this](engine::TMMSpeedButton*) { btnCDCopyClick(); };
+    m_btnRecord->OnClick = [this](engine::TMMSpeedButton*) { btnRecordClick(); };
     m_btnSync->OnClick = [this](engine::TMMSpeedButton*) {
         // The button shows the state the rules leave, not the click's.
         guarded([this] { m_model->BtnSyncClick(); });
@@ -455,7 +459,7 @@ void TMainForm::setControlsEnabled(bool Enabled, bool Rendering) {
     for (QAction* Menu : m_menuBar->actions())
         Menu->setEnabled(Enabled);
     m_syncPanel->setEnabled(Enabled);
-    m_btnRecord->setEnabled(false);
+    m_btnRecord->setEnabled(Enabled && m_panelLevel->isVisibleTo(this));
     m_btnCDCopy->setEnabled(Enabled);
     m_zeroButton->setEnabled(Enabled);
     if (m_arrangerForm) {
@@ -487,6 +491,10 @@ void TMainForm::SetStartDown(bool Down) {
 
 void TMainForm::SetSyncDown(bool Down) {
     m_btnSync->SetDown(Down);
+}
+
+void TMainForm::SetRecordDown(bool Down) {
+    m_btnRecord->SetDown(Down);
 }
 
 void TMainForm::SetOverLamp(bool Red) {
@@ -539,6 +547,7 @@ void TMainForm::ApplyOptions(const show::TSettings& Options) {
     m_btnStop->setEnabled(m_btnStart->isEnabled());
     m_panelLevel->setVisible(true);
     m_spectrumPanel->setVisible(Options.SpectrumVisible);
+    m_btnRecord->setEnabled(m_panelLevel->isVisibleTo(this));
     m_tcLabel->hide();
 }
 
@@ -621,6 +630,16 @@ void TMainForm::btnCDCopyClick() {
     } catch (const std::exception& E) {
         ShowMessage(E.what(), TMessageKind::Error);
     }
+}
+
+void TMainForm::btnRecordClick() {
+    // The button shows whether the recorder runs, not the click.
+    m_btnRecord->SetDown(false);
+    if (!m_recorderDialogs) {
+        m_ownRecorderDialogs = std::make_unique<ui::TRecorderQtDialogs>(this);
+        m_recorderDialogs = m_ownRecorderDialogs.get();
+    }
+    guarded([this] { ui::BtnRecordClick(*m_model, *m_recorderDialogs, this); });
 }
 
 void TMainForm::helpAbout() {

@@ -15,6 +15,7 @@
 
 #include "mainwin/main_model.h"
 #include "mainwin/main_view.h"
+#include "mainwin/recorder_dialogs.h"
 
 #include <QWidget>
 
@@ -46,6 +47,7 @@ namespace mainwin {
 
 class TArrangerFormLink;
 class TProjectFiles;
+class TRecorderDialogs;
 
 /// The dialogs of the main window; each defaults to the platform's.
 struct TMainDialogs {
@@ -76,6 +78,9 @@ public:
     engine::TMMSpeedButton& BtnStop() const { return *m_btnStop; }
     engine::TMMSpeedButton& BtnSync() const { return *m_btnSync; }
     engine::TMMSpeedButton& PeakButton() const { return *m_peakButton; }
+    engine::TMMSpeedButton& BtnRecord() const { return *m_btnRecord; }
+    /// The recorder's dialogs (tests answer them themselves).
+    void SetRecorderDialogs(TRecorderDialogs* Dialogs) { m_recorderDialogs = Dialogs; }
     engine::TMMLevel& Level1() const { return *m_level1; }
     engine::TMMLevel& Level2() const { return *m_level2; }
     engine::TMMSpectrum& Spectrum1() const { return *m_spectrum; }
@@ -103,6 +108,7 @@ public:
     void UnlockControls() override;
     void SetStartDown(bool Down) override;
     void SetSyncDown(bool Down) override;
+    void SetRecordDown(bool Down) override;
     void SetOverLamp(bool Red) override;
     void ShowTime(int32_t Ms) override;
     void ShowComment(const std::string& Comment) override;
@@ -132,6 +138,7 @@ private:
     QWidget* buildAudioControlPanel();
     QWidget* buildDisplayPanel();
     void btnCDCopyClick();
+    void btnRecordClick();
     void helpAbout();
     /// Runs a command of the rules; an error it raises is shown.
     void guarded(const std::function<void()>& Command);
@@ -144,6 +151,8 @@ private:
     std::unique_ptr<TArrangerFormLink> m_arrangerLink;
     std::unique_ptr<arranger::TArrangerShowDocument> m_document;
     std::unique_ptr<TProjectFiles> m_files;
+    std::unique_ptr<TRecorderDialogs> m_ownRecorderDialogs;
+    TRecorderDialogs* m_recorderDialogs = nullptr;
 
     QMenuBar* m_menuBar = nullptr;
     QWidget* m_toolPanel = nullptr;
