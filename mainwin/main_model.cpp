@@ -69,7 +69,14 @@ TMainModel::TMainModel(TMainView& View) : m_view(View) {
 }
 
 TMainModel::~TMainModel() {
+    Shutdown();
     m_token.revoke();
+    if (m_hardware)
+        m_hardware->OnClockChange = nullptr;
+    m_hardware.reset();
+}
+
+void TMainModel::Shutdown() {
     if (m_created && !m_closed)
         FormClose();
     // The chain stops before anything it reads goes.
@@ -83,10 +90,11 @@ TMainModel::~TMainModel() {
     } catch (const std::exception&) {
         // The device's error was reported by the device; nothing more to free.
     }
+    WaveMixer.ClearTracks();
     m_controllerEvents.reset();
-    if (m_hardware)
-        m_hardware->OnClockChange = nullptr;
-    m_hardware.reset();
+    m_token.revoke();
+    m_arranger = nullptr;
+    m_files = nullptr;
 }
 
 void TMainModel::setUpChain() {
@@ -290,6 +298,8 @@ control::TCueSignalSources TMainModel::cueSources() const {
 // Live playback
 
 void TMainModel::BtnStartClick() {
+    if (!m_arranger)
+        return;
     if (Playing) {
         m_view.SetStartDown(true);
         return;
@@ -768,6 +778,8 @@ void TMainModel::AutoSave() {
 }
 
 void TMainModel::HandlePlayKeys(uint16_t& Key) {
+    if (!m_arranger)
+        return;
     if (Key == KeySpace) {
         try {
             if (Playing)

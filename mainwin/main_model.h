@@ -85,9 +85,13 @@ class TMainModel : public arranger::TArrangerMainWindow, public TRecorderHost {
 public:
     /// The chain as the main window's form declares it; nothing runs yet.
     explicit TMainModel(TMainView& View);
-    /// Stops what runs (FormClose when it has not run) and frees the
-    /// controller link last.
+    /// Shutdown, then the controller link goes last.
     ~TMainModel() override;
+    /// Stops what runs (FormClose when it has not run), closes the chain
+    /// and lets go of the arranger and the project files, so that the
+    /// windows over them (and over the controller link) may go before the
+    /// rules do. Idempotent.
+    void Shutdown();
     TMainModel(const TMainModel&) = delete;
     TMainModel& operator=(const TMainModel&) = delete;
 

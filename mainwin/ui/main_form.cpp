@@ -186,8 +186,10 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
 
 TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
-    // The rules stop the chain first; the windows they show into go after.
-    m_model.reset();
+    // The rules stop the chain and let go of the arranger; the windows over
+    // the arranger and the controller link go next; the rules, which own
+    // the link, last.
+    m_model->Shutdown();
     m_files.reset();
     m_document.reset();
     m_arrangerLink.reset();
@@ -198,6 +200,7 @@ TMainForm::~TMainForm() {
     show::DiaCache = nullptr;
     m_hardwareWindow.reset();
     m_hardwareLink.reset();
+    m_model.reset();
 }
 
 void TMainForm::buildMenus() {
@@ -600,7 +603,7 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
         return QWidget::eventFilter(Watched, Event);
     auto* Key = static_cast<QKeyEvent*>(Event);
     auto* Widget = qobject_cast<QWidget*>(Watched);
-    if (!Widget || Key->isAutoRepeat() || Key->modifiers() != Qt::NoModifier)
+    if (!Widget || Key->isAutoRepeat() || (Key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return QWidget::eventFilter(Watched, Event);
     if (Widget->window() != this)
         return QWidget::eventFilter(Watched, Event);
