@@ -366,4 +366,21 @@ TEST_F(LiveWindow, ChangedWaveFoldersBringBackTheSamplesNotFound) {
     EXPECT_EQ(arranger().SlideLane(0).GetCount(), 1) << "the whole project was read again";
 }
 
+// The options reach the lanes: the audio lanes draw waveforms unless the
+// fast display is chosen, and the lanes' grid follows.
+TEST_F(LiveWindow, TheOptionsReachTheLanes) {
+    ASSERT_TRUE(create());
+    EXPECT_TRUE(arranger().AudioLane(0).WaveForm());
+    show::Settings.WaveFastDisplay = true;
+    show::Settings.DisplaySpikes = false;
+    show::Settings.Alpin = true;
+    Model->ApplyOptions();
+    for (int32_t Lane = 0; Lane < 8; ++Lane) {
+        EXPECT_FALSE(arranger().AudioLane(Lane).WaveForm()) << Lane;
+        EXPECT_FALSE(arranger().AudioLane(Lane).DisplaySpikes()) << Lane;
+        EXPECT_TRUE(arranger().AudioLane(Lane).Alpin()) << Lane;
+    }
+    EXPECT_TRUE(arranger().SlideLane(15).Alpin());
+}
+
 } // namespace
