@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,25 @@ TEST_F(MainFormTest, EnterSetsAMarkerWhoseCommentThePanelShows) {
     QTest::keyClick(Form.get(), Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_EQ(Markers.Count(), 2);
     EXPECT_EQ(Markers.Markers(1).Offset, 6000);
+}
+
+TEST_F(MainFormTest, HintsAreShownOnlyWhenTheSettingAsksForThem) {
+    const auto hintShown = [&](QWidget& Control) {
+        const QPoint At = Control.rect().center();
+        QHelpEvent Help(QEvent::ToolTip, At, Control.mapToGlobal(At));
+        QApplication::sendEvent(&Control, &Help);
+        return QToolTip::isVisible() && QToolTip::text() == Control.toolTip();
+    };
+    // Off first: a hint once shown fades out slowly.
+    show::Settings.Hints = false;
+    Form->Model().ApplyOptions();
+    EXPECT_FALSE(hintShown(Form->BtnStart()));
+    Form->ArrangerForm()->ArrangerPanel().setToolTip("lanes");
+    EXPECT_FALSE(hintShown(Form->ArrangerForm()->ArrangerPanel()));
+    show::Settings.Hints = true;
+    Form->Model().ApplyOptions();
+    EXPECT_TRUE(hintShown(Form->BtnStart()));
+    QToolTip::hideText();
 }
 
 TEST_F(MainFormTest, TheOverLampGoesOutWhenClicked) {

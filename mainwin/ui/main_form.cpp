@@ -19,6 +19,7 @@
 #include "mainwin/ui/recorder_launch.h"
 #include "mainwin/ui/recorder_qt_dialogs.h"
 #include "show/language_texts.h"
+#include "show/settings.h"
 #include "show/ui/dia_cache.h"
 
 #include <QAction>
@@ -542,10 +543,8 @@ bool TMainForm::SpectrumPanelVisible() const {
 }
 
 void TMainForm::ApplyOptions(const show::TSettings& Options) {
-    // Hints, the time display's mode, the level panel, the spectrum and the
-    // time-code light.
-    for (QWidget* W : findChildren<QWidget*>())
-        W->setToolTipDuration(Options.Hints ? -1 : 0);
+    // The time display's mode, the level panel, the spectrum and the
+    // time-code light; the hints follow the setting in the key filter.
     m_timeLabel->SetSecMode(Options.SecMode);
     m_btnStop->setEnabled(m_btnStart->isEnabled());
     m_panelLevel->setVisible(true);
@@ -596,6 +595,10 @@ bool TMainForm::PlayKey(int QtKey) {
 }
 
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+    // The hints of every window of the program are shown or not by the
+    // setting.
+    if (Event->type() == QEvent::ToolTip && !show::Settings.Hints)
+        return true;
     // The play keys of the main window, the arranger and the controller's
     // window (which the arranger and the controller window pass on
     // themselves too); not while a dialog is up.
