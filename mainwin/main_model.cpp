@@ -727,12 +727,32 @@ void TMainModel::StopControllerFeed() {
         m_hardware->ResetSentState();
         m_hardware->SendProjectorState();
     }
+    if (m_controllerEvents) {
+        // A failure stays in sight after the stop; a feed that went well
+        // is no longer following anything.
+        const control::TFeedState State = m_controllerEvents->FeedState;
+        const bool Failed = State == control::TFeedState::PortClosed || State == control::TFeedState::Stalled;
+        m_view.ShowFeedState(Failed ? State : control::TFeedState::Idle);
+    }
     m_controllerEvents.reset();
 }
 
 void TMainModel::Timer100Timer() {
-    if (m_hardware && m_hardware->Online() && Playing && m_cueMode.load() == 0)
-        FeedController();
+    if (m_hardware && Playing && m_cueMode.load() == 0) {
+        if (m_hardware->Online()) {
+            FeedController();
+        } else if (m_controllerEvents && m_controllerEvents->FeedState != control::TFeedState::PortClosed) {
+            // The line broke under the link (the link said so and went
+            // offline): the window no longer claims the controllers follow.
+            m_controllerEvents->FeedState = control::TFeedState::PortClosed;
+            m_view.ShowFeedState(control::TFeedState::PortClosed);
+        }
+    }
+    if (m_hardware && m_linkShownOnline && !m_hardware->Online()) {
+        m_linkShownOnline = false;
+        if (show::Settings.clampedCueSignalMode() == 0)
+            m_view.SetSyncDown(false);
+    }
     // Show snapshots replaced while a reader held them are freed here.
     show::ShowSnapshots.CollectRetired();
 }
@@ -753,7 +773,8 @@ void TMainModel::SetSyncMode(bool On) {
 void TMainModel::SetControllerOnline(bool On) {
     m_hardware->SetOnline(On);
     // The button shows whether the link is online, also after a failure.
-    m_view.SetSyncDown(m_hardware->Online());
+    m_linkShownOnline = m_hardware->Online();
+    m_view.SetSyncDown(m_linkShownOnline);
     if (On && m_hardware->Online())
         m_arranger->SendStateAtLocator();
 }

@@ -306,6 +306,8 @@ private:
     bool m_created = false;
     bool m_closed = false;
     bool m_loading = false;
+    /// The SYNC button shows the controller link online (mode 0).
+    bool m_linkShownOnline = false;
     /// A run (playback or render) began and is not unwound yet.
     bool m_runActive = false;
     std::atomic<bool> m_syncMode{false};
