@@ -243,8 +243,9 @@ void TMainModel::FormClose() {
         } catch (const std::exception& E) {
             showError(E.what());
         }
-        platform::waitOnMainThread([this] { return !MMWaveOut1.IsStarted() && !MMTrigger1.IsStarted(); },
-                                   10000);
+        if (!platform::waitOnMainThread([this] { return !MMWaveOut1.IsStarted() && !MMTrigger1.IsStarted(); },
+                                        10000))
+            showError("The sound output did not stop within 10 seconds.");
     }
     if (SyncOutput()) {
         try {
