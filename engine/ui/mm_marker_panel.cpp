@@ -57,15 +57,19 @@ void fillRects(QImage& Frame, const std::vector<TRect>& Rects, TColor Color, boo
 
 } // namespace
 
-TShiftState ShiftStateOf(const QMouseEvent& Event) {
+TShiftState ShiftStateOf(Qt::KeyboardModifiers Keys) {
     TShiftState shift = 0;
-    const Qt::KeyboardModifiers keys = Event.modifiers();
-    if (keys & Qt::ShiftModifier)
+    if (Keys & Qt::ShiftModifier)
         shift |= ssShift;
-    if (keys & Qt::ControlModifier)
+    if (Keys & Qt::ControlModifier)
         shift |= ssCtrl;
-    if (keys & Qt::AltModifier)
+    if (Keys & Qt::AltModifier)
         shift |= ssAlt;
+    return shift;
+}
+
+TShiftState ShiftStateOf(const QMouseEvent& Event) {
+    TShiftState shift = ShiftStateOf(Event.modifiers());
     const Qt::MouseButtons buttons = Event.buttons();
     if (buttons & Qt::LeftButton)
         shift |= ssLeft;

@@ -76,5 +76,7 @@ public:
 
 /// The modifier state of a mouse event.
 TShiftState ShiftStateOf(const QMouseEvent& Event);
+/// Shift, Ctrl and Alt of a key or mouse event's modifiers.
+TShiftState ShiftStateOf(Qt::KeyboardModifiers Keys);
 
 } // namespace engine
