@@ -81,6 +81,14 @@ public:
         SaveNames.pop_front();
         return Name;
     }
+    std::optional<std::filesystem::path> AskOpenName(const TFileDialog& Dialog) override {
+        OpenDialogs.push_back(Dialog);
+        if (OpenNames.empty())
+            return std::nullopt;
+        std::optional<std::filesystem::path> Name = OpenNames.front();
+        OpenNames.pop_front();
+        return Name;
+    }
     void ShowMessage(const std::string& Text, TMessageKind Kind) override {
         Messages.push_back(Text);
         Kinds.push_back(Kind);
@@ -95,6 +103,7 @@ public:
     bool SpectrumVisible = true;
     std::deque<TAnswer> Answers;
     std::deque<std::optional<std::filesystem::path>> SaveNames;
+    std::deque<std::optional<std::filesystem::path>> OpenNames;
 
     // Recorded.
     control::THardware* HardwareSeen = nullptr;
@@ -121,6 +130,7 @@ public:
     std::vector<std::string> LayoutsTo;
     std::vector<std::string> Questions;
     std::vector<TFileDialog> SaveDialogs;
+    std::vector<TFileDialog> OpenDialogs;
     std::vector<std::string> Messages;
     std::vector<TMessageKind> Kinds;
 
