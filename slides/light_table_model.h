@@ -9,6 +9,7 @@
 #include "slides/tray_window_model.h"
 
 #include "engine/mm_mouse.h"
+#include "engine/mm_rect.h"
 
 #include <cstdint>
 
@@ -26,6 +27,9 @@ struct TFrameMetrics {
 
 /// Keys the light table's grid takes.
 enum class TGridKey : uint8_t { Left, Right, Up, Down };
+
+/// The light table window's remembered rectangle (empty: not yet placed).
+inline engine::TRect LightTableRect{};
 
 class TLightTableModel {
 public:

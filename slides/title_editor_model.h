@@ -9,6 +9,8 @@
 
 #include "show/dias.h"
 
+#include "engine/mm_rect.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,6 +18,8 @@ namespace slides {
 
 /// The tab the title editor showed last: -1 the light table, 0..15 a tray.
 extern int32_t TitleEditorTab;
+/// The title editor's remembered rectangle (empty: not yet placed).
+inline engine::TRect TitleEditorRect{};
 
 class TTitleEditorModel {
 public:

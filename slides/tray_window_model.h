@@ -132,6 +132,12 @@ private:
     std::array<int32_t, RowCount> m_lastSlot{};
 };
 
+/// The tray window's remembered place: left, top, width and grid rows.
+inline int32_t TrayFormLeft = 0;
+inline int32_t TrayFormTop = 0;
+inline int32_t TrayFormWidth = 0;
+inline int32_t TrayFormRows = TTrayWindowModel::RowCount;
+
 /// Lowest .. highest whichever order the bounds come in.
 int32_t ClampEither(int32_t Value, int32_t A, int32_t B);
 
