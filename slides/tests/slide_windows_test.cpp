@@ -4,7 +4,9 @@
 // from a tray to the light table, the cue lists are rebuilt and both cells
 // redrawn; the pop-up menu follows the cell and the spin buttons the rows.
 #include "slides/ui/dia_pult_form.h"
+#include "slides/ui/slide_windows.h"
 #include "slides/ui/tray_form.h"
+#include "slides/ui/tray_title_form.h"
 
 #include "slides/slide_selection.h"
 #include "slides/tests/slide_fixtures.h"
@@ -184,6 +186,32 @@ TEST_F(SlideWindows, TheLightTableScrollsToEveryPlace) {
     EXPECT_EQ(Pult.Model().Columns(), 10);
     EXPECT_EQ(Pult.Model().Rows(), 400);
     EXPECT_EQ(Pult.ScrollBar()->value(), 0);
+}
+
+TEST_F(SlideWindows, TheMainWindowsCommandsShowAndCloseOneWindowEach) {
+    TSlideWindows Windows(Host, nullptr);
+    auto settle = [] {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    Windows.ShowOrCloseTrayForm();
+    Windows.ShowOrCloseLightTable();
+    Windows.ShowOrCloseTitleEditor();
+    settle();
+    ASSERT_NE(TrayForm, nullptr);
+    ASSERT_NE(DiaPultForm, nullptr);
+    ASSERT_NE(TrayTitleForm, nullptr);
+    TrayForm->Model().SetColOffset(0, 7);
+    TrayForm->move(30, 40);
+    Windows.ShowOrCloseTrayForm();
+    Windows.ShowOrCloseLightTable();
+    Windows.ShowOrCloseTitleEditor();
+    settle();
+    EXPECT_EQ(TrayForm, nullptr);
+    EXPECT_EQ(DiaPultForm, nullptr);
+    EXPECT_EQ(TrayTitleForm, nullptr);
+    EXPECT_EQ(TrayFormLeft, 30) << "the place is remembered";
+    EXPECT_FALSE(ShowSelectedSlide);
 }
 
 } // namespace
