@@ -37,23 +37,6 @@ const fs::path& benchDir() {
     return dir.path;
 }
 
-/// Answers nothing: the repaint asks the rest of the program nothing.
-class QuietHost : public slides::TSlideWindowHost {
-public:
-    void BuildAllCueLists() override {}
-    void RepaintSlideCues(const show::TDia*) override {}
-    void RepaintSlideLanes() override {}
-    int32_t CountSlideUses(const show::TDia*) const override { return 0; }
-    void DeleteSlideCues(const show::TDia*) override {}
-    int32_t AssignSlidesToTrays() override { return 0; }
-    void SetProjectModified() override {}
-    bool SaveProject() override { return false; }
-    void HandlePlayKeys(uint16_t&) override {}
-    void Ask(const std::string&, slides::TAskButtons, slides::TAskKind, std::function<void(slides::TAnswer)>) override {}
-    void Inform(const std::string&, bool) override {}
-    void OpenPictures(const std::string&, const std::string&, std::function<void(std::vector<std::string>)>) override {}
-};
-
 /// 384 slides with pictures of their own in trays A to L, slots 0 to 31.
 void fillTrays() {
     static bool Filled = false;
@@ -80,7 +63,7 @@ void TrayWindowRepaint(benchmark::State& State) {
     const bool Cold = State.range(0) == 0;
     show::TDiaCache Cache(true);
     show::DiaCache = &Cache;
-    QuietHost Host;
+    slides::TSlideWindowHostStub Host;
     {
         slides::TTrayForm Form(Host);
         Form.SetCells(12, 32);

@@ -13,23 +13,6 @@
 
 namespace {
 
-/// Asks nothing of the program: loading the layout asks nobody.
-class NoHost : public slides::TSlideWindowHost {
-public:
-    void BuildAllCueLists() override {}
-    void RepaintSlideCues(const show::TDia*) override {}
-    void RepaintSlideLanes() override {}
-    int32_t CountSlideUses(const show::TDia*) const override { return 0; }
-    void DeleteSlideCues(const show::TDia*) override {}
-    int32_t AssignSlidesToTrays() override { return 0; }
-    void SetProjectModified() override {}
-    bool SaveProject() override { return false; }
-    void HandlePlayKeys(uint16_t&) override {}
-    void Ask(const std::string&, slides::TAskButtons, slides::TAskKind, std::function<void(slides::TAnswer)>) override {}
-    void Inform(const std::string&, bool) override {}
-    void OpenPictures(const std::string&, const std::string&, std::function<void(std::vector<std::string>)>) override {}
-};
-
 void require(bool Holds) {
     if (!Holds)
         std::abort();
@@ -40,7 +23,7 @@ void require(bool Holds) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool mainThread = (platform::setMainThread(), true);
     (void)mainThread;
-    static NoHost host;
+    static slides::TSlideWindowHostStub host;
     fuzzsupport::Input input(data, size);
     slides::TTrayWindowModel model(host);
     model.SetColumns(slides::TTrayWindowModel::MinColumns + input.byte() % 28);

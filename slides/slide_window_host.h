@@ -73,4 +73,22 @@ public:
     virtual void ProcessPendingEvents() {}
 };
 
+/// Asks nothing and answers nothing: for code that needs a host but whose
+/// work reaches none of it (loading a layout, painting).
+class TSlideWindowHostStub : public TSlideWindowHost {
+public:
+    void BuildAllCueLists() override {}
+    void RepaintSlideCues(const show::TDia*) override {}
+    void RepaintSlideLanes() override {}
+    int32_t CountSlideUses(const show::TDia*) const override { return 0; }
+    void DeleteSlideCues(const show::TDia*) override {}
+    int32_t AssignSlidesToTrays() override { return 0; }
+    void SetProjectModified() override {}
+    bool SaveProject() override { return false; }
+    void HandlePlayKeys(uint16_t&) override {}
+    void Ask(const std::string&, TAskButtons, TAskKind, std::function<void(TAnswer)>) override {}
+    void Inform(const std::string&, bool) override {}
+    void OpenPictures(const std::string&, const std::string&, std::function<void(std::vector<std::string>)>) override {}
+};
+
 } // namespace slides

@@ -1,6 +1,5 @@
 #include "slides/ui/dia_pult_form.h"
 
-#include "slides/slide_selection.h"
 #include "slides/ui/tray_form.h"
 
 #include "show/language_texts.h"
@@ -8,7 +7,6 @@
 
 #include "engine/ui/popup_service.h"
 
-#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -35,9 +33,8 @@ TFrameMetrics TDiaPultForm::FrameMetrics() {
 }
 
 TDiaPultForm::TDiaPultForm(TSlideWindowHost& Host, QWidget* Parent)
-    : QWidget(Parent, Qt::Tool), m_host(Host), m_model(Host) {
+    : TSlideToolWindow(Host, Parent), m_model(Host) {
     setObjectName("DiaPultForm");
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdString(" KALEON  " + show::LLStr(71)));
     m_grid = new TDiaGrid(TGridSource::LightTableGrid, QSize(CellW, CellH), this);
     m_grid->OnDrawCell = [this](QPainter& Painter, int Row, int Column, QPoint TopLeft) {
@@ -197,7 +194,7 @@ void TDiaPultForm::SetCells(int32_t VisibleRows, int32_t Columns) {
     resize(W, H);
     m_sizing = false;
     m_grid->RedrawAll();
-    rememberRect();
+    rememberPlace();
 }
 
 void TDiaPultForm::resizeEvent(QResizeEvent*) {
@@ -207,9 +204,9 @@ void TDiaPultForm::resizeEvent(QResizeEvent*) {
     SetCells(Rows, Columns);
 }
 
-void TDiaPultForm::moveEvent(QMoveEvent*) { rememberRect(); }
+void TDiaPultForm::moveEvent(QMoveEvent*) { rememberPlace(); }
 
-void TDiaPultForm::rememberRect() {
+void TDiaPultForm::rememberPlace() {
     if (!m_loading)
         LightTableRect = {x(), y(), x() + width(), y() + height()};
 }
@@ -241,25 +238,7 @@ void TDiaPultForm::showStatus(int Row, int Column) {
         TrayForm->StatusBar1()->SetTexts(m_model.Commands().StatusTexts(show::LightTableTray, Place));
 }
 
-void TDiaPultForm::keyPressEvent(QKeyEvent* Event) {
-    if (!ForwardPlayKey(m_host, *Event))
-        QWidget::keyPressEvent(Event);
-}
 
-void TDiaPultForm::changeEvent(QEvent* Event) {
-    if (Event->type() == QEvent::ActivationChange) {
-        if (isActiveWindow())
-            BeginSlideSelection(NoSlideSelected, 0);
-        else
-            EndSlideSelection();
-    }
-    QWidget::changeEvent(Event);
-}
 
-void TDiaPultForm::closeEvent(QCloseEvent* Event) {
-    rememberRect();
-    EndSlideSelection();
-    Event->accept();
-}
 
 } // namespace slides

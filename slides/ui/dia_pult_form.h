@@ -19,7 +19,7 @@ class QScrollBar;
 
 namespace slides {
 
-class TDiaPultForm : public QWidget, private show::TDiaView {
+class TDiaPultForm : public TSlideToolWindow, private show::TDiaView {
 public:
     /// Placed at LightTableRect (12 x 12 cells when it is empty).
     explicit TDiaPultForm(TSlideWindowHost& Host, QWidget* Parent = nullptr);
@@ -42,20 +42,16 @@ public:
     static TFrameMetrics FrameMetrics();
 
 protected:
-    void keyPressEvent(QKeyEvent* Event) override;
-    void changeEvent(QEvent* Event) override;
+    void rememberPlace() override;
     void resizeEvent(QResizeEvent* Event) override;
     void moveEvent(QMoveEvent* Event) override;
-    void closeEvent(QCloseEvent* Event) override;
 
 private:
     void DiaPlaceChanged(int32_t Tray, int32_t Slot) override;
     void buildMenu();
     void showStatus(int Row, int Column);
     void showPlace(int32_t Place);
-    void rememberRect();
 
-    TSlideWindowHost& m_host;
     TLightTableModel m_model;
     TDiaGrid* m_grid = nullptr;
     QScrollBar* m_scroll = nullptr;

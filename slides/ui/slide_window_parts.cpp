@@ -1,9 +1,12 @@
 #include "slides/ui/slide_window_parts.h"
 
+#include "slides/slide_selection.h"
+
 #include "show/language_texts.h"
 #include "show/ui/key_codes.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QToolButton>
@@ -75,6 +78,32 @@ QAction* TSlideMenu::Add(const char* Name, int32_t Text, std::function<void()> T
 }
 
 QAction* TSlideMenu::Item(const char* Name) const { return Menu->findChild<QAction*>(Name); }
+
+TSlideToolWindow::TSlideToolWindow(TSlideWindowHost& Host, QWidget* Parent)
+    : QWidget(Parent, Qt::Tool), m_host(Host) {
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void TSlideToolWindow::keyPressEvent(QKeyEvent* Event) {
+    if (!ForwardPlayKey(m_host, *Event))
+        QWidget::keyPressEvent(Event);
+}
+
+void TSlideToolWindow::changeEvent(QEvent* Event) {
+    if (Event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            BeginSlideSelection(NoSlideSelected, 0);
+        else
+            EndSlideSelection();
+    }
+    QWidget::changeEvent(Event);
+}
+
+void TSlideToolWindow::closeEvent(QCloseEvent* Event) {
+    rememberPlace();
+    EndSlideSelection();
+    Event->accept();
+}
 
 bool ForwardPlayKey(TSlideWindowHost& Host, QKeyEvent& Event) {
     if (Event.key() == Qt::Key_F4 && (Event.modifiers() & Qt::AltModifier)) {

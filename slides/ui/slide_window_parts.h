@@ -51,6 +51,23 @@ struct TSlideMenu {
     QAction* Item(const char* Name) const;
 };
 
+/// The base of the tray window and the light table: keys go on to the
+/// play keys, activation starts and ends the slide selection the virtual
+/// screen shows, and closing remembers the place and frees the window.
+class TSlideToolWindow : public QWidget {
+public:
+    TSlideToolWindow(TSlideWindowHost& Host, QWidget* Parent);
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    /// The window's place is remembered (not while it is being built).
+    virtual void rememberPlace() = 0;
+
+    TSlideWindowHost& m_host;
+};
+
 /// A key for the main window's play keys (Alt+F4 activates the window's
 /// owner, the main window, instead of closing); true when it was taken.
 bool ForwardPlayKey(TSlideWindowHost& Host, QKeyEvent& Event);

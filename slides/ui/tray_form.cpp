@@ -1,13 +1,10 @@
 #include "slides/ui/tray_form.h"
 
-#include "slides/slide_selection.h"
 
 #include "arranger/grid_drag.h"
 #include "show/language_texts.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
@@ -31,9 +28,8 @@ QString placeText(int32_t Tray, int32_t Slot) {
 } // namespace
 
 TTrayForm::TTrayForm(TSlideWindowHost& Host, QWidget* Parent)
-    : QWidget(Parent, Qt::Tool), m_host(Host), m_model(Host) {
+    : TSlideToolWindow(Host, Parent), m_model(Host) {
     setObjectName("TrayForm");
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdString(" KALEON  " + show::LLStr(8)));
     m_model.SetView(this);
 
@@ -241,25 +237,7 @@ void TTrayForm::showStatus(int Row, int Column) {
 
 void TTrayForm::leaveEvent(QEvent*) { m_status->Clear(); }
 
-void TTrayForm::keyPressEvent(QKeyEvent* Event) {
-    if (!ForwardPlayKey(m_host, *Event))
-        QWidget::keyPressEvent(Event);
-}
 
-void TTrayForm::changeEvent(QEvent* Event) {
-    if (Event->type() == QEvent::ActivationChange) {
-        if (isActiveWindow())
-            BeginSlideSelection(NoSlideSelected, 0);
-        else
-            EndSlideSelection();
-    }
-    QWidget::changeEvent(Event);
-}
 
-void TTrayForm::closeEvent(QCloseEvent* Event) {
-    rememberPlace();
-    EndSlideSelection();
-    Event->accept();
-}
 
 } // namespace slides

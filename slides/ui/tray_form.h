@@ -19,7 +19,7 @@ class QLabel;
 
 namespace slides {
 
-class TTrayForm : public QWidget, private show::TDiaView, private TTrayWindowView {
+class TTrayForm : public TSlideToolWindow, private show::TDiaView, private TTrayWindowView {
 public:
     /// Placed at the remembered place; row r shows tray r.
     explicit TTrayForm(TSlideWindowHost& Host, QWidget* Parent = nullptr);
@@ -47,12 +47,10 @@ public:
     void TrayPopupPopup();
 
 protected:
-    void keyPressEvent(QKeyEvent* Event) override;
-    void changeEvent(QEvent* Event) override;
+    void rememberPlace() override;
     void resizeEvent(QResizeEvent* Event) override;
     void moveEvent(QMoveEvent* Event) override;
     void leaveEvent(QEvent* Event) override;
-    void closeEvent(QCloseEvent* Event) override;
 
 private:
     void DiaPlaceChanged(int32_t Tray, int32_t Slot) override;
@@ -60,11 +58,9 @@ private:
     void CellChanged(int32_t Row, int32_t Column) override;
     void buildMenu();
     void showStatus(int Row, int Column);
-    void rememberPlace();
     /// What the window needs beside the grid.
     QSize nonGridSize() const;
 
-    TSlideWindowHost& m_host;
     TTrayWindowModel m_model;
     TDiaGrid* m_grid = nullptr;
     TSlideStatusBar* m_status = nullptr;
