@@ -86,7 +86,7 @@ void TSlideCommands::deleteSlide(int32_t Tray, int32_t Slot, std::function<void(
         return;
     }
     const std::string Question = m_lightTable ? std::string(UsedSlideQuestion) : show::LLStr(291);
-    m_host.Ask(Question, TAskButtons::OkCancel, TAskKind::Confirmation,
+    ask(Question, TAskButtons::OkCancel, TAskKind::Confirmation,
                [this, Tray, Slot, Dia, Done = std::move(Done)](TAnswer Answer) {
                    // The place may have changed while the question was open.
                    if (Answer != TAnswer::Ok || m_dias.GetDia(Tray, Slot) != Dia) {
@@ -101,8 +101,17 @@ void TSlideCommands::deleteSlide(int32_t Tray, int32_t Slot, std::function<void(
                });
 }
 
+void TSlideCommands::ask(const std::string& Text, TAskButtons Buttons, TAskKind Kind,
+                         std::function<void(TAnswer)> Done) {
+    // The answer may come after the window that asked is gone.
+    m_host.Ask(Text, Buttons, Kind, [Alive = std::weak_ptr<int>(m_alive), Done = std::move(Done)](TAnswer Answer) {
+        if (!Alive.expired())
+            Done(Answer);
+    });
+}
+
 void TSlideCommands::askSaveFirst(int32_t Text, std::function<void()> Action) {
-    m_host.Ask(show::LLStr(Text), TAskButtons::YesNoCancel, TAskKind::Warning,
+    ask(show::LLStr(Text), TAskButtons::YesNoCancel, TAskKind::Warning,
                [this, Action = std::move(Action)](TAnswer Answer) {
                    if (Answer == TAnswer::Cancel)
                        return;
@@ -253,7 +262,7 @@ std::vector<TDiaRef> TSlideCommands::SelectedSlides() const {
 }
 
 void TSlideCommands::DeleteSelected() {
-    m_host.Ask(show::LLStr(279), TAskButtons::YesNoCancel, TAskKind::Confirmation, [this](TAnswer First) {
+    ask(show::LLStr(279), TAskButtons::YesNoCancel, TAskKind::Confirmation, [this](TAnswer First) {
         if (First != TAnswer::Yes)
             return;
         const std::vector<TDiaRef> Selected = SelectedSlides();
@@ -282,7 +291,7 @@ void TSlideCommands::DeleteSelected() {
             Delete(false);
             return;
         }
-        m_host.Ask(show::FormatText("%d %s", {Used, show::LLStr(300)}), TAskButtons::YesNoCancel,
+        ask(show::FormatText("%d %s", {Used, show::LLStr(300)}), TAskButtons::YesNoCancel,
                    TAskKind::Confirmation, [Delete](TAnswer Second) {
                        if (Second != TAnswer::Cancel)
                            Delete(Second == TAnswer::Yes);
@@ -291,7 +300,7 @@ void TSlideCommands::DeleteSelected() {
 }
 
 void TSlideCommands::SetStandardTitle() {
-    m_host.Ask(show::LLStr(297), TAskButtons::YesNoCancel, TAskKind::Confirmation, [this](TAnswer Answer) {
+    ask(show::LLStr(297), TAskButtons::YesNoCancel, TAskKind::Confirmation, [this](TAnswer Answer) {
         if (Answer != TAnswer::Yes)
             return;
         for (const TDiaRef& Dia : SelectedSlides()) {

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,8 @@ private:
     void newSlide(int32_t Tray, int32_t Slot);
     /// Deletes the slide, asking first when cues show it; Done(deleted).
     void deleteSlide(int32_t Tray, int32_t Slot, std::function<void(bool)> Done);
+    /// Asks through the host; Done is dropped when this object is gone by then.
+    void ask(const std::string& Text, TAskButtons Buttons, TAskKind Kind, std::function<void(TAnswer)> Done);
     /// Asks a warning with Yes, No and Cancel; Yes saves first. Then Action.
     void askSaveFirst(int32_t Text, std::function<void()> Action);
     void rebuildAndRepaint();
@@ -142,6 +145,8 @@ private:
     TSlideWindowHost& m_host;
     bool m_lightTable;
     show::TDias& m_dias;
+    /// Expires with the object: answers that come later are dropped.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 /// A screen's name (UTF-8), or its number 1..8 when it has none.

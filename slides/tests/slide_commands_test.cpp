@@ -329,4 +329,21 @@ TEST_F(SlideCommands, StatusAndMenuFollowThePlace) {
     EXPECT_EQ(Table.MenuState(LightTableTray, 5).CreateDestroyText, 280);
 }
 
+TEST_F(SlideCommands, AnAnswerAfterTheWindowWentChangesNothing) {
+    put(0, 1, 0x101);
+    Host.Uses[0x101] = 1;
+    Host.KeepQuestionsOpen = true;
+    {
+        TSlideCommands Gone(Host, false);
+        Gone.CreateDestroy(0, 1);
+        Dias.SetSelected(0, 1, true);
+        Gone.DeleteSelected();
+    }
+    ASSERT_EQ(Host.OpenQuestions.size(), 2u);
+    for (auto& Answer : Host.OpenQuestions)
+        Answer(TAnswer::Ok);
+    EXPECT_EQ(id(0, 1), 0x101u);
+    EXPECT_TRUE(Host.DeletedCuesOf.empty());
+}
+
 } // namespace

@@ -24,6 +24,10 @@ void TFakeSlideHost::DeleteSlideCues(const show::TDia* Dia) {
 
 void TFakeSlideHost::Ask(const std::string& Text, TAskButtons, TAskKind, std::function<void(TAnswer)> Done) {
     Questions.push_back(Text);
+    if (KeepQuestionsOpen) {
+        OpenQuestions.push_back(std::move(Done));
+        return;
+    }
     TAnswer Answer = TAnswer::Cancel;
     if (!Answers.empty()) {
         Answer = Answers.front();

@@ -16,6 +16,9 @@ class TFakeSlideHost : public TSlideWindowHost {
 public:
     std::map<uint32_t, int32_t> Uses; // cues per slide ID
     std::deque<TAnswer> Answers;
+    /// Questions are kept open here instead of being answered.
+    bool KeepQuestionsOpen = false;
+    std::vector<std::function<void(TAnswer)>> OpenQuestions;
     std::vector<std::string> Questions;
     std::vector<std::string> Informations;
     std::vector<std::string> PictureFiles; // the picture dialog's answer
