@@ -6,6 +6,7 @@
 
 #include "slides/tests/slide_fixtures.h"
 
+#include "arranger/ui/editor_dialogs.h"
 #include "show/language_texts.h"
 #include "show/settings.h"
 #include "show/ui/dia_cache.h"
@@ -173,6 +174,31 @@ TEST_F(PrintForm, NothingPressedPrintsNothing) {
     EXPECT_EQ(Asked, 0) << "no job, so no file is asked for";
     EXPECT_FALSE(fs::exists(Pdf));
     EXPECT_EQ(Form.ComboBoxPrinter()->itemText(Form.ComboBoxPrinter()->count() - 1), TPrintForm::PdfEntry);
+}
+
+/// Records what the dialogs show.
+class RecordingDialogs : public arranger::TEditorDialogs {
+public:
+    std::vector<std::string> Errors;
+    void Inform(QWidget*, const std::string& Text, bool Error) override {
+        if (Error)
+            Errors.push_back(Text);
+    }
+};
+
+TEST_F(PrintForm, AFileThatCannotBeWrittenIsReportedAndTheDialogStays) {
+    put(2, 5, "Lonely");
+    RecordingDialogs Dialogs;
+    arranger::SetEditorDialogs(&Dialogs);
+    Pdf = Env.Folder / "missing folder" / "list.pdf";
+    TPrintForm Form("");
+    Form.show();
+    EXPECT_EQ(print(Form), 0);
+    arranger::SetEditorDialogs(nullptr);
+    ASSERT_EQ(Dialogs.Errors.size(), 1u);
+    EXPECT_NE(Dialogs.Errors[0].find("list.pdf"), std::string::npos);
+    EXPECT_TRUE(Form.isVisible());
+    EXPECT_FALSE(fs::exists(Pdf));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "slides/ui/print_form.h"
 
+#include "arranger/ui/editor_dialogs.h"
 #include "show/language_texts.h"
 #include "show/ui/dia_cache.h"
 
@@ -138,13 +139,18 @@ std::string TPrintForm::header() const {
     return PrintHeader("Kaleon", m_project, Now);
 }
 
-void TPrintForm::printTo(QPagedPaintDevice& Device) {
+bool TPrintForm::printTo(QPagedPaintDevice& Device, const QString& Target) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QSize Page = QSize(Device.width(), Device.height());
     const TPageGeometry Geometry = PageGeometry(Page.width(), Page.height());
     const std::vector<TPrintPage> Pages = m_model.LayOut(Geometry, header());
-    m_lastPages = PrintPages(Device, Pages, Geometry) ? int(Pages.size()) : 0;
+    const bool Printed = PrintPages(Device, Pages, Geometry);
+    m_lastPages = Printed ? int(Pages.size()) : 0;
     QApplication::restoreOverrideCursor();
+    if (!Printed) // the dialog stays for another printer or file
+        arranger::EditorDialogs().Inform(this, "The slide list could not be printed on " + Target.toStdString() + ".",
+                                         true);
+    return Printed;
 }
 
 void TPrintForm::BtnOkClick() {
@@ -156,8 +162,8 @@ void TPrintForm::BtnOkClick() {
     }
     if (m_printers->currentText() != PdfEntry) {
         QPrinter Printer(QPrinterInfo::printerInfo(m_printers->currentText()), QPrinter::HighResolution);
-        printTo(Printer);
-        accept();
+        if (printTo(Printer, m_printers->currentText()))
+            accept();
         return;
     }
     QPointer<TPrintForm> Self(this);
@@ -172,8 +178,8 @@ void TPrintForm::BtnOkClick() {
         Printer.setPageSize(QPageSize(QPageSize::A4));
         Printer.setFullPage(true);
         Printer.setResolution(600);
-        Self->printTo(Printer);
-        Self->accept();
+        if (Self->printTo(Printer, File))
+            Self->accept();
     };
     if (AskPdfFile) {
         AskPdfFile(this, Print);

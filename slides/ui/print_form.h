@@ -55,7 +55,8 @@ public:
 
 private:
     void countPages();
-    void printTo(QPagedPaintDevice& Device);
+    /// Prints on the device; a failure is shown, naming Target. False then.
+    bool printTo(QPagedPaintDevice& Device, const QString& Target);
     std::string header() const;
 
     TSlideListPrint m_model;
