@@ -19,6 +19,7 @@ class TAuxPanelModel;
 class TDiaPanelModel;
 
 /// The buttons of a question, and the one the user chose.
+enum class TButtons : uint8_t { YesNo, YesNoCancel, OkCancel };
 enum class TAnswer : uint8_t { Yes, No, Cancel, Ok };
 
 class TEditorHost {

@@ -2,7 +2,7 @@
 
 #include "slides/picture_mixer.h"
 
-#include "arranger/grid_drag.h"
+#include "arranger/arranger_drag_drop.h"
 #include "show/language_texts.h"
 #include "show/picture_ids.h"
 #include "show/settings.h"

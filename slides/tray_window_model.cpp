@@ -2,7 +2,7 @@
 
 #include "slides/slide_selection.h"
 
-#include "arranger/grid_drag.h"
+#include "arranger/arranger_drag_drop.h"
 #include "show/option_store.h"
 
 #include <algorithm>

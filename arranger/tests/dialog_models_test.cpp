@@ -100,6 +100,7 @@ TEST_F(AuxEditorTest, OkIsRefusedWhenTheLaneLostTheCue) {
 }
 
 TEST(AudioTrackModelTest, LevelsFollowVolumeAndPanAndResetGivesUnityBothSides) {
+    show::FreeLanguageLibrary(); // whatever an earlier suite left loaded
     TAudioPanelModel lane;
     lane.Tag = 2;
     lane.SetVolume(8000);

@@ -20,9 +20,6 @@ class QWidget;
 
 namespace arranger {
 
-/// The buttons a question offers.
-enum class TButtons : uint8_t { YesNo, YesNoCancel, OkCancel };
-
 class TEditorDialogs {
 public:
     virtual ~TEditorDialogs() = default;

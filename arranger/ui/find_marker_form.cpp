@@ -1,5 +1,7 @@
 #include "arranger/ui/find_marker_form.h"
 
+#include "arranger/ui/play_keys.h"
+
 #include "engine/ui/font_substitutes.h"
 
 #include <QHeaderView>
@@ -22,22 +24,6 @@ constexpr int RowHeight = 13;
 constexpr int SymbolRoom = 16;
 
 } // namespace
-
-uint16_t PlayKeyNumber(int Key) {
-    if (Key == Qt::Key_Delete)
-        return KeyDelete;
-    if (Key == Qt::Key_Space)
-        return 32;
-    if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
-        return 13;
-    if (Key == Qt::Key_Escape)
-        return 27;
-    if (Key >= Qt::Key_F1 && Key <= Qt::Key_F24)
-        return uint16_t(112 + (Key - Qt::Key_F1));
-    if ((Key >= Qt::Key_A && Key <= Qt::Key_Z) || (Key >= Qt::Key_0 && Key <= Qt::Key_9))
-        return uint16_t(Key);
-    return 0;
-}
 
 /// Draws a row: the play symbol, then name, start and type, each clipped
 /// to its header section.

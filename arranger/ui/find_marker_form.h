@@ -26,11 +26,6 @@ namespace arranger {
 /// Where the marker list window stands (the window layouts keep it).
 inline std::optional<QRect> FindMarkerRect;
 
-/// The program's key number of a Qt key as the play keys know it (Delete
-/// 46, Space 32, Enter 13, Escape 27, F1.. 112.., letters and digits as
-/// their characters); 0 for keys that are not passed on.
-uint16_t PlayKeyNumber(int Key);
-
 class TFindMarkerForm : public QWidget {
 public:
     /// Placed at FindMarkerRect when there is one; deletes itself on close.

@@ -9,7 +9,7 @@
 #include "arranger/arranger_links.h"
 #include "arranger/arranger_model.h"
 #include "arranger/arranger_parts.h"
-#include "arranger/grid_drag.h"
+#include "arranger/arranger_drag_drop.h"
 #include "arranger/ui/editor_dialogs.h"
 #include "show/language_texts.h"
 #include "show/picture_ids.h"

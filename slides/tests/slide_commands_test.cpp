@@ -8,7 +8,7 @@
 #include "slides/tests/slide_fixtures.h"
 #include "slides/tests/slide_window_host_fake.h"
 
-#include "arranger/grid_drag.h"
+#include "arranger/arranger_drag_drop.h"
 #include "show/av_picture.h"
 #include "show/language_texts.h"
 #include "show/picture_ids.h"

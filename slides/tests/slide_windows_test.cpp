@@ -4,6 +4,12 @@
 // from a tray to the light table, the cue lists are rebuilt and both cells
 // redrawn; the pop-up menu follows the cell and the spin buttons the rows.
 #include "slides/ui/dia_pult_form.h"
+
+#include "arranger/arranger_links.h"
+#include "arranger/ui/arranger_form.h"
+#include "arranger/ui/lane_panel.h"
+#include "arranger/scroll_panel_model.h"
+#include "show/show_snapshot.h"
 #include "slides/ui/slide_windows.h"
 #include "slides/ui/tray_form.h"
 #include "slides/ui/tray_title_form.h"
@@ -212,6 +218,37 @@ TEST_F(SlideWindows, TheMainWindowsCommandsShowAndCloseOneWindowEach) {
     EXPECT_EQ(TrayTitleForm, nullptr);
     EXPECT_EQ(TrayFormLeft, 30) << "the place is remembered";
     EXPECT_FALSE(ShowSelectedSlide);
+}
+
+TEST_F(SlideWindows, ASlideDraggedOntoASlideLaneGetsACue) {
+    arranger::TMainWindowStub Main;
+    arranger::TNoController Controller;
+    show::TShowSnapshotStore Store;
+    auto Arranger = std::make_unique<arranger::TArrangerForm>(Main, Controller, nullptr, Store);
+    Arranger->SetScreenSize(QSize(1600, 1600));
+    Arranger->PlaceWindow(0, 0, 1200, 28);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Arranger.get()));
+    Arranger->Model().Parts().HorScrollPanel->SetSliderRange(0, 60000);
+    const auto Dia = std::make_shared<show::TDia>(0xE1u);
+    Dias.SetDia(0, 2, Dia);
+    TTrayForm& Form = openTray();
+    Form.move(Arranger->frameGeometry().right() + 50, 0); // not over the lanes
+    QApplication::processEvents();
+    TDiaGrid& Grid = *Form.TrayGrid();
+    const QPoint Start = centre(Grid, 0, 2);
+    QTest::mousePress(&Grid, Qt::LeftButton, {}, Start);
+    QTest::mouseMove(&Grid, Start + QPoint(12, 0));
+    ASSERT_TRUE(engine::TDragManager::Instance().Dragging());
+    arranger::TLanePanel& Lane = Arranger->Lane(arranger::FirstSlideLane);
+    const QPoint On = Lane.mapToGlobal(QPoint(Lane.Model().TimeToX(20000), 25));
+    engine::TDragManager::Instance().DragTo(On);
+    EXPECT_TRUE(engine::TDragManager::Instance().Accepted());
+    engine::TDragManager::Instance().Drop(On);
+    ASSERT_EQ(Arranger->Model().SlideLane(0).GetCount(), 1);
+    EXPECT_EQ(Arranger->Model().SlideLane(0).GetCue(0)->Dia, Dia);
+    EXPECT_EQ(Dias.GetDia(0, 2), Dia) << "the slide stays in its tray";
+    Arranger->AllowClose();
+    Arranger.reset();
 }
 
 } // namespace

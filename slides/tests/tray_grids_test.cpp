@@ -7,7 +7,7 @@
 #include "slides/slide_selection.h"
 #include "slides/tests/slide_window_host_fake.h"
 
-#include "arranger/grid_drag.h"
+#include "arranger/arranger_drag_drop.h"
 #include "show/option_store.h"
 
 #include "platform/ini_file.h"

@@ -1,6 +1,8 @@
 #include "slides/ui/dia_grid.h"
 
 
+#include "arranger/ui/arranger_form_editing.h"
+
 #include "engine/ui/drag_manager.h"
 
 #include <QApplication>
@@ -30,6 +32,8 @@ engine::TShiftState shiftOf(Qt::KeyboardModifiers Modifiers) {
 TDiaGrid::TDiaGrid(TGridSource Kind, QSize CellSize, QWidget* Parent)
     : QWidget(Parent), m_kind(Kind), m_cellSize(CellSize) {
     setObjectName(Kind == TGridSource::TrayGrid ? "TrayGrid" : "PultGrid");
+    // The arranger's lanes and waste bin take the slide of a grid drag.
+    setProperty(arranger::SlideGridProperty, true);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);

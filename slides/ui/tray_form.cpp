@@ -1,7 +1,7 @@
 #include "slides/ui/tray_form.h"
 
 
-#include "arranger/grid_drag.h"
+#include "arranger/arranger_drag_drop.h"
 #include "show/language_texts.h"
 
 #include <QApplication>
