@@ -28,6 +28,9 @@ namespace arranger {
 /// or the light table (-1 and its place) began; those windows set it.
 inline int32_t GridDragTray = -1;
 inline int32_t GridDragSlot = -1;
+/// The grid drag copies the slide (the grids' Duplicate command) instead
+/// of moving it; only the grids read it.
+inline bool GridDragDuplicate = false;
 
 /// Where a drag came from.
 enum class TDragSourceKind : uint8_t {

@@ -1029,6 +1029,9 @@ bool TMainModel::AskSaveProject() {
     case TAnswer::No:
         show::DeletePictureFiles(show::NewPictureIDs, m_savedSlideIDs);
         show::NewPictureIDs.clear();
+        // Pictures imported over those of saved slides: the saved project
+        // shows the old ones again.
+        show::RestoreReplacedPictures();
         Result = true;
         break;
     default:
@@ -1085,6 +1088,7 @@ bool TMainModel::writeProject(const fs::path& Name, bool AutoSave, fs::path* Wri
         show::DeletePictureFiles(show::DeletedPictureIDs);
         show::DeletedPictureIDs.clear();
         show::NewPictureIDs.clear();
+        show::DropReplacedPictures();
         m_savedSlideIDs = show::SlideIDsInStore();
     }
     return true;

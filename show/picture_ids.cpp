@@ -3,7 +3,10 @@
 #include "show/dia.h"
 #include "show/dias.h"
 
+#include "platform/temp_file.h"
+
 #include <algorithm>
+#include <map>
 #include <system_error>
 
 namespace show {
@@ -28,6 +31,74 @@ int32_t DeletePictureFiles(const std::vector<uint32_t>& IDs, const std::set<uint
     }
     return Deleted;
 }
+
+namespace {
+
+struct TReplacedPicture {
+    std::filesystem::path Target;
+    std::filesystem::path Kept; // empty: Target did not exist
+};
+
+std::map<uint32_t, TReplacedPicture>& replacedPictures() {
+    static std::map<uint32_t, TReplacedPicture> Pictures;
+    return Pictures;
+}
+
+} // namespace
+
+bool KeepReplacedPicture(uint32_t ID, const std::filesystem::path& Target, std::string* Error) {
+    auto& Pictures = replacedPictures();
+    if (ID == 0 || Pictures.count(ID) != 0)
+        return true;
+    TReplacedPicture Entry{Target, {}};
+    std::error_code Ec;
+    if (std::filesystem::exists(Target, Ec)) {
+        try {
+            Entry.Kept = platform::createTempFile("picture-", ".klc");
+            std::filesystem::copy_file(Target, Entry.Kept,
+                                       std::filesystem::copy_options::overwrite_existing);
+        } catch (const std::exception& E) {
+            if (!Entry.Kept.empty())
+                std::filesystem::remove(Entry.Kept, Ec);
+            if (Error)
+                *Error = E.what();
+            return false;
+        }
+    }
+    Pictures.emplace(ID, std::move(Entry));
+    return true;
+}
+
+int32_t RestoreReplacedPictures() {
+    int32_t Failed = 0;
+    for (const auto& [ID, Entry] : replacedPictures()) {
+        std::error_code Ec;
+        if (Entry.Kept.empty()) {
+            std::filesystem::remove(Entry.Target, Ec);
+            continue;
+        }
+        std::filesystem::copy_file(Entry.Kept, Entry.Target,
+                                   std::filesystem::copy_options::overwrite_existing, Ec);
+        if (Ec) {
+            ++Failed;
+            continue; // the copy stays for the user to find
+        }
+        std::filesystem::remove(Entry.Kept, Ec);
+    }
+    replacedPictures().clear();
+    return Failed;
+}
+
+void DropReplacedPictures() {
+    for (const auto& [ID, Entry] : replacedPictures()) {
+        std::error_code Ec;
+        if (!Entry.Kept.empty())
+            std::filesystem::remove(Entry.Kept, Ec);
+    }
+    replacedPictures().clear();
+}
+
+std::size_t ReplacedPictureCount() { return replacedPictures().size(); }
 
 std::set<uint32_t> SlideIDsInStore() {
     std::set<uint32_t> IDs;

@@ -535,7 +535,7 @@ TEST_F(MainWindow, SavingDeletesThePicturesOfDeletedSlidesAndKeepsTheSettingsBes
     EXPECT_TRUE(Cfg.valueExists("Validate", "Magic"));
 }
 
-TEST_F(MainWindow, NoAtTheQuestionDeletesNewPicturesButNotThoseOfSavedSlides) {
+TEST_F(MainWindow, NoAtTheQuestionDeletesNewPicturesAndGivesSavedSlidesTheirOwnBack) {
     const fs::path Project = projectFile(Home / "show.kl5");
     ASSERT_TRUE(create({Project.string()}));
     // A slide the saved project holds, and one made since.
@@ -549,18 +549,33 @@ TEST_F(MainWindow, NoAtTheQuestionDeletesNewPicturesButNotThoseOfSavedSlides) {
     Fresh->Slot = 4;
     show::Dias.SetDia(0, 4, Fresh);
     fs::create_directories(show::TDia::PicFolder());
+    const fs::path SavedPicture = show::TDia::PicFolder() / "00002222.klc";
+    std::ofstream(SavedPicture) << "saved picture";
     for (const uint32_t ID : {0x2222u, 0x3333u}) {
         char Name[16];
         std::snprintf(Name, sizeof Name, "%08x.klc", ID);
+        // 2222's picture is imported again: the one the save shows is kept aside.
+        ASSERT_TRUE(show::KeepReplacedPicture(ID, show::TDia::PicFolder() / Name));
         std::ofstream(show::TDia::PicFolder() / Name) << "picture";
-        show::NotePictureID(show::NewPictureIDs, ID); // 2222's picture was imported again
+        show::NotePictureID(show::NewPictureIDs, ID);
     }
     Model->SetProjectModified();
     View.Answers = {TAnswer::No};
     EXPECT_TRUE(Model->AskSaveProject());
-    EXPECT_TRUE(fs::exists(show::TDia::PicFolder() / "00002222.klc"));
+    std::string Content;
+    std::getline(std::ifstream(SavedPicture), Content);
+    EXPECT_EQ(Content, "saved picture");
     EXPECT_FALSE(fs::exists(show::TDia::PicFolder() / "00003333.klc"));
     EXPECT_TRUE(show::NewPictureIDs.empty());
+    EXPECT_EQ(show::ReplacedPictureCount(), 0u);
+
+    ASSERT_TRUE(show::KeepReplacedPicture(0x2222, SavedPicture));
+    std::ofstream(SavedPicture) << "imported";
+    ASSERT_TRUE(Model->SaveProject(Project));
+    EXPECT_EQ(show::ReplacedPictureCount(), 0u) << "a save drops the kept copy";
+    show::RestoreReplacedPictures();
+    std::getline(std::ifstream(SavedPicture), Content);
+    EXPECT_EQ(Content, "imported");
     show::Dias.Clear();
 }
 

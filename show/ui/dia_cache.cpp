@@ -26,7 +26,21 @@ QImage slidePicture(const std::filesystem::path& File) {
     picture.LoadFromFile(File);
     QImage image(SlidePictureWidth, SlidePictureHeight, QImage::Format_RGB32);
     image.fill(Qt::black);
-    picture.DrawTo(image);
+    if (picture.Width() != SlidePictureWidth || picture.Height() != SlidePictureHeight) {
+        picture.DrawTo(image);
+        return image;
+    }
+    // The usual size is copied row by row: Qt's conversion would hand so
+    // small a picture to its thread pool, and a repaint of a full tray
+    // window reads hundreds of them.
+    const std::span<const uint8_t> pixels = picture.Pixels();
+    const std::size_t stride = std::size_t(SlidePictureWidth) * 3;
+    for (int32_t y = 0; y < SlidePictureHeight; ++y) {
+        const uint8_t* from = pixels.data() + std::size_t(SlidePictureHeight - 1 - y) * stride;
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int32_t x = 0; x < SlidePictureWidth; ++x, from += 3)
+            to[x] = qRgb(from[2], from[1], from[0]);
+    }
     return image;
 }
 

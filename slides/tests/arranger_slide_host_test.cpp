@@ -1,0 +1,112 @@
+// The slide commands over the real arranger (lanes without windows): a
+// slide a cue shows is deleted with its cue after the question the editor
+// dialog service asks, and a slide dragged into another tray moves its cue
+// into that projector's cue list.
+#include "slides/ui/arranger_slide_host.h"
+
+#include "slides/slide_commands.h"
+
+#include "arranger/arranger_links.h"
+#include "arranger/arranger_model.h"
+#include "arranger/arranger_parts.h"
+#include "arranger/arranger_drag_drop.h"
+#include "arranger/ui/editor_dialogs.h"
+#include "show/language_texts.h"
+#include "show/picture_ids.h"
+#include "show/settings.h"
+#include "show/show_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+using namespace slides;
+using show::Dias;
+
+/// Answers questions from a queue (Cancel when it is empty).
+class AnsweringDialogs : public arranger::TEditorDialogs {
+public:
+    std::deque<TAnswer> Answers;
+    std::vector<std::string> Questions;
+    void Ask(QWidget*, const std::string& Text, arranger::TButtons, std::function<void(TAnswer)> Done) override {
+        Questions.push_back(Text);
+        const TAnswer Answer = Answers.empty() ? TAnswer::Cancel : Answers.front();
+        if (!Answers.empty())
+            Answers.pop_front();
+        Done(Answer);
+    }
+};
+
+class ArrangerSlideHost : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(show::LoadLanguageLibrary(KL4STR_LIBRARY_FILE)); }
+    ArrangerSlideHost() {
+        show::Settings = show::TSettings{};
+        Dias.Clear();
+        show::DeletedPictureIDs.clear();
+        arranger::SetEditorDialogs(&Dialogs);
+        Model.ArrangerPanelResize(1000, 500);
+    }
+    ~ArrangerSlideHost() override {
+        arranger::SetEditorDialogs(nullptr);
+        Model.SlideLane(0).Clear();
+        Model.BuildAllCueLists();
+        Dias.Clear();
+    }
+    /// A cue on slide lane 0 showing the slide.
+    void cueFor(const show::TDiaRef& Dia, int32_t Start) {
+        show::TCue Cue;
+        Cue.SetTimes(Start, Start + 1000, Start + 4000, Start + 3000);
+        Cue.Dia = Dia;
+        ASSERT_TRUE(Model.SlideLane(0).AddCue(Cue));
+        Model.BuildAllCueLists();
+    }
+
+    arranger::TWindowlessParts Parts;
+    arranger::TMainWindowStub Main;
+    arranger::TNoController Controller;
+    show::TShowSnapshotStore Store;
+    arranger::TArrangerModel Model{Parts.Parts(), Main, Controller, Store};
+    AnsweringDialogs Dialogs;
+    TArrangerSlideHost Host{Model, Main};
+    TSlideCommands Trays{Host, false};
+};
+
+TEST_F(ArrangerSlideHost, AUsedSlideGoesWithItsCuesAfterTheQuestion) {
+    auto Dia = std::make_shared<show::TDia>(0x4711u);
+    Dias.SetDia(0, 3, Dia);
+    cueFor(Dia, 1000);
+    ASSERT_EQ(Model.ProjectorCueLists()[0].Count(), 1);
+    EXPECT_EQ(Trays.StatusTexts(0, 3)[2], show::LLFormat(398, {1}));
+
+    Dialogs.Answers = {TAnswer::Cancel};
+    Trays.CreateDestroy(0, 3);
+    EXPECT_EQ(Dias.GetDia(0, 3), Dia);
+    ASSERT_EQ(Dialogs.Questions.size(), 1u);
+    EXPECT_EQ(Dialogs.Questions[0], show::LLStr(291));
+
+    Dialogs.Answers = {TAnswer::Ok};
+    Trays.CreateDestroy(0, 3);
+    EXPECT_TRUE(Dias.IsFree(0, 3));
+    EXPECT_EQ(Model.SlideLane(0).GetCount(), 0);
+    EXPECT_EQ(Model.ProjectorCueLists()[0].Count(), 0);
+    EXPECT_TRUE(Main.ProjectModified);
+    EXPECT_EQ(show::DeletedPictureIDs, std::vector<uint32_t>{0x4711});
+}
+
+TEST_F(ArrangerSlideHost, ASlideDraggedIntoAnotherTrayTakesItsCueAlong) {
+    auto Dia = std::make_shared<show::TDia>(0x4712u);
+    Dias.SetDia(0, 3, Dia);
+    cueFor(Dia, 2000);
+    arranger::GridDragTray = 0;
+    arranger::GridDragSlot = 3;
+    arranger::GridDragDuplicate = false;
+    Trays.DragDrop(TGridSource::TrayGrid, 5, 9);
+    EXPECT_EQ(Dias.GetDia(5, 9), Dia);
+    EXPECT_EQ(Model.ProjectorCueLists()[0].Count(), 0);
+    EXPECT_EQ(Model.ProjectorCueLists()[5].Count(), 1) << "the lists were rebuilt";
+}
+
+} // namespace
