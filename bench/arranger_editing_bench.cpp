@@ -8,10 +8,10 @@
 #include "arranger/arranger_editing.h"
 #include "bench/arranger_window.h"
 #include "bench/bench_folder.h"
+#include "bench/window_bench_main.h"
 #include "engine/tests/wave_fixtures.h"
 #include "platform/main_thread.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -171,12 +171,6 @@ BENCHMARK(PolyMoveWithoutWindows)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     benchDir();
-    QApplication app(argc, argv);
-    platform::setMainThread();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunWindowBenchmarks(argc, argv);
 }

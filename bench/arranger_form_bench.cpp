@@ -6,12 +6,12 @@
 #include "arranger/ui/scroll_panel.h"
 #include "bench/arranger_window.h"
 #include "bench/bench_folder.h"
+#include "bench/window_bench_main.h"
 #include "engine/tests/wave_fixtures.h"
 #include "engine/wave_display_data.h"
 #include "platform/main_thread.h"
 #include "platform/volume.h"
 
-#include <QApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
 
@@ -102,14 +102,8 @@ BENCHMARK(SetVisibleRangeOver28Lanes)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     benchDir();
     // Overview files go beside their waves, as on a fixed disk.
     platform::setVolumeHooks({{}, [](const fs::path&) { return platform::VolumeKind::Fixed; }});
-    QApplication app(argc, argv);
-    platform::setMainThread();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunWindowBenchmarks(argc, argv);
 }

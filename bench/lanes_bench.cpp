@@ -8,6 +8,7 @@
 // well under the 100 ms of the locator timer divided among 28 lanes.
 #include "arranger/ui/audio_panel.h"
 #include "arranger/ui/dia_panel.h"
+#include "bench/window_bench_main.h"
 #include "engine/wave_display_data.h"
 #include "engine/wave_io.h"
 #include "platform/main_thread.h"
@@ -15,7 +16,6 @@
 #include "show/av_picture.h"
 #include "show/ui/dia_cache.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -178,12 +178,6 @@ BENCHMARK(ThumbnailHitAndMiss)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     benchDir();
-    QApplication app(argc, argv);
-    platform::setMainThread();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunWindowBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 // pictures, more than the 50 thumbnails the cache holds, painted with the
 // cache emptied first (cold) and as the last repaint left it (warm). The
 // goal is 50 ms for the warm repaint.
+#include "bench/window_bench_main.h"
 #include "slides/ui/tray_form.h"
 
 #include "show/av_picture.h"
@@ -11,7 +12,6 @@
 
 #include "platform/main_thread.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -88,13 +88,6 @@ BENCHMARK(TrayWindowRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     benchDir();
-    QApplication app(argc, argv);
-    platform::setMainThread();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    show::Dias.Clear();
-    return 0;
+    return benchsupport::RunWindowBenchmarks(argc, argv, [] { show::Dias.Clear(); });
 }
