@@ -48,6 +48,7 @@ namespace mainwin {
 class TArrangerFormLink;
 class TProjectFiles;
 class TRecorderDialogs;
+class TSlideTools;
 
 /// The dialogs of the main window; each defaults to the platform's.
 struct TMainDialogs {
@@ -79,6 +80,11 @@ public:
     engine::TMMSpeedButton& BtnSync() const { return *m_btnSync; }
     engine::TMMSpeedButton& PeakButton() const { return *m_peakButton; }
     engine::TMMSpeedButton& BtnRecord() const { return *m_btnRecord; }
+    engine::TMMSpeedButton& BtnPrint() const { return *m_btnPrint; }
+    /// The slide tool windows' commands (Window and screen designer menus).
+    TSlideTools& SlideTools() const { return *m_slideTools; }
+    QMenu& WindowMenu() const { return *m_windowMenu; }
+    QMenu& ScreenDesignerMenu() const { return *m_screenMenu; }
     /// The recorder's dialogs (tests answer them themselves).
     void SetRecorderDialogs(TRecorderDialogs* Dialogs) { m_recorderDialogs = Dialogs; }
     engine::TMMLevel& Level1() const { return *m_level1; }
@@ -102,7 +108,8 @@ public:
     void ClearDiaCache() override;
     void SetCaption(const std::string& Caption) override;
     void ShowMainWindow() override;
-    void CloseToolWindows() override {}
+    void CloseToolWindows() override;
+    void ProjectLoaded() override;
     void BringToFront() override;
     void LockControls(bool Rendering) override;
     void UnlockControls() override;
@@ -153,6 +160,7 @@ private:
     std::unique_ptr<TProjectFiles> m_files;
     std::unique_ptr<TRecorderDialogs> m_ownRecorderDialogs;
     TRecorderDialogs* m_recorderDialogs = nullptr;
+    std::unique_ptr<TSlideTools> m_slideTools;
 
     QMenuBar* m_menuBar = nullptr;
     QWidget* m_toolPanel = nullptr;
@@ -168,6 +176,7 @@ private:
     engine::TMMSpeedButton* m_btnSave = nullptr;
     engine::TMMSpeedButton* m_btnInfo = nullptr;
     engine::TMMSpeedButton* m_btnExit = nullptr;
+    engine::TMMSpeedButton* m_btnPrint = nullptr;
     engine::TMMSpeedButton* m_btnStop = nullptr;
     engine::TMMSpeedButton* m_btnStart = nullptr;
     engine::TMMSpeedButton* m_btnCDCopy = nullptr;
@@ -184,6 +193,8 @@ private:
 
     QMenu* m_fileMenu = nullptr;
     QMenu* m_windowMenu = nullptr;
+    QMenu* m_screenMenu = nullptr;
+    QAction* m_screenLayoutAction = nullptr;
     QMenu* m_helpMenu = nullptr;
     QAction* m_newAction = nullptr;
     QAction* m_openAction = nullptr;
