@@ -58,6 +58,10 @@ struct TMainDialogs {
     std::function<void(QWidget* Parent, const std::string& Text, TMessageKind Kind)> Message;
     /// Opens a window-modal child window (the about box, the CD copy).
     std::function<void(QWidget* Window)> OpenModal;
+    /// A folder for a path of the options dialog: title, the folder shown;
+    /// none when the user cancels.
+    std::function<std::optional<std::string>(QWidget* Parent, const std::string& Title, const std::string& Folder)>
+        PickFolder;
 };
 
 class TMainForm : public QWidget, public TMainView {
@@ -81,6 +85,9 @@ public:
     engine::TMMSpeedButton& PeakButton() const { return *m_peakButton; }
     engine::TMMSpeedButton& BtnRecord() const { return *m_btnRecord; }
     engine::TMMSpeedButton& BtnPrint() const { return *m_btnPrint; }
+    engine::TMMSpeedButton& BtnOption() const { return *m_btnOption; }
+    /// The options menu's "Einstellungen" item.
+    QAction& OptionsItem() const { return *m_optionsAction; }
     /// The slide tool windows' commands (Window and screen designer menus).
     TSlideTools& SlideTools() const { return *m_slideTools; }
     QMenu& WindowMenu() const { return *m_windowMenu; }
@@ -146,6 +153,9 @@ private:
     QWidget* buildDisplayPanel();
     void btnCDCopyClick();
     void btnRecordClick();
+    /// The options dialog over the main window; the options are applied
+    /// whenever it closes.
+    void btnOptionClick();
     void helpAbout();
     /// Runs a command of the rules; an error it raises is shown.
     void guarded(const std::function<void()>& Command);
@@ -177,6 +187,7 @@ private:
     engine::TMMSpeedButton* m_btnInfo = nullptr;
     engine::TMMSpeedButton* m_btnExit = nullptr;
     engine::TMMSpeedButton* m_btnPrint = nullptr;
+    engine::TMMSpeedButton* m_btnOption = nullptr;
     engine::TMMSpeedButton* m_btnStop = nullptr;
     engine::TMMSpeedButton* m_btnStart = nullptr;
     engine::TMMSpeedButton* m_btnCDCopy = nullptr;
@@ -194,6 +205,8 @@ private:
     QMenu* m_fileMenu = nullptr;
     QMenu* m_windowMenu = nullptr;
     QMenu* m_screenMenu = nullptr;
+    QMenu* m_optionsMenu = nullptr;
+    QAction* m_optionsAction = nullptr;
     QAction* m_screenLayoutAction = nullptr;
     QMenu* m_helpMenu = nullptr;
     QAction* m_newAction = nullptr;

@@ -1,12 +1,15 @@
-// The main window's slide tool windows on the offscreen platform: the
-// Window menu opens and closes each one and ticks what is shown, the screen
-// designer and the print button open their dialogs over the main window,
-// the options reach an open virtual screen, and the windows go with the
-// main window.
+// The main window's tool commands on the offscreen platform: the Window
+// menu opens and closes each slide tool window and ticks what is shown, the
+// screen designer and the print button open their dialogs over the main
+// window, the options reach an open virtual screen, the windows go with the
+// main window, and the options dialog is applied however it closes.
 
 #include "mainwin/ui/main_form.h"
+#include "mainwin/ui/option_form.h"
 #include "mainwin/ui/slide_tools.h"
 
+#include "arranger/arranger_model.h"
+#include "arranger/time_panel_model.h"
 #include "arranger/ui/arranger_form.h"
 #include "engine/ui/mm_speed_button.h"
 #include "show/language_texts.h"
@@ -20,11 +23,16 @@
 
 #include "platform/main_thread.h"
 #include "platform/testing/test_home.h"
+#include "platform/wave_device.h"
 #include "platform/wave_device_list.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QMenu>
+#include <QPushButton>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +44,7 @@ namespace {
 
 using namespace mainwin;
 
-class SlideToolsTest : public ::testing::Test {
+class ToolCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::testsupport::useFreshHome();
@@ -47,6 +55,10 @@ protected:
         Dialogs.Message = [](QWidget*, const std::string&, TMessageKind) {};
         Dialogs.FileName = [](QWidget*, const TFileDialog&, bool) {
             return std::optional<std::filesystem::path>();
+        };
+        Dialogs.PickFolder = [this](QWidget*, const std::string&, const std::string&) {
+            ++FoldersAsked;
+            return std::optional<std::string>();
         };
         TMainForm::SetDialogs(Dialogs);
         Form = std::make_unique<TMainForm>();
@@ -69,6 +81,7 @@ protected:
 
     platform::ScopedWaveDevices Devices{"virtual"};
     std::unique_ptr<TMainForm> Form;
+    int FoldersAsked = 0;
 };
 
 struct TToolCase {
@@ -90,7 +103,7 @@ const TToolCase ToolCases[] = {
      [] { return static_cast<QWidget*>(slides::TrayTitleForm); }, true, 159},
 };
 
-TEST_F(SlideToolsTest, EachWindowItemOpensItsWindowAndASecondClickClosesItWithTheTickFollowing) {
+TEST_F(ToolCommandsTest, EachWindowItemOpensItsWindowAndASecondClickClosesItWithTheTickFollowing) {
     for (const TToolCase& Case : ToolCases) {
         SCOPED_TRACE(Case.Name);
         QAction* Item = Case.Item(Form->SlideTools());
@@ -113,7 +126,7 @@ TEST_F(SlideToolsTest, EachWindowItemOpensItsWindowAndASecondClickClosesItWithTh
     }
 }
 
-TEST_F(SlideToolsTest, TheVirtualScreenFollowsTheLocatorAndKeepsItsPlaceWhenClosed) {
+TEST_F(ToolCommandsTest, TheVirtualScreenFollowsTheLocatorAndKeepsItsPlaceWhenClosed) {
     TSlideTools& Tools = Form->SlideTools();
     Form->ArrangerForm()->Model().LocateTo(12300);
     Tools.VirtualScreenItem()->trigger();
@@ -132,7 +145,7 @@ TEST_F(SlideToolsTest, TheVirtualScreenFollowsTheLocatorAndKeepsItsPlaceWhenClos
     Form->BtnStop().Click();
 }
 
-TEST_F(SlideToolsTest, WithoutTrueColourTheVirtualScreenStaysClosed) {
+TEST_F(ToolCommandsTest, WithoutTrueColourTheVirtualScreenStaysClosed) {
     Form->Model().TrueColourDisplay = false;
     Form->SlideTools().VirtualScreenItem()->trigger();
     EXPECT_EQ(slides::VirtualScreen, nullptr);
@@ -140,7 +153,7 @@ TEST_F(SlideToolsTest, WithoutTrueColourTheVirtualScreenStaysClosed) {
     EXPECT_FALSE(Form->SlideTools().VirtualScreenItem()->isEnabled());
 }
 
-TEST_F(SlideToolsTest, TheOptionsResizeAnOpenVirtualScreenAndSetItsPlaceOnTop) {
+TEST_F(ToolCommandsTest, TheOptionsResizeAnOpenVirtualScreenAndSetItsPlaceOnTop) {
     Form->SlideTools().VirtualScreenItem()->trigger();
     ASSERT_NE(slides::VirtualScreen, nullptr);
     const int Width = slides::VirtualScreen->VPanel()->width();
@@ -157,7 +170,7 @@ TEST_F(SlideToolsTest, TheOptionsResizeAnOpenVirtualScreenAndSetItsPlaceOnTop) {
     EXPECT_TRUE(slides::VirtualScreen->isVisible());
 }
 
-TEST_F(SlideToolsTest, TheScreenDesignerAndThePrintButtonOpenTheirDialogsOverTheMainWindow) {
+TEST_F(ToolCommandsTest, TheScreenDesignerAndThePrintButtonOpenTheirDialogsOverTheMainWindow) {
     QMenu& Menu = Form->ScreenDesignerMenu();
     EXPECT_EQ(Menu.title(), QString::fromStdString(show::LLStr(371)));
     ASSERT_EQ(Menu.actions().size(), 1);
@@ -185,7 +198,7 @@ TEST_F(SlideToolsTest, TheScreenDesignerAndThePrintButtonOpenTheirDialogsOverThe
     EXPECT_EQ(Form->findChild<slides::TPrintForm*>(), nullptr);
 }
 
-TEST_F(SlideToolsTest, WhileTheShowPlaysTheSlideWindowsCannotBeUsed) {
+TEST_F(ToolCommandsTest, WhileTheShowPlaysTheSlideWindowsCannotBeUsed) {
     Form->SlideTools().VirtualTrayItem()->trigger();
     Form->SlideTools().TitleEditorItem()->trigger();
     ASSERT_NE(slides::TrayForm, nullptr);
@@ -198,7 +211,7 @@ TEST_F(SlideToolsTest, WhileTheShowPlaysTheSlideWindowsCannotBeUsed) {
     EXPECT_TRUE(slides::TrayTitleForm->isEnabled());
 }
 
-TEST_F(SlideToolsTest, ClosingTheMainWindowClosesEveryToolWindow) {
+TEST_F(ToolCommandsTest, ClosingTheMainWindowClosesEveryToolWindow) {
     for (const TToolCase& Case : ToolCases)
         Case.Item(Form->SlideTools())->trigger();
     for (const TToolCase& Case : ToolCases)
@@ -209,12 +222,57 @@ TEST_F(SlideToolsTest, ClosingTheMainWindowClosesEveryToolWindow) {
         EXPECT_EQ(Case.Window(), nullptr) << Case.Name << " outlived the main window";
 }
 
-TEST_F(SlideToolsTest, DestroyingTheMainWindowWithToolWindowsOpenFreesThem) {
+TEST_F(ToolCommandsTest, DestroyingTheMainWindowWithToolWindowsOpenFreesThem) {
     for (const TToolCase& Case : ToolCases)
         Case.Item(Form->SlideTools())->trigger();
     Form.reset();
     for (const TToolCase& Case : ToolCases)
         EXPECT_EQ(Case.Window(), nullptr) << Case.Name;
+}
+
+template <typename T> T* child(QWidget& Parent, const char* Name) {
+    T* W = Parent.findChild<T*>(QString::fromLatin1(Name));
+    EXPECT_NE(W, nullptr) << Name;
+    return W;
+}
+
+TEST_F(ToolCommandsTest, TheOptionsAreAppliedAfterCancelForTheGridAndAfterOkForEverything) {
+    using mainwin::ui::TOptionForm;
+    arranger::TArrangerModel& Arranger = Form->ArrangerForm()->Model();
+    EXPECT_EQ(Form->OptionsItem().text(), QString::fromStdString(show::LLStr(56)));
+    EXPECT_EQ(Form->BtnOption().toolTip(), QString::fromStdString(show::LLStr(96)));
+    Form->Model().ProjectModified = false;
+
+    // Cancel: the grid settings moved in the dialog reach the lanes.
+    Form->BtnOption().Click();
+    auto* Dialog = Form->findChild<TOptionForm*>();
+    ASSERT_NE(Dialog, nullptr);
+    EXPECT_NE(Dialog->windowModality(), Qt::NonModal);
+    EXPECT_EQ(child<QComboBox>(*Dialog, "ComboPlay")->count(), int(platform::waveOutGetNumDevs()));
+    child<QPushButton>(*Dialog, "BtnPicPath")->click();
+    EXPECT_EQ(FoldersAsked, 1) << "the folder dialog did not go through the hook";
+    child<QCheckBox>(*Dialog, "CBSnapToGrid")->setChecked(true);
+    child<QSlider>(*Dialog, "sliderGridSteps")->setValue(6);
+    child<QCheckBox>(*Dialog, "CBDrawGrid")->setChecked(true);
+    child<QPushButton>(*Dialog, "BtnCancel")->click();
+    settle();
+    EXPECT_EQ(Form->findChild<TOptionForm*>(), nullptr) << "the dialog was not freed";
+    EXPECT_TRUE(Arranger.Lane(0).SnapToGrid());
+    EXPECT_EQ(Arranger.Parts().TimePanel->GridSteps(), 6);
+    EXPECT_FALSE(Arranger.Lane(0).DrawGrid()) << "Cancel stored more than the grid";
+    EXPECT_FALSE(Form->Model().ProjectModified);
+
+    // OK through the menu item: everything is stored and applied.
+    Form->OptionsItem().trigger();
+    Dialog = Form->findChild<TOptionForm*>();
+    ASSERT_NE(Dialog, nullptr);
+    child<QCheckBox>(*Dialog, "CBDrawGrid")->setChecked(true);
+    child<QPushButton>(*Dialog, "BtnOk")->click();
+    settle();
+    EXPECT_EQ(Form->findChild<TOptionForm*>(), nullptr);
+    EXPECT_TRUE(Arranger.Lane(0).DrawGrid());
+    EXPECT_TRUE(show::Settings.DrawGrid);
+    EXPECT_TRUE(Form->Model().ProjectModified);
 }
 
 } // namespace
