@@ -1014,6 +1014,7 @@ void TMainModel::LoadProject(const fs::path& Name) {
     m_arranger->SendStateAtLocator();
     ProjectModified = false;
     m_savedSlideIDs = show::SlideIDsInStore();
+    m_view.ProjectLoaded();
     m_view.SetBusy(false);
 }
 

@@ -81,6 +81,9 @@ public:
     virtual void ShowMainWindow() {}
     /// The tool windows close (each remembers its place).
     virtual void CloseToolWindows() {}
+    /// A project was opened (or a new one made): the slide windows show
+    /// its slides.
+    virtual void ProjectLoaded() {}
 
     // --- What the rules show --------------------------------------------------
 

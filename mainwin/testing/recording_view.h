@@ -45,6 +45,7 @@ public:
     void SetCaption(const std::string& Text) override { Caption = Text; }
     void ShowMainWindow() override { ++MainShown; }
     void CloseToolWindows() override { ++ToolWindowsClosed; }
+    void ProjectLoaded() override { ++ProjectsLoaded; }
     void LockControls(bool Rendering) override {
         Locked = true;
         LockedForRender = Rendering;
@@ -105,6 +106,7 @@ public:
     std::string Caption;
     int32_t MainShown = 0;
     int32_t ToolWindowsClosed = 0;
+    int32_t ProjectsLoaded = 0;
     bool Locked = false;
     bool LockedForRender = false;
     bool StartDown = false;

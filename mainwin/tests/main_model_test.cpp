@@ -436,8 +436,10 @@ TEST_F(MainWindow, TheAutomaticSaveWaitsForAReadAndForItsOwnMessage) {
     Files.OnRead = [&] {
         autoSaveEveryFiveSeconds(); // the options were read before the project
         Model->SlowTimerTimer();
+        EXPECT_EQ(View.ProjectsLoaded, 1) << "the slide windows were refreshed before the read";
     };
     Model->LoadProject(Project);
+    EXPECT_EQ(View.ProjectsLoaded, 2) << "the slide windows did not show the project read";
     EXPECT_TRUE(Files.Writes.empty()) << "a half-read project was saved";
     Files.OnRead = nullptr;
 

@@ -10,17 +10,23 @@
 #include "cdcopy/ui/cd_form.h"
 #include "control/hardware_window.h"
 #include "engine/mm_color.h"
+#include "engine/mm_wave_in.h"
+#include "engine/mm_wave_out.h"
 #include "engine/ui/mm_displays.h"
 #include "engine/ui/mm_speed_button.h"
 #include "engine/ui/qt_color.h"
 #include "mainwin/project_files.h"
 #include "mainwin/ui/arranger_form_link.h"
 #include "mainwin/ui/info_form.h"
+#include "mainwin/ui/option_form.h"
 #include "mainwin/ui/recorder_launch.h"
 #include "mainwin/ui/recorder_qt_dialogs.h"
+#include "mainwin/ui/slide_tools.h"
+#include "platform/wave_device.h"
 #include "show/language_texts.h"
 #include "show/settings.h"
 #include "show/ui/dia_cache.h"
+#include "slides/ui/slide_windows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,6 +103,22 @@ void platformMessage(QWidget* Parent, const std::string& Text, TMessageKind Kind
         QMessageBox::critical(Parent, Title, QString::fromStdString(Text));
         break;
     }
+}
+
+std::optional<std::string> platformPickFolder(QWidget* Parent, const std::string& Title, const std::string& Folder) {
+    const QString Chosen = QFileDialog::getExistingDirectory(Parent, QString::fromStdString(Title),
+                                                             QString::fromStdString(Folder));
+    if (Chosen.isEmpty())
+        return std::nullopt;
+    return Chosen.toStdString();
+}
+
+/// The names of Count wave devices, by id.
+std::vector<std::string> deviceNames(uint32_t Count, std::string (*Name)(int32_t)) {
+    std::vector<std::string> Names;
+    for (uint32_t Id = 0; Id < Count; ++Id)
+        Names.push_back(Name(static_cast<int32_t>(Id)));
+    return Names;
 }
 
 engine::TMMSpeedButton* button(QWidget* Parent, const char* Name, const QString& Caption, int Width = 36) {
@@ -187,6 +209,8 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
 
 TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
+    // The slide windows show the arranger's lanes: they go first.
+    m_slideTools.reset();
     // The rules stop the chain and let go of the arranger; the windows over
     // the arranger and the controller link go next; the rules, which own
     // the link, last.
@@ -214,6 +238,9 @@ void TMainForm::buildMenus() {
     m_saveAsAction = m_fileMenu->addAction(QString(), [this] { guarded([this] { m_model->FileSaveAs(); }); });
     m_fileMenu->addSeparator();
     m_exitAction = m_fileMenu->addAction(QString(), [this] { close(); });
+    m_optionsMenu = m_menuBar->addMenu(QString());
+    m_optionsAction = m_optionsMenu->addAction(QString(), [this] { btnOptionClick(); });
+    m_optionsAction->setObjectName("Einstellungen");
     m_windowMenu = m_menuBar->addMenu(QString());
     m_statusWindowAction = m_windowMenu->addAction(QString(), [this] {
         if (m_hardwareWindow) {
@@ -224,6 +251,12 @@ void TMainForm::buildMenus() {
     m_statusWindowAction->setCheckable(true);
     connect(m_windowMenu, &QMenu::aboutToShow, this,
             [this] { m_statusWindowAction->setChecked(m_hardwareWindow && m_hardwareWindow->isVisible()); });
+    m_slideTools = std::make_unique<TSlideTools>(*m_model, this, m_windowMenu);
+    m_screenMenu = new QMenu(m_menuBar);
+    m_screenMenu->setObjectName("ScreenDesigner");
+    m_menuBar->insertMenu(m_windowMenu->menuAction(), m_screenMenu);
+    m_screenLayoutAction = m_screenMenu->addAction(QString(), [this] { m_slideTools->MenuScreenDesignerClick(); });
+    m_screenLayoutAction->setObjectName("LeinwandLayout");
     m_helpMenu = m_menuBar->addMenu(QString());
     m_infoAction = m_helpMenu->addAction(QString(), [this] { helpAbout(); });
 }
@@ -256,12 +289,16 @@ QWidget* TMainForm::buildSpeedPanel() {
     m_btnSave = button(P, "SaveBtn", "Save");
     m_btnInfo = button(P, "InfoBtn", "Info");
     m_btnExit = button(P, "ExitBtn", "Exit");
+    m_btnOption = button(P, "BtnOption", "Opt");
+    m_btnOption->OnClick = [this](engine::TMMSpeedButton*) { btnOptionClick(); };
+    m_btnPrint = button(P, "BtnPrint", "Print");
+    m_btnPrint->OnClick = [this](engine::TMMSpeedButton*) { m_slideTools->BtnPrintClick(); };
     m_btnOpen->OnClick = [this](engine::TMMSpeedButton*) { guarded([this] { m_model->FileOpen(); }); };
     m_btnNew->OnClick = [this](engine::TMMSpeedButton*) { guarded([this] { m_model->FileNew(); }); };
     m_btnSave->OnClick = [this](engine::TMMSpeedButton*) { guarded([this] { m_model->FileSave(); }); };
     m_btnInfo->OnClick = [this](engine::TMMSpeedButton*) { helpAbout(); };
     m_btnExit->OnClick = [this](engine::TMMSpeedButton*) { close(); };
-    for (QWidget* B : {m_btnOpen, m_btnNew, m_btnSave, m_btnInfo, m_btnExit})
+    for (QWidget* B : {m_btnOpen, m_btnNew, m_btnSave, m_btnOption, m_btnPrint, m_btnInfo, m_btnExit})
         P->layout()->addWidget(B);
     return P;
 }
@@ -373,10 +410,15 @@ void TMainForm::LocalizeCaptions() {
     m_exitAction->setText(text(51));
     m_statusWindowAction->setText(text(69));
     m_infoAction->setText(text(80));
+    m_optionsMenu->setTitle(text(37));
+    m_optionsAction->setText(text(56));
+    m_screenMenu->setTitle(text(371));
+    m_screenLayoutAction->setText(text(375));
+    m_slideTools->LocalizeCaptions();
     const std::pair<QWidget*, int32_t> Hints[] = {
         {m_btnOpen, 90},    {m_btnSave, 91},   {m_btnNew, 92},     {m_btnInfo, 99},   {m_btnExit, 100},
         {m_peakButton, 101}, {m_zeroButton, 102}, {m_btnSync, 103}, {m_btnStart, 104}, {m_btnStop, 105},
-        {m_btnRecord, 106}, {m_btnCDCopy, 307}};
+        {m_btnRecord, 106}, {m_btnCDCopy, 307}, {m_btnPrint, 406}, {m_btnOption, 96}};
     for (const auto& [Control, Number] : Hints)
         Control->setToolTip(text(Number));
 }
@@ -399,6 +441,7 @@ TMainWindows TMainForm::CreateWindows(control::THardware& Hardware, arranger::TA
     m_document = std::make_unique<arranger::TArrangerShowDocument>(m_arrangerForm->Model());
     m_document->OnProjectModified = [this](bool Modified) { m_model->SetProjectModified(Modified); };
     m_files = std::make_unique<TProjectFiles>(*m_document);
+    m_slideTools->Attach(*m_arrangerForm);
     return TMainWindows{m_arrangerLink.get(), m_files.get()};
 }
 
@@ -424,6 +467,14 @@ void TMainForm::ShowMainWindow() {
                         Screen->availableGeometry().width(), height());
         show();
     }
+}
+
+void TMainForm::CloseToolWindows() {
+    m_slideTools->CloseAll();
+}
+
+void TMainForm::ProjectLoaded() {
+    slides::TSlideWindows::RefreshAll();
 }
 
 void TMainForm::BringToFront() {
@@ -466,6 +517,7 @@ void TMainForm::setControlsEnabled(bool Enabled, bool Rendering) {
     m_btnRecord->setEnabled(Enabled && m_panelLevel->isVisibleTo(this));
     m_btnCDCopy->setEnabled(Enabled);
     m_zeroButton->setEnabled(Enabled);
+    m_slideTools->SetEnabled(Enabled);
     if (m_arrangerForm) {
         m_arrangerForm->ArrangerPanel().setEnabled(Enabled);
         m_arrangerForm->HorScrollPanel().setEnabled(Enabled);
@@ -551,6 +603,7 @@ void TMainForm::ApplyOptions(const show::TSettings& Options) {
     m_spectrumPanel->setVisible(Options.SpectrumVisible);
     m_btnRecord->setEnabled(m_panelLevel->isVisibleTo(this));
     m_tcLabel->hide();
+    m_slideTools->ApplyOptions(Options);
 }
 
 void TMainForm::SetBusy(bool On) {
@@ -646,6 +699,20 @@ void TMainForm::btnRecordClick() {
         m_recorderDialogs = m_ownRecorderDialogs.get();
     }
     guarded([this] { ui::BtnRecordClick(*m_model, *m_recorderDialogs, this); });
+}
+
+void TMainForm::btnOptionClick() {
+    ui::TOptionFormSetup Setup;
+    Setup.Actions.ProjectModified = [this] { m_model->SetProjectModified(); };
+    Setup.Actions.WriteDefaults = [this] { guarded([] { show::WriteOptionsToRegistry(); }); };
+    Setup.RecordingDevices = deviceNames(platform::waveInGetNumDevs(), engine::GetWaveInDeviceName);
+    Setup.PlayingDevices = deviceNames(platform::waveOutGetNumDevs(), engine::GetWaveOutDeviceName);
+    if (m_model->Hardware())
+        Setup.HardwareModel = m_model->Hardware()->HardwareText();
+    Setup.PickFolder = g_dialogs.PickFolder ? g_dialogs.PickFolder : platformPickFolder;
+    // Cancel too: the grid settings are stored as they move.
+    ui::BtnOptionClick(show::Settings, std::move(Setup), this,
+                       [this](bool) { guarded([this] { m_model->ApplyOptions(); }); });
 }
 
 void TMainForm::helpAbout() {

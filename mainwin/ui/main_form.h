@@ -48,6 +48,7 @@ namespace mainwin {
 class TArrangerFormLink;
 class TProjectFiles;
 class TRecorderDialogs;
+class TSlideTools;
 
 /// The dialogs of the main window; each defaults to the platform's.
 struct TMainDialogs {
@@ -57,6 +58,10 @@ struct TMainDialogs {
     std::function<void(QWidget* Parent, const std::string& Text, TMessageKind Kind)> Message;
     /// Opens a window-modal child window (the about box, the CD copy).
     std::function<void(QWidget* Window)> OpenModal;
+    /// A folder for a path of the options dialog: title, the folder shown;
+    /// none when the user cancels.
+    std::function<std::optional<std::string>(QWidget* Parent, const std::string& Title, const std::string& Folder)>
+        PickFolder;
 };
 
 class TMainForm : public QWidget, public TMainView {
@@ -79,6 +84,14 @@ public:
     engine::TMMSpeedButton& BtnSync() const { return *m_btnSync; }
     engine::TMMSpeedButton& PeakButton() const { return *m_peakButton; }
     engine::TMMSpeedButton& BtnRecord() const { return *m_btnRecord; }
+    engine::TMMSpeedButton& BtnPrint() const { return *m_btnPrint; }
+    engine::TMMSpeedButton& BtnOption() const { return *m_btnOption; }
+    /// The options menu's "Einstellungen" item.
+    QAction& OptionsItem() const { return *m_optionsAction; }
+    /// The slide tool windows' commands (Window and screen designer menus).
+    TSlideTools& SlideTools() const { return *m_slideTools; }
+    QMenu& WindowMenu() const { return *m_windowMenu; }
+    QMenu& ScreenDesignerMenu() const { return *m_screenMenu; }
     /// The recorder's dialogs (tests answer them themselves).
     void SetRecorderDialogs(TRecorderDialogs* Dialogs) { m_recorderDialogs = Dialogs; }
     engine::TMMLevel& Level1() const { return *m_level1; }
@@ -102,7 +115,8 @@ public:
     void ClearDiaCache() override;
     void SetCaption(const std::string& Caption) override;
     void ShowMainWindow() override;
-    void CloseToolWindows() override {}
+    void CloseToolWindows() override;
+    void ProjectLoaded() override;
     void BringToFront() override;
     void LockControls(bool Rendering) override;
     void UnlockControls() override;
@@ -139,6 +153,9 @@ private:
     QWidget* buildDisplayPanel();
     void btnCDCopyClick();
     void btnRecordClick();
+    /// The options dialog over the main window; the options are applied
+    /// whenever it closes.
+    void btnOptionClick();
     void helpAbout();
     /// Runs a command of the rules; an error it raises is shown.
     void guarded(const std::function<void()>& Command);
@@ -153,6 +170,7 @@ private:
     std::unique_ptr<TProjectFiles> m_files;
     std::unique_ptr<TRecorderDialogs> m_ownRecorderDialogs;
     TRecorderDialogs* m_recorderDialogs = nullptr;
+    std::unique_ptr<TSlideTools> m_slideTools;
 
     QMenuBar* m_menuBar = nullptr;
     QWidget* m_toolPanel = nullptr;
@@ -168,6 +186,8 @@ private:
     engine::TMMSpeedButton* m_btnSave = nullptr;
     engine::TMMSpeedButton* m_btnInfo = nullptr;
     engine::TMMSpeedButton* m_btnExit = nullptr;
+    engine::TMMSpeedButton* m_btnPrint = nullptr;
+    engine::TMMSpeedButton* m_btnOption = nullptr;
     engine::TMMSpeedButton* m_btnStop = nullptr;
     engine::TMMSpeedButton* m_btnStart = nullptr;
     engine::TMMSpeedButton* m_btnCDCopy = nullptr;
@@ -184,6 +204,10 @@ private:
 
     QMenu* m_fileMenu = nullptr;
     QMenu* m_windowMenu = nullptr;
+    QMenu* m_screenMenu = nullptr;
+    QMenu* m_optionsMenu = nullptr;
+    QAction* m_optionsAction = nullptr;
+    QAction* m_screenLayoutAction = nullptr;
     QMenu* m_helpMenu = nullptr;
     QAction* m_newAction = nullptr;
     QAction* m_openAction = nullptr;

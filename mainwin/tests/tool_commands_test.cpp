@@ -1,0 +1,278 @@
+// The main window's tool commands on the offscreen platform: the Window
+// menu opens and closes each slide tool window and ticks what is shown, the
+// screen designer and the print button open their dialogs over the main
+// window, the options reach an open virtual screen, the windows go with the
+// main window, and the options dialog is applied however it closes.
+
+#include "mainwin/ui/main_form.h"
+#include "mainwin/ui/option_form.h"
+#include "mainwin/ui/slide_tools.h"
+
+#include "arranger/arranger_model.h"
+#include "arranger/time_panel_model.h"
+#include "arranger/ui/arranger_form.h"
+#include "engine/ui/mm_speed_button.h"
+#include "show/language_texts.h"
+#include "show/settings.h"
+#include "slides/ui/design_screen.h"
+#include "slides/ui/dia_pult_form.h"
+#include "slides/ui/print_form.h"
+#include "slides/ui/tray_form.h"
+#include "slides/ui/tray_title_form.h"
+#include "slides/ui/virtual_screen.h"
+
+#include "platform/main_thread.h"
+#include "platform/testing/test_home.h"
+#include "platform/wave_device.h"
+#include "platform/wave_device_list.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace mainwin;
+
+class ToolCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::testsupport::useFreshHome();
+        show::Settings = show::TSettings{};
+        show::LoadLanguageLibrary(std::filesystem::path(KL4STR_LIBRARY_FILE));
+        TMainDialogs Dialogs;
+        Dialogs.Ask = [](QWidget*, const std::string&, bool) { return TAnswer::No; };
+        Dialogs.Message = [](QWidget*, const std::string&, TMessageKind) {};
+        Dialogs.FileName = [](QWidget*, const TFileDialog&, bool) {
+            return std::optional<std::filesystem::path>();
+        };
+        Dialogs.PickFolder = [this](QWidget*, const std::string&, const std::string&) {
+            ++FoldersAsked;
+            return std::optional<std::string>();
+        };
+        TMainForm::SetDialogs(Dialogs);
+        Form = std::make_unique<TMainForm>();
+        ASSERT_TRUE(Form->FormCreate({}));
+        Form->ShowMainWindow();
+    }
+    void TearDown() override {
+        Form.reset();
+        TMainForm::SetDialogs({});
+        settle();
+        platform::processPostedTasks();
+    }
+    /// Windows closed by the user are deleted later, by the event loop.
+    static void settle() {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    /// The Window menu as the user opens it.
+    void openWindowMenu() { emit Form->WindowMenu().aboutToShow(); }
+
+    platform::ScopedWaveDevices Devices{"virtual"};
+    std::unique_ptr<TMainForm> Form;
+    int FoldersAsked = 0;
+};
+
+struct TToolCase {
+    const char* Name;
+    std::function<QAction*(TSlideTools&)> Item;
+    std::function<QWidget*()> Window;
+    bool Modifies; // the project remembers whether it is open
+    int32_t Text;
+};
+
+const TToolCase ToolCases[] = {
+    {"virtual screen", [](TSlideTools& T) { return T.VirtualScreenItem(); },
+     [] { return static_cast<QWidget*>(slides::VirtualScreen); }, true, 70},
+    {"tray window", [](TSlideTools& T) { return T.VirtualTrayItem(); },
+     [] { return static_cast<QWidget*>(slides::TrayForm); }, false, 278},
+    {"light table", [](TSlideTools& T) { return T.VirtualPultItem(); },
+     [] { return static_cast<QWidget*>(slides::DiaPultForm); }, false, 71},
+    {"title editor", [](TSlideTools& T) { return T.TitleEditorItem(); },
+     [] { return static_cast<QWidget*>(slides::TrayTitleForm); }, true, 159},
+};
+
+TEST_F(ToolCommandsTest, EachWindowItemOpensItsWindowAndASecondClickClosesItWithTheTickFollowing) {
+    for (const TToolCase& Case : ToolCases) {
+        SCOPED_TRACE(Case.Name);
+        QAction* Item = Case.Item(Form->SlideTools());
+        EXPECT_EQ(Item->text(), QString::fromStdString(show::LLStr(Case.Text)));
+        Form->Model().ProjectModified = false;
+        Item->trigger();
+        ASSERT_NE(Case.Window(), nullptr);
+        EXPECT_TRUE(Case.Window()->isVisible());
+        EXPECT_EQ(Case.Window()->parentWidget(), Form.get())
+            << "it does not stay above the main window";
+        EXPECT_EQ(Form->Model().ProjectModified, Case.Modifies);
+        openWindowMenu();
+        EXPECT_TRUE(Item->isChecked());
+
+        Item->trigger();
+        settle();
+        EXPECT_EQ(Case.Window(), nullptr);
+        openWindowMenu();
+        EXPECT_FALSE(Item->isChecked());
+    }
+}
+
+TEST_F(ToolCommandsTest, TheVirtualScreenFollowsTheLocatorAndKeepsItsPlaceWhenClosed) {
+    TSlideTools& Tools = Form->SlideTools();
+    Form->ArrangerForm()->Model().LocateTo(12300);
+    Tools.VirtualScreenItem()->trigger();
+    ASSERT_NE(slides::VirtualScreen, nullptr);
+    EXPECT_EQ(&slides::VirtualScreen->Model().Host(), &Tools);
+    EXPECT_EQ(Tools.LocatorTime(), 12300);
+    Tools.VirtualScreenMoved({300, 200});
+    Tools.VirtualScreenItem()->trigger();
+    settle();
+    ASSERT_EQ(slides::VirtualScreen, nullptr);
+    EXPECT_EQ(Tools.VirtualScreenPlace(), (engine::TPoint{300, 200}));
+    // Space in the screen plays, as in the main window.
+    uint16_t Key = 32;
+    Tools.HandlePlayKeys(Key);
+    EXPECT_TRUE(Form->Model().Playing());
+    Form->BtnStop().Click();
+}
+
+TEST_F(ToolCommandsTest, WithoutTrueColourTheVirtualScreenStaysClosed) {
+    Form->Model().TrueColourDisplay = false;
+    Form->SlideTools().VirtualScreenItem()->trigger();
+    EXPECT_EQ(slides::VirtualScreen, nullptr);
+    openWindowMenu();
+    EXPECT_FALSE(Form->SlideTools().VirtualScreenItem()->isEnabled());
+}
+
+TEST_F(ToolCommandsTest, TheOptionsResizeAnOpenVirtualScreenAndSetItsPlaceOnTop) {
+    Form->SlideTools().VirtualScreenItem()->trigger();
+    ASSERT_NE(slides::VirtualScreen, nullptr);
+    const int Width = slides::VirtualScreen->VPanel()->width();
+    show::Settings.PicMixScale = 2;
+    show::Settings.ScreenOnTop = false;
+    Form->Model().ApplyOptions();
+    ASSERT_NE(slides::VirtualScreen, nullptr);
+    EXPECT_GT(slides::VirtualScreen->VPanel()->width(), Width * 3 / 2);
+    EXPECT_FALSE(slides::VirtualScreen->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(slides::VirtualScreen->isVisible());
+    show::Settings.ScreenOnTop = true;
+    Form->Model().ApplyOptions();
+    EXPECT_TRUE(slides::VirtualScreen->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(slides::VirtualScreen->isVisible());
+}
+
+TEST_F(ToolCommandsTest, TheScreenDesignerAndThePrintButtonOpenTheirDialogsOverTheMainWindow) {
+    QMenu& Menu = Form->ScreenDesignerMenu();
+    EXPECT_EQ(Menu.title(), QString::fromStdString(show::LLStr(371)));
+    ASSERT_EQ(Menu.actions().size(), 1);
+    Form->SlideTools().VirtualScreenItem()->trigger();
+    ASSERT_NE(slides::VirtualScreen, nullptr);
+    const int Width = slides::VirtualScreen->VPanel()->width();
+
+    // Accepted, an open virtual screen takes the picture area.
+    Menu.actions().front()->trigger();
+    auto* Designer = Form->findChild<slides::TDesignScreen*>();
+    ASSERT_NE(Designer, nullptr);
+    EXPECT_TRUE(Designer->isModal() || Designer->windowModality() != Qt::NonModal);
+    show::Settings.PicMixScale = 2;
+    Designer->accept();
+    settle();
+    EXPECT_EQ(Form->findChild<slides::TDesignScreen*>(), nullptr);
+    EXPECT_GT(slides::VirtualScreen->VPanel()->width(), Width * 3 / 2);
+
+    Form->BtnPrint().Click();
+    auto* Print = Form->findChild<slides::TPrintForm*>();
+    ASSERT_NE(Print, nullptr);
+    EXPECT_NE(Print->windowModality(), Qt::NonModal);
+    Print->reject();
+    settle();
+    EXPECT_EQ(Form->findChild<slides::TPrintForm*>(), nullptr);
+}
+
+TEST_F(ToolCommandsTest, WhileTheShowPlaysTheSlideWindowsCannotBeUsed) {
+    Form->SlideTools().VirtualTrayItem()->trigger();
+    Form->SlideTools().TitleEditorItem()->trigger();
+    ASSERT_NE(slides::TrayForm, nullptr);
+    Form->BtnStart().Click();
+    ASSERT_TRUE(Form->Model().Playing());
+    EXPECT_FALSE(slides::TrayForm->isEnabled());
+    EXPECT_FALSE(slides::TrayTitleForm->isEnabled());
+    Form->BtnStop().Click();
+    EXPECT_TRUE(slides::TrayForm->isEnabled());
+    EXPECT_TRUE(slides::TrayTitleForm->isEnabled());
+}
+
+TEST_F(ToolCommandsTest, ClosingTheMainWindowClosesEveryToolWindow) {
+    for (const TToolCase& Case : ToolCases)
+        Case.Item(Form->SlideTools())->trigger();
+    for (const TToolCase& Case : ToolCases)
+        ASSERT_NE(Case.Window(), nullptr) << Case.Name;
+    Form->Model().ProjectModified = false;
+    EXPECT_TRUE(Form->close());
+    for (const TToolCase& Case : ToolCases)
+        EXPECT_EQ(Case.Window(), nullptr) << Case.Name << " outlived the main window";
+}
+
+TEST_F(ToolCommandsTest, DestroyingTheMainWindowWithToolWindowsOpenFreesThem) {
+    for (const TToolCase& Case : ToolCases)
+        Case.Item(Form->SlideTools())->trigger();
+    Form.reset();
+    for (const TToolCase& Case : ToolCases)
+        EXPECT_EQ(Case.Window(), nullptr) << Case.Name;
+}
+
+template <typename T> T* child(QWidget& Parent, const char* Name) {
+    T* W = Parent.findChild<T*>(QString::fromLatin1(Name));
+    EXPECT_NE(W, nullptr) << Name;
+    return W;
+}
+
+TEST_F(ToolCommandsTest, TheOptionsAreAppliedAfterCancelForTheGridAndAfterOkForEverything) {
+    using mainwin::ui::TOptionForm;
+    arranger::TArrangerModel& Arranger = Form->ArrangerForm()->Model();
+    EXPECT_EQ(Form->OptionsItem().text(), QString::fromStdString(show::LLStr(56)));
+    EXPECT_EQ(Form->BtnOption().toolTip(), QString::fromStdString(show::LLStr(96)));
+    Form->Model().ProjectModified = false;
+
+    // Cancel: the grid settings moved in the dialog reach the lanes.
+    Form->BtnOption().Click();
+    auto* Dialog = Form->findChild<TOptionForm*>();
+    ASSERT_NE(Dialog, nullptr);
+    EXPECT_NE(Dialog->windowModality(), Qt::NonModal);
+    EXPECT_EQ(child<QComboBox>(*Dialog, "ComboPlay")->count(), int(platform::waveOutGetNumDevs()));
+    child<QPushButton>(*Dialog, "BtnPicPath")->click();
+    EXPECT_EQ(FoldersAsked, 1) << "the folder dialog did not go through the hook";
+    child<QCheckBox>(*Dialog, "CBSnapToGrid")->setChecked(true);
+    child<QSlider>(*Dialog, "sliderGridSteps")->setValue(6);
+    child<QCheckBox>(*Dialog, "CBDrawGrid")->setChecked(true);
+    child<QPushButton>(*Dialog, "BtnCancel")->click();
+    settle();
+    EXPECT_EQ(Form->findChild<TOptionForm*>(), nullptr) << "the dialog was not freed";
+    EXPECT_TRUE(Arranger.Lane(0).SnapToGrid());
+    EXPECT_EQ(Arranger.Parts().TimePanel->GridSteps(), 6);
+    EXPECT_FALSE(Arranger.Lane(0).DrawGrid()) << "Cancel stored more than the grid";
+    EXPECT_FALSE(Form->Model().ProjectModified);
+
+    // OK through the menu item: everything is stored and applied.
+    Form->OptionsItem().trigger();
+    Dialog = Form->findChild<TOptionForm*>();
+    ASSERT_NE(Dialog, nullptr);
+    child<QCheckBox>(*Dialog, "CBDrawGrid")->setChecked(true);
+    child<QPushButton>(*Dialog, "BtnOk")->click();
+    settle();
+    EXPECT_EQ(Form->findChild<TOptionForm*>(), nullptr);
+    EXPECT_TRUE(Arranger.Lane(0).DrawGrid());
+    EXPECT_TRUE(show::Settings.DrawGrid);
+    EXPECT_TRUE(Form->Model().ProjectModified);
+}
+
+} // namespace
