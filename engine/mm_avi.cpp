@@ -56,8 +56,9 @@ TAVISaveOptionsHandler& saveOptionsHandler() {
     return handler;
 }
 
-/// A format record and its extra bytes as one block (18 + cbSize bytes).
-std::vector<uint8_t> formatBytes(const WaveFormatBlock& Format) {
+} // namespace
+
+std::vector<uint8_t> WaveFormatToBytes(const WaveFormatBlock& Format) {
     std::vector<uint8_t> bytes(18 + Format.Extra.size(), 0);
     const TWaveFormatEx& f = Format.Format;
     uint8_t* p = bytes.data();
@@ -79,8 +80,7 @@ std::vector<uint8_t> formatBytes(const WaveFormatBlock& Format) {
     return bytes;
 }
 
-/// The format a block of at least 18 bytes holds (a PCM record when shorter).
-WaveFormatBlock formatFromBytes(const std::vector<uint8_t>& Bytes) {
+WaveFormatBlock WaveFormatFromBytes(const std::vector<uint8_t>& Bytes) {
     WaveFormatBlock block{};
     if (Bytes.size() < 16)
         return block;
@@ -101,8 +101,6 @@ WaveFormatBlock formatFromBytes(const std::vector<uint8_t>& Bytes) {
     }
     return block;
 }
-
-} // namespace
 
 std::string AVIErrorText(AVIRESULT Code) {
     if ((Code & 0xFFFF0000u) == 0x80070000u && (Code & 0xFFFFu) != 0)
@@ -232,7 +230,7 @@ TMMAVIAudioWorker::TMMAVIAudioWorker(TMMAVIStream* Stream, const WaveFormatBlock
     const int32_t start = Stream->GetAVIStreamStart();
     std::vector<uint8_t> bytes(size_t(std::max(Stream->ReadFormatSize(start), 18)), 0);
     Stream->ReadFormat(start, bytes.data(), int32_t(bytes.size()));
-    m_format = formatFromBytes(bytes);
+    m_format = WaveFormatFromBytes(bytes);
     if (FormatsDiffer(&SourceFormat->Format, &m_format.Format))
         m_sourceFormat = CopyWaveFormat(&SourceFormat->Format, SourceFormat->Extra);
 }
@@ -445,7 +443,7 @@ TMMAVIStream* TMMCustomAVIFile::CreateAudioStream(const WaveFormatBlock& Format,
     info.dwStart = 0;
     info.szName = Name;
     TAVIRef<TMMAVIStream> stream(CreateStream(info));
-    const std::vector<uint8_t> bytes = formatBytes(Format);
+    const std::vector<uint8_t> bytes = WaveFormatToBytes(Format);
     stream->SetFormat(stream->GetAVIStreamStart(), bytes.data(), int32_t(bytes.size()));
     TMMAVIStream* result = stream.get();
     result->AddRef();
@@ -516,7 +514,7 @@ TMMAVIStream* CreateTempAudioStream(const WaveFormatBlock& Format) {
     info.szName = "Audio";
     int32_t index = -1;
     CheckAVIError(file->CreateStream(info, index));
-    const std::vector<uint8_t> bytes = formatBytes(Format);
+    const std::vector<uint8_t> bytes = WaveFormatToBytes(Format);
     CheckAVIError(file->SetFormat(index, 0, bytes.data(), int32_t(bytes.size())));
     return new TMMAVIStream({file, index}, 0);
 }

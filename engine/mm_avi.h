@@ -43,6 +43,12 @@ std::string AVIErrorText(AVIRESULT Code);
 /// code (eight upper-case hex digits) and its text.
 void CheckAVIError(AVIRESULT Code);
 
+/// A format record with its extra bytes as a stream stores it (18 + cbSize
+/// bytes), and back (a record of 16 bytes reads as PCM without extra bytes;
+/// a shorter block gives tag 0).
+std::vector<uint8_t> WaveFormatToBytes(const WaveFormatBlock& Format);
+WaveFormatBlock WaveFormatFromBytes(const std::vector<uint8_t>& Bytes);
+
 /// A reference count that starts at 1; Release frees the object at 0.
 class TMMAVIObject : public TMMObject {
 public:

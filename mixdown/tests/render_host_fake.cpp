@@ -1,0 +1,160 @@
+#include "mixdown/tests/render_host_fake.h"
+
+#include "show/settings.h"
+
+#include "platform/main_thread.h"
+
+namespace mixdowntest {
+
+engine::TPackedDIB TClockFrames::FrameAt(int32_t TimeMs) {
+    Times.push_back(TimeMs);
+    engine::TPackedDIB dib = engine::AllocDIB(24, +1, Width, Height, true);
+    uint8_t* bits = engine::DIBBitsPtr(dib.get());
+    const int64_t stride = engine::DIBScanlineBytes(dib.get());
+    for (int32_t y = 0; y < Height; ++y)
+        for (int32_t x = 0; x < Width; ++x) {
+            uint8_t* p = bits + y * stride + 3 * x;
+            p[0] = uint8_t(TimeMs);
+            p[1] = uint8_t(TimeMs >> 8);
+            p[2] = uint8_t(TimeMs >> 16);
+        }
+    return dib;
+}
+
+std::vector<uint8_t> TClockFrames::Pixels(int32_t TimeMs) const {
+    std::vector<uint8_t> out;
+    for (int32_t i = 0; i < Width * Height; ++i) {
+        out.push_back(uint8_t(TimeMs));
+        out.push_back(uint8_t(TimeMs >> 8));
+        out.push_back(uint8_t(TimeMs >> 16));
+    }
+    return out;
+}
+
+TRenderHostFake::TRenderHostFake() {
+    Mixer.SetSampleRate(show::Settings.clampedSampleFreq());
+    MergeFile.Wave()->SetFileMustExist(false);
+    Trigger.OnStop = [this](engine::TObject*) { onStop(); };
+    Trigger.OnBufferFilled = [this](engine::TObject*, engine::PWaveHdr H) {
+        Mixdowns->EncodeRenderBuffer({reinterpret_cast<uint8_t*>(H->lpData), H->dwBytesRecorded});
+    };
+    Mixdowns = std::make_unique<mixdown::TMixdowns>(*this, Mixer, Trigger, MergeFile, CueSignal);
+    Mixdowns->OnRenderDone = [this](bool Complete) { Done.push_back(Complete); };
+}
+
+TRenderHostFake::~TRenderHostFake() {
+    m_token.revoke();
+    if (Trigger.IsStarted())
+        StopPlayback();
+    WaitForRenders();
+    Mixdowns.reset();
+    Trigger.CloseDevice();
+    Trigger.SetInput(nullptr);
+    Trigger.SetOutput(nullptr);
+}
+
+void TRenderHostFake::StartRender(int32_t Start, int32_t End) {
+    m_rendering = true;
+    Locator = Start;
+    Mixer.SetEndTime(End);
+    ++Starts;
+    startPlayback();
+}
+
+void TRenderHostFake::startPlayback() {
+    m_runActive = true;
+    Locked = true;
+    control::TCueSignalSources sources;
+    sources.Show = &Show;
+    sources.Markers = &Markers;
+    sources.SampleRate = show::Settings.clampedSampleFreq();
+    sources.LocalClock = LocalClock;
+    CueSignal.StartCueSignal(Locator, control::CueSignalSlots(mixdown::RenderBufferBytes), sources);
+    try {
+        Mixer.SetSilent(false);
+        Mixer.SetStartTime(Locator);
+        Lanes.listIn(Mixer);
+        Mixdowns->StartRenderChain(mixdown::RenderBufferBytes);
+    } catch (...) {
+        StopPlayback();
+        throw;
+    }
+}
+
+void TRenderHostFake::stopAudioChain() {
+    if (Trigger.IsStarted())
+        Trigger.StopDevice();
+    if (m_aviRender)
+        Mixdowns->CloseAviExport();
+}
+
+void TRenderHostFake::StopPlayback() {
+    stopAudioChain();
+    if (!m_runActive || Trigger.IsStarted())
+        return; // the stop ends after the running cycle, in onStop
+    unwind();
+}
+
+void TRenderHostFake::unwind() {
+    m_runActive = false;
+    if (m_rendering)
+        Locator = m_renderStop;
+    m_rendering = false;
+    m_aviRender = false;
+    if (!m_sectionRender)
+        Locked = false;
+    Mixdowns->RenderStopped();
+}
+
+void TRenderHostFake::onStop() {
+    StopPlayback();
+    Trigger.CloseDevice();
+    if (!m_sectionRender)
+        return;
+    if (HoldSections)
+        HeldSection = [this] { Mixdowns->WMNextSection(); };
+    else
+        platform::postToMainThread(m_token, [this] { Mixdowns->WMNextSection(); });
+}
+
+void TRenderHostFake::BtnStopClick() {
+    if (m_rendering) {
+        m_sectionRender = false;
+        StopPlayback();
+    }
+}
+
+void TRenderHostFake::EndSectionRender() {
+    ++SectionEnds;
+    Locked = false;
+}
+
+mixdown::TFrameSource& TRenderHostFake::AcquireFrameSource() {
+    ++FrameHolds;
+    return Frames;
+}
+
+std::optional<fs::path> TRenderHostFake::AskSaveFileName(const mixdown::TSaveDialog& Dialog) {
+    DialogFilters.push_back(Dialog.Filter);
+    if (SaveAnswers.empty())
+        return std::nullopt;
+    std::optional<fs::path> answer = SaveAnswers.front();
+    SaveAnswers.pop_front();
+    return answer;
+}
+
+void TRenderHostFake::WaitForRenders() {
+    for (int guard = 0; guard < 100000; ++guard) {
+        platform::processPostedTasks();
+        if (!m_rendering && !Trigger.IsOpen() && !m_sectionRender) {
+            // A section's posted successor may still be on its way.
+            platform::waitForPostedTasks(20);
+            if (platform::processPostedTasks() == 0 && !m_rendering && !m_sectionRender)
+                return;
+            continue;
+        }
+        platform::waitForPostedTasks(20);
+    }
+}
+
+} // namespace mixdowntest
