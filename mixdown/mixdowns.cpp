@@ -436,6 +436,11 @@ bool TMixdowns::OpenAviExport() {
     AviTime = 0;
     m_aviSoundBytes = 0;
     m_frames = &m_host.AcquireFrameSource();
+    // The first picture gives the picture stream its format now, so that a
+    // file stopped before its first frame still describes its pictures.
+    m_firstFrame = m_frames->FrameAt(m_aviStart);
+    if (m_firstFrame)
+        m_videoStream->SetFormat(0, m_firstFrame.get(), int32_t(engine::DIBInfoSize(m_firstFrame.get())));
     m_aviActive = true;
     return true;
 }
@@ -455,6 +460,7 @@ void TMixdowns::CloseAviExport() {
     m_audioStream.reset();
     m_videoWriter.reset();
     m_videoStream.reset();
+    m_firstFrame.reset();
     if (m_aviFile.IsOpen()) {
         if (m_aviStarted) {
             try {
@@ -487,7 +493,9 @@ void TMixdowns::WriteAviFrames(engine::PWaveHdr Buffer) {
         // pictures keep to the sound at every rate.
         while (int64_t{AviFrame} * m_aviBytesPerSec < m_aviSoundBytes * AviFps) {
             AviTime = int32_t(std::min<int64_t>(m_aviStart + int64_t{AviFrame} * 1000 / AviFps, INT32_MAX));
-            if (const engine::TPackedDIB dib = m_frames->FrameAt(AviTime))
+            const engine::TPackedDIB dib = AviFrame == 0 && m_firstFrame ? std::move(m_firstFrame)
+                                                                          : m_frames->FrameAt(AviTime);
+            if (dib)
                 m_videoWriter->WriteFrame(AviFrame, dib.get());
             ++AviFrame;
         }

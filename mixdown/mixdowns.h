@@ -204,6 +204,7 @@ private:
     std::unique_ptr<engine::TMMAVIAudioWorker> m_audioWriter;
     std::unique_ptr<engine::TMMAVIVideoWorker> m_videoWriter;
     TFrameSource* m_frames = nullptr;
+    engine::TPackedDIB m_firstFrame; ///< frame 0, taken at the opening
     bool m_aviStarted = false;    ///< the render started: the file is kept
     int64_t m_aviSoundBytes = 0;  ///< source bytes written
     int32_t m_aviStart = 0;       ///< show time of frame 0

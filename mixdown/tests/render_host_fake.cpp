@@ -131,7 +131,7 @@ void TRenderHostFake::EndSectionRender() {
 
 mixdown::TFrameSource& TRenderHostFake::AcquireFrameSource() {
     ++FrameHolds;
-    return Frames;
+    return FrameSourceOverride ? *FrameSourceOverride : Frames;
 }
 
 std::optional<fs::path> TRenderHostFake::AskSaveFileName(const mixdown::TSaveDialog& Dialog) {

@@ -69,6 +69,7 @@ public:
     bool Locked = false;
     int32_t Locator = 0;
     TClockFrames Frames;
+    mixdown::TFrameSource* FrameSourceOverride = nullptr; ///< in place of Frames
     int32_t FrameHolds = 0;
     std::vector<bool> Done; ///< OnRenderDone's answers
     /// Keep the posted next section in HeldSection instead of posting it.
