@@ -1,7 +1,9 @@
 // The AVI unit's objects: error texts, the checks of streams, files and
 // workers, the sound worker's conversion with the rest it carries, the
 // compressor's option records and its dialog hook.
+#include "engine/avi_save_options_model.h"
 #include "engine/tests/avi_fixtures.h"
+#include "engine/tests/avi_options_request.h"
 #include "engine/tests/wave_fixtures.h"
 
 #include "engine/mm_stream.h"
@@ -249,6 +251,47 @@ TEST(AviCompressor, SoundChoicesStartWithTheSourceAndHoldThePcmFormatsItConverts
     EXPECT_EQ(has(8, 1, 22050), 1);
     EXPECT_EQ(has(16, 1, 48000), 1);
     EXPECT_EQ(choices.size(), 20u);
+}
+
+} // namespace
+
+namespace {
+using namespace engine;
+
+TEST(AviOptionsModel, OffersFullFramesAndTheSoundFormatsAndAppliesOnlyWhatChanged) {
+    avitest::TOptionsRequest r;
+    TAVISaveOptionsModel model(r.Request);
+    ASSERT_EQ(model.StreamCount(), 2);
+    EXPECT_EQ(model.StreamTitle(0), "Video: Video");
+    EXPECT_EQ(model.StreamTitle(1), "Audio: Audio");
+    EXPECT_EQ(model.Compressors(), std::vector<std::string>{"full frames (uncompressed)"});
+    EXPECT_FALSE(model.CompressorTakesRates(0));
+    EXPECT_TRUE(model.ShowKeyFrames());
+    EXPECT_TRUE(model.ShowDataRate());
+    EXPECT_EQ(model.KeyFrameEvery(0), 7);
+    EXPECT_EQ(model.DataRateKB(0), 58);
+
+    const std::vector<std::string> names = model.FormatNames(1);
+    const std::vector<WaveFormatBlock> choices = AVIAudioFormatChoices(avitest::TOptionsRequest::pcm(16, 2, 44100));
+    ASSERT_EQ(names.size(), choices.size());
+    EXPECT_EQ(names[0], "PCM, " + GetFormatText(&choices[0].Format));
+    EXPECT_EQ(model.FormatIndex(1), 0);
+    const WaveFormatBlock u8 = avitest::TOptionsRequest::pcm(8, 1, 22050);
+    const auto at = std::find_if(choices.begin(), choices.end(),
+                                 [&](const WaveFormatBlock& f) { return !FormatsDiffer(&f.Format, &u8.Format); });
+    ASSERT_NE(at, choices.end());
+    model.SetFormatIndex(1, int32_t(at - choices.begin()));
+    model.SetDataRateKB(0, 58); // shown unchanged: the bytes stay exact
+    model.SetKeyFrameEvery(0, 0);
+    model.Apply();
+    EXPECT_EQ(r.Video.dwBytesPerSecond, 60000u);
+    EXPECT_EQ(r.Video.dwKeyFrameEvery, 1u);
+    const WaveFormatBlock applied = WaveFormatFromBytes(r.Audio.Format);
+    EXPECT_FALSE(FormatsDiffer(&applied.Format, &u8.Format));
+
+    // A record that holds a choice shows it selected next time.
+    TAVISaveOptionsModel again(r.Request);
+    EXPECT_EQ(again.FormatIndex(1), int32_t(at - choices.begin()));
 }
 
 } // namespace
