@@ -4,8 +4,9 @@
 // Hz, 5 pictures a second), and helpers that read rendered files back
 // through sox and soxi.
 
-#include "mixdown/tests/render_host_fake.h"
+#include "mixdown/testing/render_host_stand_in.h"
 
+#include "arranger/tests/mixer_fixtures.h"
 #include "engine/tests/wave_fixtures.h"
 #include "show/settings.h"
 
@@ -28,7 +29,7 @@ protected:
         show::Settings.HomeMode = 0;
         show::Settings.SampleFreq = 44100;
         show::Settings.AviRate = 5;
-        host = std::make_unique<TRenderHostFake>();
+        host = std::make_unique<TRenderHostStandIn>();
     }
     void TearDown() override {
         host.reset();
@@ -48,7 +49,7 @@ protected:
         return r.exitCode == 0 ? std::stoll(r.out) : -1;
     }
 
-    std::unique_ptr<TRenderHostFake> host;
+    std::unique_ptr<TRenderHostStandIn> host;
 
 private:
     show::TSettings m_saved;

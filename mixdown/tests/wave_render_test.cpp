@@ -15,7 +15,7 @@ using namespace mixdowntest;
 using mixtest::Samples;
 
 /// Two lanes of noise: one sample from 300 ms, one from 1250 ms.
-std::vector<mixtest::SoxInput> layTwoSamples(TRenderHostFake& Host) {
+std::vector<mixtest::SoxInput> layTwoSamples(TRenderHostStandIn& Host) {
     const fs::path a = mixtest::noiseWave(3 * 44100 + 17, 6000, 11);
     const fs::path b = mixtest::noiseWave(2 * 44100 + 5, 6000, 12);
     mixtest::addSample(Host.Lanes[0], a, 300);

@@ -1,10 +1,24 @@
-#include "mixdown/tests/render_host_fake.h"
+#include "mixdown/testing/render_host_stand_in.h"
 
 #include "show/settings.h"
 
 #include "platform/main_thread.h"
 
 namespace mixdowntest {
+
+TLanes::TLanes() {
+    for (size_t i = 0; i < lane.size(); ++i) {
+        lane[i] = std::make_unique<arranger::TAudioPanelModel>();
+        lane[i]->Tag = int32_t(i);
+    }
+}
+
+void TLanes::listIn(arranger::TMixer& Mixer) {
+    Mixer.ClearTracks();
+    for (auto& l : lane)
+        if (l->GetCount() > 0)
+            Mixer.AddTrack(l.get());
+}
 
 engine::TPackedDIB TClockFrames::FrameAt(int32_t TimeMs) {
     Times.push_back(TimeMs);
@@ -31,7 +45,7 @@ std::vector<uint8_t> TClockFrames::Pixels(int32_t TimeMs) const {
     return out;
 }
 
-TRenderHostFake::TRenderHostFake() {
+TRenderHostStandIn::TRenderHostStandIn() {
     Mixer.SetSampleRate(show::Settings.clampedSampleFreq());
     MergeFile.Wave()->SetFileMustExist(false);
     Trigger.OnStop = [this](engine::TObject*) { onStop(); };
@@ -42,7 +56,7 @@ TRenderHostFake::TRenderHostFake() {
     Mixdowns->OnRenderDone = [this](bool Complete) { Done.push_back(Complete); };
 }
 
-TRenderHostFake::~TRenderHostFake() {
+TRenderHostStandIn::~TRenderHostStandIn() {
     m_token.revoke();
     if (Trigger.IsStarted())
         StopPlayback();
@@ -53,7 +67,7 @@ TRenderHostFake::~TRenderHostFake() {
     Trigger.SetOutput(nullptr);
 }
 
-void TRenderHostFake::StartRender(int32_t Start, int32_t End) {
+void TRenderHostStandIn::StartRender(int32_t Start, int32_t End) {
     m_rendering = true;
     Locator = Start;
     Mixer.SetEndTime(End);
@@ -61,7 +75,7 @@ void TRenderHostFake::StartRender(int32_t Start, int32_t End) {
     startPlayback();
 }
 
-void TRenderHostFake::startPlayback() {
+void TRenderHostStandIn::startPlayback() {
     m_runActive = true;
     Locked = true;
     control::TCueSignalSources sources;
@@ -81,21 +95,21 @@ void TRenderHostFake::startPlayback() {
     }
 }
 
-void TRenderHostFake::stopAudioChain() {
+void TRenderHostStandIn::stopAudioChain() {
     if (Trigger.IsStarted())
         Trigger.StopDevice();
     if (m_aviRender)
         Mixdowns->CloseAviExport();
 }
 
-void TRenderHostFake::StopPlayback() {
+void TRenderHostStandIn::StopPlayback() {
     stopAudioChain();
     if (!m_runActive || Trigger.IsStarted())
         return; // the stop ends after the running cycle, in onStop
     unwind();
 }
 
-void TRenderHostFake::unwind() {
+void TRenderHostStandIn::unwind() {
     m_runActive = false;
     if (m_rendering)
         Locator = m_renderStop;
@@ -106,7 +120,7 @@ void TRenderHostFake::unwind() {
     Mixdowns->RenderStopped();
 }
 
-void TRenderHostFake::onStop() {
+void TRenderHostStandIn::onStop() {
     StopPlayback();
     Trigger.CloseDevice();
     if (!m_sectionRender)
@@ -117,24 +131,24 @@ void TRenderHostFake::onStop() {
         platform::postToMainThread(m_token, [this] { Mixdowns->WMNextSection(); });
 }
 
-void TRenderHostFake::BtnStopClick() {
+void TRenderHostStandIn::BtnStopClick() {
     if (m_rendering) {
         m_sectionRender = false;
         StopPlayback();
     }
 }
 
-void TRenderHostFake::EndSectionRender() {
+void TRenderHostStandIn::EndSectionRender() {
     ++SectionEnds;
     Locked = false;
 }
 
-mixdown::TFrameSource& TRenderHostFake::AcquireFrameSource() {
+mixdown::TFrameSource& TRenderHostStandIn::AcquireFrameSource() {
     ++FrameHolds;
     return FrameSourceOverride ? *FrameSourceOverride : Frames;
 }
 
-std::optional<fs::path> TRenderHostFake::AskSaveFileName(const mixdown::TSaveDialog& Dialog) {
+std::optional<fs::path> TRenderHostStandIn::AskSaveFileName(const mixdown::TSaveDialog& Dialog) {
     DialogFilters.push_back(Dialog.Filter);
     if (SaveAnswers.empty())
         return std::nullopt;
@@ -143,7 +157,7 @@ std::optional<fs::path> TRenderHostFake::AskSaveFileName(const mixdown::TSaveDia
     return answer;
 }
 
-void TRenderHostFake::WaitForRenders() {
+void TRenderHostStandIn::WaitForRenders() {
     for (int guard = 0; guard < 100000; ++guard) {
         platform::processPostedTasks();
         if (!m_rendering && !Trigger.IsOpen() && !m_sectionRender) {

@@ -1,5 +1,5 @@
 #pragma once
-// A main window for the render tests: the real chain (mixer, trigger, wave
+// A main window for the render tests and benchmarks: the real chain (mixer, trigger, wave
 // file, cue-signal encoder) and TMixdowns over it, with live playback's
 // start and stop cut down to what a render uses (the render branch of the
 // chain's start, the stop handler that posts the next section, the unwind
@@ -9,11 +9,13 @@
 #include "mixdown/frame_source.h"
 #include "mixdown/mixdowns.h"
 
-#include "arranger/tests/mixer_fixtures.h"
+#include "arranger/audio_panel_model.h"
+#include "arranger/mixer.h"
 #include "control/cue_signal.h"
 #include "engine/mm_marker_list.h"
 #include "show/show_snapshot.h"
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <filesystem>
@@ -23,6 +25,15 @@
 #include <vector>
 
 namespace mixdowntest {
+
+/// The eight audio lanes, numbered as the arranger numbers them.
+struct TLanes {
+    std::array<std::unique_ptr<arranger::TAudioPanelModel>, 8> lane;
+    TLanes();
+    arranger::TAudioPanelModel& operator[](int32_t N) { return *lane[size_t(N)]; }
+    /// Lists every lane that holds a sample, as the main window does.
+    void listIn(arranger::TMixer& Mixer);
+};
 
 namespace fs = std::filesystem;
 
@@ -38,13 +49,13 @@ public:
     std::vector<uint8_t> Pixels(int32_t TimeMs) const;
 };
 
-class TRenderHostFake : public mixdown::TMixdownHost {
+class TRenderHostStandIn : public mixdown::TMixdownHost {
 public:
-    TRenderHostFake();
-    ~TRenderHostFake() override;
+    TRenderHostStandIn();
+    ~TRenderHostStandIn() override;
 
     // --- The show --------------------------------------------------------------
-    mixtest::Lanes Lanes;
+    TLanes Lanes;
     engine::TMMMarkerList Markers;
     int32_t ShowEndMs = 0;
     show::TShowSnapshotStore Show;
