@@ -1,10 +1,15 @@
 #include "show/av_picture_accu.h"
 
+#include "show/accu_rows.h"
+
+#include "platform/parallel_for.h"
+
 #include <algorithm>
-#include <iterator>
+#include <atomic>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace show {
 
@@ -32,12 +37,8 @@ constexpr uint64_t MaxNarrowWeight =
 
 TAVPictureAccu::TAVPictureAccu(int32_t Width, int32_t Height) {
     m_width = roundedWidth(Width);
+    checkedSums(m_width, Height);
     m_height = Height;
-    const size_t sums = checkedSums(m_width, Height);
-    m_sums.resize(sums);
-    m_bytes.resize(sums);
-    m_bitmap = QImage(m_width, m_height, QImage::Format_BGR888);
-    Clear();
 }
 
 bool TAVPictureAccu::SetSize(int32_t Width, int32_t Height) {
@@ -45,22 +46,32 @@ bool TAVPictureAccu::SetSize(int32_t Width, int32_t Height) {
     if (width == m_width && Height == m_height)
         return false;
     const size_t sums = checkedSums(width, Height);
+    // The buffers are made again at the new size when next needed.
     if (sums != m_sums.size()) {
-        std::vector<uint32_t>(sums, 0).swap(m_sums);
-        std::vector<uint8_t>(sums, 0).swap(m_bytes);
+        std::vector<uint32_t>().swap(m_sums);
+        std::vector<uint8_t>().swap(m_bytes);
         std::vector<uint64_t>().swap(m_wideSums);
     }
     m_width = width;
     m_height = Height;
-    m_bitmap = QImage(m_width, m_height, QImage::Format_BGR888);
+    m_peak = {};
+    if (!m_bitmap.isNull())
+        m_bitmap = QImage();
     Clear();
     return true;
 }
 
 void TAVPictureAccu::Clear() {
-    std::fill(m_sums.begin(), m_sums.end(), RoundingBias);
+    m_cleared = true;
     m_wide = false;
     m_weightSinceClear = 0;
+}
+
+void TAVPictureAccu::applyClear() {
+    if (!m_cleared)
+        return;
+    m_sums.assign(size_t(m_width) * size_t(m_height) * 3, RoundingBias);
+    m_cleared = false;
 }
 
 void TAVPictureAccu::widen() {
@@ -68,55 +79,48 @@ void TAVPictureAccu::widen() {
     m_wide = true;
 }
 
-void TAVPictureAccu::AddPicture(int32_t X, int32_t Y, int32_t Brightness,
-                                const TAVPicture& Picture) {
-    const uint32_t weight = uint32_t(std::clamp(Brightness, 0, 1000)) * 65536u / 1000u;
-    // The visible part in top-down accumulator coordinates; 64 bits because
-    // a position near the top of the range plus a width passes 32.
-    const int64_t left = std::max<int64_t>(X, 0);
-    const int64_t right = std::min<int64_t>(int64_t(X) + Picture.Width(), m_width);
-    const int64_t top = std::max<int64_t>(Y, 0);
-    const int64_t bottom = std::min<int64_t>(int64_t(Y) + Picture.Height(), m_height);
-    if (weight == 0 || left >= right || top >= bottom)
-        return;
-    if (!m_wide && m_weightSinceClear + weight > MaxNarrowWeight)
-        widen();
-    m_weightSinceClear += weight;
-    if (m_wide)
-        addRows(m_wideSums, Picture, X, Y, left, right, top, bottom, weight);
-    else
-        addRows(m_sums, Picture, X, Y, left, right, top, bottom, weight);
+QImage& TAVPictureAccu::ownBitmap() {
+    if (m_bitmap.width() != m_width || m_bitmap.height() != m_height)
+        m_bitmap = QImage(m_width, m_height, QImage::Format_BGR888);
+    return m_bitmap;
 }
 
 namespace {
 
-// Sixteen channels at a time so that the compiler turns the block into
-// vector instructions; the rest one by one.
-template <typename SumT>
-void addRow(SumT* __restrict sums, const uint8_t* __restrict bytes, size_t count, SumT weight) {
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16)
-        for (size_t j = 0; j < 16; ++j)
-            sums[i + j] += weight * bytes[i + j];
-    for (; i < count; ++i)
-        sums[i] += weight * bytes[i];
+/// The part of a picture at (x, y) inside an accumulator, in its top-down
+/// rows; empty when nothing of it lies inside. 64 bits because a position
+/// near the top of the range plus a width passes 32.
+struct TClipped {
+    int64_t left, right, top, bottom;
+    bool empty() const { return left >= right || top >= bottom; }
+};
+
+TClipped clip(int32_t x, int32_t y, const TAVPicture& picture, int32_t width, int32_t height) {
+    return {std::max<int64_t>(x, 0), std::min<int64_t>(int64_t(x) + picture.Width(), width),
+            std::max<int64_t>(y, 0), std::min<int64_t>(int64_t(y) + picture.Height(), height)};
 }
 
-/// The largest sum, sixteen lanes at a time for the same reason.
-template <typename SumT> uint64_t largestSum(const std::vector<SumT>& sums) {
-    SumT lanes[16] = {};
-    const SumT* __restrict data = sums.data();
-    const size_t count = sums.size();
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16)
-        for (size_t j = 0; j < 16; ++j)
-            lanes[j] = std::max(lanes[j], data[i + j]);
-    for (; i < count; ++i)
-        lanes[0] = std::max(lanes[0], data[i]);
-    return *std::max_element(std::begin(lanes), std::end(lanes));
+uint32_t weightOf(int32_t brightness) {
+    return uint32_t(std::clamp(brightness, 0, 1000)) * 65536u / 1000u;
 }
 
 } // namespace
+
+void TAVPictureAccu::AddPicture(int32_t X, int32_t Y, int32_t Brightness,
+                                const TAVPicture& Picture) {
+    const uint32_t weight = weightOf(Brightness);
+    const TClipped part = clip(X, Y, Picture, m_width, m_height);
+    if (weight == 0 || part.empty())
+        return;
+    applyClear();
+    if (!m_wide && m_weightSinceClear + weight > MaxNarrowWeight)
+        widen();
+    m_weightSinceClear += weight;
+    if (m_wide)
+        addRows(m_wideSums, Picture, X, Y, part.left, part.right, part.top, part.bottom, weight);
+    else
+        addRows(m_sums, Picture, X, Y, part.left, part.right, part.top, part.bottom, weight);
+}
 
 template <typename SumT>
 void TAVPictureAccu::addRows(std::vector<SumT>& sums, const TAVPicture& picture, int32_t x,
@@ -131,44 +135,25 @@ void TAVPictureAccu::addRows(std::vector<SumT>& sums, const TAVPicture& picture,
         const uint8_t* src =
             picture.Pixels().data() + size_t((pictureRow * pictureWidth + (left - x)) * 3);
         SumT* dst = sums.data() + size_t(((m_height - 1 - row) * m_width + left) * 3);
-        addRow<SumT>(dst, src, count, weight);
+        accurows::addRow(dst, src, count, weight);
     }
 }
 
 template <typename SumT> void TAVPictureAccu::normaliseSums(const std::vector<SumT>& sums) {
-    const uint64_t max = largestSum(sums);
-    if (max <= 0xFFFFFF) {
-        // The integer part of each sum; with the bias a fraction of exactly
-        // one half rounds down.
-        std::transform(sums.begin(), sums.end(), m_bytes.begin(),
-                       [](SumT sum) { return static_cast<uint8_t>(sum >> 16); });
-        return;
-    }
-    // One common factor for the whole frame: sum x 256 div (max + 256).
-    const uint64_t divisor = max + 256;
-    if constexpr (sizeof(SumT) == 4) {
-        // With 32-bit sums the quotient comes from a multiply by the rounded-up
-        // reciprocal 2^40 / divisor (at most 2^16, as divisor > 2^24): the
-        // estimate is the true quotient or one more, settled by one check.
-        // That is far quicker than a division per channel.
-        const uint64_t reciprocal = ((uint64_t(1) << 40) + divisor - 1) / divisor;
-        std::transform(sums.begin(), sums.end(), m_bytes.begin(), [divisor, reciprocal](SumT sum) {
-            uint64_t quotient = uint64_t(sum) * reciprocal >> 32;
-            if (quotient * divisor > uint64_t(sum) * 256)
-                --quotient;
-            return static_cast<uint8_t>(quotient);
-        });
-    } else {
-        // Sums stay below 2^56 (that would take billions of pictures), so the
-        // product fits 64 bits.
-        std::transform(sums.begin(), sums.end(), m_bytes.begin(), [divisor](SumT sum) {
-            return static_cast<uint8_t>(uint64_t(sum) * 256 / divisor);
-        });
-    }
+    const uint64_t max = accurows::largest(sums.data(), sums.size());
+    if (max <= 0xFFFFFF)
+        accurows::integerParts(m_bytes.data(), sums.data(), sums.size());
+    else
+        accurows::dimmed(m_bytes.data(), sums.data(), sums.size(), max);
 }
 
 std::span<const uint8_t> TAVPictureAccu::Normalise() {
-    if (m_wide)
+    const size_t size = size_t(m_width) * size_t(m_height) * 3;
+    if (m_bytes.size() != size)
+        m_bytes.resize(size);
+    if (m_cleared)
+        std::fill(m_bytes.begin(), m_bytes.end(), uint8_t(RoundingBias >> 16));
+    else if (m_wide)
         normaliseSums(m_wideSums);
     else
         normaliseSums(m_sums);
@@ -177,15 +162,223 @@ std::span<const uint8_t> TAVPictureAccu::Normalise() {
 
 uint64_t TAVPictureAccu::Sum(int32_t Column, int32_t Row, int Channel) const {
     const size_t index = (size_t(Row) * size_t(m_width) + size_t(Column)) * 3 + size_t(Channel);
+    if (index >= size_t(m_width) * size_t(m_height) * 3)
+        throw std::out_of_range("no sum at column " + std::to_string(Column) + ", row " +
+                                std::to_string(Row));
+    if (m_cleared)
+        return RoundingBias;
     return m_wide ? m_wideSums.at(index) : m_sums.at(index);
 }
 
 void TAVPictureAccu::DrawTo(QImage& Target) {
     Normalise();
-    if (m_bitmap.isNull())
+    QImage& bitmap = ownBitmap();
+    if (bitmap.isNull())
         return;
-    copyBottomUpBgrInto(m_bytes, m_bitmap);
-    stretchImageOver(m_bitmap, Target);
+    copyBottomUpBgrInto(m_bytes, bitmap);
+    stretchImageOver(bitmap, Target);
+}
+
+// ---- The mix in bands ----------------------------------------------------------
+
+namespace {
+
+/// A placement that adds something, clipped to the accumulator.
+struct TBandPicture {
+    const uint8_t* pixels;
+    int64_t pictureWidth, pictureHeight, x, y;
+    TClipped part;
+    uint32_t weight;
+};
+
+/// What every tile reads: the accumulator's size, the pictures and where
+/// the bytes go (top-down rows).
+struct TBandMix {
+    int32_t width, height;
+    std::span<const TBandPicture> pictures;
+    uint8_t* target;
+    size_t targetStride;
+};
+
+// A tile is a piece of one row whose sums stay in the processor's first-level
+// cache while every picture covering it is added: 1024 pixels, 12 KB of
+// 32-bit sums. Workers take bands of rows, and go through a band from its
+// bottom row up: the pictures store their rows bottom-up, so each picture is
+// then read straight through memory, which the processor can fetch ahead.
+constexpr int64_t TileColumns = 1024;
+constexpr int64_t BandRows = 16;
+
+/// The sums of the columns [c0, c1) of a row into `sums`.
+template <typename SumT>
+void sumTile(const TBandMix& mix, int64_t row, int64_t c0, int64_t c1, SumT* sums) {
+    accurows::fill(sums, size_t(c1 - c0) * 3, TAVPictureAccu::RoundingBias);
+    for (const TBandPicture& p : mix.pictures) {
+        const int64_t left = std::max(p.part.left, c0), right = std::min(p.part.right, c1);
+        if (row < p.part.top || row >= p.part.bottom || left >= right)
+            continue;
+        const int64_t pictureRow = p.pictureHeight - 1 - (row - p.y); // stored bottom-up
+        const uint8_t* src = p.pixels + size_t((pictureRow * p.pictureWidth + (left - p.x)) * 3);
+        const size_t count = size_t(right - left) * 3;
+        accurows::addRow(sums + size_t(left - c0) * 3, src, count, p.weight);
+        // The same piece of the next row up comes next: ask for it now.
+        if (row > p.part.top) {
+            const uint8_t* next = src + size_t(p.pictureWidth) * 3;
+            for (size_t line = 0; line < count; line += 64)
+                __builtin_prefetch(next + line);
+        }
+    }
+}
+
+/// The sum at element Element (column x 3 + channel) of a row, exactly.
+uint64_t sumAt(const TBandMix& mix, int64_t row, int64_t element) {
+    const int64_t column = element / 3;
+    uint64_t sum = TAVPictureAccu::RoundingBias;
+    for (const TBandPicture& p : mix.pictures) {
+        if (row < p.part.top || row >= p.part.bottom || column < p.part.left ||
+            column >= p.part.right)
+            continue;
+        const int64_t pictureRow = p.pictureHeight - 1 - (row - p.y);
+        sum += uint64_t(p.weight) *
+               p.pixels[size_t((pictureRow * p.pictureWidth + (column - p.x)) * 3 + element % 3)];
+    }
+    return sum;
+}
+
+/// Bands of rows handed out to the workers in turn, tile by tile.
+///
+/// The bytes depend on the frame's largest sum, known only when every sum
+/// has been seen. So the first round writes the bytes for a guess: the sum,
+/// with this frame's pictures and weights, at the place where the last mix
+/// had its largest. When the round finds nothing larger, the guess was the
+/// largest and the bytes stand; that holds while a scene's brightest point
+/// stays where it was, as it mostly does from one tick to the next. Else a
+/// second round writes them again for the true largest sum.
+template <typename SumT> class TBandRun {
+public:
+    TBandRun(const TBandMix& mix, int workers) : m_mix(mix) {
+        m_bands = (mix.height + BandRows - 1) / BandRows;
+        // Small frames are not worth a thread.
+        const int64_t work = int64_t(mix.width) * mix.height * int64_t(mix.pictures.size() + 1);
+        const int64_t useful = std::max<int64_t>(1, std::min<int64_t>(m_bands, work >> 18));
+        m_workers = int(std::clamp<int64_t>(workers, 1, useful));
+        m_tiles.resize(size_t(m_workers));
+        for (auto& tile : m_tiles)
+            tile.resize(size_t(std::min<int64_t>(TileColumns, mix.width)) * 3);
+        m_peaks.resize(size_t(m_workers));
+    }
+
+    /// Writes every byte; Peak is the last mix's place of the largest sum
+    /// (row -1: none) and becomes this one's.
+    void run(TAVPictureAccu::TPeak& Peak) {
+        const bool known = Peak.Row >= 0 && Peak.Row < m_mix.height && Peak.Element >= 0 &&
+                           Peak.Element < int64_t(m_mix.width) * 3;
+        // Up to 0xFFFFFF the bytes are the integer parts whatever the largest sum is.
+        const uint64_t guess =
+            std::max<uint64_t>(known ? sumAt(m_mix, Peak.Row, Peak.Element) : 0, 0xFFFFFF);
+        everyTile([this, guess](int64_t row, int64_t c0, SumT* sums, size_t count, uint8_t* bytes,
+                                TWorkerPeak& peak) {
+            const uint64_t max = accurows::largest(sums, count);
+            if (max > peak.value) {
+                const auto at = std::find(sums, sums + count, SumT(max)) - sums;
+                peak = {max, row, c0 * 3 + at};
+            }
+            if (max > guess)
+                m_wrongGuess.store(true, std::memory_order_relaxed);
+            if (m_wrongGuess.load(std::memory_order_relaxed))
+                return; // the second round writes every byte
+            if (guess > 0xFFFFFF)
+                accurows::dimmed(bytes, sums, count, guess);
+            else
+                accurows::integerParts(bytes, sums, count);
+        });
+        TWorkerPeak largest;
+        for (const TWorkerPeak& peak : m_peaks)
+            if (peak.value > largest.value)
+                largest = peak;
+        Peak = {largest.row, largest.element};
+        if (largest.value <= guess)
+            return;
+        // Backwards: the pictures' last rows read are likely still cached.
+        everyTile(
+            [max = largest.value](int64_t, int64_t, SumT* sums, size_t count, uint8_t* bytes,
+                                  TWorkerPeak&) { accurows::dimmed(bytes, sums, count, max); },
+            true);
+    }
+
+private:
+    /// The largest sum a worker met and where, alone on its cache line: the
+    /// workers write theirs all the time.
+    struct alignas(64) TWorkerPeak {
+        uint64_t value = 0;
+        int64_t row = -1;
+        int64_t element = -1;
+    };
+
+    /// Body(row, first column, sums, count, bytes, the worker's peak) for
+    /// every tile, the bands from the first or from the last.
+    template <typename Body> void everyTile(Body body, bool backwards = false) {
+        platform::parallelFor(m_bands, m_workers, [&](int worker, int64_t item) {
+            const int64_t band = backwards ? m_bands - 1 - item : item;
+            SumT* sums = m_tiles[size_t(worker)].data();
+            const int64_t r0 = band * BandRows;
+            for (int64_t row = std::min<int64_t>(r0 + BandRows, m_mix.height) - 1; row >= r0;
+                 --row) {
+                uint8_t* line = m_mix.target + size_t(row) * m_mix.targetStride;
+                for (int64_t c0 = 0; c0 < m_mix.width; c0 += TileColumns) {
+                    const int64_t c1 = std::min<int64_t>(c0 + TileColumns, m_mix.width);
+                    sumTile(m_mix, row, c0, c1, sums);
+                    body(row, c0, sums, size_t(c1 - c0) * 3, line + size_t(c0) * 3,
+                         m_peaks[size_t(worker)]);
+                }
+            }
+        });
+    }
+
+    const TBandMix& m_mix;
+    int64_t m_bands = 0;
+    int m_workers = 1;
+    std::vector<std::vector<SumT>> m_tiles; // one tile's sums per worker
+    std::vector<TWorkerPeak> m_peaks;       // per worker, written by it alone
+    std::atomic<bool> m_wrongGuess{false};
+};
+
+} // namespace
+
+int TAVPictureAccu::DefaultMixWorkers() {
+    return int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 4));
+}
+
+void TAVPictureAccu::MixTo(std::span<const TPicturePlacement> Placements, QImage& Target,
+                           int Workers) {
+    std::vector<TBandPicture> pictures;
+    pictures.reserve(Placements.size());
+    uint64_t totalWeight = 0;
+    for (const TPicturePlacement& p : Placements) {
+        if (!p.Picture)
+            continue;
+        const uint32_t weight = weightOf(p.Brightness);
+        const TClipped part = clip(p.X, p.Y, *p.Picture, m_width, m_height);
+        if (weight == 0 || part.empty())
+            continue;
+        pictures.push_back({p.Picture->Pixels().data(), p.Picture->Width(), p.Picture->Height(),
+                            p.X, p.Y, part, weight});
+        totalWeight += weight;
+    }
+    Clear();
+    const bool direct = Target.format() == QImage::Format_BGR888 && Target.width() == m_width &&
+                        Target.height() == m_height;
+    QImage& bitmap = direct ? Target : ownBitmap();
+    if (!bitmap.isNull()) {
+        // bits() may copy a shared image, so it is taken here and not in the workers.
+        const TBandMix mix{m_width, m_height, pictures, bitmap.bits(),
+                           size_t(bitmap.bytesPerLine())};
+        if (totalWeight > MaxNarrowWeight)
+            TBandRun<uint64_t>(mix, Workers).run(m_peak);
+        else
+            TBandRun<uint32_t>(mix, Workers).run(m_peak);
+    }
+    if (!direct)
+        stretchImageOver(bitmap, Target);
 }
 
 } // namespace show

@@ -12,7 +12,9 @@
 // at 0x7FFF, just under one half, so that taking the integer part rounds.
 // They are kept in 32 bits while the weights added since Clear cannot carry
 // them past 32 bits, and in 64 bits from then on until the next Clear; the
-// results are the same either way. Not shared between threads.
+// results are the same either way. The buffers are made when first needed,
+// so an accumulator that only mixes (MixTo) never holds a frame of sums.
+// Not shared between threads.
 
 #include "show/av_picture.h"
 
@@ -23,6 +25,15 @@
 #include <vector>
 
 namespace show {
+
+/// One picture of a mix: its top-left corner at column X, row Y counted
+/// from the top, weighted by Brightness per mille (clamped to 0..1000).
+struct TPicturePlacement {
+    int32_t X = 0;
+    int32_t Y = 0;
+    int32_t Brightness = 0;
+    const TAVPicture* Picture = nullptr;
+};
 
 class TAVPictureAccu {
 public:
@@ -51,14 +62,36 @@ public:
     /// bitmap and stretches that over the whole target.
     void DrawTo(QImage& Target);
 
+    /// Clear, AddPicture of every placement in order and DrawTo(Target) in
+    /// one step, byte for byte the same, but computed band by band of rows
+    /// small enough for the processor's cache, by up to Workers threads
+    /// that are joined before it returns. A target of format BGR888 and of
+    /// the accumulator's size receives the bytes directly; any other is
+    /// drawn as DrawTo draws. The sums are not kept: the accumulator is
+    /// cleared afterwards. The pictures are only read, and a null one is
+    /// skipped. Not while another thread uses the target or the pictures.
+    void MixTo(std::span<const TPicturePlacement> Placements, QImage& Target,
+               int Workers = DefaultMixWorkers());
+    /// The workers MixTo uses by default: the processor's threads, at most 4.
+    static int DefaultMixWorkers();
+
     /// Normalises the sums and returns the bytes: Width x Height x 3 in the
     /// pictures' layout (bottom-up rows, blue, green, red).
     std::span<const uint8_t> Normalise();
     /// One sum: Channel 0 blue, 1 green, 2 red of the pixel at Column and
     /// bottom-up Row.
     uint64_t Sum(int32_t Column, int32_t Row, int Channel) const;
-    /// The accumulator's own bitmap as last drawn (Width x Height, top-down).
+    /// The accumulator's own bitmap as last drawn (Width x Height, top-down;
+    /// null before the first drawing that needed it).
     const QImage& Bitmap() const { return m_bitmap; }
+
+    /// Where the last MixTo met its largest sum: top-down row and element
+    /// (column x 3 + channel); row -1 before the first mix.
+    struct TPeak {
+        int64_t Row = -1;
+        int64_t Element = -1;
+    };
+    const TPeak& Peak() const { return m_peak; }
 
 private:
     template <typename SumT>
@@ -66,15 +99,21 @@ private:
                  int64_t left, int64_t right, int64_t top, int64_t bottom, uint32_t weight);
     template <typename SumT> void normaliseSums(const std::vector<SumT>& sums);
     void widen();
+    /// Fills the sums with the bias when a Clear is pending.
+    void applyClear();
+    /// The own bitmap at the accumulator's size.
+    QImage& ownBitmap();
 
     int32_t m_width = 0;
     int32_t m_height = 0;
-    std::vector<uint32_t> m_sums;
+    std::vector<uint32_t> m_sums;     // empty until the first AddPicture
     std::vector<uint64_t> m_wideSums; // holds the sums while m_wide is set
     bool m_wide = false;
+    bool m_cleared = true; // every sum is the bias, whatever the buffers hold
     uint64_t m_weightSinceClear = 0;
     std::vector<uint8_t> m_bytes;
     QImage m_bitmap;
+    TPeak m_peak;
 };
 
 } // namespace show

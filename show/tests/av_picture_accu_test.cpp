@@ -232,4 +232,166 @@ TEST(PictureAccuTest, DrawToShowsTheNormalisedFrameTheRightWayUp) {
     EXPECT_EQ(accu.Bitmap().pixel(1, 0), qRgb(60, 50, 40));
 }
 
+// ---- The mix in bands -----------------------------------------------------------
+
+/// The bytes of a mix by the formula alone, independent of the accumulator:
+/// 64-bit sums of bias + weight x byte over every picture covering a pixel,
+/// then the integer part, or sum x 256 div (largest + 256) when the largest
+/// sum passes 0xFFFFFF. Top-down rows, like the screen bitmap.
+Bytes formulaMix(int32_t width, int32_t height, std::span<const TPicturePlacement> placements) {
+    std::vector<uint64_t> sums(size_t(width) * size_t(height) * 3, 0x7FFF);
+    for (const TPicturePlacement& p : placements) {
+        const uint64_t weight = uint64_t(std::clamp(p.Brightness, 0, 1000)) * 65536 / 1000;
+        const TAVPicture& picture = *p.Picture;
+        for (int32_t row = 0; row < picture.Height(); ++row) {
+            for (int32_t column = 0; column < picture.Width(); ++column) {
+                const int64_t x = int64_t(p.X) + column, y = int64_t(p.Y) + row;
+                if (x < 0 || x >= width || y < 0 || y >= height)
+                    continue;
+                const size_t from =
+                    (size_t(picture.Height() - 1 - row) * picture.Width() + size_t(column)) * 3;
+                for (int c = 0; c < 3; ++c)
+                    sums[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)] +=
+                        weight * picture.Pixels()[from + size_t(c)];
+            }
+        }
+    }
+    const uint64_t largest = *std::max_element(sums.begin(), sums.end());
+    Bytes bytes(sums.size());
+    for (size_t i = 0; i < sums.size(); ++i)
+        bytes[i] = uint8_t(largest <= 0xFFFFFF ? sums[i] >> 16 : sums[i] * 256 / (largest + 256));
+    return bytes;
+}
+
+Bytes imageBytes(const QImage& image) {
+    Bytes bytes;
+    for (int row = 0; row < image.height(); ++row)
+        bytes.insert(bytes.end(), image.constScanLine(row),
+                     image.constScanLine(row) + size_t(image.width()) * 3);
+    return bytes;
+}
+
+// Random scenes, some too bright, some with enough pictures for 64-bit sums,
+// mixed in bands by one and by several threads into a screen bitmap: every
+// byte is the formula's.
+TEST(PictureAccuBands, MixedBytesAreTheFormulasForRandomScenes) {
+    std::mt19937 random(2024);
+    const int sceneSizes[] = {1, 3, 16, 40, 300};
+    for (int round = 0; round < 40; ++round) {
+        const int32_t width = int32_t(random() % 300 + 1) / 4 * 4 + 4;
+        const int32_t height = int32_t(random() % 200 + 1);
+        const int count = sceneSizes[round % 5];
+        std::vector<TAVPicture> pictures;
+        pictures.reserve(size_t(count));
+        std::vector<TPicturePlacement> scene;
+        for (int p = 0; p < count; ++p) {
+            pictures.emplace_back(int32_t(random() % 120 + 1), int32_t(random() % 90 + 1));
+            for (uint8_t& b : pictures.back().Pixels())
+                b = uint8_t(random());
+            const int32_t brightness =
+                round % 3 == 0 ? 1000 : int32_t(random() % 1300) - 150; // clamped too
+            scene.push_back({int32_t(random() % uint32_t(width + 60)) - 30,
+                             int32_t(random() % uint32_t(height + 60)) - 30, brightness,
+                             &pictures.back()});
+        }
+        const Bytes expected = formulaMix(width, height, scene);
+        for (int workers : {1, 4}) {
+            TAVPictureAccu accu(width, height);
+            QImage screen(width, height, QImage::Format_BGR888);
+            screen.fill(Qt::green);
+            accu.MixTo(scene, screen, workers);
+            ASSERT_EQ(imageBytes(screen), expected)
+                << "round " << round << ", " << count << " pictures on " << width << " x " << height
+                << ", " << workers << " workers";
+        }
+    }
+}
+
+// One accumulator through a fade and back: each mix starts from the last
+// one's brightest place, which stays put for some steps and moves for
+// others; the bytes are the formula's either way.
+TEST(PictureAccuBands, ASequenceOfScenesStartingFromTheLastPeakGivesTheFormulasBytes) {
+    std::mt19937 random(99);
+    std::vector<TAVPicture> pictures;
+    pictures.reserve(6);
+    for (int p = 0; p < 6; ++p) {
+        pictures.emplace_back(90, 60);
+        for (uint8_t& b : pictures.back().Pixels())
+            b = uint8_t(random());
+    }
+    std::vector<TPicturePlacement> scene;
+    for (int p = 0; p < 6; ++p)
+        scene.push_back({p % 3 * 40, p / 3 * 30, 900, &pictures[size_t(p)]});
+    TAVPictureAccu accu(170, 90);
+    QImage screen(accu.Width(), accu.Height(), QImage::Format_BGR888);
+    int moves = 0;
+    for (int step = 0; step < 40; ++step) {
+        if (step % 4 != 3) // every fourth step the scene stays as it was
+            scene[size_t(random() % 6)].Brightness = int32_t(random() % 1001);
+        const TAVPictureAccu::TPeak before = accu.Peak();
+        accu.MixTo(scene, screen, step % 2 ? 4 : 1);
+        ASSERT_EQ(imageBytes(screen), formulaMix(accu.Width(), accu.Height(), scene))
+            << "step " << step;
+        moves += before.Row != accu.Peak().Row || before.Element != accu.Peak().Element;
+    }
+    EXPECT_GT(moves, 3) << "the brightest place never moved";
+    EXPECT_LT(moves, 40) << "the brightest place never stayed";
+}
+
+TEST(PictureAccuBands, ALargeFrameSplitsIntoBandsForEveryWorker) {
+    // Bands of a quarter megabyte: 3072 pixels a row make seven rows a band.
+    std::vector<TAVPicture> pictures;
+    pictures.reserve(3);
+    std::vector<TPicturePlacement> scene;
+    for (int p = 0; p < 3; ++p) {
+        pictures.emplace_back(1536, 1024);
+        const Bytes pixels = patternPixels(pictures.back().Pixels().size(), uint8_t(p * 50));
+        std::copy(pixels.begin(), pixels.end(), pictures.back().Pixels().begin());
+        scene.push_back({p * 700, p * 300, p == 1 ? 1000 : 700, &pictures.back()});
+    }
+    TAVPictureAccu accu(3072, 1400);
+    QImage screen(3072, 1400, QImage::Format_BGR888);
+    accu.MixTo(scene, screen, 4);
+    EXPECT_EQ(imageBytes(screen), formulaMix(3072, 1400, scene));
+}
+
+TEST(PictureAccuBands, TheTableCasesComeOutOfTheBandsAlike) {
+    const TAVPicture white = solidPicture(4, 1, {255, 254, 1});
+    const TAVPicture warm = solidPicture(4, 1, {50, 100, 200});
+    const struct {
+        const char* what;
+        std::vector<TPicturePlacement> scene;
+        TColorTriple first;
+    } cases[] = {
+        {"half brightness rounds an exact half down", {{0, 0, 500, &white}}, {127, 127, 0}},
+        {"full brightness comes back exactly", {{0, 0, 1000, &white}}, {255, 254, 1}},
+        {"an overbright pair dims by one factor",
+         {{0, 0, 1000, &warm}, {0, 0, 1000, &warm}},
+         {64, 128, 255}},
+        {"no pictures: black", {}, {0, 0, 0}},
+        {"a null picture is skipped", {{0, 0, 1000, nullptr}}, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        TAVPictureAccu accu(4, 1);
+        QImage screen(4, 1, QImage::Format_BGR888);
+        accu.MixTo(c.scene, screen);
+        const Bytes bytes = imageBytes(screen);
+        EXPECT_EQ((TColorTriple{bytes[0], bytes[1], bytes[2]}), c.first) << c.what;
+    }
+}
+
+TEST(PictureAccuBands, AnotherTargetIsDrawnAsDrawToDrawsIt) {
+    TAVPicture picture(6, 3);
+    const Bytes pixels = patternPixels(picture.Pixels().size(), 3);
+    std::copy(pixels.begin(), pixels.end(), picture.Pixels().begin());
+    TAVPictureAccu mixed(6, 3), drawn(6, 3); // 8 wide: stretched into 6
+    QImage byMix(6, 3, QImage::Format_RGB32), byDraw(6, 3, QImage::Format_RGB32);
+    const TPicturePlacement scene[] = {{1, 0, 800, &picture}};
+    mixed.MixTo(scene, byMix);
+    drawn.AddPicture(1, 0, 800, picture);
+    drawn.DrawTo(byDraw);
+    EXPECT_EQ(byMix, byDraw);
+    EXPECT_EQ(mixed.Sum(0, 0, 0), 0x7FFFu) << "the sums are not kept";
+}
+
 } // namespace

@@ -1,0 +1,65 @@
+#pragma once
+// The virtual screen window's size rules, as pure functions of the picture
+// area, the frame allowances and the desktop, so that they are tested
+// without a window system: where the window goes and how large it is, the
+// sizes it may be dragged to, and how a drag keeps the picture area's
+// proportions. "Round" is to the nearest integer with halves to even.
+//
+// Rectangles are the window's outer ones, frame and caption included; the
+// picture area inside is F narrower and C lower. Any thread.
+
+#include "engine/mm_rect.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace slides {
+
+/// What the rules take from the system.
+struct TScreenMetrics {
+    /// Twice the sizing frame's height.
+    int32_t F = 0;
+    /// The caption's height plus twice the sizing frame's height.
+    int32_t C = 0;
+    int32_t DesktopWidth = 0;
+    int32_t DesktopHeight = 0;
+};
+
+/// The window for a picture area of Width x Height shown at Scale, its
+/// top-left corner at (Left, Top); -1 keeps the current coordinate. The
+/// corner is held inside the desktop, and the scale between 1 and the
+/// largest that fits on the desktop from there.
+engine::TRect ScreenGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t Height, double Scale,
+                             engine::TPoint Current, const TScreenMetrics& Metrics);
+
+struct TScreenSizeLimits {
+    /// The maximised window: the desktop.
+    engine::TPoint MaxSize;
+    /// The window's sizes while dragged: 1 to 3 times the picture area.
+    engine::TPoint MinTrack;
+    engine::TPoint MaxTrack;
+};
+
+/// Limits for a picture area of RealSizeX x RealSizeY unscaled pixels.
+TScreenSizeLimits ScreenSizeLimits(int32_t RealSizeX, int32_t RealSizeY, int32_t PicMixScale,
+                                   const TScreenMetrics& Metrics);
+
+/// The side or corner a user drags.
+enum class TSizingEdge { Left, Right, Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight };
+
+/// The dragged rectangle made to keep the picture area at RealSizeX :
+/// RealSizeY, at the geometric mean of the two scales the drag gives; the
+/// dragged sides move, the others stay.
+engine::TRect KeepAspect(const engine::TRect& Dragged, TSizingEdge Edge, int32_t RealSizeX,
+                         int32_t RealSizeY, int32_t F, int32_t C);
+
+/// Which sides a resize moved, from the rectangle before and after: a side
+/// counts when the size across it changed and it moved while the opposite
+/// side did not (else the far side counts). None when the size is the same.
+std::optional<TSizingEdge> DraggedEdge(const engine::TRect& Before, const engine::TRect& After);
+
+/// ScreenScale (per mille) of a panel whose client is PanelClientWidth wide
+/// showing a bitmap BitmapWidth wide; 1000 without a bitmap.
+int32_t ScreenScaleFor(int32_t PanelClientWidth, int32_t BitmapWidth);
+
+} // namespace slides

@@ -1,0 +1,198 @@
+// The virtual screen's size rules without a window: placing and scaling
+// within the desktop, the drag limits, the edge rules that keep the picture
+// area's proportions, and the display scale a resize stores.
+#include "slides/screen_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace slides;
+using engine::TRect;
+
+constexpr TScreenMetrics Metrics{8, 31, 1600, 1200};
+
+TEST(ScreenGeometry, PicMixScaleTwoDragsBetweenOneAndThreeTimesThePictureArea) {
+    const TScreenSizeLimits limits = ScreenSizeLimits(192, 128, 2, Metrics);
+    EXPECT_EQ(limits.MinTrack, (engine::TPoint{8 + 386, 31 + 258}));
+    EXPECT_EQ(limits.MaxTrack, (engine::TPoint{8 + 1154, 31 + 770}));
+    EXPECT_EQ(limits.MaxSize, (engine::TPoint{1600, 1200}));
+}
+
+TEST(ScreenGeometry, TheScaleIsAtLeastOneAndAtMostWhatFitsFromThePlace) {
+    const struct {
+        const char* what;
+        int32_t left, top, width, height;
+        double scale;
+        TScreenMetrics metrics;
+        TRect window;
+    } cases[] = {
+        {"scale 0.5 gives 1",
+         10,
+         20,
+         192,
+         128,
+         0.5,
+         Metrics,
+         {10, 20, 10 + 192 + 8, 20 + 128 + 31}},
+        {"scale 1.5", 0, 0, 192, 128, 1.5, Metrics, {0, 0, 288 + 8, 192 + 31}},
+        // 640 x 480: from (100, 50) kx = (640 - 100 - 8) / 192 = 2.77,
+        // ky = (480 - 50 - 31) / 128 = 3.12; the smaller wins
+        {"scale 10 on a small desktop",
+         100,
+         50,
+         192,
+         128,
+         10,
+         {8, 31, 640, 480},
+         {100, 50, 100 + 532 + 8, 50 + 355 + 31}},
+        // kx = (800 - 8) / 384 = 2.0625 is below ky = (600 - 31) / 256 = 2.22
+        {"the width limits the scale", 0, 0, 384, 256, 3, {8, 31, 800, 600}, {0, 0, 800, 528 + 31}},
+        // ky = (400 - 31) / 256 = 1.44140625 is below kx: 384 x ky = 553.5 -> 554
+        {"the height limits the scale",
+         0,
+         0,
+         384,
+         256,
+         3,
+         {8, 31, 800, 400},
+         {0, 0, 554 + 8, 369 + 31}},
+        {"a place past the desktop is held inside",
+         5000,
+         5000,
+         192,
+         128,
+         1,
+         Metrics,
+         {1600 - 192 - 8, 1200 - 128 - 31, 1600, 1200}},
+        {"a negative place is held at 0",
+         -300,
+         -7,
+         192,
+         128,
+         1,
+         Metrics,
+         {0, 0, 192 + 8, 128 + 31}},
+        // The window is larger than the desktop: the bounds come reversed.
+        {"a board wider than the desktop",
+         100,
+         100,
+         2000,
+         128,
+         1,
+         Metrics,
+         {0, 100, 2000 + 8, 100 + 128 + 31}},
+        {"a board wider than the desktop placed left of it",
+         -900,
+         100,
+         2000,
+         128,
+         1,
+         Metrics,
+         {-408, 100, -408 + 2000 + 8, 100 + 128 + 31}},
+        {"no scale at all",
+         0,
+         0,
+         192,
+         128,
+         std::numeric_limits<double>::quiet_NaN(),
+         Metrics,
+         {0, 0, 200, 159}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ScreenGeometry(c.left, c.top, c.width, c.height, c.scale, {0, 0}, c.metrics),
+                  c.window)
+            << c.what;
+    }
+}
+
+TEST(ScreenGeometry, MinusOneKeepsTheCurrentCoordinate) {
+    EXPECT_EQ(ScreenGeometry(-1, 40, 192, 128, 1, {77, 88}, Metrics),
+              (TRect{77, 40, 77 + 200, 40 + 159}));
+    EXPECT_EQ(ScreenGeometry(10, -1, 192, 128, 1, {77, 88}, Metrics),
+              (TRect{10, 88, 10 + 200, 88 + 159}));
+}
+
+TEST(ScreenGeometry, ScaledSizesRoundHalvesToEven) {
+    // 192 x 1.0078125 = 193.5 -> 194; 4 x 1.125 = 4.5 -> 4
+    EXPECT_EQ(ScreenGeometry(0, 0, 192, 128, 1.0078125, {0, 0}, Metrics).Width(), 194 + 8);
+    EXPECT_EQ(ScreenGeometry(0, 0, 4, 128, 1.125, {0, 0}, Metrics).Width(), 4 + 8);
+}
+
+// Every edge rule keeps the picture area at RealSizeX : RealSizeY and moves
+// only the sides it names.
+TEST(ScreenGeometry, EachEdgeRuleKeepsTheProportions) {
+    const int32_t F = 8, C = 31;
+    // Dragged to a picture area of 300 x 100 (kx = 1.5625, ky = 0.78125,
+    // k = 1.10485): 212 x 141 after the rule.
+    const TRect dragged{100, 200, 100 + 300 + F, 200 + 100 + C};
+    const int32_t w = 212 + F, h = 141 + C;
+    const struct {
+        TSizingEdge edge;
+        TRect kept;
+    } cases[] = {
+        {TSizingEdge::Left, {dragged.Right - w, 200, dragged.Right, 200 + h}},
+        {TSizingEdge::BottomLeft, {dragged.Right - w, 200, dragged.Right, 200 + h}},
+        {TSizingEdge::Right, {100, 200, 100 + w, 200 + h}},
+        {TSizingEdge::Bottom, {100, 200, 100 + w, 200 + h}},
+        {TSizingEdge::BottomRight, {100, 200, 100 + w, 200 + h}},
+        {TSizingEdge::Top, {100, dragged.Bottom - h, 100 + w, dragged.Bottom}},
+        {TSizingEdge::TopRight, {100, dragged.Bottom - h, 100 + w, dragged.Bottom}},
+        {TSizingEdge::TopLeft,
+         {dragged.Right - w, dragged.Bottom - h, dragged.Right, dragged.Bottom}},
+    };
+    for (const auto& c : cases) {
+        const TRect kept = KeepAspect(dragged, c.edge, 192, 128, F, C);
+        EXPECT_EQ(kept, c.kept) << int(c.edge);
+        const double ratio = double(kept.Width() - F) / (kept.Height() - C);
+        EXPECT_NEAR(ratio, 192.0 / 128.0, 0.01) << int(c.edge);
+    }
+}
+
+TEST(ScreenGeometry, DraggingTheRightEdgeMakesTheHeightFollow) {
+    // From 192 x 128 to 384 wide: k = sqrt(2 x 1) = 1.414 -> 272 x 181.
+    const TRect kept = KeepAspect({0, 0, 384 + 8, 128 + 31}, TSizingEdge::Right, 192, 128, 8, 31);
+    EXPECT_EQ(kept, (TRect{0, 0, 272 + 8, 181 + 31}));
+}
+
+TEST(ScreenGeometry, ARectangleSmallerThanItsFrameCollapsesToTheFrame) {
+    const TRect kept = KeepAspect({50, 50, 52, 60}, TSizingEdge::BottomRight, 192, 128, 8, 31);
+    EXPECT_EQ(kept, (TRect{50, 50, 58, 81}));
+}
+
+TEST(ScreenGeometry, TheDraggedEdgeIsTheSidesThatMoved) {
+    const TRect before{100, 100, 400, 300};
+    const struct {
+        TRect after;
+        std::optional<TSizingEdge> edge;
+    } cases[] = {
+        {{100, 100, 400, 300}, std::nullopt},
+        {{150, 130, 450, 330}, std::nullopt}, // moved, not sized
+        {{90, 100, 400, 300}, TSizingEdge::Left},
+        {{100, 100, 420, 300}, TSizingEdge::Right},
+        {{100, 90, 400, 300}, TSizingEdge::Top},
+        {{100, 100, 400, 320}, TSizingEdge::Bottom},
+        {{90, 90, 400, 300}, TSizingEdge::TopLeft},
+        {{100, 90, 420, 300}, TSizingEdge::TopRight},
+        {{90, 100, 400, 320}, TSizingEdge::BottomLeft},
+        {{100, 100, 420, 320}, TSizingEdge::BottomRight},
+        {{90, 100, 410, 300}, TSizingEdge::Right}, // both sides moved: the far one counts
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DraggedEdge(before, c.after), c.edge)
+            << c.after.Left << "," << c.after.Top << "," << c.after.Right << "," << c.after.Bottom;
+}
+
+TEST(ScreenGeometry, TheDisplayScaleIsThePanelOverTheBitmapRoundedHalfToEven) {
+    const struct {
+        int32_t panel, bitmap, scale;
+    } cases[] = {{192, 192, 1000},  {288, 192, 1500},  {1001, 2000, 500},
+                 {1003, 2000, 502}, {2001, 4000, 500}, {100, 0, 1000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ScreenScaleFor(c.panel, c.bitmap), c.scale) << c.panel << "/" << c.bitmap;
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+#include "slides/ui/virtual_screen.h"
+
+#include "show/settings.h"
+#include "show/ui/key_codes.h"
+#include "show/ui/window_utils.h"
+
+#include "engine/ui/mm_screen.h"
+
+#include "platform/main_thread.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+
+namespace slides {
+
+TVirtualScreen* VirtualScreen = nullptr;
+
+// ---- VPanel ---------------------------------------------------------------------
+
+TVirtualScreenPanel::TVirtualScreenPanel(TPictureMixer& Mixer, QWidget* Parent)
+    : QFrame(Parent), m_mixer(Mixer) {
+    setObjectName("VPanel");
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(1);
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TVirtualScreenPanel::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRect inside = contentsRect();
+    const QImage& bitmap = m_mixer.ScreenBitmap();
+    if (bitmap.isNull()) {
+        painter.fillRect(inside, Qt::black);
+    } else {
+        // Converted once per render rather than on every stretch.
+        if (m_shownRender != m_mixer.Renders() || m_shown.size() != bitmap.size()) {
+            m_shown = bitmap.convertToFormat(QImage::Format_RGB32);
+            m_shownRender = m_mixer.Renders();
+        }
+        painter.drawImage(inside, m_shown);
+    }
+    painter.end();
+    QFrame::paintEvent(event); // the bevel
+}
+
+// ---- The window -----------------------------------------------------------------
+
+TVirtualScreen::TVirtualScreen(TVirtualScreenHost& Host, QWidget* Parent)
+    : QWidget(Parent, Qt::Tool), m_model(Host) {
+    setObjectName("VirtualScreen");
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (show::Settings.ScreenOnTop)
+        setWindowFlag(Qt::WindowStaysOnTopHint);
+    setWindowTitle(QString::fromStdString(TVirtualScreenModel::Caption()));
+
+    m_panel = new TVirtualScreenPanel(m_model.Mixer(), this);
+    m_popup = new QMenu(this);
+    m_popup->setObjectName("VScreenPopup");
+    m_screenDesigner =
+        m_popup->addAction(QString::fromStdString(TVirtualScreenModel::ScreenDesignerCaption()));
+    m_screenDesigner->setObjectName("ScreenDesigner");
+    connect(m_screenDesigner, &QAction::triggered, this,
+            [this] { m_model.Host().ScreenDesignerClick(); });
+    m_panel->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_panel, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_popup->popup(m_panel->mapToGlobal(at)); });
+    setFocusPolicy(Qt::StrongFocus);
+
+    m_timer.SetEnabled(false); // until shown
+    m_timer.SetCallBackMode(engine::cmThread);
+    m_timer.SetInterval(100);
+    m_timer.SetOnTimer([this](engine::TObject*) { TimerTick(); });
+
+    const TScreenMetrics metrics = SystemMetrics();
+    const engine::TRect outer = m_model.CreationGeometry({x(), y()}, metrics);
+    applySizeLimits();
+    placeOuter(outer, metrics);
+    m_loading = false;
+}
+
+TVirtualScreen::~TVirtualScreen() {
+    m_timer.SetOnTimer(nullptr);
+    m_timer.SetEnabled(false);
+    if (VirtualScreen == this)
+        VirtualScreen = nullptr;
+}
+
+TScreenMetrics TVirtualScreen::SystemMetrics() {
+    const QSize desktop = show::screenSize();
+    return {2 * engine::SizingFrameHeight(), engine::CaptionFrameHeight(), desktop.width(),
+            desktop.height()};
+}
+
+engine::TRect TVirtualScreen::outerRect(const TScreenMetrics& metrics) const {
+    // Qt places a window by its frame and sizes it by its inside.
+    return {x(), y(), x() + width() + metrics.F, y() + height() + metrics.C};
+}
+
+void TVirtualScreen::placeOuter(const engine::TRect& outer, const TScreenMetrics& metrics) {
+    m_adjusting = true;
+    move(outer.Left, outer.Top);
+    resize(std::max(outer.Width() - metrics.F, 1), std::max(outer.Height() - metrics.C, 1));
+    m_adjusting = false;
+    m_lastOuter = outerRect(metrics); // as the size limits let it be
+    m_panel->setGeometry(rect());
+}
+
+void TVirtualScreen::applySizeLimits() {
+    const TScreenMetrics metrics = SystemMetrics();
+    const TScreenSizeLimits limits = m_model.SizeLimits(metrics);
+    setMinimumSize(std::max(limits.MinTrack.X - metrics.F, 1),
+                   std::max(limits.MinTrack.Y - metrics.C, 1));
+    setMaximumSize(std::max(limits.MaxTrack.X - metrics.F, 1),
+                   std::max(limits.MaxTrack.Y - metrics.C, 1));
+}
+
+void TVirtualScreen::SetScreenGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t Height,
+                                       double Scale) {
+    const TScreenMetrics metrics = SystemMetrics();
+    const engine::TRect outer =
+        m_model.SetScreenGeometry(Left, Top, Width, Height, Scale, {x(), y()}, metrics);
+    applySizeLimits(); // the picture area may have changed with the options
+    placeOuter(outer, metrics);
+    m_panel->update();
+}
+
+void TVirtualScreen::TimerTick() {
+    m_model.Tick();
+    m_panel->update();
+}
+
+void TVirtualScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_timer.SetEnabled(true);
+}
+
+void TVirtualScreen::closeEvent(QCloseEvent* event) {
+    m_timer.SetEnabled(false);
+    if (VirtualScreen == this)
+        VirtualScreen = nullptr;
+    m_model.Host().VirtualScreenClosed();
+    QWidget::closeEvent(event);
+}
+
+void TVirtualScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const TScreenMetrics metrics = SystemMetrics();
+    const engine::TRect now = outerRect(metrics);
+    if (!m_adjusting && !m_loading) {
+        // A drag: the sides that moved follow the picture area's proportions.
+        if (const auto edge = DraggedEdge(m_lastOuter, now)) {
+            const engine::TRect kept =
+                KeepAspect(now, *edge, show::Settings.clampedRealSizeX(),
+                           show::Settings.clampedRealSizeY(), metrics.F, metrics.C);
+            if (kept != now) {
+                placeOuter(kept, metrics);
+                return; // the resize of that placement does the rest
+            }
+        }
+    }
+    m_lastOuter = now;
+    m_panel->setGeometry(rect());
+    if (!m_loading) {
+        m_model.Host().VirtualScreenMoved({x(), y()});
+        // The panel's whole width, as the scale was given for: opening the
+        // window at a scale then keeps that scale.
+        m_model.Resized(m_panel->width());
+    }
+    m_panel->update();
+}
+
+void TVirtualScreen::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    const TScreenMetrics metrics = SystemMetrics();
+    const engine::TRect now = outerRect(metrics);
+    if (now.Width() == m_lastOuter.Width() && now.Height() == m_lastOuter.Height())
+        m_lastOuter = now; // a move; a drag of a left or top side is the resize's
+    if (!m_loading)
+        m_model.Host().VirtualScreenMoved({x(), y()});
+}
+
+void TVirtualScreen::keyPressEvent(QKeyEvent* event) {
+    const uint16_t code = show::WindowsKeyCode(event->key());
+    uint16_t key = code;
+    if (code != 0)
+        m_model.Host().HandlePlayKeys(key);
+    if (code != 0 && key == 0)
+        event->accept(); // consumed by the play keys
+    else
+        QWidget::keyPressEvent(event);
+}
+
+} // namespace slides
