@@ -113,6 +113,8 @@ public:
 
     /// A mixed value had to be held since the last Open or Start. Any thread.
     bool Overload() const { return m_overload.load(std::memory_order_relaxed); }
+    /// Forgets the overload (the main window's "OVER" lamp was clicked). Any thread.
+    void ClearOverload() { m_overload.store(false, std::memory_order_relaxed); }
     bool IsOpen() const { return m_opened.load(); }
 
     /// The peak of each track at a time-line position (Ms): entry i for the

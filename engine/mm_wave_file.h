@@ -53,10 +53,10 @@ public:
     uint8_t SilenceByte() const { return m_silence.load(); }
     /// The wave was opened (source) or created (sink) by Open.
     bool IsOpen() const { return m_open.load(); }
-    /// Every buffer that reached the sink since its file was created went
-    /// into the file: false once one was lost (the volume was full or the
-    /// write failed). Any thread.
-    bool AllBuffersWritten() const { return !m_writeFailed.load(); }
+    /// A write failed or the volume ran short since the file was created:
+    /// the recording has ended and the file is being (or was) closed. The
+    /// thread that writes may ask after each buffer.
+    bool WriteFailed() const { return m_writeFailed.load(); }
 
     void SetPWaveFormat(PWaveFormat Format) override;
     void Open() override;

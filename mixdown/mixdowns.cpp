@@ -347,14 +347,14 @@ void TMixdowns::fail(const std::string& Text) {
 }
 
 void TMixdowns::mergeFileClosed() {
-    if (m_host.Rendering() && !m_aviRender && !m_mergeFile.AllBuffersWritten())
+    if (m_host.Rendering() && !m_aviRender && m_mergeFile.WriteFailed())
         fail(m_fileName.string() + ": " + engine::LoadMMString(TextDiskFull));
 }
 
 void TMixdowns::RenderStopped() {
     if (!m_renderActive)
         return;
-    if (!m_aviRender && !m_mergeFile.AllBuffersWritten() && !m_failed) {
+    if (!m_aviRender && m_mergeFile.WriteFailed() && !m_failed) {
         m_failed = true;
         m_failure = m_fileName.string() + ": " + engine::LoadMMString(TextDiskFull);
     }

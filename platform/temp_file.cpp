@@ -47,6 +47,14 @@ fs::path privateCacheDir(std::string_view name) {
     return ensurePrivateFolder(cacheDir() / fs::path(name));
 }
 
+fs::path privateRuntimeDir() {
+    if (const char* home = std::getenv("KALEON_HOME"); home && *home)
+        return ensurePrivateFolder(fs::path(home) / "run");
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+        return ensurePrivateFolder(fs::path(runtime) / "kaleon");
+    return ensurePrivateFolder(privateTempDir() / "run");
+}
+
 bool createFileExclusively(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)

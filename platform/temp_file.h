@@ -16,6 +16,12 @@ std::filesystem::path privateTempDir();
 /// or is not private (another owner, others may enter it, a link).
 std::filesystem::path privateCacheDir(std::string_view name);
 
+/// The private folder (mode 0700) for this user's running programs (locks
+/// and local sockets): $KALEON_HOME/run, else $XDG_RUNTIME_DIR/kaleon, else
+/// run/ inside privateTempDir(). Created on demand; throws std::runtime_error
+/// when it cannot be created or is not private.
+std::filesystem::path privateRuntimeDir();
+
 /// Creates a new empty file named prefix + unique part + suffix in
 /// privateTempDir() and returns its path. Throws std::runtime_error.
 std::filesystem::path createTempFile(std::string_view prefix, std::string_view suffix);

@@ -210,6 +210,16 @@ bool VirtualWaveDevice::takes(const WaveFormatEx& Format) {
            Format.nSamplesPerSec >= 1 && Format.nSamplesPerSec <= 200000;
 }
 
+void VirtualWaveDevice::setHighestRate(uint32_t Hz) {
+    std::lock_guard lock(m_mutex);
+    m_highestRate = Hz;
+}
+
+bool VirtualWaveDevice::accepts(const WaveFormatEx& Format) const {
+    std::lock_guard lock(m_mutex);
+    return takes(Format) && (m_highestRate == 0 || Format.nSamplesPerSec <= m_highestRate);
+}
+
 std::vector<uint8_t> VirtualWaveDevice::played() const {
     std::lock_guard lock(m_mutex);
     return m_played;
@@ -282,7 +292,7 @@ void VirtualWaveDevice::settle() {
 
 std::unique_ptr<WavePort> VirtualWaveDevice::openPort(bool Output, const WaveFormatEx& Format,
                                                       MMRESULT& Error) {
-    if (!takes(Format)) {
+    if (!accepts(Format)) {
         Error = WAVERR_BADFORMAT;
         return nullptr;
     }

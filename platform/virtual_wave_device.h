@@ -86,6 +86,11 @@ public:
     /// Whether the device takes Format: PCM of 8 or 16 bits (unsigned 8, or
     /// signed little-endian), 1 or 2 channels, 1..200000 Hz.
     static bool takes(const WaveFormatEx& Format);
+    /// Makes the device refuse rates above Hz in queries and opens, as a
+    /// card that has no 48 kHz does (0: every rate it takes).
+    void setHighestRate(uint32_t Hz);
+    /// Whether this device opens Format: takes() within its highest rate.
+    bool accepts(const WaveFormatEx& Format) const;
 
     /// What the output played since the last clearPlayed() (kept in memory
     /// only without a capture file).
@@ -132,6 +137,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_settled;
     uint32_t m_formats = WAVE_FORMAT_ALL_BANDS;
+    uint32_t m_highestRate = 0;
     std::vector<uint8_t> m_played;
     int64_t m_playedBytes = 0;
     std::FILE* m_capture = nullptr;

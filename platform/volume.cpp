@@ -1,5 +1,6 @@
 #include "platform/volume.h"
 
+#include <cctype>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -40,23 +41,52 @@ bool removableDevice(dev_t device) {
     return false;
 }
 
-VolumeKind systemKind(const fs::path& path) {
-    const fs::path p = existingAncestor(path);
+struct MountEntry {
+    std::string mountPoint;
+    std::string type;
+};
+
+/// The mount table writes blanks, tabs, newlines and backslashes in its
+/// fields as three octal digits after a backslash.
+std::string unescapeMountField(const std::string& field) {
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() &&
+            std::isdigit(static_cast<unsigned char>(field[i + 1])) &&
+            std::isdigit(static_cast<unsigned char>(field[i + 2])) &&
+            std::isdigit(static_cast<unsigned char>(field[i + 3]))) {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+/// The mount that holds the path: the longest mount point that is the
+/// path's nearest existing ancestor or lies above it.
+std::optional<MountEntry> mountOf(const fs::path& path) {
+    const std::string target = existingAncestor(path).string();
     std::ifstream mounts("/proc/self/mounts");
-    std::string device, mountPoint, type, rest;
-    std::string bestType;
-    size_t bestLength = 0;
-    const std::string target = p.string();
-    while (mounts >> device >> mountPoint >> type && std::getline(mounts, rest)) {
+    std::string device, field, type, rest;
+    std::optional<MountEntry> best;
+    while (mounts >> device >> field >> type && std::getline(mounts, rest)) {
+        const std::string mountPoint = unescapeMountField(field);
         const bool matches =
             target == mountPoint ||
             (target.starts_with(mountPoint) &&
              (mountPoint == "/" || (target.size() > mountPoint.size() && target[mountPoint.size()] == '/')));
-        if (matches && mountPoint.size() >= bestLength) {
-            bestLength = mountPoint.size();
-            bestType = type;
-        }
+        if (matches && (!best || mountPoint.size() >= best->mountPoint.size()))
+            best = MountEntry{mountPoint, type};
     }
+    return best;
+}
+
+VolumeKind systemKind(const fs::path& path) {
+    const fs::path p = existingAncestor(path);
+    const std::optional<MountEntry> mount = mountOf(p);
+    const std::string bestType = mount ? mount->type : std::string();
     if (bestType.empty())
         return VolumeKind::Unknown;
     for (const char* remote : {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p", "afs"})
@@ -90,6 +120,11 @@ std::optional<DiskSpace> diskSpace(const fs::path& path) {
         return std::nullopt;
     return DiskSpace{static_cast<uint64_t>(info.f_bavail) * info.f_frsize,
                      static_cast<uint64_t>(info.f_blocks) * info.f_frsize};
+}
+
+fs::path mountPoint(const fs::path& path) {
+    const std::optional<MountEntry> mount = mountOf(path);
+    return mount ? fs::path(mount->mountPoint) : fs::path();
 }
 
 VolumeKind volumeKind(const fs::path& path) {

@@ -20,6 +20,9 @@ struct DiskSpace {
 /// parent); nullopt when the system cannot tell.
 std::optional<DiskSpace> diskSpace(const std::filesystem::path& path);
 VolumeKind volumeKind(const std::filesystem::path& path);
+/// The mount point of the volume holding `path` (its nearest existing
+/// parent), as the user knows the volume; empty when the system cannot tell.
+std::filesystem::path mountPoint(const std::filesystem::path& path);
 
 struct VolumeHooks {
     std::function<std::optional<DiskSpace>(const std::filesystem::path&)> space;

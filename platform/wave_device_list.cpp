@@ -32,7 +32,7 @@ public:
         const WaveStepAction action = m_device->step(WaveStep::Query);
         if (action.kind == WaveStepAction::Kind::Fail)
             return action.error;
-        return VirtualWaveDevice::takes(Format) ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
+        return m_device->accepts(Format) ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
     }
 
     MMRESULT openPort(bool Output, const WaveFormatEx& Format,

@@ -506,6 +506,10 @@ void TArrangerForm::ShowTrackPeaks(const std::array<int32_t, AudioLaneCount>& Pe
             m_audioHeaders[i]->SetPeak(Peaks[i]);
 }
 
+void TArrangerForm::HandOverSnapshotCollection() {
+    m_collectTimer->stop();
+}
+
 void TArrangerForm::ResetTrackPeakMeters() {
     for (TAudioStatusPanel* header : m_audioHeaders)
         header->ResetPeak();

@@ -90,6 +90,9 @@ public:
 
     /// The program is ending: the window may close.
     void AllowClose() { m_closeAllowed = true; }
+    /// The main window's 100 ms timer frees the players' old snapshots from
+    /// now on: the window's own collecting stops.
+    void HandOverSnapshotCollection();
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;

@@ -4,6 +4,7 @@
 #include "control/testing/aux_show.h"
 #include "control/testing/noise.h"
 #include "control/testing/quinta_decoder.h"
+#include "control/testing/state_packets.h"
 #include "engine/mm_marker_list.h"
 #include "platform/clock.h"
 #include "show/show_snapshot.h"
@@ -57,7 +58,7 @@ int16_t sampleAt(const TBytes& Buffer, std::size_t Frame, int Channel) {
 }
 
 bool bitAt(const TBytes& Buffer, std::size_t Frame, int Channel) {
-    return (Buffer[Frame * 4 + std::size_t(Channel) * 2] & 1u) != 0;
+    return control::testing::LsbAt(Buffer, Frame, Channel);
 }
 
 enum class Writer { TimeCode, Packets, PacketsAt, Words, WordsAt, Track, TrackAt };
@@ -425,113 +426,36 @@ TEST(CueSignal, TimeCodeFillsTheWholeBufferAndNothingPastIt) {
 
 // --- State packets, read back by a small UART decoder ---------------------------
 
-/// The test's own table: the plain CRC-16 (0x1021, most significant bit
-/// first) of every byte, then entries 0-23, 64-191, 24-63, 192-255.
-std::array<uint16_t, 256> expectedCrcTable() {
-    std::array<uint16_t, 256> plain{};
-    for (uint32_t byte = 0; byte < 256; ++byte) {
-        uint16_t remainder = 0;
-        for (int bit = 7; bit >= 0; --bit) {
-            const bool top = ((remainder >> 15) & 1) != ((byte >> bit) & 1);
-            remainder = uint16_t(remainder << 1);
-            if (top)
-                remainder ^= 0x1021;
-        }
-        plain[byte] = remainder;
-    }
-    std::array<uint16_t, 256> table{};
-    std::size_t out = 0;
-    for (auto [from, to] : {std::pair{0, 24}, {64, 192}, {24, 64}, {192, 256}})
-        for (int i = from; i < to; ++i)
-            table[out++] = plain[std::size_t(i)];
-    return table;
-}
+// The receiver is control/testing/state_packets.h; here its findings fail
+// the test.
+using Packet = control::testing::TReceivedPacket;
+using control::testing::ReceiverCrcTable;
 
-uint16_t receiverCrc(std::span<const uint8_t> Body) {
-    static const std::array<uint16_t, 256> table = expectedCrcTable();
-    uint16_t crc = 0;
-    for (uint8_t b : Body)
-        crc = uint16_t(table[(crc >> 8) ^ b] ^ (crc << 8));
-    return crc;
-}
-
-struct Packet {
-    uint8_t Type = 0;
-    TBytes Body; // P[3 ..]
-};
-
-/// The characters of one 441-frame slot: idle is 1, a character is a
-/// start 0, eight bits least significant first and a stop 1.
-std::vector<uint8_t> uartCharacters(const TBytes& Stream, std::size_t FirstFrame,
-                                    std::size_t Frames) {
-    std::vector<uint8_t> characters;
-    std::size_t f = FirstFrame;
-    const std::size_t end = FirstFrame + Frames;
-    while (f < end) {
-        if (bitAt(Stream, f, 0)) {
-            ++f;
-            continue;
-        }
-        if (f + 10 > end)
-            break;
-        uint8_t byte = 0;
-        for (int bit = 0; bit < 8; ++bit)
-            byte = uint8_t(byte | (bitAt(Stream, f + 1 + std::size_t(bit), 0) << bit));
-        EXPECT_TRUE(bitAt(Stream, f + 9, 0)) << "stop bit at " << f + 9;
-        characters.push_back(byte);
-        f += 10;
-    }
+std::vector<uint8_t> uartCharacters(const TBytes& Stream, std::size_t FirstFrame, std::size_t Frames) {
+    std::string error;
+    std::vector<uint8_t> characters = control::testing::UartCharacters(Stream, FirstFrame, Frames, &error);
+    EXPECT_EQ(error, "");
     return characters;
 }
 
 /// The packet of a slot, or nothing for an idle slot. A bad preamble,
 /// length or CRC fails the test.
 std::optional<Packet> decodeSlot(const TBytes& Stream, std::size_t Slot) {
-    const std::vector<uint8_t> c = uartCharacters(Stream, Slot * 441, 441);
-    if (c.empty())
+    Packet packet = control::testing::DecodeSlot(Stream, Slot);
+    EXPECT_EQ(packet.Error, "");
+    if (packet.Idle || !packet.Error.empty())
         return std::nullopt;
-    EXPECT_GE(c.size(), 9u);
-    if (c.size() < 9)
-        return std::nullopt;
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(c[std::size_t(i)], 0xFF);
-    const std::size_t length = std::size_t(c[5]) - 6; // wire length - 6 = L
-    EXPECT_EQ(c.size(), 4 + length + 2) << "slot " << Slot;
-    if (c.size() != 4 + length + 2)
-        return std::nullopt;
-    Packet packet;
-    packet.Type = c[4];
-    packet.Body.assign(c.begin() + 6, c.begin() + 4 + std::ptrdiff_t(length));
-    const uint16_t crc = uint16_t(c[4 + length] | (c[5 + length] << 8));
-    EXPECT_EQ(crc, receiverCrc(packet.Body)) << "slot " << Slot;
     return packet;
 }
 
 uint32_t big32(const TBytes& Body, std::size_t At) {
-    return uint32_t(Body[At]) << 24 | uint32_t(Body[At + 1]) << 16 | uint32_t(Body[At + 2]) << 8 |
-           Body[At + 3];
+    return control::testing::Big32(Body, At);
 }
-
 TBytes projectorBody(const show::TShowSnapshot& Show, int32_t t) {
-    TBytes body(34, 0);
-    for (int32_t i = 0; i < 16; ++i) {
-        const show::TProjectorState state = Show.ProjectorStateAt(i, t);
-        if (state.Snap)
-            body[std::size_t(i / 8)] = uint8_t(body[std::size_t(i / 8)] | (1 << (i % 8)));
-        body[std::size_t(2 + i)] = control::BrightnessBytes()[std::size_t(state.Brightness)];
-        body[std::size_t(18 + i)] = uint8_t(state.Slot);
-    }
-    return body;
+    return control::testing::ProjectorBody(Show, t);
 }
-
 TBytes auxBody(const show::TShowSnapshot& Show, int32_t t) {
-    TBytes body(18, 0);
-    const int32_t relays = Show.Aux.RelayMaskAt(t);
-    body[0] = uint8_t(relays);
-    body[1] = uint8_t(relays >> 8);
-    for (int32_t i = 0; i < 16; ++i)
-        body[std::size_t(2 + i)] = uint8_t(Show.Aux.DimmerLevelAt(t, i) / 4);
-    return body;
+    return control::testing::AuxBody(Show, t);
 }
 
 class FixedLocalClock : public control::TLocalClock {
@@ -541,7 +465,7 @@ public:
 };
 
 TEST(CueSignal, PacketCrcTableIsThePlainTableWithItsMiddleMoved) {
-    EXPECT_EQ(control::PacketCrcTable(), expectedCrcTable());
+    EXPECT_EQ(control::PacketCrcTable(), ReceiverCrcTable());
     EXPECT_EQ(control::PacketCrcTable()[24], 0x48C4);
     EXPECT_EQ(control::PacketCrcTable()[152], 0x9339);
     EXPECT_EQ(control::PacketCrcTable()[255], 0x1EF0);

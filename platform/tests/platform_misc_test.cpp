@@ -69,6 +69,14 @@ TEST(Volume, HooksStandInForTheSystem) {
     EXPECT_NE(volumeKind("/proc"), VolumeKind::Removable);
 }
 
+TEST(Volume, MountPointsAsTheMountTableNamesThem) {
+    EXPECT_EQ(mountPoint("/"), "/");
+    EXPECT_EQ(mountPoint("/proc/self/status"), "/proc");
+    const std::filesystem::path missing = std::filesystem::temp_directory_path() / "no" / "such" / "file.wav";
+    EXPECT_EQ(mountPoint(missing), mountPoint(std::filesystem::temp_directory_path()))
+        << "a path that does not exist yet lies on its nearest folder's volume";
+}
+
 TEST(TextEncoding, Windows1252RoundTrip) {
     const std::string stored = "Caf\xE9 \x80 \x9F \x81";
     const std::string utf8 = cp1252ToUtf8(stored);

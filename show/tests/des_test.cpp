@@ -1,10 +1,6 @@
-// The line cipher is checked against OpenSSL's DES, which numbers bits from
-// the most significant end of each byte: reversing the bits of every byte
-// maps our blocks onto its blocks and back.
-#define OPENSSL_SUPPRESS_DEPRECATED
+// The line cipher is checked against OpenSSL's DES (show/testing/des_reference.h).
 #include "show/des.h"
-
-#include <openssl/des.h>
+#include "show/testing/des_reference.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -12,67 +8,14 @@
 #include <vector>
 
 using namespace show;
+using show::testing::BlockBytes;
+using Oracle = show::testing::TDesReference;
 
 namespace {
 
-unsigned char reverseBits(unsigned char b) {
-    unsigned char r = 0;
-    for (int i = 0; i < 8; ++i)
-        if (b & (1 << i))
-            r |= static_cast<unsigned char>(0x80 >> i);
-    return r;
-}
-
-// A text in our numbering as OpenSSL's bytes, and back (the map is its own inverse).
-std::string mirrored(std::string_view bytes) {
-    std::string result(bytes);
-    for (char& c : result)
-        c = static_cast<char>(reverseBits(static_cast<unsigned char>(c)));
-    return result;
-}
-
 std::string blockBytes(const Block64& block) {
-    std::string bytes(8, '\0');
-    unpackBlock(block, bytes.data(), bytes.size());
-    return bytes;
+    return BlockBytes(block);
 }
-
-// The standard single DES of OpenSSL with our key, on texts in our numbering.
-class Oracle {
-public:
-    explicit Oracle(const Block64& key) {
-        DES_cblock raw;
-        const std::string bytes = mirrored(blockBytes(key));
-        std::copy(bytes.begin(), bytes.end(), raw);
-        DES_set_key_unchecked(&raw, &m_schedule);
-    }
-
-    std::string ecb(std::string_view block, bool encipher) const {
-        const std::string in = mirrored(block);
-        DES_cblock input, output;
-        std::copy(in.begin(), in.end(), input);
-        DES_ecb_encrypt(&input, &output, const_cast<DES_key_schedule*>(&m_schedule),
-                        encipher ? DES_ENCRYPT : DES_DECRYPT);
-        return mirrored(std::string(reinterpret_cast<char*>(output), 8));
-    }
-
-    // CBC over the zero-padded text from `iv`. Returns all ciphertext blocks.
-    std::string cbc(std::string_view text, std::string_view iv) const {
-        std::string in = mirrored(text);
-        in.resize((in.size() + 7) / 8 * 8, '\0');
-        std::string out(in.size(), '\0');
-        const std::string ivBytes = mirrored(iv);
-        DES_cblock ivec;
-        std::copy(ivBytes.begin(), ivBytes.end(), ivec);
-        DES_ncbc_encrypt(reinterpret_cast<const unsigned char*>(in.data()),
-                         reinterpret_cast<unsigned char*>(out.data()), static_cast<long>(in.size()),
-                         const_cast<DES_key_schedule*>(&m_schedule), &ivec, DES_ENCRYPT);
-        return mirrored(out);
-    }
-
-private:
-    DES_key_schedule m_schedule{};
-};
 
 struct Expected {
     std::string cipher;
@@ -87,7 +30,7 @@ Expected expectedCipher(const Oracle& oracle, std::string_view text, const Block
     const std::string iv = blockBytes(reg);
     const std::size_t size = text.size();
     if (size < 8) {
-        const std::string key = oracle.ecb(iv, true);
+        const std::string key = oracle.Ecb(iv, true);
         std::string cipher(text);
         for (std::size_t i = 0; i < size; ++i)
             cipher[i] = static_cast<char>(cipher[i] ^ key[i]);
@@ -96,7 +39,7 @@ Expected expectedCipher(const Oracle& oracle, std::string_view text, const Block
     }
     std::string padded(text);
     padded.resize(size / 8 * 8 + 8, '\0');
-    const std::string chain = oracle.cbc(padded, iv);
+    const std::string chain = oracle.Cbc(padded, iv);
     const std::size_t last = size / 8 - 1;
     const std::string lastFull = chain.substr(8 * last, 8);
     std::string cipher =
@@ -136,7 +79,7 @@ TEST(DesCore, MatchesOpenSslOnRandomKeysAndBlocksInBothDirections) {
         const Oracle oracle(key);
         for (const bool decrypt : {false, true}) {
             des.Decrypt = decrypt;
-            ASSERT_EQ(blockBytes(des.CryptBlock(block)), oracle.ecb(blockBytes(block), !decrypt))
+            ASSERT_EQ(blockBytes(des.CryptBlock(block)), oracle.Ecb(blockBytes(block), !decrypt))
                 << "key " << BlockToHex(key) << " block " << BlockToHex(block) << " decrypt "
                 << decrypt;
         }
@@ -155,7 +98,7 @@ TEST(DesCore, SettingTheSameKeyAgainSkipsTheKeySchedule) {
     EXPECT_EQ(des.key(), key);
     // The new key is in force, not the old schedule.
     const Block64 block = MakeBlock(7, 9);
-    EXPECT_EQ(blockBytes(des.CryptBlock(block)), Oracle(key).ecb(blockBytes(block), true));
+    EXPECT_EQ(blockBytes(des.CryptBlock(block)), Oracle(key).Ecb(blockBytes(block), true));
 }
 
 TEST(DesString, MatchesCbcWithCiphertextStealingForEveryLengthUpToForty) {

@@ -1,0 +1,141 @@
+#pragma once
+// Project files (".kl5": the whole show) and block files (".kb5": the
+// selected cues, aux cues and samples with the slides they show), read into
+// and written from a show document (arranger/show_document.h).
+//
+// A file is lines (control/show_file_format.h): line 1 the cipher's start,
+// then "KALEON Data-File", "VersionID=51000", "KaleonID%8.8X", the three
+// counts, "AUXLINES=12", the MIMA record with 11 fillers, the 15 user
+// curves, (whole show) the audio and slide lanes' records, the markers, the
+// tray and light-table slides, the aux cues and "EAUX", the slide cues and
+// "EDIA", the samples and "EAUD". Records carry big-endian fields at fixed
+// 1-based positions; tags the reader does not know are skipped, and the
+// records of older versions (DTIT, ETIT, XTIT, QULT, XULT, VOLP) are read.
+//
+// Saving is atomic (platform/safe_save.h): the file of the name is either
+// the old one or the whole new one, and the old one stays as ".bak". A
+// failed save raises EShowFileError and changes nothing.
+//
+// Reading treats the file as outside input: counts and lengths never reach
+// past their line, lane, tray, slot, place and curve numbers out of range
+// skip their record, times plus the block offset are formed in 64 bits and
+// a record whose time leaves 32 bits is skipped, and a fault inside a record
+// skips that record. Levels, pulse indexes and curve numbers are kept as
+// read (the model holds them to range where it uses them), so a save writes
+// them back unchanged. Main thread only.
+
+#include "arranger/show_document.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace control {
+
+inline constexpr const char* ProjectExtension = ".kl5";
+inline constexpr const char* BlockExtension = ".kb5";
+inline constexpr const char* BackupExtension = ".bak";
+/// Projects of the previous version: opened as they are, saved as ".kl5".
+inline constexpr const char* OldProjectExtension = ".kl4";
+
+/// The second line of every project and block file.
+inline constexpr const char* ShowFileSignature = "KALEON Data-File";
+/// The message for a file that is no project or block file.
+inline constexpr const char* NoShowFileText = "No KALEON file.";
+
+/// A save that failed: the text says which file and why.
+class EShowFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// The file a save writes: Name with ".kl5" (whole show) or ".kb5" (block).
+std::filesystem::path ShowFileNameFor(const std::filesystem::path& Name, bool WholeShow);
+
+/// WriteShowFile: writes the whole show (WholeShow) or the selected items
+/// as ShowFileNameFor(Name, WholeShow); the file that had that name becomes
+/// its ".bak". A block save counts the slides its selected cues show
+/// first (CountSlideUse). Returns the name written: for a version-4 name
+/// (".kl4") the ".kl5" beside it, which becomes the project's name; the
+/// ".kl4" is never renamed or deleted. A whole-show save clears the
+/// document's modified flag; a block save leaves it. Raises EShowFileError.
+std::filesystem::path WriteShowFile(arranger::TShowDocument& Doc, const std::filesystem::path& Name,
+                                    bool WholeShow);
+
+/// How a read went.
+enum class TShowFileStatus {
+    Read,         ///< the file was read (see SampleErrors for waves not loaded)
+    Missing,      ///< no file of the name: nothing happened
+    NotAShowFile, ///< not a project or block file: nothing read; NoShowFileText was shown
+    Unreadable,   ///< the file could not be opened: nothing read; the reason was shown
+    Rewritten,    ///< ReadShowAudio: the file is no longer the one the records came from
+};
+
+/// The sample records of a project file whose wave could not be found or
+/// opened: their numbers in the file (0 = the first "WAVE=" line) and the
+/// file's first line, which names that saving of the file.
+struct TUnloadedSamples {
+    std::string FileStamp;
+    std::vector<int32_t> Records;
+    bool empty() const { return Records.empty(); }
+};
+
+struct TShowFileReadResult {
+    TShowFileStatus Status = TShowFileStatus::Missing;
+    /// Samples not loaded: wave files not found or not opened, samples
+    /// that fit on no lane, faults inside sample records. Shown once as
+    /// "%d %s" with language text 268 when not 0.
+    int32_t SampleErrors = 0;
+    /// The samples whose wave was not found or opened (whole-show reads);
+    /// ReadShowAudio takes them once the wave folders change.
+    TUnloadedSamples Unloaded;
+};
+
+/// ReadShowFile: reads a project into the document (WholeShow, OffsetMs 0)
+/// or inserts a block file (WholeShow false; every time read is moved by
+/// OffsetMs and the items arrive selected; the block's markers are
+/// skipped). The document is not emptied first (the caller clears it for
+/// a project). A whole-show read sets the modified flag when samples were
+/// not loaded and clears it otherwise; a block insert sets it when it
+/// changed anything. NotAShowFile and Unreadable change nothing and show a
+/// message: the caller must not keep the file's name as its project, so a
+/// wrong file is never saved over.
+TShowFileReadResult ReadShowFile(arranger::TShowDocument& Doc, const std::filesystem::path& Name,
+                                 bool WholeShow, int32_t OffsetMs);
+
+/// ReadBlockStart: the block's stored selection start in ms (the file of
+/// Name with the extension ".kb5"); 0 when it does not exist, is no show
+/// file or has no selection.
+int32_t ReadBlockStart(const std::filesystem::path& Name);
+
+/// ReadShowAudio: reads again, from the project file they came from, only
+/// the samples Unloaded names (after the wave folders changed), each onto
+/// its own lane. Nothing is read when the file was saved since (Rewritten).
+/// The result's Unloaded names those still not loaded. Sets the modified
+/// flag when samples could not be loaded; never clears it.
+TShowFileReadResult ReadShowAudio(arranger::TShowDocument& Doc, const std::filesystem::path& Name,
+                                  const TUnloadedSamples& Unloaded);
+
+/// CountSlideUse: every slide's UseCount := the number of selected slide
+/// cues on the 16 slide lanes that show it (slides of the store and slides
+/// cues hold outside it).
+void CountSlideUse(arranger::TShowDocument& Doc);
+
+/// ResetUserCurves: every curve to its reset state ("ENV1".."ENV15").
+void ResetUserCurves(show::TCurveTable& Curves);
+
+// Placement while reading.
+
+/// PlaceSampleOnAnyLane: the first of the 8 audio lanes where the sample
+/// fits takes a copy; false when none.
+bool PlaceSampleOnAnyLane(arranger::TShowDocument& Doc, const show::TSample& Sample);
+/// PlaceCueOnAnyLane: the first of the 16 slide lanes where the cue fits
+/// into a free gap takes a copy; false when none.
+bool PlaceCueOnAnyLane(arranger::TShowDocument& Doc, const show::TCue& Cue);
+/// PutSlideOnLightTable: the first free light-table place takes the slide;
+/// false (the slide stays out of the store) when all 4000 are used.
+bool PutSlideOnLightTable(show::TDias& Slides, const show::TDiaRef& Slide);
+
+} // namespace control

@@ -1,0 +1,713 @@
+// ReadShowFile, ReadBlockStart, ReadShowAudio and the placement routines.
+#include "control/show_file.h"
+#include "control/show_file_records.h"
+#include "engine/mm_mul_div.h"
+#include "engine/wave_display_data.h"
+#include "platform/error_text.h"
+#include "platform/paths.h"
+#include "platform/text_encoding.h"
+#include "platform/user_message.h"
+#include "show/language_texts.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
+
+namespace control {
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Line 1 is 16 hexadecimal digits; a longer first line is no show file.
+constexpr std::size_t FirstLineLimit = 64;
+
+std::string_view after(std::string_view Line, std::size_t Position) {
+    return Position < Line.size() ? Line.substr(Position) : std::string_view();
+}
+
+std::string cut(std::string_view Text, std::size_t Limit) {
+    return std::string(Text.substr(0, std::min(Text.size(), Limit)));
+}
+
+/// The text after the first "=" (a name line's text).
+std::string_view textAfterEquals(std::string_view Line) {
+    const std::size_t equals = Line.find('=');
+    return equals == std::string_view::npos ? std::string_view() : Line.substr(equals + 1);
+}
+
+/// A path as stored: one with a drive letter or "\" is a path of the old
+/// system and is translated; any other is this system's bytes as they are.
+fs::path storedPath(std::string_view Stored) {
+    const bool driveLetter = Stored.size() >= 2 && Stored[1] == ':' &&
+                             ((Stored[0] >= 'A' && Stored[0] <= 'Z') ||
+                              (Stored[0] >= 'a' && Stored[0] <= 'z'));
+    if (driveLetter || Stored.find('\\') != std::string_view::npos)
+        return platform::translateStoredPath(Stored);
+    return fs::path(std::string(Stored));
+}
+
+/// Only a regular file counts as found (a FIFO or device would hang the read).
+bool regularFile(const fs::path& Path) {
+    struct stat st {};
+    return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+/// The 64-bit sum of a stored time and the offset; nullopt outside 32 bits.
+std::optional<int32_t> shifted(int32_t Time, int64_t Offset) {
+    const int64_t sum = int64_t{Time} + Offset;
+    if (sum < INT32_MIN || sum > INT32_MAX)
+        return std::nullopt;
+    return int32_t(sum);
+}
+
+/// Pairs of a CUTT, VOLQ or VOLP record: as many as the count says and the
+/// line holds (a count never reaches past its line).
+std::vector<std::pair<int32_t, int32_t>> pairsOf(std::string_view Line) {
+    const int64_t count = GetBE32(Line, 5);
+    const int64_t room = Line.size() >= 16 ? int64_t(Line.size() - 16) / 8 + 1 : 0;
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    const int64_t n = std::clamp<int64_t>(count, 0, room);
+    pairs.reserve(std::size_t(n));
+    for (int64_t k = 0; k < n; ++k)
+        pairs.emplace_back(GetBE32(Line, int32_t(9 + 8 * k)), GetBE32(Line, int32_t(13 + 8 * k)));
+    return pairs;
+}
+
+/// A new slide ID that the document's store does not hold either.
+uint32_t newSlideID(const show::TDias& Store) {
+    for (;;)
+        if (const uint32_t id = show::NewDiaID(); !Store.ContainsID(id))
+            return id;
+}
+
+/// The file's opening lines: line 1 (the register), the signature, the
+/// header up to "AUXLINES=".
+struct TOpenedFile {
+    TShowFileStatus Status = TShowFileStatus::Missing;
+    std::ifstream In;
+    std::unique_ptr<TLineReader> Reader;
+    TLineCipher Cipher{true};
+    std::string FirstLine;
+    /// The lines AUXLINES announces, read and deciphered (MIMA first).
+    std::vector<std::string> AuxLines;
+};
+
+void open(const fs::path& Name, TOpenedFile& File, bool Report) {
+    struct stat st {};
+    if (::stat(Name.c_str(), &st) != 0) {
+        File.Status = errno == ENOENT || errno == ENOTDIR ? TShowFileStatus::Missing
+                                                          : TShowFileStatus::Unreadable;
+        if (File.Status == TShowFileStatus::Unreadable && Report)
+            platform::showUserMessage("Cannot open " + Name.string() + ": " +
+                                      platform::systemErrorText(errno));
+        return;
+    }
+    const auto notAShowFile = [&] {
+        File.Status = TShowFileStatus::NotAShowFile;
+        if (Report)
+            platform::showUserMessage(NoShowFileText);
+    };
+    if (!S_ISREG(st.st_mode))
+        return notAShowFile();
+    File.In.open(Name, std::ios::binary);
+    if (!File.In) {
+        File.Status = TShowFileStatus::Unreadable;
+        if (Report)
+            platform::showUserMessage("Cannot open " + Name.string() + ": " +
+                                      platform::systemErrorText(errno));
+        return;
+    }
+    // Line 1 is read a character at a time: a large file of another kind
+    // is refused without reading it whole.
+    std::string first;
+    for (int c; (c = File.In.get()) != std::char_traits<char>::eof() && c != '\n';) {
+        if (first.size() > FirstLineLimit)
+            return notAShowFile();
+        first += char(c);
+    }
+    if (!first.empty() && first.back() == '\r')
+        first.pop_back();
+    File.FirstLine = first;
+    File.Reader = std::make_unique<TLineReader>(File.In);
+    File.Cipher.ResetLineCipher();
+    File.Cipher.StartReading(first);
+    if (ReadCryptLine(*File.Reader, File.Cipher) != ShowFileSignature)
+        return notAShowFile();
+    // The header runs to "AUXLINES=", which counts the lines before the
+    // records (read by their count, not a fixed number of header lines).
+    int64_t auxLines = 0;
+    while (std::optional<std::string> line = ReadCryptLine(*File.Reader, File.Cipher))
+        if (line->starts_with(AuxLinesKey)) {
+            auxLines = std::strtoll(line->c_str() + AuxLinesKey.size(), nullptr, 10);
+            break;
+        }
+    for (int64_t i = 0; i < auxLines; ++i) {
+        std::optional<std::string> line = ReadCryptLine(*File.Reader, File.Cipher);
+        if (!line)
+            break;
+        if (File.AuxLines.size() < std::size_t(AuxLineCount))
+            File.AuxLines.push_back(std::move(*line));
+    }
+    File.Status = TShowFileStatus::Read;
+}
+
+enum class TReadMode { WholeShow, Block, Audio };
+
+class TShowFileReader {
+public:
+    TShowFileReader(arranger::TShowDocument& Doc, const fs::path& Name, TReadMode Mode,
+                    int32_t Offset, const TUnloadedSamples* Only)
+        : m_doc(Doc), m_name(Name), m_mode(Mode), m_offset(Offset), m_only(Only) {}
+
+    TShowFileReadResult Read() {
+        TOpenedFile file;
+        open(m_name, file, true);
+        m_result.Status = file.Status;
+        if (file.Status != TShowFileStatus::Read)
+            return m_result;
+        if (m_only && file.FirstLine != m_only->FileStamp) {
+            m_result.Status = TShowFileStatus::Rewritten;
+            return m_result;
+        }
+        if (m_only)
+            m_wanted.insert(m_only->Records.begin(), m_only->Records.end());
+
+        m_doc.BeginFileRead();
+        engine::TMMMarkerList& markers = m_doc.ShowMarkers();
+        markers.BeginUpdate();
+        while (std::optional<std::string> line = ReadCryptLine(*file.Reader, file.Cipher)) {
+            const uint32_t tag = RecordTag(*line);
+            if (tag == TagEAUX || tag == TagEDIA)
+                file.Cipher.ResetLineCipher();
+            record(tag, *line);
+        }
+        m_sample.reset();
+        markers.EndUpdate();
+        m_doc.EndFileRead();
+
+        if (m_result.SampleErrors > 0)
+            platform::showUserMessage(std::to_string(m_result.SampleErrors) + " " +
+                                      show::LLStr(268));
+        if (!m_unloaded.empty())
+            m_result.Unloaded = TUnloadedSamples{file.FirstLine, m_unloaded};
+        switch (m_mode) {
+        case TReadMode::WholeShow:
+            m_doc.SetProjectModified(m_result.SampleErrors > 0);
+            break;
+        case TReadMode::Block:
+            if (m_changed || m_result.SampleErrors > 0)
+                m_doc.SetProjectModified(true);
+            break;
+        case TReadMode::Audio:
+            // Samples read again were in the file already: only samples
+            // still missing leave the show unlike its file.
+            if (m_result.SampleErrors > 0)
+                m_doc.SetProjectModified(true);
+            break;
+        }
+        return m_result;
+    }
+
+private:
+    bool whole() const { return m_mode == TReadMode::WholeShow; }
+
+    void record(uint32_t Tag, const std::string& Line) {
+        if (m_mode == TReadMode::Audio) {
+            audioRecord(Tag, Line);
+            return;
+        }
+        try {
+            switch (Tag) {
+            case TagName: m_pendingName = textAfterEquals(Line); break;
+            case TagComment: m_pendingComment = textAfterEquals(Line); break;
+            case TagMARK: mark(Line); break;
+            case TagATRA: audioLane(Line); break;
+            case TagDTRA: slideLane(Line); break;
+            case TagENVP: curvePoints(Line); break;
+            case TagENVT: curveName(Line); break;
+            case TagFTIT: slide(Line, false); break;
+            case TagRULT: slide(Line, true); break;
+            case TagDTIT: oldSlide(Line, false, false); break;
+            case TagETIT: oldSlide(Line, false, true); break;
+            case TagQULT: oldSlide(Line, true, true); break;
+            case TagXTIT: oldSource(Line, false); break;
+            case TagXULT: oldSource(Line, true); break;
+            case TagAUXE: auxCue(Line); break;
+            case TagCue: slideCue(Line); break;
+            default: audioRecord(Tag, Line); break;
+            }
+        } catch (const std::exception&) {
+            // A fault inside one record skips that record.
+        }
+    }
+
+    void audioRecord(uint32_t Tag, const std::string& Line) {
+        try {
+            switch (Tag) {
+            case TagName: m_pendingName = textAfterEquals(Line); break;
+            case TagComment: m_pendingComment = textAfterEquals(Line); break;
+            case TagWAVE: wave(Line); break;
+            case TagCUTT: cuts(Line); break;
+            case TagSample: sample(Line); break;
+            case TagVOLQ: volume(Line, false); break;
+            case TagVOLP: volume(Line, true); break;
+            default: break; // other tags and short lines are skipped
+            }
+        } catch (const std::exception&) {
+            if (m_sample) {
+                m_sample.reset();
+                ++m_result.SampleErrors;
+            }
+        }
+    }
+
+    // --- Markers, lanes and curves --------------------------------------------
+
+    void mark(std::string_view Line) {
+        // The pending texts belong to this marker, even when a block skips it.
+        const std::string name = std::exchange(m_pendingName, {});
+        const std::string comment = std::exchange(m_pendingComment, {});
+        if (!whole())
+            return;
+        const std::optional<int32_t> offset = shifted(GetBE32(Line, 14), m_offset);
+        if (!offset)
+            return;
+        engine::TMMMarker marker;
+        marker.Name = std::string_view(name).substr(0, std::min(name.size(), TitleLimit));
+        marker.Comment = std::string_view(comment).substr(0, std::min(comment.size(), CommentLimit));
+        marker.Fixed = GetByte(Line, 5) != 0;
+        marker.ID = GetBE32(Line, 6);
+        marker.NextID = 0;
+        marker.RemoteCode = uint32_t(GetBE32(Line, 10));
+        marker.Offset = *offset;
+        marker.Color = engine::TColor(GetBE32(Line, 18));
+        marker.Flags = uint32_t(GetBE32(Line, 22));
+        // The file keeps no visibility: the show's markers are shown.
+        marker.Visible = true;
+        m_doc.ShowMarkers().AddMarker(marker);
+    }
+
+    static std::string laneTitle(std::string_view Line) {
+        return platform::cp1252ToUtf8(cut(after(Line, LaneRecordLength), TitleLimit));
+    }
+
+    void audioLane(std::string_view Line) {
+        const int32_t n = GetByte(Line, 5);
+        if (!whole() || n >= arranger::TShowDocument::AudioLanes)
+            return;
+        const bool muted = GetByte(Line, 6) != 0;
+        const int32_t volume = GetBE32(Line, 7);
+        const std::string title = laneTitle(Line);
+        arranger::TAudioPanelModel& lane = m_doc.AudioLane(n);
+        lane.SetMuted(muted);
+        lane.SetVolume(volume);
+        lane.SetPanning(GetBE32(Line, 11));
+        lane.SetTitle(title);
+        if (arranger::TAudioStatusModel* header = m_doc.AudioHeader(n)) {
+            header->SetMuted(muted);
+            header->SetVolume(volume);
+            header->SetTitle(title);
+        }
+    }
+
+    void slideLane(std::string_view Line) {
+        const int32_t n = GetByte(Line, 5);
+        if (!whole() || n >= arranger::TShowDocument::SlideLanes)
+            return;
+        const bool inActive = GetByte(Line, 6) != 0;
+        const std::string title = laneTitle(Line);
+        arranger::TDiaPanelModel& lane = m_doc.SlideLane(n);
+        lane.SetInActive(inActive);
+        lane.SetTitle(title);
+        if (arranger::TLaneStatusModel* header = m_doc.SlideHeader(n)) {
+            header->SetInActive(inActive);
+            header->SetTitle(title);
+        }
+    }
+
+    void curvePoints(std::string_view Line) {
+        const int32_t c = GetByte(Line, 5);
+        if (c >= show::UserCurveCount)
+            return;
+        show::TUserCurve& curve = m_doc.Curves()[std::size_t(c)];
+        for (int32_t j = 1; j <= 10; ++j) {
+            curve.Flags[std::size_t(j)] = GetByte(Line, 2 * j + 4) != 0;
+            curve.Values[std::size_t(j)] = GetByte(Line, 2 * j + 5);
+        }
+    }
+
+    void curveName(std::string_view Line) {
+        const int32_t c = GetByte(Line, 5);
+        if (c >= show::UserCurveCount)
+            return;
+        m_doc.Curves()[std::size_t(c)].Name = cut(after(Line, 6), TextLimit);
+    }
+
+    // --- Slides --------------------------------------------------------------
+
+    /// The file's own name for a place: tray 0..15, or -1 for the light table.
+    using TPlace = std::pair<int32_t, int32_t>;
+
+    /// Remembers which slide a slide record of the file stands for, so that
+    /// the file's cues show it even where a block insert had to put it on
+    /// the light table because its place was taken.
+    void resolved(TPlace Place, const show::TDiaRef& Dia) { m_places[Place] = Dia; }
+
+    void slide(std::string_view Line, bool LightTable) {
+        const int32_t first = GetByte(Line, 5);
+        const int32_t place = GetBE16(Line, 6);
+        const TPlace at{LightTable ? show::LightTableTray : first, place};
+        if (!show::TDias::IsPlace(at.first, at.second))
+            return;
+        const uint32_t id = uint32_t(GetBE32(Line, 8));
+        const std::size_t titleLength = GetBE16(Line, 14);
+        const std::size_t sourceLength = GetBE16(Line, 16);
+        const std::string_view texts = after(Line, SlideRecordLength);
+        const std::string_view title = texts.substr(0, std::min(titleLength, texts.size()));
+        const std::string_view rest = after(texts, titleLength);
+        const std::string_view source = rest.substr(0, std::min(sourceLength, rest.size()));
+
+        show::TDias& store = m_doc.Slides();
+        show::TDiaRef dia = store.GetDia(at.first, at.second);
+        const bool update = dia && dia->ID == id;
+        if (!update)
+            dia = std::make_shared<show::TDia>(id);
+        dia->Title = cut(title, TextLimit);
+        dia->SourceFile = source.empty() ? std::string() : storedPath(source).string();
+        dia->Fixed = GetByte(Line, 12) & 1;
+        dia->Selected = GetByte(Line, 13) & 1;
+        if (LightTable)
+            dia->Screen = first;
+        if (!update) {
+            if (store.GetDia(at.first, at.second)) {
+                if (!PutSlideOnLightTable(store, dia))
+                    return;
+            } else {
+                store.SetDia(at.first, at.second, dia);
+            }
+            m_changed = true;
+        }
+        resolved(at, dia);
+    }
+
+    /// DTIT, ETIT and QULT: a new slide at the place, replacing the one there.
+    void oldSlide(std::string_view Line, bool LightTable, bool WithFlags) {
+        const int32_t first = GetByte(Line, 5);
+        const TPlace at{LightTable ? show::LightTableTray : first, GetBE16(Line, 6)};
+        if (!show::TDias::IsPlace(at.first, at.second))
+            return;
+        auto dia = std::make_shared<show::TDia>(uint32_t(GetBE32(Line, 8)));
+        if (WithFlags) {
+            dia->Fixed = GetByte(Line, 12) & 1;
+            dia->Selected = GetByte(Line, 13) & 1;
+        }
+        dia->Title = cut(after(Line, WithFlags ? 14 : 12), TextLimit);
+        if (LightTable)
+            dia->Screen = first;
+        m_doc.Slides().SetDia(at.first, at.second, dia);
+        m_changed = true;
+        resolved(at, dia);
+    }
+
+    /// XTIT and XULT: the source path of the slide at the place.
+    void oldSource(std::string_view Line, bool LightTable) {
+        const TPlace at{LightTable ? show::LightTableTray : int32_t(GetByte(Line, 5)),
+                        GetBE16(Line, 6)};
+        const auto it = m_places.find(at);
+        const show::TDiaRef dia =
+            it != m_places.end() ? it->second : m_doc.Slides().GetDia(at.first, at.second);
+        if (dia)
+            dia->SourceFile = storedPath(after(Line, 9)).string();
+    }
+
+    /// The slide a cue record names by its place: a tray place for tray
+    /// 0..15 with slot 0..250, else the light-table place of the slot. An
+    /// empty place gets a new slide; null for no place.
+    show::TDiaRef cueSlide(int32_t Tray, int32_t Slot) {
+        TPlace at{show::LightTableTray, Slot};
+        if (Tray < show::TDias::TrayCount && Slot < show::TDias::TraySlots)
+            at.first = Tray;
+        if (!show::TDias::IsPlace(at.first, at.second))
+            return nullptr;
+        if (const auto it = m_places.find(at); it != m_places.end())
+            return it->second;
+        show::TDias& store = m_doc.Slides();
+        show::TDiaRef dia = store.GetDia(at.first, at.second);
+        if (!dia) {
+            dia = std::make_shared<show::TDia>(newSlideID(store));
+            store.SetDia(at.first, at.second, dia);
+        }
+        return dia;
+    }
+
+    // --- Cues ----------------------------------------------------------------
+
+    void auxCue(std::string_view Line) {
+        const int32_t n = GetByte(Line, 5);
+        const std::optional<int32_t> time = shifted(GetBE32(Line, 6), m_offset);
+        if (n >= arranger::TShowDocument::AuxLanes || !time)
+            return;
+        show::TAuxCue cue;
+        // Like a sample's start, a time before the time line's start is
+        // taken as its start.
+        cue.StoreTime(*time);
+        cue.RelayMask = GetBE32(Line, 10);
+        cue.DimmerMask = GetBE32(Line, 14);
+        cue.Level = int16_t(GetBE16(Line, 18));
+        cue.Rate = GetBE32(Line, 20);
+        const uint8_t flags = GetByte(Line, 24);
+        cue.RelayOn = flags & 1;
+        cue.Freezed = flags & 2;
+        cue.Active = flags & 4;
+        cue.Group = int16_t(GetBE16(Line, 25));
+        cue.Selected = !whole();
+        cue.Title = cut(after(Line, AuxeLength), TitleLimit);
+        m_doc.AuxLane(n).AddCue(cue);
+        m_changed = true;
+    }
+
+    void slideCue(std::string_view Line) {
+        const int32_t n = GetByte(Line, 5);
+        if (n >= arranger::TShowDocument::SlideLanes)
+            return;
+        std::optional<int32_t> times[4];
+        for (int32_t i = 0; i < 4; ++i)
+            if (!(times[i] = shifted(GetBE32(Line, 6 + 4 * i), m_offset)))
+                return;
+        const show::TDiaRef dia = cueSlide(GetByte(Line, 27), GetByte(Line, 26) | GetByte(Line, 28) << 8);
+        if (!dia)
+            return;
+        show::TCue cue;
+        cue.SetTimes(*times[0], *times[1], *times[3], *times[2]);
+        cue.Group = GetBE16(Line, 22);
+        cue.Brightness = int16_t(GetBE16(Line, 24));
+        cue.Dia = dia;
+        cue.PulseOff = GetByte(Line, 30);
+        cue.PulseOn = GetByte(Line, 31);
+        const uint8_t flags = GetByte(Line, 32);
+        cue.Pulse = flags & 0x01;
+        cue.Active = flags & 0x02;
+        cue.Freezed = flags & 0x04;
+        cue.Connect = flags & 0x08;
+        cue.SetSnapIn(flags & 0x10);
+        cue.SetSnapOut(flags & 0x20);
+        cue.WaitUp = flags & 0x40;
+        cue.WaitDown = flags & 0x80;
+        cue.UpCurve = GetByte(Line, 33);
+        cue.DownCurve = GetByte(Line, 34);
+        cue.StartBrightness = int16_t(GetBE16(Line, 35));
+        cue.EndBrightness = int16_t(GetBE16(Line, 37));
+        cue.Selected = !whole();
+        // A connected cue starts inside its predecessor's fade-out; it is
+        // placed by its fade-in end and joined to it again by the lane.
+        if (cue.Connect)
+            cue.Start = cue.FadeInEnd;
+        arranger::TDiaPanelModel& lane = m_doc.SlideLane(n);
+        const bool placed = lane.CanPlaceCue(cue) == arranger::cpFree ? lane.AddCue(cue)
+                                                                      : PlaceCueOnAnyLane(m_doc, cue);
+        m_changed |= placed;
+    }
+
+    // --- Samples -------------------------------------------------------------
+
+    /// The wave of a "WAVE=" path: the path (relative ones from the project
+    /// file's folder), else its file name in the two wave folders, else in
+    /// the project file's folder. Only a regular file counts.
+    std::optional<fs::path> locateWave(std::string_view Stored) const {
+        const fs::path projectFolder = fs::absolute(m_name).parent_path();
+        fs::path path = storedPath(Stored);
+        if (path.is_relative() && !path.empty())
+            path = projectFolder / path;
+        if (regularFile(path))
+            return path;
+        const fs::path name = path.filename();
+        if (name.empty() || name == "." || name == "..")
+            return std::nullopt;
+        for (const std::string& folder : m_doc.WaveFolders())
+            if (!folder.empty())
+                if (const fs::path candidate = storedPath(folder) / name; regularFile(candidate))
+                    return candidate;
+        if (const fs::path candidate = projectFolder / name; regularFile(candidate))
+            return candidate;
+        return std::nullopt;
+    }
+
+    void unloaded() {
+        ++m_result.SampleErrors;
+        m_unloaded.push_back(m_waveIndex);
+    }
+
+    void wave(std::string_view Line) {
+        m_sample.reset();
+        m_sampleLane = -1;
+        m_pendingName.clear();
+        m_pendingComment.clear();
+        ++m_waveIndex;
+        if (m_mode == TReadMode::Audio && !m_wanted.contains(m_waveIndex))
+            return;
+        const std::optional<fs::path> found = locateWave(after(Line, WavePrefix.size()));
+        if (!found)
+            return unloaded();
+        auto sample = std::make_unique<show::TSample>();
+        try {
+            sample->SetFileName(found->string());
+        } catch (const std::exception&) {
+            return unloaded();
+        }
+        if (sample->FileName().empty())
+            return unloaded();
+        sample->SetTimes(0, 0, show::UnsetFadeOutStart);
+        sample->SetSelected(m_mode == TReadMode::Block);
+        m_sample = std::move(sample);
+    }
+
+    void cuts(std::string_view Line) {
+        if (!m_sample)
+            return;
+        engine::TMMCutList list;
+        for (const auto& [start, length] : pairsOf(Line)) {
+            engine::TMMCut cut;
+            cut.Start = start;
+            cut.Length = length;
+            list.Add(cut);
+        }
+        m_sample->SetCutList(&list);
+    }
+
+    void sample(std::string_view Line) {
+        if (!m_sample)
+            return;
+        const int32_t n = GetByte(Line, 5);
+        std::optional<int32_t> times[3];
+        for (int32_t i = 0; i < 3; ++i)
+            times[i] = shifted(GetBE32(Line, 6 + 4 * i), m_offset);
+        if (n >= arranger::TShowDocument::AudioLanes || !times[0] || !times[1] || !times[2]) {
+            m_sample.reset();
+            ++m_result.SampleErrors;
+            return;
+        }
+        show::TSample& sample = *m_sample;
+        sample.Title = cut(std::exchange(m_pendingName, {}), TextLimit);
+        m_pendingComment.clear();
+        sample.SetStartTime(*times[0]);
+        sample.SetStartPosMs(GetBE32(Line, 18));
+        sample.SetEndPosMs(GetBE32(Line, 22));
+        sample.SetFadeInEnd(*times[1]);
+        sample.SetFadeOutStart(*times[2]);
+        sample.Group = int16_t(GetBE16(Line, 26));
+        const uint8_t flags = GetByte(Line, 28);
+        sample.FileFlag = flags & 1;
+        sample.Freezed = flags & 2;
+        sample.SetMuted(flags & 4);
+        sample.SetShowWaveform((flags & 8) && engine::DisplayDataValid(sample));
+        m_sampleLane = n;
+    }
+
+    void volume(std::string_view Line, bool InMs) {
+        if (!m_sample)
+            return;
+        show::TSample& sample = *m_sample;
+        engine::TMMFadeList list;
+        for (const auto& [position, level] : pairsOf(Line)) {
+            engine::TMMFadePoint point;
+            point.Position = InMs ? sample.MsToSamples(position) : position;
+            point.Level = level;
+            list.Add(point);
+        }
+        sample.SetFadeList(&list);
+        bool placed = false;
+        if (m_sampleLane >= 0) {
+            arranger::TAudioPanelModel& lane = m_doc.AudioLane(m_sampleLane);
+            placed = lane.CanPlaceSample(sample) && lane.AddSample(sample);
+            if (!placed && m_mode == TReadMode::Block)
+                placed = PlaceSampleOnAnyLane(m_doc, sample);
+        }
+        if (placed)
+            m_changed = true;
+        else
+            ++m_result.SampleErrors; // a sample that fits nowhere is not loaded either
+    }
+
+    arranger::TShowDocument& m_doc;
+    fs::path m_name;
+    TReadMode m_mode;
+    int64_t m_offset;
+    const TUnloadedSamples* m_only;
+    std::set<int32_t> m_wanted;
+
+    TShowFileReadResult m_result;
+    bool m_changed = false;
+    std::string m_pendingName;
+    std::string m_pendingComment;
+    std::map<TPlace, show::TDiaRef> m_places;
+    std::unique_ptr<show::TSample> m_sample; ///< the working sample: null when closed
+    int32_t m_sampleLane = -1;
+    int32_t m_waveIndex = -1;
+    std::vector<int32_t> m_unloaded;
+};
+
+} // namespace
+
+TShowFileReadResult ReadShowFile(arranger::TShowDocument& Doc, const fs::path& Name,
+                                 bool WholeShow, int32_t OffsetMs) {
+    return TShowFileReader(Doc, Name, WholeShow ? TReadMode::WholeShow : TReadMode::Block,
+                           WholeShow ? 0 : OffsetMs, nullptr)
+        .Read();
+}
+
+TShowFileReadResult ReadShowAudio(arranger::TShowDocument& Doc, const fs::path& Name,
+                                  const TUnloadedSamples& Unloaded) {
+    if (Unloaded.empty()) {
+        TShowFileReadResult nothing;
+        nothing.Status = TShowFileStatus::Read;
+        return nothing;
+    }
+    return TShowFileReader(Doc, Name, TReadMode::Audio, 0, &Unloaded).Read();
+}
+
+int32_t ReadBlockStart(const fs::path& Name) {
+    fs::path name = Name;
+    name.replace_extension(BlockExtension);
+    TOpenedFile file;
+    open(name, file, false);
+    if (file.Status != TShowFileStatus::Read || file.AuxLines.empty())
+        return 0;
+    const std::string& mima = file.AuxLines.front();
+    if (mima.size() <= 20 || std::string_view(mima).substr(0, mima.find('=')) != "MIMA")
+        return 0;
+    int32_t start = GetBE32(mima, 6);
+    if (start >= GetBE32(mima, 10))
+        start = 0;
+    return engine::MulDiv32(start, 1000, 44100);
+}
+
+bool PlaceSampleOnAnyLane(arranger::TShowDocument& Doc, const show::TSample& Sample) {
+    for (int32_t n = 0; n < arranger::TShowDocument::AudioLanes; ++n)
+        if (arranger::TAudioPanelModel& lane = Doc.AudioLane(n); lane.CanPlaceSample(Sample))
+            return lane.AddSample(Sample);
+    return false;
+}
+
+bool PlaceCueOnAnyLane(arranger::TShowDocument& Doc, const show::TCue& Cue) {
+    for (int32_t n = 0; n < arranger::TShowDocument::SlideLanes; ++n)
+        if (arranger::TDiaPanelModel& lane = Doc.SlideLane(n); lane.CanPlaceCue(Cue) == arranger::cpFree)
+            return lane.AddCue(Cue);
+    return false;
+}
+
+bool PutSlideOnLightTable(show::TDias& Slides, const show::TDiaRef& Slide) {
+    for (int32_t place = 0; place < show::TDias::LightTablePlaces; ++place)
+        if (Slides.IsFree(show::LightTableTray, place)) {
+            Slides.SetDia(show::LightTableTray, place, Slide);
+            return true;
+        }
+    return false;
+}
+
+} // namespace control

@@ -1,0 +1,117 @@
+// The show program: kaleon [PROJECT.kl5]. One copy runs per user; a second
+// start brings the first one's window forward and ends. Without a window:
+//   kaleon --version        the program, its language texts and time-code library
+//   kaleon --sound-devices  the wave output devices, one a line (none: no card)
+// SIGTERM and SIGINT close the main window as its close button does.
+
+#include "control/quinta/quinta.h"
+#include "engine/acm_converter.h"
+#include "engine/ui/mm_cursors.h"
+#include "mainwin/main_model.h"
+#include "mainwin/single_instance.h"
+#include "mainwin/ui/main_form.h"
+#include "show/language_texts.h"
+#include "show/ui/show_cursors.h"
+
+#include "platform/main_thread.h"
+#include "platform/qt_busy_cursor.h"
+#include "platform/qt_main_thread.h"
+#include "platform/qt_user_message.h"
+#include "platform/wave_device.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+bool g_endDuringStart = false;
+
+void onSignal(int) {
+    const char Byte = 1;
+    [[maybe_unused]] const ssize_t Written = ::write(g_signalPipe[1], &Byte, 1);
+}
+
+int printVersion() {
+    const bool Texts = show::LoadLanguageLibrary();
+    std::printf("%s\n", mainwin::ApplicationTitle + 1);
+    std::printf("language texts: %s\n", Texts ? "loaded" : "missing");
+    std::printf("time-code library: version %u\n", unsigned(quinta_version()));
+    return 0;
+}
+
+int printSoundDevices() {
+    const int32_t Count = platform::waveOutGetNumDevs();
+    for (int32_t Id = 0; Id < Count; ++Id) {
+        platform::WaveCaps Caps;
+        if (platform::waveOutGetDevCaps(Id, Caps) == platform::MMSYSERR_NOERROR)
+            std::printf("%s\n", Caps.productName.c_str());
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    platform::setMainThread();
+    if (argc == 2 && std::string(argv[1]) == "--version")
+        return printVersion();
+    if (argc == 2 && std::string(argv[1]) == "--sound-devices")
+        return printSoundDevices();
+
+    QApplication App(argc, argv);
+    QApplication::setApplicationDisplayName(QString(mainwin::ApplicationTitle));
+    App.setQuitOnLastWindowClosed(false);
+    platform::installQtMainThread(App);
+
+    // The guard before any window: a later copy shows none.
+    mainwin::TSingleInstance Guard(mainwin::SingleInstanceName, mainwin::ApplicationTitle);
+    if (Guard.Check() == mainwin::TSingleInstance::TOutcome::Handed)
+        return 0;
+
+    std::vector<std::string> Arguments;
+    for (int i = 1; i < App.arguments().size(); ++i)
+        Arguments.push_back(App.arguments()[i].toStdString());
+
+    show::LoadLanguageLibrary();
+    platform::installQtUserMessages();
+    platform::installQtBusyCursor();
+    engine::LoadAcmLibrary();
+    if (const std::string Status = engine::AcmStatusText(); !Status.empty())
+        QMessageBox::information(nullptr, QApplication::applicationDisplayName(), QString::fromStdString(Status));
+    engine::LoadMMCursors(show::SetScreenCursor);
+
+    mainwin::TMainForm Form;
+    Guard.OnActivate = [&Form] { Form.BringToFront(); };
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
+        auto* Notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &App);
+        QObject::connect(Notifier, &QSocketNotifier::activated, &Form, [&Form] {
+            char Byte = 0;
+            [[maybe_unused]] const ssize_t Read = ::read(g_signalPipe[0], &Byte, 1);
+            // Before the start has finished (a message of the start is up)
+            // the program just ends.
+            if (Form.Model().Created()) {
+                Form.close();
+            } else {
+                g_endDuringStart = true;
+                QApplication::exit(1);
+            }
+        });
+        std::signal(SIGTERM, onSignal);
+        std::signal(SIGINT, onSignal);
+    }
+
+    if (!Form.FormCreate(Arguments) || g_endDuringStart)
+        return 1;
+    Form.ShowMainWindow();
+    return App.exec();
+}

@@ -1,0 +1,1093 @@
+#include "mainwin/main_model.h"
+
+#include "engine/mm_display.h"
+#include "engine/mm_time.h"
+#include "engine/pcm_scan.h"
+#include "engine/peak_displays.h"
+#include "engine/reg_value.h"
+#include "engine/spectrum_displays.h"
+#include "engine/wave_format.h"
+#include "show/cue_list.h"
+#include "show/dia.h"
+#include "show/dias.h"
+#include "show/language_texts.h"
+#include "show/picture_ids.h"
+#include "show/sample.h"
+#include "show/show_snapshot.h"
+
+#include "platform/clock.h"
+#include "platform/ini_file.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "platform/text_encoding.h"
+#include "platform/wave_device.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <span>
+
+namespace mainwin {
+namespace fs = std::filesystem;
+
+std::string CueSignalModeName(int32_t Mode) {
+    switch (Mode) {
+    case 0:
+        return "Gildane";
+    case 1:
+        return "digital Gildane";
+    case 2:
+        return "Quintalo";
+    case 3:
+        return "Quintalo analog";
+    default:
+        return std::string();
+    }
+}
+
+namespace {
+
+std::string lowerCase(std::string Text) {
+    for (char& c : Text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return Text;
+}
+
+/// The project's file dialog: filter text 82, title text 84.
+TFileDialog projectSaveDialog(const fs::path& Current) {
+    return TFileDialog{show::LLStr(82) + " (*.kl5)|*.kl5", show::LLStr(84), "kl5", Current};
+}
+
+int64_t nowMs() {
+    return platform::currentClock().milliseconds();
+}
+
+} // namespace
+
+TMainModel::TMainModel(TMainView& View) : m_view(View) {
+    setUpChain();
+}
+
+TMainModel::~TMainModel() {
+    m_token.revoke();
+    if (m_created && !m_closed)
+        FormClose();
+    // The chain stops before anything it reads goes.
+    DisplayTimer.SetEnabled(false);
+    LocatorTimer.SetEnabled(false);
+    Timer100.SetEnabled(false);
+    SlowTimer.SetEnabled(false);
+    try {
+        MMWaveOut1.CloseDevice();
+        MMTrigger1.CloseDevice();
+    } catch (const std::exception&) {
+        // The device's error was reported by the device; nothing more to free.
+    }
+    m_controllerEvents.reset();
+    if (m_hardware)
+        m_hardware->OnClockChange = nullptr;
+    m_hardware.reset();
+}
+
+void TMainModel::setUpChain() {
+    WaveMixer.SetDetectPeaks(true);
+    MMRingBuffer1.SetQueueMode(engine::qmRead);
+    MMRingBuffer1.SetInput(&WaveMixer);
+    MMRingBuffer1.OnEmpty = [this](engine::TObject*) { onRingEmpty(); };
+    MMWaveOut1.SetInput(&MMRingBuffer1);
+    MMWaveOut1.SetBufferSize(OutputBufferSize);
+    MMWaveOut1.SetTimeFormat(engine::tfMillisecond);
+    MMWaveOut1.SetCallBackMode(engine::cmThread);
+    MMWaveOut1.OnStart = [this](engine::TObject*) { onOutputStart(); };
+    MMWaveOut1.OnStop = [this](engine::TObject*) { onOutputStop(); };
+    MMWaveOut1.OnBufferFilled = [this](engine::TObject*, engine::PWaveHdr H) { onBufferFilled(H); };
+    MMWaveOut1.OnBufferReady = [this](engine::TObject*, engine::PWaveHdr H) { onBufferReady(H); };
+
+    MMTrigger1.SetBufferSize(OutputBufferSize);
+    MMTrigger1.SetInterval(0);
+    MMTrigger1.SetTimeFormat(engine::tfMillisecond);
+    MMTrigger1.OnStart = [this](engine::TObject*) { onOutputStart(); };
+    MMTrigger1.OnStop = [this](engine::TObject*) { onOutputStop(); };
+    MMTrigger1.OnBufferFilled = [this](engine::TObject*, engine::PWaveHdr H) { onBufferFilled(H); };
+    MergeFile.Wave()->SetFileMustExist(false);
+
+    m_heard.Allocate(OutputBufferSize);
+
+    const auto timer = [](engine::TMMHiTimer& Timer, int32_t Interval, engine::TMMCBMode Mode,
+                          engine::TNotifyEvent Event) {
+        Timer.SetEnabled(false);
+        Timer.SetCallBackMode(Mode);
+        Timer.SetSynchronize(true);
+        Timer.SetInterval(Interval);
+        Timer.SetOnTimer(std::move(Event));
+    };
+    timer(DisplayTimer, DisplayInterval, engine::cmThread, [this](engine::TObject*) { UpdateDisplays(); });
+    timer(LocatorTimer, LocatorInterval, engine::cmThread, [this](engine::TObject*) { UpdateLocator(); });
+    LocatorTimer.SetWaitForTerminate(true);
+    timer(Timer100, FeedInterval, engine::cmWindow, [this](engine::TObject*) { Timer100Timer(); });
+    timer(SlowTimer, SlowInterval, engine::cmWindow, [this](engine::TObject*) { SlowTimerTimer(); });
+}
+
+void TMainModel::SetDisplays(engine::TMMPeakDisplay* Level1, engine::TMMPeakDisplay* Level2,
+                             engine::TMMSpectrumDisplay* Spectrum) {
+    m_level1 = Level1;
+    m_level2 = Level2;
+    m_spectrum = Spectrum;
+}
+
+// ---------------------------------------------------------------------------
+// Start and end
+
+bool TMainModel::FormCreate(const std::vector<std::string>& Arguments) {
+    assertMainThread();
+    m_view.LocalizeCaptions();
+    HelpFile = (platform::programDir() / HelpFileName).string();
+    ProjectModified = false;
+    PanelDragging = false;
+    ShownComment = -1;
+    SoundCardPresent = platform::waveOutGetNumDevs() > 0;
+
+    const int32_t Depth = m_view.ScreenColorDepth();
+    TrueColourDisplay = Depth >= 15;
+    if (!TrueColourDisplay)
+        m_view.ShowMessage(show::LLStr(109) + "\r" + show::LLStr(110), TMessageKind::Information);
+
+    m_hardware = std::make_unique<control::THardware>();
+    m_hardware->OnClockChange = [this] {
+        // The controller jumped (time code from it): the feed goes on from
+        // its time, with the whole state sent again.
+        if (m_controllerEvents && Playing && m_hardware->Online() && m_cueMode.load() == 0) {
+            m_controllerEvents->Locate(m_hardware->GetClock());
+            m_controllerEvents->SendInitialState(*m_hardware);
+        }
+    };
+    const TMainWindows Windows = m_view.CreateWindows(*m_hardware, *this);
+    m_arranger = Windows.Arranger;
+    m_files = Windows.Files;
+    m_view.CreateDiaCache(TrueColourDisplay);
+
+    CueHeaderWord = 0;
+    m_view.SetCaption(ApplicationTitle);
+    m_heard.Clear();
+    m_levelPending = false;
+    m_spectrumPending = false;
+    m_syncOutput = false;
+    m_syncMode = false;
+    SectionRender = false;
+    // The system timer's resolution: this platform's timers keep their
+    // millisecond deadlines without being asked.
+
+    ProjectModified = false;
+    m_files->ResetUserCurves();
+    try {
+        show::ReadOptionsFromRegistry();
+    } catch (const platform::ERegistryException& E) {
+        m_view.ShowMessage(E.what(), TMessageKind::Error);
+    }
+    m_arranger->SetSlideTrayLimit(16);
+
+    if (!SoundCardPresent) {
+        m_view.ShowMessage(NoSoundCardText, TMessageKind::Error);
+        return false;
+    }
+
+    ApplyOptions();
+
+    std::string Name;
+    try {
+        Name = engine::RegReadValue(platform::HKEY_CURRENT_USER, EnvironmentKey, "LastFile",
+                                    engine::RegVariant::fromString(""))
+                   .text;
+    } catch (const platform::ERegistryException&) {
+        Name.clear(); // another kind of value: no last file
+    }
+    for (const std::string& Argument : Arguments) {
+        if (Argument == "/G" || Argument == "-G" || Argument == "/g" || Argument == "-g")
+            continue;
+        std::error_code Ec;
+        const fs::path Absolute = fs::absolute(fs::path(Argument), Ec);
+        Name = (Ec ? fs::path(Argument) : Absolute.lexically_normal()).string();
+        break;
+    }
+    LoadProject(Name);
+
+    enableMainTimers(true);
+    m_cueMode = show::Settings.clampedCueSignalMode();
+    CueSignal.StartCueSignal(0, control::CueSignalSlots(OutputBufferSize), cueSources());
+    m_created = true;
+    return true;
+}
+
+bool TMainModel::FormCloseQuery() {
+    return AskSaveProject();
+}
+
+void TMainModel::FormClose() {
+    assertMainThread();
+    if (m_closed)
+        return;
+    m_closed = true;
+    // A render reads the lanes too: it stops before they go, like playback.
+    if (Playing || Rendering()) {
+        SectionRender = false;
+        try {
+            StopPlayback();
+        } catch (const std::exception& E) {
+            showError(E.what());
+        }
+        platform::waitOnMainThread([this] { return !MMWaveOut1.IsStarted() && !MMTrigger1.IsStarted(); },
+                                   10000);
+    }
+    if (SyncOutput()) {
+        try {
+            SetSyncOutput(false);
+        } catch (const std::exception& E) {
+            showError(E.what());
+        }
+    }
+    setHiTimers(false);
+    enableMainTimers(false);
+    m_view.CloseToolWindows();
+    try {
+        engine::RegWriteValue(platform::HKEY_CURRENT_USER, EnvironmentKey, "LastFile",
+                              engine::RegVariant::fromString(show::Settings.AutoLoad ? ProjectFileName.string()
+                                                                                     : std::string()));
+    } catch (const platform::ERegistryException& E) {
+        showError(E.what());
+    }
+}
+
+void TMainModel::SetStandPosition(int32_t Ms) {
+    m_standPosition = Ms;
+    CueSignal.StandPosition = Ms;
+}
+
+void TMainModel::enableMainTimers(bool On) {
+    Timer100.SetEnabled(On);
+    SlowTimer.SetEnabled(On);
+}
+
+void TMainModel::setHiTimers(bool On) {
+    DisplayTimer.SetEnabled(On);
+    LocatorTimer.SetEnabled(On);
+}
+
+void TMainModel::showError(const std::string& Text) {
+    m_view.ShowMessage(Text, TMessageKind::Error);
+}
+
+control::TCueSignalSources TMainModel::cueSources() const {
+    control::TCueSignalSources Sources;
+    Sources.Markers = m_arranger ? &m_arranger->ShowMarkers() : nullptr;
+    Sources.Events = m_controllerEvents.get();
+    Sources.CueHeaderWord = CueHeaderWord;
+    Sources.LocalClock = m_localClock;
+    Sources.SampleRate = show::Settings.clampedSampleFreq();
+    return Sources;
+}
+
+// ---------------------------------------------------------------------------
+// Live playback
+
+void TMainModel::BtnStartClick() {
+    if (Playing) {
+        m_view.SetStartDown(true);
+        return;
+    }
+    StartPlayback();
+}
+
+void TMainModel::BtnStopClick() {
+    if (Playing || Rendering()) {
+        SectionRender = false;
+        StopPlayback();
+    }
+}
+
+void TMainModel::StartPlayback() {
+    assertMainThread();
+    m_runActive = true;
+    LockControls();
+    m_view.SetOverLamp(false);
+    m_arranger->SetPlayStart(m_arranger->Locator());
+    m_arranger->ScrollToShow(m_arranger->PlayStart());
+    // The audio threads read these from now on.
+    m_cueMode = show::Settings.clampedCueSignalMode();
+    m_tcBit16 = show::Settings.TcBit16;
+    const int32_t Mode = m_cueMode.load();
+    if ((m_hardware->Online() && Mode == 0) || ((SyncOutput() || RenderWithCue()) && Mode == 1))
+        StartControllerFeed();
+    CueSignal.StartCueSignal(m_arranger->PlayStart(), control::CueSignalSlots(OutputBufferSize), cueSources());
+    StartAudioChain();
+    SlowTimer.SetEnabled(false);
+    if (!Rendering())
+        Playing = true;
+}
+
+void TMainModel::StartAudioChain() {
+    if (!Rendering() && !SoundCardPresent)
+        return;
+    if (SyncOutput())
+        SetSyncOutput(false);
+    try {
+        if (!MMWaveOut1.IsStarted() && !MMTrigger1.IsStarted()) {
+            WaveMixer.SetSilent(false);
+            WaveMixer.ClearTracks();
+            WaveMixer.SetStartTime(m_arranger->PlayStart());
+            for (int32_t Lane = 0; Lane < 8; ++Lane)
+                if (m_arranger->AudioLane(Lane).GetCount() > 0)
+                    WaveMixer.AddTrack(&m_arranger->AudioLane(Lane));
+        }
+        if (!Rendering()) {
+            const show::TSettings& S = show::Settings;
+            WaveMixer.SetSelectedOnly(false);
+            WaveMixer.SetOffline(false);
+            WaveMixer.SetEndTime(S.IgnoreStop ? S.clampedMaxArrangerTime()
+                                              : FindAutoStop(m_arranger->PlayStart() + 200));
+            MMWaveOut1.SetNumBuffers(S.clampedPreRollSize());
+            MMRingBuffer1.SetNumBuffers(2 * MMWaveOut1.NumBuffers());
+            arranger::MaxMixBufferSize = MMWaveOut1.BufferSize() * MMWaveOut1.NumBuffers();
+            MMRingBuffer1.SetInput(&WaveMixer);
+            MMWaveOut1.SetInput(&MMRingBuffer1);
+            m_liveRun = ++m_runTag;
+            m_emptyPosted = false;
+            m_firstHeardPending = true;
+            MMWaveOut1.StartDevice();
+        } else {
+            WaveMixer.SetOffline(true);
+            MMTrigger1.SetBufferSize(MMWaveOut1.BufferSize());
+            MMTrigger1.SetInput(&WaveMixer);
+            MMTrigger1.SetOutput(AviRender ? nullptr : &MergeFile);
+            MMTrigger1.StartDevice();
+        }
+    } catch (...) {
+        m_levelPending = false;
+        m_spectrumPending = false;
+        StopPlayback();
+        throw;
+    }
+    m_levelPending = false;
+    m_spectrumPending = false;
+}
+
+void TMainModel::StopAudioChain() {
+    if (SyncOutput())
+        return;
+    if (MMWaveOut1.IsStarted() && DisplayTimer.Enabled()) {
+        setHiTimers(false);
+        MMWaveOut1.StopDevice();
+    }
+    if (MMTrigger1.IsStarted()) {
+        setHiTimers(false);
+        MMTrigger1.StopDevice();
+    }
+    // An AVI export closes with its render (not built: AviRender stays off).
+    AviRender = false;
+}
+
+void TMainModel::StopPlayback() {
+    assertMainThread();
+    StopAudioChain();
+    if (!m_runActive)
+        return;
+    // A stop the chain carries out later (a buffer was being handled): the
+    // unwind waits for it, since the encoder may still read the event list.
+    if ((MMWaveOut1.IsStarted() && !SyncOutput()) || MMTrigger1.IsStarted())
+        return;
+    unwindPlayback();
+}
+
+void TMainModel::unwindPlayback() {
+    m_runActive = false;
+    const bool WasRendering = Rendering();
+    if (WasRendering)
+        m_arranger->SetLocator(RenderStop);
+    Playing = false;
+    m_rendering = false;
+    AviRender = false;
+    m_view.SetStartDown(false);
+    // The CompactFlash export's timer is not built: the flag only clears.
+    ExportPending = false;
+    m_hardware->RunClock(false);
+    if (!SectionRender) {
+        StopControllerFeed();
+        SetStandPosition(m_arranger->Locator());
+        SlowTimer.SetEnabled(true);
+        UnlockControls();
+    }
+    if (RenderWithCue()) {
+        m_view.Beep(BeepDefault);
+        m_renderWithCue = false;
+    }
+}
+
+void TMainModel::onOutputStart() {
+    if (SyncOutput())
+        return;
+    setHiTimers(true);
+}
+
+void TMainModel::onOutputStop() {
+    if (SyncOutput())
+        return;
+    setHiTimers(false);
+    m_arranger->SetStatusText(StatusHover, std::string());
+    for (engine::TMMDisplay* Display :
+         {static_cast<engine::TMMDisplay*>(m_level1), static_cast<engine::TMMDisplay*>(m_level2),
+          static_cast<engine::TMMDisplay*>(m_spectrum)})
+        if (Display)
+            Display->ResetData();
+    m_arranger->ResetTrackPeakMeters();
+    StopPlayback();
+    try {
+        MMWaveOut1.CloseDevice();
+        MMTrigger1.CloseDevice();
+    } catch (const std::exception& E) {
+        showError(E.what());
+    }
+    if (SectionRender) {
+        platform::postToMainThread(m_token, [this] { nextSection(); });
+    } else if (SyncMode()) {
+        try {
+            SetSyncOutput(true);
+        } catch (const std::exception& E) {
+            showError(E.what());
+        }
+    }
+}
+
+void TMainModel::nextSection() {
+    // Renders of one file per marker section continue here once they exist;
+    // until then the section render ends with its first file.
+    SectionRender = false;
+    StopPlayback();
+    if (SyncMode()) {
+        try {
+            SetSyncOutput(true);
+        } catch (const std::exception& E) {
+            showError(E.what());
+        }
+    }
+}
+
+void TMainModel::onBufferFilled(engine::PWaveHdr Header) {
+    // The wave output's thread, the trigger's, or (the first buffers of a
+    // start) the main thread; one at a time.
+    if (m_firstHeardPending.exchange(false) && !SyncOutput())
+        m_heard.Publish(reinterpret_cast<const uint8_t*>(Header->lpData), Header->dwBytesRecorded, nowMs());
+    if (Header->dwBytesRecorded != uint32_t(OutputBufferSize))
+        return;
+    const std::span<uint8_t> Buffer(reinterpret_cast<uint8_t*>(Header->lpData), Header->dwBytesRecorded);
+    const int32_t Mode = m_cueMode.load();
+    if (SyncOutput()) {
+        const int32_t Stand = m_standPosition.load();
+        switch (Mode) {
+        case 1:
+            CueSignal.EncodeCueWordsAt(Buffer, Stand);
+            break;
+        case 2:
+            CueSignal.EncodeStatePacketsAt(Buffer, Stand);
+            break;
+        case 3:
+            CueSignal.EncodeQuintaloFramesAt(Buffer, false, Stand);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (m_tcBit16.load())
+        CueSignal.EncodeLtcFrames(Buffer);
+    // Live, the user's SYNC choice writes the mode's signal; a render writes
+    // it when asked to, and never the track frames, which would replace the
+    // mixdown's left channel.
+    const bool Render = Rendering();
+    if (!(Render ? RenderWithCue() : SyncMode()))
+        return;
+    switch (Mode) {
+    case 1:
+        CueSignal.EncodeCueWords(Buffer);
+        break;
+    case 2:
+        CueSignal.EncodeStatePackets(Buffer);
+        break;
+    case 3:
+        if (!Render)
+            CueSignal.EncodeQuintaloFrames(Buffer, false);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainModel::onBufferReady(engine::PWaveHdr Header) {
+    // The wave output's thread: Header came back played; the one the card
+    // plays now is stable until it comes back too.
+    if (SyncOutput())
+        return;
+    const engine::PWaveHdr Playing = Header->PlayingBuffer;
+    if (Playing)
+        m_heard.Publish(reinterpret_cast<const uint8_t*>(Playing->lpData), Playing->dwBufferLength, nowMs());
+    m_levelPending = m_levelVisible.load();
+    m_spectrumPending = m_spectrumVisible.load();
+}
+
+void TMainModel::onRingEmpty() {
+    // The thread that read the empty queue: one report per run.
+    if (SyncOutput() || m_emptyPosted.exchange(true))
+        return;
+    const uint64_t Run = m_runTag.load();
+    platform::postToMainThread(m_token, [this, Run] { underrun(Run); });
+}
+
+void TMainModel::underrun(uint64_t Run) {
+    if (Run != m_liveRun || !Playing || SyncOutput() || Rendering())
+        return;
+    StopPlayback();
+    m_view.Beep(BeepExclamation);
+    m_view.ShowMessage(show::LLStr(113) + "\n\r" + show::LLStr(114), TMessageKind::Error);
+}
+
+void TMainModel::SetSyncOutput(bool On) {
+    assertMainThread();
+    if (On == SyncOutput() || !SoundCardPresent)
+        return;
+    if (!On && MMWaveOut1.IsStarted())
+        MMWaveOut1.CloseDevice();
+    if (!On) {
+        m_syncOutput = false;
+        return;
+    }
+    if (MMWaveOut1.IsStarted()) {
+        m_syncOutput = true;
+        return;
+    }
+    m_cueMode = show::Settings.clampedCueSignalMode();
+    WaveMixer.SetSilent(true);
+    WaveMixer.ClearTracks();
+    WaveMixer.SetStartTime(0);
+    MMWaveOut1.SetNumBuffers(SyncOutputBuffers);
+    MMWaveOut1.SetInput(&WaveMixer);
+    m_syncOutput = true;
+    try {
+        MMWaveOut1.StartDevice();
+    } catch (...) {
+        m_syncOutput = false;
+        try {
+            MMWaveOut1.CloseDevice();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+}
+
+void TMainModel::LockControls() {
+    m_view.LockControls(Rendering());
+}
+
+void TMainModel::UnlockControls() {
+    m_view.UnlockControls();
+}
+
+int32_t TMainModel::FindAutoStop(int32_t T) const {
+    const int32_t Max = show::Settings.clampedMaxArrangerTime();
+    if (Max < T)
+        return Max;
+    int32_t Result = Max;
+    for (int32_t P = 0; P < show::ProjectorCount; ++P) {
+        const show::TCueList& List = m_arranger->ProjectorCueList(P);
+        for (int32_t i = 0; i < List.Count(); ++i) {
+            const show::TCue& Cue = *List.GetCue(i);
+            int32_t Candidate = -1;
+            if (Cue.WaitUp && Cue.Start > T)
+                Candidate = Cue.Start;
+            else if (Cue.WaitDown && Cue.FadeOutStart > T)
+                Candidate = Cue.FadeOutStart;
+            if (Candidate >= 0) {
+                Result = std::min(Result, Candidate);
+                break;
+            }
+        }
+    }
+    return Result;
+}
+
+bool TMainModel::MergeToWave(int32_t Start, int32_t End, const fs::path& FileName, bool WithCue) {
+    assertMainThread();
+    if (Playing || Rendering() || End <= Start)
+        return false;
+    MergeFile.Wave()->SetFileName(FileName.string());
+    engine::ProcessWindowMessages();
+    RenderStop = End;
+    m_renderWithCue = WithCue;
+    m_rendering = true;
+    m_arranger->SetLocator(Start);
+    WaveMixer.SetEndTime(End);
+    StartPlayback();
+    return true;
+}
+
+void TMainModel::UpdateDisplays() {
+    ++m_displayUpdates;
+    const int64_t P = Rendering() ? MMTrigger1.GetPosition() : MMWaveOut1.GetPosition();
+    PlayPosition = int32_t(std::clamp<int64_t>(m_arranger->PlayStart() + P, INT32_MIN, INT32_MAX));
+    if (WaveMixer.Overload())
+        m_view.SetOverLamp(true);
+    if (!Rendering() && WaveMixer.DetectPeaks()) {
+        std::array<int32_t, 8> Peaks{};
+        WaveMixer.GetPeaks(PlayPosition, Peaks);
+        m_arranger->ShowTrackPeaks(Peaks);
+    }
+    if (Rendering())
+        return;
+    m_levelVisible = m_view.LevelPanelVisible();
+    m_spectrumVisible = m_view.SpectrumPanelVisible();
+    const engine::PWaveFormat Format = MMWaveOut1.GetPWaveFormat();
+    if (!Format || (!m_levelPending && !m_spectrumPending))
+        return;
+    m_heard.Take();
+    const engine::TWaveFormatEx* Wfx = &Format->Format;
+    const int64_t Since = std::max<int64_t>(nowMs() - m_heard.Time(), 0);
+    const int64_t Offset = (int64_t(engine::MsToBytes(Wfx, int32_t(std::min<int64_t>(Since, 60000)))) / 4) * 4;
+    const int64_t End = m_heard.Bytes();
+    if (m_levelPending) {
+        const int64_t N = engine::MsToBytes(Wfx, DisplayInterval);
+        if (Offset + N < End) {
+            int16_t Left = 0, Right = 0;
+            engine::FindPCMPeaks(Wfx, m_heard.Data() + Offset, int32_t(N), Left, Right);
+            if (m_level1)
+                m_level1->SetValue(std::abs(int32_t(Left)));
+            if (m_level2)
+                m_level2->SetValue(std::abs(int32_t(Right)));
+        } else {
+            m_levelPending = false;
+        }
+    }
+    if (m_spectrumPending) {
+        if (m_spectrum) {
+            m_spectrum->SetPCMWaveFormat(Wfx);
+            if (Offset + m_spectrum->NumBytes() < End)
+                m_spectrum->RefreshPCMData(m_heard.Data() + Offset);
+            else
+                m_spectrumPending = false;
+        } else {
+            m_spectrumPending = false;
+        }
+    }
+}
+
+void TMainModel::UpdateLocator() {
+    ++m_locatorUpdates;
+    m_arranger->ScrollToShow(PlayPosition);
+    m_arranger->SetLocator(PlayPosition);
+}
+
+// ---------------------------------------------------------------------------
+// Controller feed, SYNC switch, main timers and play keys
+
+void TMainModel::StartControllerFeed() {
+    try {
+        std::array<const show::TCueList*, 16> Lists{};
+        for (int32_t P = 0; P < 16; ++P)
+            Lists[size_t(P)] = &m_arranger->ProjectorCueList(P);
+        auto Events =
+            std::make_unique<control::TKlx3List>(Lists, m_arranger->AuxList(), &m_arranger->ShowMarkers());
+        Events->Locate(m_arranger->Locator());
+        if (m_cueMode.load() == 0)
+            Events->SendInitialState(*m_hardware);
+        m_controllerEvents = std::move(Events);
+        m_view.ShowFeedState(m_controllerEvents->FeedState);
+    } catch (const std::exception& E) {
+        // Playback goes on without the controllers; the user is told.
+        m_controllerEvents.reset();
+        showError(E.what());
+    }
+}
+
+void TMainModel::FeedController() {
+    if (!m_controllerEvents)
+        return;
+    m_controllerEvents->SendAhead(*m_hardware, m_hardware->GetClock());
+    m_view.ShowFeedState(m_controllerEvents->FeedState);
+}
+
+void TMainModel::StopControllerFeed() {
+    if (m_hardware->Online()) {
+        m_hardware->ClearSendQueue();
+        m_hardware->ResetSentState();
+        m_hardware->SendProjectorState();
+    }
+    m_controllerEvents.reset();
+}
+
+void TMainModel::Timer100Timer() {
+    if (m_hardware && m_hardware->Online() && Playing && m_cueMode.load() == 0)
+        FeedController();
+    // Show snapshots replaced while a reader held them are freed here.
+    show::ShowSnapshots.CollectRetired();
+}
+
+void TMainModel::BtnSyncClick() {
+    if (show::Settings.clampedCueSignalMode() != 0)
+        SetSyncMode(!SyncOutput());
+    else
+        SetControllerOnline(!m_hardware->Online());
+}
+
+void TMainModel::SetSyncMode(bool On) {
+    SetSyncOutput(On);
+    m_view.SetSyncDown(On);
+    m_syncMode = On;
+}
+
+void TMainModel::SetControllerOnline(bool On) {
+    m_hardware->SetOnline(On);
+    // The button shows whether the link is online, also after a failure.
+    m_view.SetSyncDown(m_hardware->Online());
+    if (On && m_hardware->Online())
+        m_arranger->SendStateAtLocator();
+}
+
+void TMainModel::SlowTimerTimer() {
+    if (!show::Settings.AutoSaveMode)
+        return;
+    AutoSaveSeconds += SlowInterval / 1000;
+    if (AutoSaveSeconds >= show::Settings.clampedAutoSaveTime()) {
+        AutoSaveSeconds = 0;
+        AutoSave();
+    }
+}
+
+void TMainModel::AutoSave() {
+    if (lowerCase(ProjectFileName.filename().string()) == AutoSaveFileName)
+        return;
+    const bool Modified = ProjectModified;
+    const fs::path Folder = ProjectFileName.empty() ? platform::userDataDir() : ProjectFileName.parent_path();
+    writeProject(Folder / AutoSaveFileName, true);
+    ProjectModified = Modified;
+}
+
+void TMainModel::HandlePlayKeys(uint16_t& Key) {
+    if (Key == KeySpace) {
+        try {
+            if (Playing)
+                StopPlayback();
+            else if (Rendering())
+                BtnStopClick();
+            else
+                StartPlayback();
+        } catch (const std::exception& E) {
+            showError(E.what());
+        }
+        Key = 0;
+        return;
+    }
+    if (Key == KeyEnter) {
+        engine::TMMMarkerList& Markers = m_arranger->ShowMarkers();
+        const int32_t T = m_arranger->Locator();
+        if (!Markers.OffsetFree(T))
+            return;
+        engine::TMMMarker Marker;
+        Marker.ID = Markers.NewID();
+        Marker.NextID = 0;
+        Marker.Offset = T;
+        Marker.Name = platform::utf8ToCp1252(show::LLStr(108)).substr(0, 80);
+        Marker.Fixed = false;
+        Marker.Visible = true;
+        Marker.Color = 255;
+        Markers.AddMarker(Marker);
+        ProjectModified = true;
+        Key = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// What the arranger asks
+
+void TMainModel::ShowTime(int32_t Ms) {
+    m_view.ShowTime(Ms);
+}
+
+void TMainModel::ShowMarkerComment(int32_t T) {
+    if (!m_arranger)
+        return;
+    const engine::TMMMarkerList& Markers = m_arranger->ShowMarkers();
+    const int32_t I = T < 0 ? -1 : Markers.FindIndex(T) - 1;
+    if (I < 0 || I >= Markers.Count()) {
+        ShownComment = -1;
+        m_view.ShowComment(std::string());
+        return;
+    }
+    if (I != ShownComment) {
+        ShownComment = I;
+        m_view.ShowComment(platform::cp1252ToUtf8(Markers.Markers(I).Comment.str()));
+    }
+}
+
+void TMainModel::PeakButtonClick() {
+    WaveMixer.ClearOverload();
+    m_view.SetOverLamp(false);
+}
+
+void TMainModel::InsertWaveFile(const std::string& FileName) {
+    try {
+        show::TSample Sample;
+        Sample.SetFileName(FileName);
+        const int32_t T = m_arranger->Locator();
+        Sample.SetTimes(T, T, show::UnsetFadeOutStart);
+        for (int32_t Lane = 0; Lane < 8; ++Lane)
+            if (m_arranger->AudioLane(Lane).AddSample(Sample)) {
+                ProjectModified = true;
+                return;
+            }
+        showError(FileName + ": no audio lane has room at the locator.");
+    } catch (const std::exception& E) {
+        showError(E.what());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Projects
+
+void TMainModel::FileNew() {
+    if (AskSaveProject())
+        LoadProject(fs::path());
+}
+
+void TMainModel::FileOpen() {
+    if (!AskSaveProject())
+        return;
+    fs::path Previous = ProjectFileName;
+    if (lowerCase(Previous.extension().string()) != ".kl5")
+        Previous.clear();
+    const std::optional<fs::path> Name =
+        m_view.AskOpenName(TFileDialog{show::LLStr(82) + " (*.kl5)|*.kl5", show::LLStr(85), "kl5", Previous});
+    if (Name)
+        LoadProject(*Name);
+}
+
+void TMainModel::FileSaveAs() {
+    const std::optional<fs::path> Name = m_view.AskSaveName(projectSaveDialog(ProjectFileName));
+    if (!Name)
+        return;
+    ProjectFileName = *Name;
+    SaveProject(*Name);
+    ApplyOptions();
+}
+
+void TMainModel::LoadProject(const fs::path& Name) {
+    assertMainThread();
+    ProjectFileName = Name;
+    m_view.SetBusy(true);
+    m_loading = true;
+    m_arranger->SetVisible(false);
+    ShowMarkerComment(-1);
+    m_view.ClearDiaCache();
+    m_arranger->ClearShow();
+    if (!Name.empty())
+        m_view.LoadLayoutFromCfg(Name);
+    else
+        m_view.LoadLayoutFromRegistry();
+    try {
+        // A settings file without a complete set falls back to the registry.
+        if (!Name.empty())
+            show::ReadOptionsFromCfg(Name);
+        else
+            show::ReadOptionsFromRegistry();
+    } catch (const platform::ERegistryException& E) {
+        showError(E.what());
+    }
+    ApplyOptions();
+    LoadWindowSettings(Name);
+    show::Dias.Clear();
+    m_files->ResetUserCurves();
+    TShowFiles::TReadStatus Status = TShowFiles::TReadStatus::Missing;
+    if (!ProjectFileName.empty())
+        Status = m_files->ReadProject(ProjectFileName);
+    if (Status == TShowFiles::TReadStatus::Refused) {
+        // Not a project: a save must never go over it.
+        ProjectFileName.clear();
+        showCaptions();
+    }
+    m_loading = false;
+    m_arranger->SetVisible(true);
+    m_view.ShowMainWindow();
+    m_arranger->BuildAllLists();
+    m_arranger->SendStateAtLocator();
+    ProjectModified = false;
+    m_savedSlideIDs = show::SlideIDsInStore();
+    m_view.SetBusy(false);
+}
+
+bool TMainModel::AskSaveProject() {
+    if (!ProjectModified)
+        return true;
+    const TAnswer Answer = m_view.Ask(show::LLStr(111), true);
+    bool Result = false;
+    switch (Answer) {
+    case TAnswer::Yes:
+        Result = SaveProject(ProjectFileName);
+        break;
+    case TAnswer::No:
+        show::DeletePictureFiles(show::NewPictureIDs, m_savedSlideIDs);
+        show::NewPictureIDs.clear();
+        Result = true;
+        break;
+    default:
+        Result = false;
+        break;
+    }
+    // The device is let go after the question, unless it plays (playback
+    // or SYNC output, which the question must not end).
+    try {
+        if (!MMWaveOut1.IsStarted())
+            MMWaveOut1.CloseDevice();
+    } catch (const std::exception& E) {
+        showError(E.what());
+    }
+    return Result;
+}
+
+bool TMainModel::SaveProject(const fs::path& Name) {
+    assertMainThread();
+    if (!Name.empty())
+        return writeProject(Name, false);
+    const std::optional<fs::path> Chosen = m_view.AskSaveName(projectSaveDialog(ProjectFileName));
+    if (!Chosen)
+        return false;
+    ProjectFileName = *Chosen;
+    const bool Saved = writeProject(*Chosen, false);
+    ApplyOptions();
+    return Saved;
+}
+
+bool TMainModel::writeProject(const fs::path& Name, bool AutoSave, fs::path* WrittenName) {
+    fs::path Written;
+    try {
+        Written = m_files->WriteProject(Name);
+    } catch (const std::exception& E) {
+        showError(E.what());
+        return false;
+    }
+    if (!AutoSave && Name == ProjectFileName)
+        ProjectFileName = Written;
+    if (WrittenName)
+        *WrittenName = Written;
+    try {
+        show::WriteOptionsToCfg(Written);
+        m_view.SaveLayoutToCfg(Written);
+        SaveWindowSettings(Written);
+    } catch (const std::exception& E) {
+        showError(E.what());
+        return false;
+    }
+    if (!AutoSave) {
+        // The copy the automatic save writes is not the project: pictures
+        // still used by the project file stay, and so do the lists.
+        show::DeletePictureFiles(show::DeletedPictureIDs);
+        show::DeletedPictureIDs.clear();
+        show::NewPictureIDs.clear();
+        m_savedSlideIDs = show::SlideIDsInStore();
+    }
+    return true;
+}
+
+void TMainModel::LoadWindowSettings(const fs::path& ProjectName) {
+    if (ProjectName.empty())
+        return;
+    const fs::path Cfg = show::CfgFileName(ProjectName);
+    std::error_code Ec;
+    if (!fs::exists(Cfg, Ec))
+        return;
+    platform::IniFile Settings(Cfg);
+    m_arranger->LoadSettings(Settings);
+    m_view.LoadToolWindowSettings(Settings);
+    m_hardware->LoadDisplayLayout(Settings);
+}
+
+void TMainModel::SaveWindowSettings(const fs::path& ProjectName) {
+    if (ProjectName.empty())
+        return;
+    platform::IniFile Settings(show::CfgFileName(ProjectName));
+    m_arranger->SaveSettings(Settings);
+    m_view.SaveToolWindowSettings(Settings);
+    m_hardware->SaveDisplayLayout(Settings);
+    Settings.updateFile();
+}
+
+void TMainModel::showCaptions() {
+    const show::TSettings& S = show::Settings;
+    const std::string Name = ProjectFileName.string();
+    m_arranger->SetStatusText(StatusProject, Name);
+    m_arranger->SetCaption(" KALEON :  " + platform::cp1252ToUtf8(S.ProjectTitle) + "   < " + Name + " >");
+    m_arranger->SetStatusText(StatusSignal, CueSignalModeName(S.clampedCueSignalMode()));
+}
+
+void TMainModel::ApplyOptions() {
+    assertMainThread();
+    show::TSettings& S = show::Settings;
+    if (SyncOutput()) {
+        try {
+            SetSyncOutput(false);
+        } catch (const std::exception& E) {
+            showError(E.what());
+        }
+    }
+    m_view.ApplyOptions(S);
+    showCaptions();
+    m_arranger->ApplyOptions(S);
+
+    // Audio.
+    try {
+        MMWaveOut1.SetDeviceID(S.DeviceIDPlay);
+        MMWaveIn1.SetDeviceID(S.DeviceIDRec);
+        WaveMixer.SetSampleRate(S.clampedSampleFreq());
+        WaveMixer.SetEndTime(S.clampedMaxArrangerTime());
+        WaveMixer.SetDetectPeaks(true);
+        WaveMixer.SetIgnoreVolume(S.IgnoreVolume);
+        MMWaveOut1.SetNumBuffers(S.clampedPreRollSize());
+        MMRingBuffer1.SetNumBuffers(2 * S.clampedPreRollSize());
+    } catch (const std::exception& E) {
+        showError(E.what());
+    }
+
+    // Controller link.
+    m_hardware->SetAddress(S.TcTol);
+    m_hardware->SetPort(S.clampedComPort() + 1);
+    S.ComPort = m_hardware->GetPort() - 1;
+
+    // Tray slides show on their projector's screen.
+    for (int32_t Tray = 0; Tray < show::TDias::TrayCount; ++Tray)
+        for (int32_t Slot = 0; Slot < show::TDias::TraySlots; ++Slot)
+            if (const show::TDiaRef Dia = show::Dias.GetDia(Tray, Slot))
+                Dia->Screen = S.ProjectorSettings[size_t(Tray)].clampedProScreen();
+
+    const int32_t Mode = S.clampedCueSignalMode();
+    SetControllerOnline(Mode == 0 && m_hardware->Online());
+    try {
+        SetSyncMode(Mode != 0 && SyncMode());
+    } catch (const std::exception& E) {
+        showError(E.what());
+    }
+
+    if (!m_picPathsApplied || S.PicPath != m_appliedPicPath || S.AltPicPath != m_appliedAltPicPath) {
+        m_picPathsApplied = true;
+        m_appliedPicPath = S.PicPath;
+        m_appliedAltPicPath = S.AltPicPath;
+        show::TDia::SetPicFolder(S.PicPath);
+        show::TDia::SetAltPicFolder(S.AltPicPath);
+        m_view.ClearDiaCache();
+        m_arranger->RepaintSlideLanes();
+    }
+
+    const bool WaveFoldersChanged =
+        !m_wavePathsApplied || S.WavPath != m_appliedWavPath || S.AltWavPath != m_appliedAltWavPath;
+    const bool Reread = m_wavePathsApplied && WaveFoldersChanged && !m_loading && !ProjectFileName.empty();
+    m_appliedWavPath = S.WavPath;
+    m_appliedAltWavPath = S.AltWavPath;
+    m_wavePathsApplied = true;
+    if (Reread)
+        m_files->ReadMissingAudio(ProjectFileName);
+}
+
+} // namespace mainwin

@@ -1,0 +1,346 @@
+#pragma once
+// TMainModel: the show program's main window without its window. It keeps
+// the program-wide state (the project's name and modified flag, playing,
+// rendering, SYNC output, the standing position), owns the controller link
+// and the live audio chain (mixer -> ring buffer -> wave output, and the
+// offline pump into a wave file), the cue-signal encoder, the controller
+// event list while the feed runs, and the four main timers, and it carries
+// out what the main window does: the start of the program and its end,
+// live playback with the displays and the locator following, SYNC output,
+// the controller feed, the automatic save, the play keys, and opening,
+// saving and leaving projects with the options applied.
+//
+// It reaches its window through TMainView, the arranger through
+// TMainArranger and the project files through TShowFiles; the displays it
+// feeds are the window's level bars and spectrum (models when tests run
+// it without a window).
+//
+// Threads: everything runs on the main thread except the chain's handlers
+// that fire in the audio threads (OnBufferFilled: the cue signal; the
+// output's OnBufferReady: the heard buffer; the ring buffer's OnEmpty: an
+// underrun, posted). Those read only atomics and the encoder and heard
+// buffer they own.
+
+#include "arranger/arranger_links.h"
+#include "arranger/mixer.h"
+#include "control/controller_events.h"
+#include "control/cue_signal.h"
+#include "control/hardware.h"
+#include "engine/mm_hi_timer.h"
+#include "engine/mm_ring_buffer.h"
+#include "engine/mm_trigger.h"
+#include "engine/mm_wave_file.h"
+#include "engine/mm_wave_in.h"
+#include "engine/mm_wave_out.h"
+#include "mainwin/heard_buffer.h"
+#include "mainwin/main_arranger.h"
+#include "mainwin/main_view.h"
+#include "mainwin/recorder_host.h"
+#include "mainwin/show_files.h"
+
+#include "platform/main_thread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace engine {
+class TMMPeakDisplay;
+class TMMSpectrumDisplay;
+} // namespace engine
+
+namespace mainwin {
+
+/// The application's title (window caption, single-instance guard).
+inline constexpr const char* ApplicationTitle = " KALEON  5.23";
+/// The name of the single-instance guard.
+inline constexpr const char* SingleInstanceName = "SemaphoreName";
+inline constexpr const char* HelpFileName = "klx500.hlp";
+inline constexpr const char* NoSoundCardText = "Kaleon doesnt run without a soundcard";
+/// The registry key of the value LastFile.
+inline constexpr const char* EnvironmentKey = "Software\\Velmark\\Kaleon\\5.0\\Environment";
+/// The automatic save's file name.
+inline constexpr const char* AutoSaveFileName = "autosave.kl5";
+/// The wave output's buffers: 200 ms of 16-bit stereo at 44100 Hz.
+inline constexpr int32_t OutputBufferSize = 35280;
+/// Buffers the wave output queues for SYNC output.
+inline constexpr int32_t SyncOutputBuffers = 5;
+/// Timer periods (ms).
+inline constexpr int32_t DisplayInterval = 50;
+inline constexpr int32_t LocatorInterval = 100;
+inline constexpr int32_t FeedInterval = 100;
+inline constexpr int32_t SlowInterval = 5000;
+/// Keys of the play keys.
+inline constexpr uint16_t KeySpace = 32;
+inline constexpr uint16_t KeyEnter = 13;
+
+/// The name of a cue-signal mode as the status bar shows it.
+std::string CueSignalModeName(int32_t Mode);
+
+class TMainModel : public arranger::TArrangerMainWindow, public TRecorderHost {
+public:
+    /// The chain as the main window's form declares it; nothing runs yet.
+    explicit TMainModel(TMainView& View);
+    /// Stops what runs (FormClose when it has not run) and frees the
+    /// controller link last.
+    ~TMainModel() override;
+    TMainModel(const TMainModel&) = delete;
+    TMainModel& operator=(const TMainModel&) = delete;
+
+    /// The window's level bars (left, right) and spectrum; any may be null.
+    void SetDisplays(engine::TMMPeakDisplay* Level1, engine::TMMPeakDisplay* Level2,
+                     engine::TMMSpectrumDisplay* Spectrum);
+
+    // --- Start and end ------------------------------------------------------
+
+    /// The main window's creation, step by step: captions, the sound card
+    /// and colour depth checks, the controller link, arranger and thumbnail
+    /// cache, the options from the registry (a registry that cannot be read
+    /// is reported and the defaults stay), the options applied, the first
+    /// project (the first argument that is not "/G" or "-G", made
+    /// absolute, else LastFile), the main timers and the cue signal at 0.
+    /// False without a sound card: the message was shown, no project was
+    /// opened and no timer started; the program ends with status 1.
+    bool FormCreate(const std::vector<std::string>& Arguments);
+    /// Closing is allowed when the save question allows it.
+    bool FormCloseQuery();
+    /// Stops playback or a render (and waits for the chain to stop), SYNC
+    /// output off, the timers off, the tool windows closed, LastFile
+    /// written (the project's name when AutoLoad is on, else empty).
+    void FormClose();
+    bool Created() const { return m_created; }
+    bool Closed() const { return m_closed; }
+
+    // --- Program-wide state ---------------------------------------------------
+
+    std::filesystem::path ProjectFileName;
+    bool ProjectModified = false;
+    bool Playing = false;
+    bool SoundCardPresent = false;
+    bool TrueColourDisplay = true;
+    uint32_t CueHeaderWord = 0;
+    std::string HelpFile;
+
+    /// The locator at the last stop: SYNC output encodes the state there.
+    int32_t StandPosition() const { return m_standPosition.load(); }
+    void SetStandPosition(int32_t Ms) override;
+    void SetProjectModified() override { ProjectModified = true; }
+    void SetProjectModified(bool Modified) { ProjectModified = Modified; }
+
+    bool SyncMode() const override { return m_syncMode.load(); }
+    bool SyncOutput() const override { return m_syncOutput.load(); }
+    bool Rendering() const { return m_rendering.load(); }
+    bool RenderWithCue() const { return m_renderWithCue.load(); }
+    bool SectionRender = false;
+    bool AviRender = false;
+    bool ExportPending = false;
+    int32_t RenderStop = 0;
+    int32_t PlayPosition = 0;
+    int32_t ShownComment = -1;
+    bool PanelDragging = false;
+
+    // --- Components -------------------------------------------------------------
+
+    /// Created by FormCreate.
+    control::THardware* Hardware() const { return m_hardware.get(); }
+    TMainArranger* Arranger() const { return m_arranger; }
+    TShowFiles* Files() const { return m_files; }
+    arranger::TMixer WaveMixer;
+    engine::TMMRingBuffer MMRingBuffer1;
+    engine::TMMWaveOut MMWaveOut1;
+    engine::TMMTrigger MMTrigger1;
+    engine::TMMWaveFile MergeFile;
+    engine::TMMWaveIn MMWaveIn1;
+    engine::TMMHiTimer DisplayTimer;
+    engine::TMMHiTimer LocatorTimer;
+    engine::TMMHiTimer Timer100;
+    engine::TMMHiTimer SlowTimer;
+    control::TCueSignalEncoder CueSignal;
+    /// The date and time the header packets carry (null: the system's).
+    void SetLocalClock(const control::TLocalClock* Clock) { m_localClock = Clock; }
+    /// The compiled show while the feed runs; null otherwise.
+    control::TKlx3List* ControllerEvents() const { return m_controllerEvents.get(); }
+
+    // --- Live playback --------------------------------------------------------
+
+    /// The start button: when playing it only stays down.
+    void BtnStartClick() override;
+    /// The stop button: stops playback or a render (no further section).
+    void BtnStopClick();
+    /// Plays from the locator (or renders, with Rendering set beforehand).
+    void StartPlayback();
+    /// Stops and unwinds playback or a render. Idempotent.
+    void StopPlayback();
+    void StartAudioChain();
+    void StopAudioChain();
+    /// SYNC output on or off: the cue signal of the standing show through
+    /// the sound card. Errors go on to the caller (SYNC output is then off).
+    void SetSyncOutput(bool On) override;
+    void LockControls();
+    void UnlockControls();
+    /// Live playback ends at the first stop cue after T: the earliest wait
+    /// time after T over the 16 cue lists, else MaxArrangerTime.
+    int32_t FindAutoStop(int32_t T) const;
+    /// Renders Start..End (ms) into FileName through the offline pump; with
+    /// WithCue the cue signal of the mode goes in (not mode 3) and the end
+    /// beeps. False when a render or playback runs.
+    bool MergeToWave(int32_t Start, int32_t End, const std::filesystem::path& FileName, bool WithCue);
+
+    /// The display timer's work: the play position, the OVER lamp, the
+    /// lane peaks, the level bars and the spectrum from the heard buffer.
+    void UpdateDisplays();
+    /// The locator timer's work: the arranger follows the play position.
+    void UpdateLocator();
+    /// How often each ran (tests wait for the timers' deliveries).
+    int64_t DisplayUpdates() const { return m_displayUpdates; }
+    int64_t LocatorUpdates() const { return m_locatorUpdates; }
+
+    // --- Controller feed, SYNC switch, timers, keys ----------------------------
+
+    void StartControllerFeed();
+    void FeedController();
+    void StopControllerFeed();
+    void BtnSyncClick();
+    void SetSyncMode(bool On);
+    void SetControllerOnline(bool On);
+    void Timer100Timer();
+    void SlowTimerTimer();
+    /// Saves a copy as "autosave.kl5" beside the project (in the user data
+    /// folder for an unnamed one); the project keeps its name, modified
+    /// flag, pictures and slide lists.
+    void AutoSave();
+    int32_t AutoSaveSeconds = 0;
+    /// Space plays or stops (stops a render), Enter sets a marker at the
+    /// locator; a handled key becomes 0.
+    void HandlePlayKeys(uint16_t& Key) override;
+
+    // --- What the arranger asks -------------------------------------------------
+
+    void ShowTime(int32_t Ms) override;
+    /// The comment panel shows the comment of the last marker at or before T.
+    void ShowMarkerComment(int32_t T) override;
+    /// The start button is enabled (not while rendering).
+    bool StartEnabled() const override { return !Rendering(); }
+    void BringToFront() override { m_view.BringToFront(); }
+    void LocatorMoved() override {}
+    void ClearMixerOverload() override { PeakButtonClick(); }
+    /// The "OVER" lamp's click: the mixer's overload forgotten, the lamp off.
+    void PeakButtonClick();
+
+    // --- What the recorder asks -----------------------------------------------
+
+    void SetRecordButtonDown(bool Down) override { m_view.SetRecordDown(Down); }
+    /// The recorded file becomes a sample at the locator on the first audio
+    /// lane with room there (the arranger's drag of a new sample is not
+    /// there yet); the user is told when no lane has room.
+    void InsertWaveFile(const std::string& FileName) override;
+
+    // --- Projects ---------------------------------------------------------------
+
+    /// Opens the project (an empty name starts a new one): lanes cleared,
+    /// the layout and options from its settings file (or the registry),
+    /// the options applied, the file read. A file the reader refuses
+    /// leaves a new unnamed project.
+    void LoadProject(const std::filesystem::path& Name);
+    /// True when the project may be left: unmodified, saved (Yes), or not
+    /// saved (No: the pictures written since the last save are deleted,
+    /// but not those of slides the saved project holds). Cancel, or a save
+    /// that failed, gives false.
+    bool AskSaveProject();
+    /// Saves under Name (asking for one when empty); the settings file,
+    /// the layout and the window settings beside it; the pictures of the
+    /// slides deleted since are deleted. A failed save shows its error and
+    /// gives false.
+    bool SaveProject(const std::filesystem::path& Name);
+    /// Pushes the options into the windows, lanes, chain and controller link.
+    void ApplyOptions();
+    void LoadWindowSettings(const std::filesystem::path& ProjectName);
+    void SaveWindowSettings(const std::filesystem::path& ProjectName);
+    /// New project: after the save question, an empty unnamed one.
+    void FileNew();
+    /// Open: after the save question, the project the open dialog names.
+    void FileOpen();
+    /// Save under the project's name (asking for one when it has none).
+    void FileSave() { SaveProject(ProjectFileName); }
+    /// Save as: the save dialog's name becomes the project's.
+    void FileSaveAs();
+
+private:
+    void setUpChain();
+    void onOutputStart();
+    void onOutputStop();
+    void onBufferFilled(engine::PWaveHdr Header);
+    void onBufferReady(engine::PWaveHdr Header);
+    void onRingEmpty();
+    void underrun(uint64_t Run);
+    void nextSection();
+    void unwindPlayback();
+    void showError(const std::string& Text);
+    /// Writes the project and everything beside it; false (shown) on failure.
+    bool writeProject(const std::filesystem::path& Name, bool AutoSave,
+                      std::filesystem::path* Written = nullptr);
+    void showCaptions();
+    void enableMainTimers(bool On);
+    void setHiTimers(bool On);
+    control::TCueSignalSources cueSources() const;
+
+    TMainView& m_view;
+    TShowFiles* m_files = nullptr;
+    TMainArranger* m_arranger = nullptr;
+    std::unique_ptr<control::THardware> m_hardware;
+    std::unique_ptr<control::TKlx3List> m_controllerEvents;
+    const control::TLocalClock* m_localClock = nullptr;
+
+    engine::TMMPeakDisplay* m_level1 = nullptr;
+    engine::TMMPeakDisplay* m_level2 = nullptr;
+    engine::TMMSpectrumDisplay* m_spectrum = nullptr;
+
+    bool m_created = false;
+    bool m_closed = false;
+    bool m_loading = false;
+    /// A run (playback or render) began and is not unwound yet.
+    bool m_runActive = false;
+    std::atomic<bool> m_syncMode{false};
+    std::atomic<bool> m_syncOutput{false};
+    std::atomic<bool> m_rendering{false};
+    std::atomic<bool> m_renderWithCue{false};
+    std::atomic<int32_t> m_standPosition{0};
+    // What the audio threads read of the options, copied at each start.
+    std::atomic<bool> m_tcBit16{false};
+    std::atomic<int32_t> m_cueMode{0};
+
+    // The heard buffer for the displays.
+    THeardBuffer m_heard;
+    std::atomic<bool> m_firstHeardPending{false};
+    std::atomic<bool> m_levelPending{false};
+    std::atomic<bool> m_spectrumPending{false};
+    std::atomic<bool> m_levelVisible{true};
+    std::atomic<bool> m_spectrumVisible{true};
+
+    // Underruns: one report per live run.
+    uint64_t m_liveRun = 0;
+    std::atomic<uint64_t> m_runTag{0};
+    std::atomic<bool> m_emptyPosted{false};
+
+    int64_t m_displayUpdates = 0;
+    int64_t m_locatorUpdates = 0;
+
+    /// The wave folders the project reader was last given.
+    std::string m_appliedWavPath;
+    std::string m_appliedAltWavPath;
+    bool m_wavePathsApplied = false;
+    /// The picture folders applied last.
+    std::string m_appliedPicPath;
+    std::string m_appliedAltPicPath;
+    bool m_picPathsApplied = false;
+    /// The slides the project held when it was last read or saved.
+    std::set<uint32_t> m_savedSlideIDs;
+
+    platform::MainThreadToken m_token;
+};
+
+} // namespace mainwin

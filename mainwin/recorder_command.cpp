@@ -1,0 +1,44 @@
+#include "mainwin/recorder_command.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+namespace mainwin {
+
+void TRecordCommand::setSyncOutput(bool On) {
+    try {
+        m_host.SetSyncOutput(On);
+    } catch (const std::exception& e) {
+        m_dialogs.ShowWarning(e.what());
+    }
+}
+
+std::optional<std::string> TRecordCommand::Begin() {
+    m_finished = false;
+    // The recorder needs the sound card to itself.
+    if (m_host.SyncOutput())
+        setSyncOutput(false);
+    m_host.SetRecordButtonDown(true);
+    std::optional<std::string> file = AskRecordFileName(m_dialogs);
+    if (!file) {
+        Finish(std::nullopt);
+        return std::nullopt;
+    }
+    std::error_code ec;
+    std::filesystem::remove(*file, ec);
+    return file;
+}
+
+void TRecordCommand::Finish(const std::optional<std::string>& InsertFile) {
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (InsertFile)
+        m_host.InsertWaveFile(*InsertFile);
+    m_host.SetRecordButtonDown(false);
+    if (m_host.SyncMode())
+        setSyncOutput(true);
+}
+
+} // namespace mainwin

@@ -1,0 +1,252 @@
+// The program itself, as separate processes: `kaleon PROJECT.kl5` opens the
+// project offscreen and under Xvfb, a second start hands over to the first
+// and ends, SIGTERM closes it as its close button does (LastFile names the
+// project it had open), and an install into a temporary prefix finds its
+// language texts and its time-code library.
+
+#include "arranger/arranger_model.h"
+#include "arranger/arranger_parts.h"
+#include "arranger/arranger_show_document.h"
+#include "control/show_file.h"
+#include "show/dias.h"
+#include "show/language_texts.h"
+
+#include "platform/testing/run_program.h"
+#include "platform/testing/test_home.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testsupport::runProgram;
+
+/// A started program: its environment is ours with Changes applied; its
+/// output goes to a log file. Ended by the destructor when still running.
+class TStarted {
+public:
+    TStarted(const std::vector<std::string>& Args, const std::map<std::string, std::string>& Changes,
+             const fs::path& Log, int KeepFd = -1) {
+        std::vector<std::string> Env;
+        for (char** E = environ; *E; ++E) {
+            const std::string Entry(*E);
+            if (!Changes.count(Entry.substr(0, Entry.find('='))))
+                Env.push_back(Entry);
+        }
+        for (const auto& [Key, Value] : Changes)
+            Env.push_back(Key + "=" + Value);
+        std::vector<char*> Argv, Envp;
+        for (const std::string& A : Args)
+            Argv.push_back(const_cast<char*>(A.c_str()));
+        Argv.push_back(nullptr);
+        for (const std::string& E : Env)
+            Envp.push_back(const_cast<char*>(E.c_str()));
+        Envp.push_back(nullptr);
+        posix_spawn_file_actions_t Actions;
+        posix_spawn_file_actions_init(&Actions);
+        posix_spawn_file_actions_addopen(&Actions, 1, Log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&Actions, 1, 2);
+        if (KeepFd >= 0)
+            posix_spawn_file_actions_adddup2(&Actions, KeepFd, 3);
+        if (posix_spawnp(&m_pid, Argv[0], &Actions, nullptr, Argv.data(), Envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&Actions);
+    }
+    ~TStarted() {
+        if (m_pid > 0 && !m_status) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool Started() const { return m_pid > 0; }
+    void Signal(int Number) { ::kill(m_pid, Number); }
+    /// The exit status once it ended within TimeoutMs (-1 when it died of a signal).
+    std::optional<int> Wait(int TimeoutMs) {
+        const auto Guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+        while (!m_status && std::chrono::steady_clock::now() < Guard) {
+            int Status = 0;
+            if (::waitpid(m_pid, &Status, WNOHANG) == m_pid)
+                m_status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return m_status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+
+std::string readAll(const fs::path& File) {
+    std::ifstream In(File);
+    return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+/// A project with a slide cue and a sample, written by the project files.
+fs::path writeProject(const fs::path& Folder) {
+    fs::create_directories(Folder);
+    arranger::TWindowlessParts Parts;
+    arranger::TMainWindowStub Main;
+    arranger::TNoController Controller;
+    arranger::TArrangerModel Model(Parts.Parts(), Main, Controller);
+    show::TDias Slides;
+    arranger::TArrangerShowDocument Document(Model, Slides);
+    auto Dia = std::make_shared<show::TDia>();
+    Slides.SetDia(0, 1, Dia);
+    show::TCue Cue;
+    Cue.SetTimes(1000, 1500, 6000, 5500);
+    Cue.Dia = Dia;
+    EXPECT_TRUE(Model.SlideLane(0).AddCue(Cue));
+    return control::WriteShowFile(Document, Folder / "show.kl5", true);
+}
+
+class KaleonProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Home = platform::testsupport::useFreshHome();
+        show::LoadLanguageLibrary(fs::path(KL4STR_LIBRARY_FILE));
+    }
+
+    /// Starts Program with the project (offscreen, or on Display), shows
+    /// that a second start hands over to it, closes it with SIGTERM and
+    /// returns the LastFile it left.
+    std::string startHandOverAndClose(const std::string& Program, const fs::path& Project,
+                                      const std::string& Display = std::string()) {
+        std::map<std::string, std::string> Env{{"KALEON_HOME", (Home / "run-home").string()},
+                                               {"KALEON_AUDIO_DEVICE", "virtual"}};
+        if (Display.empty()) {
+            Env["QT_QPA_PLATFORM"] = "offscreen";
+        } else {
+            Env["QT_QPA_PLATFORM"] = "xcb";
+            Env["DISPLAY"] = Display;
+        }
+        const fs::path Log = Home / "kaleon.log";
+        TStarted First({Program, Project.string()}, Env, Log);
+        EXPECT_TRUE(First.Started());
+        // The first copy holds the guard once its socket is there.
+        const fs::path Run = Home / "run-home" / "run";
+        const auto socketThere = [&] {
+            std::error_code Ec;
+            for (const auto& Entry : fs::directory_iterator(Run, Ec))
+                if (Entry.path().extension() == ".sock")
+                    return true;
+            return false;
+        };
+        for (int i = 0; i < 500 && !socketThere(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(socketThere()) << readAll(Log);
+        // The second copy ends at once with status 0 once the first
+        // answers; until the first listens it would start on its own, so
+        // it is asked again until it hands over.
+        bool Handed = false;
+        for (int Attempt = 0; Attempt < 60 && !Handed; ++Attempt) {
+            TStarted Second({Program}, Env, Log);
+            const std::optional<int> Status = Second.Wait(3000);
+            Handed = Status && *Status == 0;
+            if (!Status) {
+                // It started on its own (the first did not answer in time).
+                Second.Signal(SIGTERM);
+                Second.Wait(20000);
+            }
+            if (!Handed)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        EXPECT_TRUE(Handed) << readAll(Log);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        First.Signal(SIGTERM);
+        const std::optional<int> Status = First.Wait(20000);
+        EXPECT_EQ(Status, std::optional<int>(0)) << readAll(Log);
+        const std::string Registry = readAll(Home / "run-home" / "config" / "registry" / "HKEY_CURRENT_USER.reg");
+        const size_t At = Registry.find("\"LastFile\" \"");
+        if (At == std::string::npos)
+            return "<none>";
+        const size_t From = At + std::strlen("\"LastFile\" \"");
+        return Registry.substr(From, Registry.find('"', From) - From);
+    }
+
+    fs::path Home;
+};
+
+TEST_F(KaleonProgram, OpensTheProjectOffscreenAndASecondStartHandsOver) {
+    const fs::path Project = writeProject(Home / "shows");
+    ASSERT_TRUE(fs::exists(Project));
+    EXPECT_EQ(startHandOverAndClose(KALEON_PROGRAM_FILE, Project), Project.string());
+}
+
+TEST_F(KaleonProgram, OpensTheProjectUnderXvfb) {
+    if (runProgram({"which", "Xvfb"}).exitCode != 0)
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    const fs::path Project = writeProject(Home / "shows");
+    int Pipe[2];
+    ASSERT_EQ(::pipe(Pipe), 0);
+    TStarted Server({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"}, {},
+                    Home / "xvfb.log", Pipe[1]);
+    ::close(Pipe[1]);
+    std::string Number;
+    char c = 0;
+    while (::read(Pipe[0], &c, 1) == 1 && c != '\n')
+        Number += c;
+    ::close(Pipe[0]);
+    ASSERT_FALSE(Number.empty()) << readAll(Home / "xvfb.log");
+    EXPECT_EQ(startHandOverAndClose(KALEON_PROGRAM_FILE, Project, ":" + Number), Project.string());
+    Server.Signal(SIGTERM);
+    Server.Wait(5000);
+}
+
+TEST_F(KaleonProgram, WithoutASoundCardItEndsWithStatusOne) {
+    ::unsetenv("KALEON_AUDIO_DEVICE");
+    if (!runProgram({KALEON_PROGRAM_FILE, "--sound-devices"}).out.empty())
+        GTEST_SKIP() << "this machine has a sound card";
+    const fs::path Log = Home / "nocard.log";
+    // The message waits for its OK: the program is ended while it shows,
+    // and never opens a project (LastFile stays unwritten).
+    TStarted Program({KALEON_PROGRAM_FILE}, {{"KALEON_HOME", (Home / "nocard").string()},
+                                            {"KALEON_AUDIO_DEVICE", ""},
+                                            {"QT_QPA_PLATFORM", "offscreen"}},
+                     Log);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Program.Signal(SIGTERM);
+    EXPECT_EQ(Program.Wait(20000), std::optional<int>(1)) << readAll(Log);
+    EXPECT_EQ(readAll(Home / "nocard" / "config" / "registry" / "HKEY_CURRENT_USER.reg").find("LastFile"),
+              std::string::npos);
+}
+
+TEST_F(KaleonProgram, AnInstallFindsItsLanguageTextsAndTimeCodeLibrary) {
+    const fs::path Prefix = Home / "prefix";
+    const auto Install = runProgram({CMAKE_COMMAND_FILE, "--install", KALEON_BUILD_DIR, "--prefix", Prefix.string()});
+    ASSERT_EQ(Install.exitCode, 0) << Install.out;
+    const fs::path Program = Prefix / "bin" / "kaleon";
+    ASSERT_TRUE(fs::exists(Program));
+    ASSERT_TRUE(fs::exists(Prefix / "lib" / "libquinta.so"));
+    // Run from elsewhere: nothing of the build tree is reachable by accident.
+    const auto Version = runProgram({Program.string(), "--version"});
+    ASSERT_EQ(Version.exitCode, 0);
+    EXPECT_NE(Version.out.find("language texts: loaded"), std::string::npos) << Version.out;
+    EXPECT_NE(Version.out.find("time-code library: version"), std::string::npos) << Version.out;
+    const auto Needed = runProgram({"readelf", "-d", Program.string()});
+    EXPECT_NE(Needed.out.find("$ORIGIN/../lib"), std::string::npos) << Needed.out;
+    const fs::path Project = writeProject(Home / "shows");
+    EXPECT_EQ(startHandOverAndClose(Program.string(), Project), Project.string());
+    std::error_code Ec;
+    fs::remove_all(Prefix, Ec); // a whole install: not left behind
+}
+
+} // namespace

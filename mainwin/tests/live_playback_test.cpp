@@ -1,0 +1,369 @@
+// Live playback end to end, through the main window's own operations, on
+// the real arranger and the virtual sound device: what the card plays is
+// the offline render of the same range (mixer, trigger, wave file) with the
+// same cue signal, byte for byte; SYNC output carries the state of the
+// standing show; the controllers follow the show over a pseudo-terminal.
+
+#include "mainwin/tests/live_show.h"
+
+#include "control/cue_signal.h"
+#include "control/testing/controller_model.h"
+#include "control/testing/controller_simulator.h"
+#include "control/testing/message_log.h"
+#include "control/testing/pseudo_terminal.h"
+#include "control/testing/state_packets.h"
+#include "engine/mm_trigger.h"
+#include "engine/mm_wave_file.h"
+#include "show/show_snapshot.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+using namespace mainwin;
+using namespace mainwin::testing;
+namespace fs = std::filesystem;
+
+class FixedLocalClock : public control::TLocalClock {
+public:
+    int64_t LocalMilliseconds() const override { return 45296789; }
+};
+
+struct CaptureCase {
+    const char* Name;
+    int32_t Mode;
+    bool TimeCode;
+};
+
+class LivePlayback : public LiveWindow, public ::testing::WithParamInterface<CaptureCase> {
+protected:
+    /// Two lanes of noise, slide cues with a stop at 3600 ms, relays and a
+    /// trigger marker: every writer has something to say.
+    void buildShow() {
+        const fs::path Waves = Home / "waves";
+        addSample(0, noiseWave(Waves, 3000, 1), 200);
+        addSample(3, noiseWave(Waves, 1500, 2), 1700);
+        addCue(0, 1, 0, 2500);
+        addCue(0, 2, 2500, 6000);
+        addCue(1, 5, 800, 5000).WaitUp = false;
+        addCue(2, 3, 3600, 8000).WaitUp = true;
+        addRelays(1500, 0x0005, true);
+        engine::TMMMarker Trigger;
+        Trigger.ID = 1;
+        Trigger.Offset = 2000;
+        Trigger.Flags = engine::MarkerHasRemoteCode | control::MarkerTriggers;
+        Trigger.RemoteCode = 1u << 24 | 7;
+        arranger().ShowMarkers.AddMarker(Trigger);
+        arranger().BuildAllLists();
+    }
+
+    /// What the trigger renders of the same lanes from Start to End with
+    /// an encoder of its own, started as playback starts it.
+    std::vector<uint8_t> offlineRender(int32_t Start, int32_t End, int32_t Mode, bool TimeCode,
+                                       const FixedLocalClock& Local) {
+        arranger::TMixer Mixer;
+        for (arranger::TAudioPanelModel* Lane : arranger().LanesForMixer())
+            Mixer.AddTrack(Lane);
+        Mixer.SetStartTime(Start);
+        Mixer.SetEndTime(End);
+        Mixer.SetOffline(true);
+        const fs::path Out = Home / "offline.wav";
+        engine::TMMWaveFile File;
+        File.Wave()->SetFileMustExist(false);
+        File.Wave()->SetFileName(Out.string());
+        engine::TMMTrigger Trigger;
+        Trigger.SetInput(&Mixer);
+        Trigger.SetOutput(&File);
+        Trigger.SetBufferSize(OutputBufferSize);
+
+        std::array<const show::TCueList*, 16> Lists{};
+        for (int32_t P = 0; P < 16; ++P)
+            Lists[size_t(P)] = &arranger().ProjectorCueLists()[size_t(P)];
+        control::TKlx3List Events(Lists, arranger().AuxList(), &arranger().ShowMarkers);
+        control::TCueSignalEncoder Encoder;
+        control::TCueSignalSources Sources;
+        Sources.Markers = &arranger().ShowMarkers;
+        Sources.Events = Mode == 1 ? &Events : nullptr;
+        Sources.LocalClock = &Local;
+        Encoder.StartCueSignal(Start, control::CueSignalSlots(OutputBufferSize), Sources);
+        Trigger.OnBufferFilled = [&](engine::TObject*, engine::PWaveHdr H) {
+            if (H->dwBytesRecorded != uint32_t(OutputBufferSize))
+                return;
+            const std::span<uint8_t> B(reinterpret_cast<uint8_t*>(H->lpData), H->dwBytesRecorded);
+            if (TimeCode)
+                Encoder.EncodeLtcFrames(B);
+            if (Mode == 1)
+                Encoder.EncodeCueWords(B);
+            else if (Mode == 2)
+                Encoder.EncodeStatePackets(B);
+        };
+        bool Stopped = false;
+        Trigger.OnStop = [&](engine::TObject*) { Stopped = true; };
+        Trigger.StartDevice();
+        EXPECT_TRUE(pumpUntil([&] { return Stopped; }));
+        Trigger.CloseDevice();
+        platform::processPostedTasks();
+        Trigger.SetInput(nullptr);
+        return wavetest::samplesOf(Out);
+    }
+};
+
+TEST_P(LivePlayback, TheCardPlaysTheOfflineRenderWithItsCueSignal) {
+    const CaptureCase C = GetParam();
+    platform::ManualClock Clock;
+    platform::ScopedClock Scoped(Clock);
+    FixedLocalClock Local;
+    ASSERT_TRUE(create());
+    Model->SetLocalClock(&Local);
+    buildShow();
+    show::Settings.CueSignalMode = uint8_t(C.Mode);
+    show::Settings.TcBit16 = C.TimeCode;
+    Model->ApplyOptions();
+    if (C.Mode != 0) {
+        Model->BtnSyncClick(); // the cue signal goes out while playing
+    }
+    ASSERT_EQ(Model->SyncMode(), C.Mode != 0);
+    arranger().SetLocator(1000);
+    const int64_t StartUs = Clock.microseconds();
+    device().clearPlayed();
+    Model->BtnStartClick();
+    ASSERT_TRUE(Model->Playing);
+    if (C.Mode == 1) {
+        EXPECT_NE(Model->ControllerEvents(), nullptr) << "no event list for the cue words";
+    }
+    ASSERT_TRUE(advanceUntil(Clock, device(), [&] { return !Model->Playing; }));
+    ASSERT_TRUE(pumpUntil([&] { return !Model->MMWaveOut1.IsStarted() || Model->SyncOutput(); }));
+    const std::vector<uint8_t> Played = device().played();
+    if (Model->SyncOutput()) {
+        Model->BtnSyncClick(); // back on after the stop: off again before the clock goes back
+    }
+    EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
+
+    // The offline render starts at the same clock reading: the header
+    // packets carry the start's tick count.
+    Clock.set(StartUs);
+    const std::vector<uint8_t> Rendered = offlineRender(1000, 3600, C.Mode, C.TimeCode, Local);
+    ASSERT_EQ(Rendered.size(), size_t(2600) * 441 / 10 * 4);
+    ASSERT_EQ(Played.size(), Rendered.size());
+    const auto Mismatch = std::mismatch(Played.begin(), Played.end(), Rendered.begin());
+    EXPECT_TRUE(Mismatch.first == Played.end())
+        << "first difference at byte " << (Mismatch.first - Played.begin());
+    // The signal is there at all: bit 0 is not the audio's own everywhere.
+    if (C.Mode == 2) {
+        int32_t Packets = 0;
+        for (size_t Slot = 0; Slot < Played.size() / 4 / 441; ++Slot) {
+            const control::testing::TReceivedPacket P = control::testing::DecodeSlot(Played, Slot);
+            EXPECT_EQ(P.Error, "");
+            Packets += P.Idle ? 0 : 1;
+        }
+        EXPECT_GT(Packets, 100);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LivePlayback,
+                         ::testing::Values(CaptureCase{"SerialModeWithTimeCode", 0, true},
+                                           CaptureCase{"CueWords", 1, false},
+                                           CaptureCase{"StatePackets", 2, false}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(LiveWindow, SyncOutputCarriesTheStateOfTheStandingShow) {
+    platform::ManualClock Clock;
+    platform::ScopedClock Scoped(Clock);
+    ASSERT_TRUE(create());
+    addCue(0, 7, 0, 4000);
+    addCue(1, 9, 2000, 6000);
+    addRelays(1000, 0x0003, true);
+    show::Settings.CueSignalMode = 2;
+    Model->ApplyOptions();
+    arranger().LocateTo(2500);
+    ASSERT_EQ(Model->StandPosition(), 2500);
+    device().clearPlayed();
+    Model->BtnSyncClick();
+    ASSERT_TRUE(Model->SyncOutput());
+    EXPECT_TRUE(View.SyncDown);
+    for (int i = 0; i < 50; ++i) {
+        Clock.advance(20'000);
+        device().settle();
+        platform::waitForPostedTasks(1);
+    }
+    const std::vector<uint8_t> Played = device().played();
+    ASSERT_GE(Played.size(), size_t(44100 * 4 * 9 / 10));
+    const std::shared_ptr<const show::TShowSnapshot> Show = show::ShowSnapshots.Current();
+    int32_t Projector = 0, Position = 0, Aux = 0;
+    for (size_t Slot = 0; Slot < Played.size() / 4 / 441; ++Slot) {
+        const control::testing::TReceivedPacket P = control::testing::DecodeSlot(Played, Slot);
+        ASSERT_EQ(P.Error, "");
+        if (P.Idle)
+            continue;
+        if (P.Type == control::ptProjectors) {
+            ++Projector;
+            EXPECT_EQ(P.Body, control::testing::ProjectorBody(*Show, 2500)) << "slot " << Slot;
+        } else if (P.Type == control::ptPosition) {
+            ++Position;
+            EXPECT_EQ(control::testing::Big32(P.Body, 0), 2500u);
+        } else if (P.Type == control::ptAux) {
+            ++Aux;
+            EXPECT_EQ(P.Body, control::testing::AuxBody(*Show, 2500));
+        }
+    }
+    EXPECT_GT(Projector, 10);
+    EXPECT_GT(Position, 0);
+    EXPECT_GT(Aux, 0);
+    // The projector packets say something: slot 7 and slot 9 stand lit.
+    EXPECT_NE(control::testing::ProjectorBody(*Show, 2500), control::testing::ProjectorBody(*Show, 7000));
+
+    // Playing switches SYNC output off; the stop brings it back.
+    Model->BtnStartClick();
+    EXPECT_FALSE(Model->SyncOutput());
+    EXPECT_TRUE(Model->Playing);
+    Model->BtnStopClick();
+    ASSERT_TRUE(pumpUntil([&] { return Model->SyncOutput(); }));
+    Model->BtnSyncClick();
+    EXPECT_FALSE(Model->SyncOutput());
+    EXPECT_FALSE(View.SyncDown);
+}
+
+// --- The controllers follow the show -------------------------------------------
+
+class ControllerFollows : public LiveWindow {
+protected:
+    void SetUp() override {
+        LiveWindow::SetUp();
+        control::testing::useSerialDevice(1, Pty.slavePath());
+    }
+    void TearDown() override {
+        if (Model && Model->Hardware())
+            Model->Hardware()->SetOnline(false);
+        LiveWindow::TearDown();
+    }
+    control::testing::MessageLog Messages;
+    control::testing::PseudoTerminal Pty;
+    control::testing::ControllerSimulator Sim{Pty};
+};
+
+TEST_F(ControllerFollows, TheSimulatedControllerHoldsTheShowsStateWhilePlaying) {
+    ASSERT_TRUE(create());
+    show::Settings.CueSignalMode = 0;
+    show::Settings.ComPort = 0;
+    Model->ApplyOptions();
+    // Trays, lamps and relays change about once a second.
+    addCue(0, 1, 0, 2000, 0);
+    addCue(0, 2, 2000, 4000, 0);
+    addCue(0, 3, 4000, 6500, 0);
+    addCue(1, 4, 1000, 3000, 0);
+    addCue(1, 6, 3000, 5500, 0);
+    addCue(3, 2, 7000, 8000, 0).WaitUp = true;
+    addRelays(1500, 0x0003, true);
+    addRelays(3500, 0x0001, false);
+    arranger().BuildAllLists();
+
+    Model->BtnSyncClick(); // mode 0: the controller goes online
+    ASSERT_TRUE(Model->Hardware()->Online()) << (Messages.texts.empty() ? "" : Messages.texts[0]);
+    EXPECT_TRUE(View.SyncDown);
+    std::array<const show::TCueList*, 16> Lists{};
+    for (int32_t P = 0; P < 16; ++P)
+        Lists[size_t(P)] = &arranger().ProjectorCueLists()[size_t(P)];
+    const control::TKlx3List Events(Lists, arranger().AuxList(), &arranger().ShowMarkers);
+    ASSERT_GT(Events.Count(), 10);
+
+    Model->BtnStartClick();
+    ASSERT_TRUE(Model->Playing);
+    ASSERT_NE(Model->ControllerEvents(), nullptr);
+    // Sampled away from the events (the controller counts in 50 ms ticks
+    // and a loaded machine delivers late): the controller holds what the
+    // events before that time leave.
+    int32_t Samples = 0;
+    std::string Wrong;
+    const auto Guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Model->Playing && std::chrono::steady_clock::now() < Guard) {
+        platform::waitForPostedTasks(5);
+        const int32_t T = Model->Hardware()->GetClock();
+        bool Quiet = true;
+        for (const control::TControllerEvent& E : Events.Events())
+            Quiet = Quiet && std::abs(int64_t(E.Time) * 50 - T) > 250;
+        if (!Quiet || T < 500)
+            continue;
+        const control::testing::SimulatedControllerState S = Sim.state();
+        const control::testing::ControllerModel Want = control::testing::replayEvents(Events, T / 50 + 1);
+        ++Samples;
+        for (size_t P = 0; P < 16; ++P)
+            if (S.positions[P] != Want.Positions[P])
+                Wrong += "position " + std::to_string(P) + " at " + std::to_string(T) + "; ";
+        if (S.lampMask != Want.Lamps || S.snapMask != Want.Snaps || S.relayState != Want.Relays)
+            Wrong += "lamps, snaps or relays at " + std::to_string(T) + "; ";
+    }
+    EXPECT_FALSE(Model->Playing) << "playback did not stop at the stop cue";
+    EXPECT_GT(Samples, 5);
+    EXPECT_EQ(Wrong, "");
+    EXPECT_EQ(Model->ControllerEvents(), nullptr);
+    EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
+}
+
+} // namespace
+
+namespace {
+
+using namespace mainwin;
+using namespace mainwin::testing;
+
+int32_t countCommands(const control::testing::ControllerSimulator& Sim, const std::string& Text) {
+    int32_t N = 0;
+    for (const control::testing::SimulatedCommand& C : Sim.commands())
+        N += C.text == Text ? 1 : 0;
+    return N;
+}
+
+// Time code from the controller that jumps while the feed runs: the feed
+// goes on from the controller's time, with the whole state sent again.
+TEST_F(ControllerFollows, AJumpOfTheControllersClockRelocatesTheFeed) {
+    ASSERT_TRUE(create());
+    show::Settings.CueSignalMode = 0;
+    Model->ApplyOptions();
+    addCue(0, 1, 0, 20000, 0);
+    addCue(0, 9, 30000, 60000, 0);
+    Model->BtnSyncClick();
+    ASSERT_TRUE(Model->Hardware()->Online());
+    Model->BtnStartClick();
+    ASSERT_TRUE(Model->Playing);
+    ASSERT_TRUE(pumpUntil([&] { return countCommands(Sim, "HFFFF7") == 1; })) << "no initial state";
+    Sim.sendTimeCode(40000);
+    ASSERT_TRUE(pumpUntil([&] { return countCommands(Sim, "HFFFF7") == 2; })) << "the feed was not relocated";
+    EXPECT_EQ(Model->Hardware()->ReceivedTime(), 40000);
+    ASSERT_TRUE(pumpUntil([&] { return Sim.state().positions[0] == 9; }))
+        << "the controller did not take the state at the controller's time";
+    Model->BtnStopClick();
+    EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
+}
+
+// A project whose wave has moved: the sample is missing until the wave
+// folders name its new place; then only that sample is read again.
+TEST_F(LiveWindow, ChangedWaveFoldersBringBackTheSamplesNotFound) {
+    control::testing::MessageLog Messages;
+    ASSERT_TRUE(create());
+    const fs::path Old = Home / "old";
+    const fs::path Wave = noiseWave(Old, 500, 4);
+    addSample(2, Wave, 1000);
+    addCue(0, 1, 0, 3000);
+    const fs::path Project = Home / "shows" / "moved.kl5";
+    fs::create_directories(Project.parent_path());
+    ASSERT_TRUE(Model->SaveProject(Project));
+    const fs::path New = Home / "new";
+    fs::create_directories(New);
+    fs::rename(Wave, New / Wave.filename());
+
+    Model->LoadProject(Project);
+    EXPECT_EQ(Model->ProjectFileName, Project);
+    EXPECT_EQ(arranger().AudioLane(2).GetCount(), 0);
+    EXPECT_EQ(arranger().SlideLane(0).GetCount(), 1);
+    ASSERT_FALSE(Messages.texts.empty()) << "the missing wave was not reported";
+    show::Settings.WavPath = New.string();
+    Model->ApplyOptions();
+    ASSERT_EQ(arranger().AudioLane(2).GetCount(), 1);
+    EXPECT_EQ(arranger().AudioLane(2).GetSample(0)->Start(), 1000);
+    EXPECT_EQ(arranger().SlideLane(0).GetCount(), 1) << "the whole project was read again";
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+// The main window on the offscreen platform with the virtual sound device:
+// its controls drive the rules, the play keys reach them from the main
+// window and the controller's window, the arranger's window follows the
+// project, and closing asks first.
+
+#include "mainwin/ui/main_form.h"
+
+#include "mainwin/tests/recorder_fixtures.h"
+#include "mainwin/ui/recorder_form.h"
+
+#include "arranger/ui/arranger_form.h"
+#include "arranger/ui/time_label.h"
+#include "engine/ui/mm_displays.h"
+#include "control/hardware_window.h"
+#include "engine/reg_value.h"
+#include "engine/ui/mm_speed_button.h"
+#include "show/language_texts.h"
+#include "show/settings.h"
+
+#include "platform/main_thread.h"
+#include "platform/registry.h"
+#include "platform/testing/test_home.h"
+#include "platform/wave_device_list.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using namespace mainwin;
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::testsupport::useFreshHome();
+        show::Settings = show::TSettings{};
+        show::LoadLanguageLibrary(std::filesystem::path(KL4STR_LIBRARY_FILE));
+        TMainDialogs Dialogs;
+        Dialogs.Ask = [this](QWidget*, const std::string& Text, bool) {
+            Questions.push_back(Text);
+            if (Answers.empty())
+                return TAnswer::Cancel;
+            const TAnswer A = Answers.front();
+            Answers.pop_front();
+            return A;
+        };
+        Dialogs.Message = [this](QWidget*, const std::string& Text, TMessageKind) { Messages.push_back(Text); };
+        Dialogs.FileName = [](QWidget*, const TFileDialog&, bool) { return std::optional<std::filesystem::path>(); };
+        Dialogs.OpenModal = [this](QWidget* Window) { Modal.push_back(Window); };
+        TMainForm::SetDialogs(Dialogs);
+        Form = std::make_unique<TMainForm>();
+        ASSERT_TRUE(Form->FormCreate({}));
+        Form->ShowMainWindow();
+    }
+    void TearDown() override {
+        Form.reset();
+        TMainForm::SetDialogs({});
+        platform::processPostedTasks();
+    }
+    void pump() {
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            platform::waitForPostedTasks(2);
+        }
+    }
+
+    platform::ScopedWaveDevices Devices{"virtual"};
+    std::deque<TAnswer> Answers;
+    std::vector<std::string> Questions;
+    std::vector<std::string> Messages;
+    std::vector<QWidget*> Modal;
+    std::unique_ptr<TMainForm> Form;
+};
+
+TEST_F(MainFormTest, IsAToolBarOfFixedHeightWithoutMaximiseAndMakesTheProgramsWindows) {
+    EXPECT_FALSE(Form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(Form->minimumHeight(), Form->maximumHeight());
+    EXPECT_EQ(Form->windowTitle(), QString(ApplicationTitle));
+    ASSERT_NE(Form->ArrangerForm(), nullptr);
+    EXPECT_TRUE(Form->ArrangerForm()->isVisible());
+    ASSERT_NE(Form->HardwareWindow(), nullptr);
+    EXPECT_EQ(Form->BtnStart().toolTip(), QString::fromStdString(show::LLStr(104)));
+    EXPECT_EQ(Form->Spectrum1().FFTLength(), 64);
+    // The arranger's locator moves the time display.
+    Form->ArrangerForm()->Model().LocateTo(61500);
+    EXPECT_EQ(Form->TimeLabel().Value(), 61500);
+}
+
+TEST_F(MainFormTest, TheStartButtonPlaysAndLocksAndSpaceStops) {
+    Form->BtnStart().Click();
+    EXPECT_TRUE(Form->Model().Playing);
+    EXPECT_TRUE(Form->BtnStart().Down());
+    EXPECT_FALSE(Form->SpeedPanel().isEnabled());
+    EXPECT_FALSE(Form->ArrangerForm()->ArrangerPanel().isEnabled());
+    QTest::keyClick(Form.get(), Qt::Key_Space);
+    EXPECT_FALSE(Form->Model().Playing);
+    EXPECT_FALSE(Form->BtnStart().Down());
+    EXPECT_TRUE(Form->SpeedPanel().isEnabled());
+    EXPECT_TRUE(Form->ArrangerForm()->ArrangerPanel().isEnabled());
+    pump();
+    // Space in the controller's window goes to the play keys too.
+    int Key = Qt::Key_Space;
+    Form->HardwareWindow()->OnKey(Key);
+    EXPECT_EQ(Key, 0);
+    EXPECT_TRUE(Form->Model().Playing);
+    Form->BtnStop().Click();
+    EXPECT_FALSE(Form->Model().Playing);
+}
+
+TEST_F(MainFormTest, EnterSetsAMarkerWhoseCommentThePanelShows) {
+    Form->ArrangerForm()->Model().LocateTo(5000);
+    QTest::keyClick(Form.get(), Qt::Key_Return);
+    engine::TMMMarkerList& Markers = Form->ArrangerForm()->Model().ShowMarkers;
+    ASSERT_EQ(Markers.Count(), 1);
+    EXPECT_EQ(Markers.Markers(0).Offset, 5000);
+    Markers.Markers(0).Comment = "House lights down";
+    Form->ArrangerForm()->Model().LocateTo(7000);
+    EXPECT_EQ(Form->Comment(), "House lights down");
+    Form->ArrangerForm()->Model().LocateTo(1000);
+    EXPECT_EQ(Form->Comment(), "");
+}
+
+TEST_F(MainFormTest, TheOverLampGoesOutWhenClicked) {
+    Form->SetOverLamp(true);
+    EXPECT_TRUE(Form->OverLit());
+    Form->PeakButton().Click();
+    EXPECT_FALSE(Form->OverLit());
+}
+
+TEST_F(MainFormTest, ClosingAsksAndCancelKeepsTheProgramRunning) {
+    Form->Model().SetProjectModified();
+    Answers = {TAnswer::Cancel};
+    EXPECT_FALSE(Form->close());
+    EXPECT_EQ(Questions.size(), 1u);
+    EXPECT_FALSE(Form->Model().Closed());
+    Answers = {TAnswer::No};
+    EXPECT_TRUE(Form->close());
+    EXPECT_TRUE(Form->Model().Closed());
+    const engine::RegVariant Last =
+        engine::RegReadValue(platform::HKEY_CURRENT_USER, EnvironmentKey, "LastFile",
+                             engine::RegVariant::fromString("<none>"));
+    EXPECT_EQ(Last.text, "");
+}
+
+TEST_F(MainFormTest, TheAboutBoxCarriesTheTitleAndTheBuildDate) {
+    QTest::mouseClick(Form.get(), Qt::LeftButton); // nothing happens
+    auto* Info = Form->findChild<engine::TMMSpeedButton*>("InfoBtn");
+    ASSERT_NE(Info, nullptr);
+    Info->Click();
+    ASSERT_EQ(Modal.size(), 1u);
+    EXPECT_EQ(Modal[0]->windowTitle(), QString(ApplicationTitle) + "  Info");
+    auto* Label = Modal[0]->findChild<QLabel*>("Label1");
+    ASSERT_NE(Label, nullptr);
+    EXPECT_EQ(Label->text(), QString(ApplicationTitle) + " - 28-DEC-2002");
+}
+
+} // namespace
+
+namespace {
+
+using namespace mainwin;
+
+// The record button opens the recorder (SYNC output off meanwhile) and
+// stays down while it runs.
+TEST_F(MainFormTest, TheRecordButtonOpensTheRecorderAndStaysDownWhileItRuns) {
+    recordertest::FakeDialogs Dialogs;
+    Dialogs.names = {(platform::testsupport::useFreshHome() / "take.wav").string()};
+    Form->SetRecorderDialogs(&Dialogs);
+    Form->BtnRecord().Click();
+    ui::TRecordForm* Recorder = nullptr;
+    for (QWidget* W : QApplication::topLevelWidgets())
+        if (auto* R = dynamic_cast<ui::TRecordForm*>(W); R && R->isVisible())
+            Recorder = R;
+    ASSERT_NE(Recorder, nullptr);
+    EXPECT_TRUE(Form->BtnRecord().Down());
+    EXPECT_FALSE(Form->Model().SyncOutput());
+    Recorder->reject();
+    pump();
+    EXPECT_FALSE(Form->BtnRecord().Down());
+}
+
+} // namespace

@@ -1,0 +1,510 @@
+// The main window's rules without its window: the start with its checks and
+// the first project, the end with the save question, live playback with its
+// stops (the stop button, Space, the end of the data, an underrun), the
+// play keys, the automatic save, and saving and leaving projects.
+
+#include "mainwin/tests/main_fixture.h"
+
+#include "engine/mm_marker_list.h"
+#include "engine/tests/wave_fixtures.h"
+#include "engine/reg_value.h"
+#include "engine/peak_displays.h"
+#include "engine/spectrum_displays.h"
+#include "platform/ini_file.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "show/dias.h"
+#include "show/picture_ids.h"
+#include "show/sample.h"
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using namespace mainwin;
+using namespace mainwin::testing;
+namespace fs = std::filesystem;
+
+std::string lastFile() {
+    return engine::RegReadValue(platform::HKEY_CURRENT_USER, EnvironmentKey, "LastFile",
+                                engine::RegVariant::fromString("<none>"))
+        .text;
+}
+
+void setLastFile(const std::string& Name) {
+    engine::RegWriteValue(platform::HKEY_CURRENT_USER, EnvironmentKey, "LastFile",
+                          engine::RegVariant::fromString(Name));
+}
+
+/// A file the fake project files take for a project.
+fs::path projectFile(const fs::path& Name) {
+    fs::create_directories(Name.parent_path());
+    std::ofstream(Name) << "KALEON Data-File\n";
+    return Name;
+}
+
+// --- The start ---------------------------------------------------------------
+
+struct StartCase {
+    const char* Name;
+    bool WithLastFile;
+    std::vector<std::string> Arguments;
+    const char* Expected; // "last", "argument" or "" (new project)
+};
+
+class MainWindowStart : public MainWindow, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(MainWindowStart, OpensTheArgumentElseTheLastFile) {
+    const StartCase& C = GetParam();
+    const fs::path Last = projectFile(Home / "last" / "last.kl5");
+    if (C.WithLastFile)
+        setLastFile(Last.string());
+    const fs::path Cwd = fs::current_path();
+    fs::current_path(Home);
+    ASSERT_TRUE(create(C.Arguments));
+    fs::current_path(Cwd);
+    const std::string Expected = std::string(C.Expected) == "last"       ? Last.string()
+                                 : std::string(C.Expected) == "argument" ? (Home / "given.kl5").string()
+                                                                         : std::string();
+    EXPECT_EQ(Model->ProjectFileName.string(), Expected);
+    EXPECT_FALSE(Model->ProjectModified);
+    // Every start shows the arranger and the main window with the lists built.
+    EXPECT_TRUE(Arranger.Visible);
+    EXPECT_EQ(View.MainShown, 1);
+    EXPECT_GE(Arranger.ListBuilds, 1);
+    EXPECT_TRUE(Model->Timer100.Enabled());
+    EXPECT_TRUE(Model->SlowTimer.Enabled());
+    EXPECT_EQ(View.Caption, ApplicationTitle);
+    EXPECT_EQ(Arranger.TrayLimit, 16);
+    EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainWindowStart,
+    ::testing::Values(StartCase{"ArgumentWinsOverLastFile", true, {"-G", "given.kl5"}, "argument"},
+                      StartCase{"LastFileWithoutArgument", true, {}, "last"},
+                      StartCase{"TheCdSwitchIsNoProject", true, {"/G"}, "last"},
+                      StartCase{"NothingStartsANewProject", false, {}, ""}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(MainWindow, AutoLoadDecidesWhatTheNextStartOpens) {
+    const fs::path Project = projectFile(Home / "show.kl5");
+    ASSERT_TRUE(create({Project.string()}));
+    show::Settings.AutoLoad = true;
+    ASSERT_TRUE(Model->FormCloseQuery());
+    Model->FormClose();
+    EXPECT_EQ(lastFile(), Project.string());
+    EXPECT_EQ(View.ToolWindowsClosed, 1);
+    EXPECT_FALSE(Model->Timer100.Enabled());
+
+    Model = std::make_unique<TMainModel>(View);
+    ASSERT_TRUE(Model->FormCreate({Project.string()}));
+    show::Settings.AutoLoad = false;
+    Model->FormClose();
+    EXPECT_EQ(lastFile(), "");
+    Model = std::make_unique<TMainModel>(View);
+    ASSERT_TRUE(Model->FormCreate({}));
+    EXPECT_TRUE(Model->ProjectFileName.empty());
+}
+
+TEST_F(MainWindow, ADisplayOfFewerThan15BitsIsReportedAndTheStartGoesOn) {
+    for (const int32_t Depth : {8, 24}) {
+        View.Depth = Depth;
+        View.Messages.clear();
+        ASSERT_TRUE(create());
+        EXPECT_EQ(Model->TrueColourDisplay, Depth >= 15);
+        EXPECT_EQ(View.DiaCacheEnabled, Depth >= 15);
+        if (Depth < 15) {
+            ASSERT_EQ(View.Messages.size(), 1u);
+            EXPECT_EQ(View.Messages[0], show::LLStr(109) + "\r" + show::LLStr(110));
+            EXPECT_EQ(View.Kinds[0], TMessageKind::Information);
+        } else {
+            EXPECT_TRUE(View.Messages.empty());
+        }
+        Model.reset();
+    }
+}
+
+TEST_F(MainWindow, WithoutASoundCardNothingStarts) {
+    useDevices(""); // no device at all, not even the virtual one
+    setLastFile(projectFile(Home / "show.kl5").string());
+    EXPECT_FALSE(create());
+    ASSERT_EQ(View.Messages.size(), 1u);
+    EXPECT_EQ(View.Messages[0], "Kaleon doesnt run without a soundcard");
+    EXPECT_FALSE(Model->SoundCardPresent);
+    EXPECT_TRUE(Files.Reads.empty()) << "a project was opened";
+    EXPECT_EQ(Arranger.Clears, 0);
+    EXPECT_FALSE(Model->Timer100.Enabled());
+    EXPECT_FALSE(Model->SlowTimer.Enabled());
+}
+
+TEST_F(MainWindow, AnUnreadableRegistryIsReportedAndTheDefaultsStay) {
+    platform::RegistryKey Key;
+    ASSERT_TRUE(Key.openKey(std::string(show::OptionsRegKey) + "General", true));
+    Key.writeInteger("ProjectTitle", 7); // a number where a text belongs
+    Key.closeKey();
+    ASSERT_TRUE(create());
+    ASSERT_FALSE(View.Messages.empty());
+    EXPECT_EQ(show::Settings.ProjectTitle, show::TSettings{}.ProjectTitle);
+    EXPECT_EQ(show::Settings.CueSignalMode, show::TSettings{}.CueSignalMode);
+    EXPECT_TRUE(Model->Timer100.Enabled());
+}
+
+TEST_F(MainWindow, AProjectTheReaderRefusesLeavesANewUnnamedOne) {
+    const fs::path NotAProject = Home / "notes.kl5";
+    std::ofstream(NotAProject) << "shopping list\n";
+    ASSERT_TRUE(create({NotAProject.string()}));
+    EXPECT_TRUE(Model->ProjectFileName.empty());
+    Model->SetProjectModified();
+    View.Answers = {TAnswer::Yes};
+    View.SaveNames = {std::nullopt};
+    EXPECT_FALSE(Model->AskSaveProject());
+    // The save asked for a name: it would not have gone over the file.
+    EXPECT_EQ(View.SaveDialogs.size(), 1u);
+    std::ifstream In(NotAProject);
+    std::string Line;
+    std::getline(In, Line);
+    EXPECT_EQ(Line, "shopping list");
+}
+
+// --- Playback and its stops ------------------------------------------------------
+
+TEST_F(MainWindow, ClosingWhilePlayingStopsPlaybackFirst) {
+    ASSERT_TRUE(create());
+    Model->BtnStartClick();
+    ASSERT_TRUE(Model->Playing);
+    EXPECT_TRUE(View.Locked);
+    EXPECT_FALSE(View.LockedForRender);
+    EXPECT_TRUE(Model->MMWaveOut1.IsStarted());
+    EXPECT_FALSE(Model->SlowTimer.Enabled());
+    ASSERT_TRUE(pumpUntil([&] { return Model->DisplayTimer.Enabled(); }));
+    ASSERT_TRUE(Model->FormCloseQuery());
+    Model->FormClose();
+    EXPECT_FALSE(Model->Playing);
+    EXPECT_FALSE(Model->MMWaveOut1.IsStarted());
+    EXPECT_FALSE(Model->DisplayTimer.Enabled());
+    EXPECT_FALSE(View.Locked);
+    EXPECT_EQ(View.ToolWindowsClosed, 1);
+}
+
+TEST_F(MainWindow, ClosingWhileRenderingStopsTheRenderBeforeTheLanesGo) {
+    ASSERT_TRUE(create());
+    const fs::path Out = Home / "mixdown.wav";
+    Model->MMTrigger1.SetInterval(50); // a render that is still going when the window closes
+    ASSERT_TRUE(Model->MergeToWave(0, 600000, Out, false));
+    EXPECT_TRUE(Model->Rendering());
+    EXPECT_TRUE(View.LockedForRender);
+    EXPECT_FALSE(Model->StartEnabled());
+    Model->FormClose();
+    EXPECT_FALSE(Model->Rendering());
+    EXPECT_FALSE(Model->MMTrigger1.IsStarted());
+    EXPECT_FALSE(View.Locked);
+    // The render stopped where the stop came, and moved the locator there.
+    EXPECT_EQ(Arranger.Locator(), 600000);
+}
+
+TEST_F(MainWindow, CancellingTheSaveQuestionKeepsEverythingRunning) {
+    ASSERT_TRUE(create());
+    Model->BtnStartClick();
+    ASSERT_TRUE(Model->Playing);
+    Model->SetProjectModified();
+    View.Answers = {TAnswer::Cancel};
+    EXPECT_FALSE(Model->FormCloseQuery());
+    EXPECT_EQ(View.Questions.back(), show::LLStr(111));
+    EXPECT_TRUE(Model->Playing);
+    EXPECT_TRUE(Model->MMWaveOut1.IsStarted());
+    EXPECT_TRUE(Model->ProjectModified);
+    Model->BtnStopClick();
+    EXPECT_FALSE(Model->Playing);
+}
+
+TEST_F(MainWindow, PlaybackStopsAtTheFirstStopCueAfterTheLocatorAndTwoHundredMs) {
+    platform::ManualClock Clock;
+    platform::ScopedClock Scoped(Clock);
+    TTinyShow Show;
+    Show.add(0, 1, 0, 4000).WaitUp = true;     // before the locator
+    Show.add(1, 1, 2150, 6000).WaitUp = true;  // within 200 ms of it: ignored
+    Show.add(2, 1, 1000, 2300).WaitDown = true; // fades out at 1800, before the locator
+    Show.add(3, 1, 2000, 9000).WaitDown = true; // fades out at 8500
+    Show.add(4, 1, 3000, 9000).WaitUp = true;   // the first stop: 3000
+    Show.rebuild();
+    Arranger.SetShow(Show.pointers(), &Show.Aux);
+    ASSERT_TRUE(create());
+    Arranger.SetLocator(2000);
+    EXPECT_EQ(Model->FindAutoStop(2200), 3000);
+    EXPECT_EQ(Model->FindAutoStop(3000), 8500);
+    device().clearPlayed();
+    Model->BtnStartClick();
+    ASSERT_TRUE(Model->Playing);
+    EXPECT_EQ(Arranger.PlayStart(), 2000);
+    ASSERT_TRUE(advanceUntil(Clock, device(), [&] { return !Model->Playing; }));
+    ASSERT_TRUE(pumpUntil([&] { return !Model->MMWaveOut1.IsOpen(); }));
+    // One second of silence played, then the output stopped by itself
+    // without a word to the user.
+    EXPECT_EQ(device().played().size(), size_t(44100 * 4));
+    EXPECT_TRUE(View.Messages.empty());
+    EXPECT_TRUE(View.Beeps.empty());
+    EXPECT_FALSE(View.Locked);
+    EXPECT_TRUE(Model->SlowTimer.Enabled());
+    EXPECT_EQ(Model->StandPosition(), Arranger.Locator());
+}
+
+TEST_F(MainWindow, AStalledMixerGivesTheUnderrunBoxABeepAndIdle) {
+    platform::ManualClock Clock;
+    platform::ScopedClock Scoped(Clock);
+    ASSERT_TRUE(create());
+    // The ring buffer's worker stalls at its second fill until the queue has
+    // run empty; it is let go then, so the stop can join it.
+    std::atomic<int> Fills{0};
+    std::atomic<bool> RanEmpty{false};
+    Model->MMRingBuffer1.OnFillQueue = [&](engine::TObject*) {
+        if (Fills++ < 1)
+            return;
+        while (!RanEmpty.load())
+            std::this_thread::yield();
+    };
+    const engine::TNotifyEvent Empty = Model->MMRingBuffer1.OnEmpty;
+    Model->MMRingBuffer1.OnEmpty = [&](engine::TObject* Sender) {
+        RanEmpty = true;
+        Empty(Sender);
+    };
+    Model->BtnStartClick();
+    ASSERT_TRUE(Model->Playing);
+    ASSERT_TRUE(advanceUntil(Clock, device(), [&] { return !View.Messages.empty(); }));
+    EXPECT_FALSE(Model->Playing);
+    ASSERT_EQ(View.Messages.size(), 1u);
+    EXPECT_EQ(View.Messages[0], show::LLStr(113) + "\n\r" + show::LLStr(114));
+    EXPECT_EQ(View.Beeps, std::vector<uint32_t>{BeepExclamation});
+    EXPECT_FALSE(View.Locked);
+    ASSERT_TRUE(pumpUntil([&] { return !Model->MMWaveOut1.IsStarted(); }));
+    // One report only, however often the queue ran empty before the stop.
+    for (int i = 0; i < 20; ++i)
+        platform::waitForPostedTasks(2);
+    EXPECT_EQ(View.Messages.size(), 1u);
+}
+
+// --- Keys ------------------------------------------------------------------------------
+
+TEST_F(MainWindow, SpacePlaysAndStopsAndStopsARender) {
+    ASSERT_TRUE(create());
+    uint16_t Key = KeySpace;
+    Model->HandlePlayKeys(Key);
+    EXPECT_EQ(Key, 0);
+    EXPECT_TRUE(Model->Playing);
+    Key = KeySpace;
+    Model->HandlePlayKeys(Key);
+    EXPECT_FALSE(Model->Playing);
+    ASSERT_TRUE(pumpUntil([&] { return !Model->MMWaveOut1.IsOpen(); }));
+
+    Model->MMTrigger1.SetInterval(50);
+    ASSERT_TRUE(Model->MergeToWave(0, 600000, Home / "mix.wav", false));
+    Key = KeySpace;
+    Model->HandlePlayKeys(Key);
+    EXPECT_EQ(Key, 0);
+    EXPECT_FALSE(Model->Rendering());
+    EXPECT_FALSE(Model->Playing) << "Space in a render started playback";
+    EXPECT_FALSE(Model->MMWaveOut1.IsStarted());
+    EXPECT_FALSE(Model->MMTrigger1.IsStarted());
+}
+
+TEST_F(MainWindow, EnterSetsOneMarkerAtTheLocatorAndPassesOnAtAMarker) {
+    ASSERT_TRUE(create());
+    Arranger.SetLocator(12340);
+    uint16_t Key = KeyEnter;
+    Model->HandlePlayKeys(Key);
+    EXPECT_EQ(Key, 0);
+    engine::TMMMarkerList& Markers = Arranger.ShowMarkers();
+    ASSERT_EQ(Markers.Count(), 1);
+    const engine::TMMMarker& M = Markers.Markers(0);
+    EXPECT_EQ(M.Offset, 12340);
+    EXPECT_EQ(M.Name.str(), show::LLStr(108));
+    EXPECT_EQ(M.Color, 255u);
+    EXPECT_GT(M.ID, 0);
+    EXPECT_EQ(M.NextID, 0);
+    EXPECT_FALSE(M.Fixed);
+    EXPECT_TRUE(M.Comment.str().empty());
+    EXPECT_TRUE(Model->ProjectModified);
+    Key = KeyEnter;
+    Model->HandlePlayKeys(Key);
+    EXPECT_EQ(Key, KeyEnter) << "the key did not pass on";
+    EXPECT_EQ(Markers.Count(), 1);
+    Key = 'A';
+    Model->HandlePlayKeys(Key);
+    EXPECT_EQ(Key, 'A');
+}
+
+// --- The automatic save -----------------------------------------------------------------
+
+TEST_F(MainWindow, AutoSaveEveryTenSecondsForSevenKeepsTheProjectAsItIs) {
+    const fs::path Project = projectFile(Home / "shows" / "show.kl5");
+    ASSERT_TRUE(create({Project.string()}));
+    EXPECT_EQ(Model->SlowTimer.Interval(), 5000);
+    show::Settings.AutoSaveMode = true;
+    show::Settings.AutoSaveTime = 7;
+    Model->SetProjectModified();
+    // A slide deleted since the last save: its picture must survive a copy.
+    const fs::path Picture = show::TDia::PicFolder() / "0000abcd.klc";
+    fs::create_directories(Picture.parent_path());
+    std::ofstream(Picture) << "picture";
+    show::NotePictureID(show::DeletedPictureIDs, 0xabcd);
+    show::NotePictureID(show::NewPictureIDs, 0xabce);
+
+    Model->SlowTimerTimer(); // 5 s
+    EXPECT_TRUE(Files.Writes.empty());
+    Model->SlowTimerTimer(); // 10 s
+    ASSERT_EQ(Files.Writes.size(), 1u);
+    EXPECT_EQ(Files.Writes[0], (Home / "shows" / "autosave.kl5").string());
+    EXPECT_TRUE(fs::exists(Home / "shows" / "autosave.cfg"));
+    EXPECT_EQ(View.LayoutsTo.back(), (Home / "shows" / "autosave.kl5").string());
+    EXPECT_EQ(Model->ProjectFileName, Project);
+    EXPECT_TRUE(Model->ProjectModified);
+    EXPECT_TRUE(fs::exists(Picture));
+    EXPECT_EQ(show::DeletedPictureIDs.size(), 1u);
+    EXPECT_EQ(show::NewPictureIDs.size(), 1u);
+    Model->SlowTimerTimer();
+    Model->SlowTimerTimer(); // 20 s
+    EXPECT_EQ(Files.Writes.size(), 2u);
+
+    // Without the mode nothing counts.
+    show::Settings.AutoSaveMode = false;
+    for (int i = 0; i < 4; ++i)
+        Model->SlowTimerTimer();
+    EXPECT_EQ(Files.Writes.size(), 2u);
+}
+
+TEST_F(MainWindow, AutoSaveSkipsAnAutosaveProjectAndPutsAnUnnamedOneInTheUserFolder) {
+    const fs::path AutoSaved = projectFile(Home / "autosave.kl5");
+    ASSERT_TRUE(create({AutoSaved.string()}));
+    const auto autoSaveEveryFiveSeconds = [] {
+        show::Settings.AutoSaveMode = true;
+        show::Settings.AutoSaveTime = 5;
+    };
+    autoSaveEveryFiveSeconds();
+    Model->SlowTimerTimer();
+    EXPECT_TRUE(Files.Writes.empty());
+    // Saving it by hand is allowed.
+    EXPECT_TRUE(Model->SaveProject(Model->ProjectFileName));
+    EXPECT_EQ(Files.Writes.size(), 1u);
+
+    Model->FileNew(); // the options come from the registry again
+    ASSERT_TRUE(Model->ProjectFileName.empty());
+    autoSaveEveryFiveSeconds();
+    Model->SlowTimerTimer();
+    ASSERT_EQ(Files.Writes.size(), 2u);
+    EXPECT_EQ(Files.Writes[1], (platform::userDataDir() / "autosave.kl5").string());
+    EXPECT_TRUE(Model->ProjectFileName.empty());
+}
+
+// --- Saving and leaving a project --------------------------------------------------------
+
+TEST_F(MainWindow, AFailedSaveIsShownAndNothingIsLeft) {
+    const fs::path Project = projectFile(Home / "show.kl5");
+    ASSERT_TRUE(create({Project.string()}));
+    Model->SetProjectModified();
+    Files.FailWrites = true;
+    View.Answers = {TAnswer::Yes, TAnswer::Yes};
+    EXPECT_FALSE(Model->FormCloseQuery());
+    ASSERT_EQ(View.Messages.size(), 1u);
+    EXPECT_NE(View.Messages[0].find("disk full"), std::string::npos);
+    EXPECT_TRUE(Model->ProjectModified);
+    Model->FileNew();
+    EXPECT_EQ(Model->ProjectFileName, Project) << "New went on after a failed save";
+}
+
+TEST_F(MainWindow, SavingDeletesThePicturesOfDeletedSlidesAndKeepsTheSettingsBeside) {
+    const fs::path Project = projectFile(Home / "show.kl5");
+    ASSERT_TRUE(create({Project.string()}));
+    const fs::path Deleted = show::TDia::PicFolder() / "00001111.klc";
+    fs::create_directories(Deleted.parent_path());
+    std::ofstream(Deleted) << "x";
+    show::NotePictureID(show::DeletedPictureIDs, 0x1111);
+    Arranger.SetLocator(4321);
+    ASSERT_TRUE(Model->SaveProject(Project));
+    EXPECT_FALSE(fs::exists(Deleted));
+    EXPECT_TRUE(show::DeletedPictureIDs.empty());
+    platform::IniFile Cfg(show::CfgFileName(Project));
+    EXPECT_EQ(Cfg.readInteger("Arranger", "Locator", -1), 4321);
+    EXPECT_TRUE(Cfg.valueExists("Validate", "Magic"));
+}
+
+TEST_F(MainWindow, NoAtTheQuestionDeletesNewPicturesButNotThoseOfSavedSlides) {
+    const fs::path Project = projectFile(Home / "show.kl5");
+    ASSERT_TRUE(create({Project.string()}));
+    // A slide the saved project holds, and one made since.
+    auto Saved = std::make_shared<show::TDia>(uint32_t(0x2222));
+    Saved->Tray = 0;
+    Saved->Slot = 3;
+    show::Dias.SetDia(0, 3, Saved);
+    ASSERT_TRUE(Model->SaveProject(Project));
+    auto Fresh = std::make_shared<show::TDia>(uint32_t(0x3333));
+    Fresh->Tray = 0;
+    Fresh->Slot = 4;
+    show::Dias.SetDia(0, 4, Fresh);
+    fs::create_directories(show::TDia::PicFolder());
+    for (const uint32_t ID : {0x2222u, 0x3333u}) {
+        char Name[16];
+        std::snprintf(Name, sizeof Name, "%08x.klc", ID);
+        std::ofstream(show::TDia::PicFolder() / Name) << "picture";
+        show::NotePictureID(show::NewPictureIDs, ID); // 2222's picture was imported again
+    }
+    Model->SetProjectModified();
+    View.Answers = {TAnswer::No};
+    EXPECT_TRUE(Model->AskSaveProject());
+    EXPECT_TRUE(fs::exists(show::TDia::PicFolder() / "00002222.klc"));
+    EXPECT_FALSE(fs::exists(show::TDia::PicFolder() / "00003333.klc"));
+    EXPECT_TRUE(show::NewPictureIDs.empty());
+    show::Dias.Clear();
+}
+
+TEST_F(MainWindow, ChangedWaveFoldersReadOnlyTheMissingSamplesAgain) {
+    const fs::path Project = projectFile(Home / "show.kl5");
+    ASSERT_TRUE(create({Project.string()}));
+    Model->ApplyOptions();
+    EXPECT_TRUE(Files.AudioReads.empty());
+    show::Settings.WavPath = (Home / "waves").string();
+    Model->ApplyOptions();
+    ASSERT_EQ(Files.AudioReads.size(), 1u);
+    EXPECT_EQ(Files.AudioReads[0], Project.string());
+    Model->ApplyOptions();
+    EXPECT_EQ(Files.AudioReads.size(), 1u);
+}
+
+TEST_F(MainWindow, ARecordedFileGoesToTheFirstAudioLaneWithRoomAtTheLocator) {
+    ASSERT_TRUE(create());
+    const fs::path Take = Home / "take.wav";
+    ASSERT_EQ(wavetest::writeWave(Take, 16, 2, 44100, wavetest::Bytes(44100 * 4, 0)), engine::WaveIOOk);
+    show::TSample Existing;
+    Existing.SetFileName(Take.string());
+    Existing.SetTimes(1500, 1500, show::UnsetFadeOutStart);
+    ASSERT_TRUE(Arranger.AudioLane(0).AddSample(Existing));
+    Arranger.SetLocator(2000);
+    Model->InsertWaveFile(Take.string());
+    EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
+    ASSERT_EQ(Arranger.AudioLane(1).GetCount(), 1);
+    EXPECT_EQ(Arranger.AudioLane(1).GetSample(0)->Start(), 2000);
+    EXPECT_TRUE(Model->ProjectModified);
+    Model->InsertWaveFile((Home / "missing.wav").string());
+    EXPECT_EQ(View.Messages.size(), 1u);
+}
+
+TEST_F(MainWindow, TheOverLampFollowsTheMixerAndItsClick) {
+    ASSERT_TRUE(create());
+    engine::TMMLevelDisplay Left, Right;
+    engine::TMMSpectrumDisplay Spectrum;
+    Model->SetDisplays(&Left, &Right, &Spectrum);
+    Model->BtnStartClick();
+    View.OverLamp = true;
+    Model->BtnStopClick();
+    ASSERT_TRUE(pumpUntil([&] { return !Model->MMWaveOut1.IsOpen(); }));
+    Model->BtnStartClick();
+    EXPECT_FALSE(View.OverLamp) << "the start did not reset the lamp";
+    Model->BtnStopClick();
+    View.OverLamp = true;
+    Model->PeakButtonClick();
+    EXPECT_FALSE(View.OverLamp);
+    EXPECT_FALSE(Model->WaveMixer.Overload());
+}
+
+} // namespace

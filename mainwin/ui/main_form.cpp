@@ -1,0 +1,654 @@
+#include "mainwin/ui/main_form.h"
+
+#include "arranger/arranger_show_document.h"
+#include "arranger/hardware_link.h"
+#include "arranger/ui/arranger_form.h"
+#include "arranger/ui/button_panel.h"
+#include "arranger/ui/scroll_panel.h"
+#include "arranger/ui/time_label.h"
+#include "cdcopy/cd_copy_displays_host.h"
+#include "cdcopy/ui/cd_form.h"
+#include "control/hardware_window.h"
+#include "engine/mm_color.h"
+#include "engine/ui/mm_displays.h"
+#include "engine/ui/mm_speed_button.h"
+#include "engine/ui/qt_color.h"
+#include "mainwin/project_files.h"
+#include "mainwin/ui/arranger_form_link.h"
+#include "mainwin/ui/info_form.h"
+#include "mainwin/ui/recorder_launch.h"
+#include "mainwin/ui/recorder_qt_dialogs.h"
+#include "show/language_texts.h"
+#include "show/ui/dia_cache.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace mainwin {
+namespace fs = std::filesystem;
+
+namespace {
+
+TMainDialogs g_dialogs;
+
+QString text(int32_t Number) {
+    return QString::fromStdString(show::LLStr(Number));
+}
+
+/// "Text (*.kl5)|*.kl5" as a Qt filter: "Text (*.kl5)".
+QString qtFilter(const std::string& Filter) {
+    const size_t Bar = Filter.find('|');
+    return QString::fromStdString(Bar == std::string::npos ? Filter : Filter.substr(0, Bar));
+}
+
+TAnswer platformAsk(QWidget* Parent, const std::string& Text, bool WithCancel) {
+    const auto Buttons = WithCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                    : QMessageBox::Yes | QMessageBox::No;
+    switch (QMessageBox::question(Parent, QGuiApplication::applicationDisplayName(),
+                                  QString::fromStdString(Text), Buttons)) {
+    case QMessageBox::Yes:
+        return TAnswer::Yes;
+    case QMessageBox::No:
+        return TAnswer::No;
+    default:
+        return TAnswer::Cancel;
+    }
+}
+
+std::optional<fs::path> platformFileName(QWidget* Parent, const TFileDialog& Dialog, bool Save) {
+    const QString Name =
+        Save ? QFileDialog::getSaveFileName(Parent, QString::fromStdString(Dialog.Title),
+                                            QString::fromStdString(Dialog.InitialName.string()),
+                                            qtFilter(Dialog.Filter))
+             : QFileDialog::getOpenFileName(Parent, QString::fromStdString(Dialog.Title),
+                                            QString::fromStdString(Dialog.InitialName.string()),
+                                            qtFilter(Dialog.Filter));
+    if (Name.isEmpty())
+        return std::nullopt;
+    fs::path Path = Name.toStdString();
+    if (Path.extension().empty() && !Dialog.DefaultExt.empty())
+        Path += "." + Dialog.DefaultExt;
+    return Path;
+}
+
+void platformMessage(QWidget* Parent, const std::string& Text, TMessageKind Kind) {
+    const QString Title = QGuiApplication::applicationDisplayName();
+    switch (Kind) {
+    case TMessageKind::Information:
+        QMessageBox::information(Parent, Title, QString::fromStdString(Text));
+        break;
+    case TMessageKind::Warning:
+        QMessageBox::warning(Parent, Title, QString::fromStdString(Text));
+        break;
+    case TMessageKind::Error:
+        QMessageBox::critical(Parent, Title, QString::fromStdString(Text));
+        break;
+    }
+}
+
+engine::TMMSpeedButton* button(QWidget* Parent, const char* Name, const QString& Caption, int Width = 36) {
+    auto* B = new engine::TMMSpeedButton(Parent);
+    B->setObjectName(Name);
+    B->SetCaption(Caption);
+    B->setFixedSize(Width, 36);
+    return B;
+}
+
+QWidget* panel(QWidget* Parent, const char* Name) {
+    auto* P = new QWidget(Parent);
+    P->setObjectName(Name);
+    auto* Layout = new QHBoxLayout(P);
+    Layout->setContentsMargins(3, 3, 3, 3);
+    Layout->setSpacing(1);
+    return P;
+}
+
+/// The marker comment, centred in its panel and word-wrapped.
+class TCommentsPanel : public QWidget {
+public:
+    TCommentsPanel(const std::string& Comment, QWidget* Parent) : QWidget(Parent), m_comment(Comment) {
+        setObjectName("CommentsPanel");
+        setMinimumWidth(120);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter P(this);
+        P.fillRect(rect(), palette().window());
+        P.setPen(palette().dark().color());
+        P.drawRect(rect().adjusted(0, 0, -1, -1));
+        if (m_comment.empty())
+            return;
+        P.setPen(palette().windowText().color());
+        const QRect Inner = rect().adjusted(1, 1, -1, -1);
+        const QString Text = QString::fromStdString(m_comment);
+        const int Flags = Qt::TextWordWrap | Qt::TextExpandTabs | Qt::AlignHCenter;
+        const QRect Needed = P.boundingRect(Inner, Flags, Text);
+        // Middle on the panel's middle, never above its top.
+        QRect Place(Inner.left(), std::max(Inner.top(), Inner.center().y() - Needed.height() / 2),
+                    Inner.width(), Needed.height());
+        P.drawText(Place, Flags, Text);
+    }
+
+private:
+    const std::string& m_comment;
+};
+
+/// Space and Enter as the play keys take them (0 for any other key).
+uint16_t playKeyCode(int QtKey) {
+    switch (QtKey) {
+    case Qt::Key_Space:
+        return KeySpace;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return KeyEnter;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void TMainForm::SetDialogs(TMainDialogs Dialogs) {
+    g_dialogs = std::move(Dialogs);
+}
+
+TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
+    setObjectName("MainForm");
+    // No maximise box; only the left and right edges size it (its height
+    // is fixed).
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    m_model = std::make_unique<TMainModel>(*this);
+    auto* Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->setSpacing(0);
+    buildMenus();
+    Layout->setMenuBar(m_menuBar);
+    buildToolBar();
+    Layout->addWidget(m_toolPanel);
+    setFixedHeight(sizeHint().height());
+    m_model->SetDisplays(m_level1, m_level2, m_spectrum);
+    qApp->installEventFilter(this);
+}
+
+TMainForm::~TMainForm() {
+    qApp->removeEventFilter(this);
+    // The rules stop the chain first; the windows they show into go after.
+    m_model.reset();
+    m_files.reset();
+    m_document.reset();
+    m_arrangerLink.reset();
+    if (m_arrangerForm)
+        m_arrangerForm->AllowClose();
+    m_arrangerForm.reset();
+    delete show::DiaCache;
+    show::DiaCache = nullptr;
+    m_hardwareWindow.reset();
+    m_hardwareLink.reset();
+}
+
+void TMainForm::buildMenus() {
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName("MainMenu");
+    m_fileMenu = m_menuBar->addMenu(QString());
+    m_newAction = m_fileMenu->addAction(QString(), [this] { guarded([this] { m_model->FileNew(); }); });
+    m_openAction = m_fileMenu->addAction(QString(), [this] { guarded([this] { m_model->FileOpen(); }); });
+    m_saveAction = m_fileMenu->addAction(QString(), [this] { guarded([this] { m_model->FileSave(); }); });
+    m_saveAsAction = m_fileMenu->addAction(QString(), [this] { guarded([this] { m_model->FileSaveAs(); }); });
+    m_fileMenu->addSeparator();
+    m_exitAction = m_fileMenu->addAction(QString(), [this] { close(); });
+    m_windowMenu = m_menuBar->addMenu(QString());
+    m_statusWindowAction = m_windowMenu->addAction(QString(), [this] {
+        if (m_hardwareWindow) {
+            m_hardwareWindow->setVisible(!m_hardwareWindow->isVisible());
+            m_model->SetProjectModified();
+        }
+    });
+    m_statusWindowAction->setCheckable(true);
+    connect(m_windowMenu, &QMenu::aboutToShow, this,
+            [this] { m_statusWindowAction->setChecked(m_hardwareWindow && m_hardwareWindow->isVisible()); });
+    m_helpMenu = m_menuBar->addMenu(QString());
+    m_infoAction = m_helpMenu->addAction(QString(), [this] { helpAbout(); });
+}
+
+void TMainForm::buildToolBar() {
+    m_toolPanel = new QWidget(this);
+    m_toolPanel->setObjectName("ToolPanel");
+    auto* Layout = new QHBoxLayout(m_toolPanel);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->setSpacing(0);
+    m_speedPanel = buildSpeedPanel();
+    m_audioControlPanel = buildAudioControlPanel();
+    m_displayPanel = buildDisplayPanel();
+    m_spectrumPanel = panel(m_toolPanel, "SpectrumPanel");
+    m_spectrum = new engine::TMMSpectrum(m_spectrumPanel);
+    m_spectrum->setObjectName("Spectrum1");
+    m_spectrum->SetFFTLength(64);
+    m_spectrum->setFixedSize(96, 40);
+    m_spectrumPanel->layout()->addWidget(m_spectrum);
+    m_commentsPanel = new TCommentsPanel(m_comment, m_toolPanel);
+    for (QWidget* P : {m_speedPanel, m_audioControlPanel, m_displayPanel, m_spectrumPanel, m_commentsPanel})
+        Layout->addWidget(P);
+    Layout->setStretchFactor(m_commentsPanel, 1);
+}
+
+QWidget* TMainForm::buildSpeedPanel() {
+    QWidget* P = panel(m_toolPanel, "SpeedPanel");
+    m_btnOpen = button(P, "OpenBtn", "Open");
+    m_btnNew = button(P, "BtnNew", "New");
+    m_btnSave = button(P, "SaveBtn", "Save");
+    m_btnInfo = button(P, "InfoBtn", "Info");
+    m_btnExit = button(P, "ExitBtn", "Exit");
+    m_btnOpen->OnClick = [this](engine::TMMSpeedButton*) { guarded([this] { m_model->FileOpen(); }); };
+    m_btnNew->OnClick = [this](engine::TMMSpeedButton*) { guarded([this] { m_model->FileNew(); }); };
+    m_btnSave->OnClick = [this](engine::TMMSpeedButton*) { guarded([this] { m_model->FileSave(); }); };
+    m_btnInfo->OnClick = [this](engine::TMMSpeedButton*) { helpAbout(); };
+    m_btnExit->OnClick = [this](engine::TMMSpeedButton*) { close(); };
+    for (QWidget* B : {m_btnOpen, m_btnNew, m_btnSave, m_btnInfo, m_btnExit})
+        P->layout()->addWidget(B);
+    return P;
+}
+
+QWidget* TMainForm::buildAudioControlPanel() {
+    QWidget* P = panel(m_toolPanel, "AudioControlPanel");
+    m_btnStop = button(P, "BtnStop", QString::fromUtf8("\u25A0"));
+    m_btnStart = button(P, "BtnStart", QString::fromUtf8("\u25B6"));
+    m_btnStart->SetGroupIndex(1);
+    m_btnStart->SetAllowAllUp(true);
+    m_btnCDCopy = button(P, "btnCDCopy", "CD");
+    m_btnRecord = button(P, "BtnRecord", "Rec");
+    m_btnRecord->SetGroupIndex(3);
+    m_btnRecord->SetAllowAllUp(true);
+    m_syncPanel = new QWidget(P);
+    m_syncPanel->setObjectName("SyncPanel");
+    auto* SyncLayout = new QVBoxLayout(m_syncPanel);
+    SyncLayout->setContentsMargins(0, 0, 0, 0);
+    SyncLayout->setSpacing(0);
+    m_btnSync = button(m_syncPanel, "BtnSync", "SYNC", 48);
+    m_btnSync->SetGroupIndex(2);
+    m_btnSync->SetAllowAllUp(true);
+    m_btnSync->setFixedHeight(24);
+    m_feedLabel = new QLabel(m_syncPanel);
+    m_feedLabel->setObjectName("FeedLabel");
+    m_feedLabel->setFixedHeight(12);
+    m_feedLabel->setFont(QFont(font().family(), 6));
+    SyncLayout->addWidget(m_btnSync);
+    SyncLayout->addWidget(m_feedLabel);
+    m_btnStop->OnClick = [this](engine::TMMSpeedButton*) { guarded([this] { m_model->BtnStopClick(); }); };
+    m_btnStart->OnClick = [this](engine::TMMSpeedButton*) { guarded([this] { m_model->BtnStartClick(); }); };
+    m_btnCDCopy->OnClick = [this](engine::TMMSpeedButton*) { btnCDCopyClick(); };
+    m_btnRecord->OnClick = [this](engine::TMMSpeedButton*) { btnRecordClick(); };
+    m_btnSync->OnClick = [this](engine::TMMSpeedButton*) {
+        // The button shows the state the rules leave, not the click's.
+        guarded([this] { m_model->BtnSyncClick(); });
+        m_btnSync->SetDown(m_model->SyncMode() || (m_model->Hardware() && m_model->Hardware()->Online() &&
+                                                   show::Settings.clampedCueSignalMode() == 0));
+    };
+    for (QWidget* B : std::initializer_list<QWidget*>{m_btnStop, m_btnStart, m_btnCDCopy, m_btnRecord, m_syncPanel})
+        P->layout()->addWidget(B);
+    return P;
+}
+
+QWidget* TMainForm::buildDisplayPanel() {
+    QWidget* P = panel(m_toolPanel, "DisplayPanel");
+    auto* LevelPanel = new QWidget(P);
+    LevelPanel->setObjectName("LevelPanel");
+    auto* Grid = new QVBoxLayout(LevelPanel);
+    Grid->setContentsMargins(0, 0, 0, 0);
+    Grid->setSpacing(1);
+    auto* Row = new QHBoxLayout();
+    Row->setSpacing(1);
+    m_timeLabel = new arranger::TTimeLabel(LevelPanel);
+    m_timeLabel->setObjectName("TimeLabel");
+    m_timeLabel->setFixedSize(90, 20);
+    m_peakButton = button(LevelPanel, "PeakButton", "OVER", 40);
+    m_peakButton->setFixedHeight(20);
+    m_peakButton->SetFontColor(engine::clBtnShadow);
+    m_zeroButton = button(LevelPanel, "ZeroButton", "| <---", 40);
+    m_zeroButton->setFixedHeight(20);
+    m_tcLabel = new QLabel("TC", LevelPanel);
+    m_tcLabel->setObjectName("TCLabel");
+    m_tcLabel->hide();
+    Row->addWidget(m_timeLabel);
+    Row->addWidget(m_peakButton);
+    Row->addWidget(m_zeroButton);
+    Row->addWidget(m_tcLabel);
+    Grid->addLayout(Row);
+    m_panelLevel = new QWidget(LevelPanel);
+    m_panelLevel->setObjectName("PanelLevel");
+    auto* Bars = new QVBoxLayout(m_panelLevel);
+    Bars->setContentsMargins(0, 0, 0, 0);
+    Bars->setSpacing(1);
+    m_level1 = new engine::TMMLevel(m_panelLevel);
+    m_level1->setObjectName("Level1");
+    m_level2 = new engine::TMMLevel(m_panelLevel);
+    m_level2->setObjectName("Level2");
+    for (engine::TMMLevel* L : {m_level1, m_level2}) {
+        L->setFixedHeight(7);
+        L->SetDecay(3);
+        Bars->addWidget(L);
+    }
+    Grid->addWidget(m_panelLevel);
+    P->layout()->addWidget(LevelPanel);
+    m_peakButton->OnClick = [this](engine::TMMSpeedButton*) { m_model->PeakButtonClick(); };
+    m_zeroButton->OnClick = [this](engine::TMMSpeedButton*) {
+        if (m_arrangerForm)
+            m_arrangerForm->Model().LocateTo(0);
+    };
+    return P;
+}
+
+// ---------------------------------------------------------------------------
+// Start and end
+
+bool TMainForm::FormCreate(const std::vector<std::string>& Arguments) {
+    return m_model->FormCreate(Arguments);
+}
+
+void TMainForm::LocalizeCaptions() {
+    m_fileMenu->setTitle(text(36));
+    m_windowMenu->setTitle(text(40));
+    m_helpMenu->setTitle(text(41));
+    m_newAction->setText(text(42));
+    m_openAction->setText(text(44));
+    m_saveAction->setText(text(45));
+    m_saveAsAction->setText(text(46));
+    m_exitAction->setText(text(51));
+    m_statusWindowAction->setText(text(69));
+    m_infoAction->setText(text(80));
+    const std::pair<QWidget*, int32_t> Hints[] = {
+        {m_btnOpen, 90},    {m_btnSave, 91},   {m_btnNew, 92},     {m_btnInfo, 99},   {m_btnExit, 100},
+        {m_peakButton, 101}, {m_zeroButton, 102}, {m_btnSync, 103}, {m_btnStart, 104}, {m_btnStop, 105},
+        {m_btnRecord, 106}, {m_btnCDCopy, 307}};
+    for (const auto& [Control, Number] : Hints)
+        Control->setToolTip(text(Number));
+}
+
+int32_t TMainForm::ScreenColorDepth() const {
+    const QScreen* Screen = QGuiApplication::primaryScreen();
+    return Screen ? Screen->depth() : 24;
+}
+
+TMainWindows TMainForm::CreateWindows(control::THardware& Hardware, arranger::TArrangerMainWindow& MainWindow) {
+    m_hardwareWindow = std::make_unique<control::THardwareWindow>(Hardware);
+    m_hardwareWindow->OnKey = [this](int& Key) {
+        if (PlayKey(Key))
+            Key = 0;
+    };
+    m_hardwareLink = std::make_unique<arranger::THardwareLink>(Hardware);
+    m_arrangerForm = std::make_unique<arranger::TArrangerForm>(MainWindow, *m_hardwareLink);
+    m_arrangerForm->HandOverSnapshotCollection();
+    m_arrangerLink = std::make_unique<TArrangerFormLink>(*m_arrangerForm);
+    m_document = std::make_unique<arranger::TArrangerShowDocument>(m_arrangerForm->Model());
+    m_document->OnProjectModified = [this](bool Modified) { m_model->SetProjectModified(Modified); };
+    m_files = std::make_unique<TProjectFiles>(*m_document);
+    return TMainWindows{m_arrangerLink.get(), m_files.get()};
+}
+
+void TMainForm::CreateDiaCache(bool Enabled) {
+    delete show::DiaCache;
+    show::DiaCache = new show::TDiaCache(Enabled);
+}
+
+void TMainForm::ClearDiaCache() {
+    if (show::DiaCache)
+        show::DiaCache->Clear();
+}
+
+void TMainForm::SetCaption(const std::string& Caption) {
+    setWindowTitle(QString::fromStdString(Caption));
+}
+
+void TMainForm::ShowMainWindow() {
+    if (!isVisible()) {
+        const QScreen* Screen = QGuiApplication::primaryScreen();
+        if (Screen)
+            setGeometry(Screen->availableGeometry().left(), Screen->availableGeometry().top(),
+                        Screen->availableGeometry().width(), height());
+        show();
+    }
+}
+
+void TMainForm::BringToFront() {
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TMainForm::closeEvent(QCloseEvent* Event) {
+    if (!m_model->Created()) {
+        Event->accept();
+        return;
+    }
+    if (!m_model->FormCloseQuery()) {
+        Event->ignore();
+        return;
+    }
+    m_closing = true;
+    m_model->FormClose();
+    if (m_hardwareWindow)
+        m_hardwareWindow->hide();
+    if (m_arrangerForm) {
+        m_arrangerForm->AllowClose();
+        m_arrangerForm->hide();
+    }
+    Event->accept();
+    QApplication::quit();
+}
+
+// ---------------------------------------------------------------------------
+// What the rules show
+
+void TMainForm::setControlsEnabled(bool Enabled, bool Rendering) {
+    m_speedPanel->setEnabled(Enabled);
+    for (QAction* Menu : m_menuBar->actions())
+        Menu->setEnabled(Enabled);
+    m_syncPanel->setEnabled(Enabled);
+    m_btnRecord->setEnabled(Enabled && m_panelLevel->isVisibleTo(this));
+    m_btnCDCopy->setEnabled(Enabled);
+    m_zeroButton->setEnabled(Enabled);
+    if (m_arrangerForm) {
+        m_arrangerForm->ArrangerPanel().setEnabled(Enabled);
+        m_arrangerForm->HorScrollPanel().setEnabled(Enabled);
+        m_arrangerForm->VertScrollPanel().setEnabled(Enabled);
+        m_arrangerForm->ButtonPanel().setEnabled(Enabled);
+        m_arrangerForm->TrackStatusClientPanel().setEnabled(Enabled || !Rendering);
+    }
+}
+
+void TMainForm::LockControls(bool Rendering) {
+    if (Rendering)
+        m_btnStart->setEnabled(false);
+    else
+        m_btnStart->SetDown(true);
+    setControlsEnabled(false, Rendering);
+}
+
+void TMainForm::UnlockControls() {
+    m_btnStart->SetDown(false);
+    m_btnStart->setEnabled(true);
+    setControlsEnabled(true, false);
+}
+
+void TMainForm::SetStartDown(bool Down) {
+    m_btnStart->SetDown(Down);
+}
+
+void TMainForm::SetSyncDown(bool Down) {
+    m_btnSync->SetDown(Down);
+}
+
+void TMainForm::SetRecordDown(bool Down) {
+    m_btnRecord->SetDown(Down);
+}
+
+void TMainForm::SetOverLamp(bool Red) {
+    m_overLit = Red;
+    m_peakButton->SetFontColor(Red ? engine::TColor(0x0000FF) : engine::clBtnShadow);
+}
+
+void TMainForm::ShowTime(int32_t Ms) {
+    m_timeLabel->SetValue(Ms);
+}
+
+void TMainForm::ShowComment(const std::string& Comment) {
+    m_comment = Comment;
+    m_commentsPanel->update();
+}
+
+void TMainForm::ShowFeedState(control::TFeedState State) {
+    switch (State) {
+    case control::TFeedState::Idle:
+    case control::TFeedState::Following:
+    case control::TFeedState::Finished:
+        m_feedLabel->setText(State == control::TFeedState::Idle ? QString() : QString("online"));
+        m_feedLabel->setStyleSheet(QString());
+        break;
+    case control::TFeedState::PortClosed:
+        m_feedLabel->setText("port closed");
+        m_feedLabel->setStyleSheet("color: red");
+        break;
+    case control::TFeedState::Stalled:
+        m_feedLabel->setText("line stalled");
+        m_feedLabel->setStyleSheet("color: red");
+        break;
+    }
+}
+
+bool TMainForm::LevelPanelVisible() const {
+    return m_panelLevel->isVisibleTo(const_cast<TMainForm*>(this));
+}
+
+bool TMainForm::SpectrumPanelVisible() const {
+    return m_spectrumPanel->isVisibleTo(const_cast<TMainForm*>(this));
+}
+
+void TMainForm::ApplyOptions(const show::TSettings& Options) {
+    // Hints, the time display's mode, the level panel, the spectrum and the
+    // time-code light.
+    for (QWidget* W : findChildren<QWidget*>())
+        W->setToolTipDuration(Options.Hints ? -1 : 0);
+    m_timeLabel->SetSecMode(Options.SecMode);
+    m_btnStop->setEnabled(m_btnStart->isEnabled());
+    m_panelLevel->setVisible(true);
+    m_spectrumPanel->setVisible(Options.SpectrumVisible);
+    m_btnRecord->setEnabled(m_panelLevel->isVisibleTo(this));
+    m_tcLabel->hide();
+}
+
+void TMainForm::SetBusy(bool On) {
+    if (On)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TMainForm::Beep(uint32_t) {
+    QApplication::beep();
+}
+
+TAnswer TMainForm::Ask(const std::string& Text, bool WithCancel) {
+    return g_dialogs.Ask ? g_dialogs.Ask(this, Text, WithCancel) : platformAsk(this, Text, WithCancel);
+}
+
+std::optional<fs::path> TMainForm::AskSaveName(const TFileDialog& Dialog) {
+    return g_dialogs.FileName ? g_dialogs.FileName(this, Dialog, true) : platformFileName(this, Dialog, true);
+}
+
+std::optional<fs::path> TMainForm::AskOpenName(const TFileDialog& Dialog) {
+    return g_dialogs.FileName ? g_dialogs.FileName(this, Dialog, false) : platformFileName(this, Dialog, false);
+}
+
+void TMainForm::ShowMessage(const std::string& Text, TMessageKind Kind) {
+    if (g_dialogs.Message)
+        g_dialogs.Message(this, Text, Kind);
+    else
+        platformMessage(this, Text, Kind);
+}
+
+// ---------------------------------------------------------------------------
+// Keys and commands
+
+bool TMainForm::PlayKey(int QtKey) {
+    uint16_t Key = playKeyCode(QtKey);
+    if (Key == 0 || !m_model->Created())
+        return false;
+    m_model->HandlePlayKeys(Key);
+    return Key == 0;
+}
+
+bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+    // The play keys of the main window, the arranger and the controller's
+    // window (which the arranger and the controller window pass on
+    // themselves too); not while a dialog is up.
+    if (Event->type() != QEvent::KeyPress || m_closing || QApplication::activeModalWidget())
+        return QWidget::eventFilter(Watched, Event);
+    auto* Key = static_cast<QKeyEvent*>(Event);
+    auto* Widget = qobject_cast<QWidget*>(Watched);
+    if (!Widget || Key->isAutoRepeat() || Key->modifiers() != Qt::NoModifier)
+        return QWidget::eventFilter(Watched, Event);
+    if (Widget->window() != this)
+        return QWidget::eventFilter(Watched, Event);
+    return PlayKey(Key->key()) || QWidget::eventFilter(Watched, Event);
+}
+
+void TMainForm::guarded(const std::function<void()>& Command) {
+    try {
+        Command();
+    } catch (const std::exception& E) {
+        ShowMessage(E.what(), TMessageKind::Error);
+    }
+}
+
+void TMainForm::btnCDCopyClick() {
+    auto Host = std::make_shared<cdcopy::TCDCopyDisplaysHost>(m_model->SoundCardPresent, &m_model->MMWaveIn1,
+                                                               m_level1, m_level2, m_spectrum);
+    try {
+        auto* Form = new cdcopy::ui::TCDForm(*Host, this);
+        Form->setAttribute(Qt::WA_DeleteOnClose);
+        // The host lives as long as the window.
+        connect(Form, &QObject::destroyed, this, [Host] {});
+        if (g_dialogs.OpenModal)
+            g_dialogs.OpenModal(Form);
+        else
+            Form->open();
+    } catch (const std::exception& E) {
+        ShowMessage(E.what(), TMessageKind::Error);
+    }
+}
+
+void TMainForm::btnRecordClick() {
+    // The button shows whether the recorder runs, not the click.
+    m_btnRecord->SetDown(false);
+    if (!m_recorderDialogs) {
+        m_ownRecorderDialogs = std::make_unique<ui::TRecorderQtDialogs>(this);
+        m_recorderDialogs = m_ownRecorderDialogs.get();
+    }
+    guarded([this] { ui::BtnRecordClick(*m_model, *m_recorderDialogs, this); });
+}
+
+void TMainForm::helpAbout() {
+    auto* Info = new TInfoForm(this);
+    Info->setAttribute(Qt::WA_DeleteOnClose);
+    if (g_dialogs.OpenModal)
+        g_dialogs.OpenModal(Info);
+    else
+        Info->open();
+}
+
+} // namespace mainwin

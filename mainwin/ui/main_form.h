@@ -1,0 +1,201 @@
+#pragma once
+// TMainForm: the show program's main window, a tool bar across the top of
+// the screen. It holds the panels of project and tool buttons, the
+// transport (stop, start, CD copy, record, SYNC), the displays (time, the
+// "OVER" lamp, the two level bars), the 64-point spectrum and the marker
+// comment, and the menu. Everything it does is the rules' (TMainModel,
+// mainwin/main_model.h); the window forwards its controls' clicks and shows
+// what the rules tell it. It makes the windows that live as long as the
+// program: the arranger and the controller's status window.
+//
+// Its height is fixed and it has no maximise button. Space and Enter
+// pressed in any of the program's windows (but dialogs) go to the play keys
+// first. Questions, file dialogs and messages go through hooks that tests
+// answer without a nested event loop. Main thread only.
+
+#include "mainwin/main_model.h"
+#include "mainwin/main_view.h"
+#include "mainwin/recorder_dialogs.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+
+namespace arranger {
+class TArrangerForm;
+class THardwareLink;
+class TArrangerShowDocument;
+class TTimeLabel;
+} // namespace arranger
+namespace control {
+class THardwareWindow;
+}
+namespace engine {
+class TMMLevel;
+class TMMSpectrum;
+class TMMSpeedButton;
+} // namespace engine
+
+namespace mainwin {
+
+class TArrangerFormLink;
+class TProjectFiles;
+class TRecorderDialogs;
+
+/// The dialogs of the main window; each defaults to the platform's.
+struct TMainDialogs {
+    std::function<TAnswer(QWidget* Parent, const std::string& Text, bool WithCancel)> Ask;
+    std::function<std::optional<std::filesystem::path>(QWidget* Parent, const TFileDialog& Dialog, bool Save)>
+        FileName;
+    std::function<void(QWidget* Parent, const std::string& Text, TMessageKind Kind)> Message;
+    /// Opens a window-modal child window (the about box, the CD copy).
+    std::function<void(QWidget* Window)> OpenModal;
+};
+
+class TMainForm : public QWidget, public TMainView {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* Parent = nullptr);
+    ~TMainForm() override;
+
+    /// The main window's creation (TMainModel::FormCreate); false: the
+    /// program ends with status 1.
+    bool FormCreate(const std::vector<std::string>& Arguments);
+
+    TMainModel& Model() { return *m_model; }
+    /// Replaces the dialogs (tests); an empty hook keeps the platform's.
+    static void SetDialogs(TMainDialogs Dialogs);
+
+    // The controls, by their names.
+    engine::TMMSpeedButton& BtnStart() const { return *m_btnStart; }
+    engine::TMMSpeedButton& BtnStop() const { return *m_btnStop; }
+    engine::TMMSpeedButton& BtnSync() const { return *m_btnSync; }
+    engine::TMMSpeedButton& PeakButton() const { return *m_peakButton; }
+    engine::TMMSpeedButton& BtnRecord() const { return *m_btnRecord; }
+    /// The recorder's dialogs (tests answer them themselves).
+    void SetRecorderDialogs(TRecorderDialogs* Dialogs) { m_recorderDialogs = Dialogs; }
+    engine::TMMLevel& Level1() const { return *m_level1; }
+    engine::TMMLevel& Level2() const { return *m_level2; }
+    engine::TMMSpectrum& Spectrum1() const { return *m_spectrum; }
+    arranger::TTimeLabel& TimeLabel() const { return *m_timeLabel; }
+    QLabel& FeedLabel() const { return *m_feedLabel; }
+    QWidget& CommentsPanel() const { return *m_commentsPanel; }
+    QWidget& SpeedPanel() const { return *m_speedPanel; }
+    arranger::TArrangerForm* ArrangerForm() const { return m_arrangerForm.get(); }
+    control::THardwareWindow* HardwareWindow() const { return m_hardwareWindow.get(); }
+    const std::string& Comment() const { return m_comment; }
+    /// The OVER lamp is lit.
+    bool OverLit() const { return m_overLit; }
+
+    // TMainView
+    void LocalizeCaptions() override;
+    int32_t ScreenColorDepth() const override;
+    TMainWindows CreateWindows(control::THardware& Hardware, arranger::TArrangerMainWindow& MainWindow) override;
+    void CreateDiaCache(bool Enabled) override;
+    void ClearDiaCache() override;
+    void SetCaption(const std::string& Caption) override;
+    void ShowMainWindow() override;
+    void CloseToolWindows() override {}
+    void BringToFront() override;
+    void LockControls(bool Rendering) override;
+    void UnlockControls() override;
+    void SetStartDown(bool Down) override;
+    void SetSyncDown(bool Down) override;
+    void SetRecordDown(bool Down) override;
+    void SetOverLamp(bool Red) override;
+    void ShowTime(int32_t Ms) override;
+    void ShowComment(const std::string& Comment) override;
+    void ShowFeedState(control::TFeedState State) override;
+    bool LevelPanelVisible() const override;
+    bool SpectrumPanelVisible() const override;
+    void ApplyOptions(const show::TSettings& Options) override;
+    void SetBusy(bool On) override;
+    void Beep(uint32_t Sound) override;
+    TAnswer Ask(const std::string& Text, bool WithCancel) override;
+    std::optional<std::filesystem::path> AskSaveName(const TFileDialog& Dialog) override;
+    std::optional<std::filesystem::path> AskOpenName(const TFileDialog& Dialog) override;
+    void ShowMessage(const std::string& Text, TMessageKind Kind) override;
+
+    /// What the play keys do with a key of the program's windows: true
+    /// when it was consumed.
+    bool PlayKey(int QtKey);
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void buildMenus();
+    void buildToolBar();
+    QWidget* buildSpeedPanel();
+    QWidget* buildAudioControlPanel();
+    QWidget* buildDisplayPanel();
+    void btnCDCopyClick();
+    void btnRecordClick();
+    void helpAbout();
+    /// Runs a command of the rules; an error it raises is shown.
+    void guarded(const std::function<void()>& Command);
+    void setControlsEnabled(bool Enabled, bool Rendering);
+
+    std::unique_ptr<TMainModel> m_model;
+    std::unique_ptr<control::THardwareWindow> m_hardwareWindow;
+    std::unique_ptr<arranger::THardwareLink> m_hardwareLink;
+    std::unique_ptr<arranger::TArrangerForm> m_arrangerForm;
+    std::unique_ptr<TArrangerFormLink> m_arrangerLink;
+    std::unique_ptr<arranger::TArrangerShowDocument> m_document;
+    std::unique_ptr<TProjectFiles> m_files;
+    std::unique_ptr<TRecorderDialogs> m_ownRecorderDialogs;
+    TRecorderDialogs* m_recorderDialogs = nullptr;
+
+    QMenuBar* m_menuBar = nullptr;
+    QWidget* m_toolPanel = nullptr;
+    QWidget* m_speedPanel = nullptr;
+    QWidget* m_audioControlPanel = nullptr;
+    QWidget* m_displayPanel = nullptr;
+    QWidget* m_panelLevel = nullptr;
+    QWidget* m_spectrumPanel = nullptr;
+    QWidget* m_commentsPanel = nullptr;
+    QWidget* m_syncPanel = nullptr;
+    engine::TMMSpeedButton* m_btnNew = nullptr;
+    engine::TMMSpeedButton* m_btnOpen = nullptr;
+    engine::TMMSpeedButton* m_btnSave = nullptr;
+    engine::TMMSpeedButton* m_btnInfo = nullptr;
+    engine::TMMSpeedButton* m_btnExit = nullptr;
+    engine::TMMSpeedButton* m_btnStop = nullptr;
+    engine::TMMSpeedButton* m_btnStart = nullptr;
+    engine::TMMSpeedButton* m_btnCDCopy = nullptr;
+    engine::TMMSpeedButton* m_btnRecord = nullptr;
+    engine::TMMSpeedButton* m_btnSync = nullptr;
+    engine::TMMSpeedButton* m_peakButton = nullptr;
+    engine::TMMSpeedButton* m_zeroButton = nullptr;
+    arranger::TTimeLabel* m_timeLabel = nullptr;
+    engine::TMMLevel* m_level1 = nullptr;
+    engine::TMMLevel* m_level2 = nullptr;
+    engine::TMMSpectrum* m_spectrum = nullptr;
+    QLabel* m_feedLabel = nullptr;
+    QLabel* m_tcLabel = nullptr;
+
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_windowMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QAction* m_newAction = nullptr;
+    QAction* m_openAction = nullptr;
+    QAction* m_saveAction = nullptr;
+    QAction* m_saveAsAction = nullptr;
+    QAction* m_exitAction = nullptr;
+    QAction* m_statusWindowAction = nullptr;
+    QAction* m_infoAction = nullptr;
+
+    std::string m_comment;
+    bool m_overLit = false;
+    bool m_closing = false;
+};
+
+} // namespace mainwin

@@ -1,0 +1,32 @@
+#include "mainwin/ui/recorder_launch.h"
+
+#include "mainwin/recorder_command.h"
+#include "mainwin/ui/recorder_form.h"
+
+#include <memory>
+
+namespace mainwin::ui {
+
+TRecordForm* BtnRecordClick(TRecorderHost& Host, TRecorderDialogs& Dialogs, QWidget* MainWindow) {
+    auto command = std::make_shared<TRecordCommand>(Host, Dialogs);
+    const std::optional<std::string> file = command->Begin();
+    if (!file)
+        return nullptr;
+    auto* form = new TRecordForm(Dialogs, MainWindow);
+    form->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(form, &QDialog::finished, form, [form, command] {
+        // The window has closed its input and finished the file.
+        const std::optional<std::string> insert = form->Model().InsertFileName();
+        form->deleteLater();
+        command->Finish(insert);
+    });
+    form->SetTargetFile(*file);
+    // As open() does, without a loop of its own, but modal to the whole
+    // program: nothing else may start playback while the input records.
+    // (open() would make it modal to the main window only.)
+    form->setResult(0);
+    form->show();
+    return form;
+}
+
+} // namespace mainwin::ui
