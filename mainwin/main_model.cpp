@@ -1,5 +1,7 @@
 #include "mainwin/main_model.h"
 
+#include "mainwin/main_mixdowns.h"
+
 #include "engine/mm_display.h"
 #include "engine/mm_time.h"
 #include "engine/pcm_scan.h"
@@ -66,6 +68,8 @@ int64_t nowMs() {
 
 TMainModel::TMainModel(TMainView& View) : m_view(View) {
     setUpChain();
+    m_mixdownHost = std::make_unique<TMainMixdownHost>(*this, m_view);
+    m_mixdowns = std::make_unique<mixdown::TMixdowns>(*m_mixdownHost, WaveMixer, MMTrigger1, MergeFile, CueSignal);
 }
 
 TMainModel::~TMainModel() {
@@ -354,11 +358,7 @@ void TMainModel::StartAudioChain() {
             m_firstHeardPending = true;
             MMWaveOut1.StartDevice();
         } else {
-            WaveMixer.SetOffline(true);
-            MMTrigger1.SetBufferSize(MMWaveOut1.BufferSize());
-            MMTrigger1.SetInput(&WaveMixer);
-            MMTrigger1.SetOutput(AviRender ? nullptr : &MergeFile);
-            MMTrigger1.StartDevice();
+            m_mixdowns->StartRenderChain(MMWaveOut1.BufferSize());
         }
     } catch (...) {
         m_levelPending = false;
@@ -381,7 +381,9 @@ void TMainModel::StopAudioChain() {
         setHiTimers(false);
         MMTrigger1.StopDevice();
     }
-    // An AVI export closes with its render (not built: AviRender stays off).
+    // An AVI export closes with its render.
+    if (AviRender)
+        m_mixdowns->CloseAviExport();
     AviRender = false;
 }
 
@@ -406,8 +408,6 @@ void TMainModel::unwindPlayback() {
     m_rendering = false;
     AviRender = false;
     m_view.SetStartDown(false);
-    // The CompactFlash export's timer is not built: the flag only clears.
-    ExportPending = false;
     m_hardware->RunClock(false);
     if (!SectionRender) {
         StopControllerFeed();
@@ -415,10 +415,10 @@ void TMainModel::unwindPlayback() {
         SlowTimer.SetEnabled(true);
         UnlockControls();
     }
-    if (RenderWithCue()) {
-        m_view.Beep(BeepDefault);
-        m_renderWithCue = false;
-    }
+    // The renders' end: the success beep, a failure's message, the export
+    // that waits for it.
+    if (WasRendering)
+        m_mixdowns->RenderStopped();
 }
 
 void TMainModel::onOutputStart() {
@@ -457,10 +457,15 @@ void TMainModel::onOutputStop() {
 }
 
 void TMainModel::nextSection() {
-    // Renders of one file per marker section continue here once they exist;
-    // until then the section render ends with its first file.
-    SectionRender = false;
-    StopPlayback();
+    m_mixdowns->WMNextSection();
+}
+
+void TMainModel::EndSectionRender() {
+    // The sections' unwinds left the controls locked and the feed running.
+    StopControllerFeed();
+    SetStandPosition(m_arranger->Locator());
+    SlowTimer.SetEnabled(true);
+    UnlockControls();
     if (SyncMode()) {
         try {
             SetSyncOutput(true);
@@ -494,6 +499,10 @@ void TMainModel::onBufferFilled(engine::PWaveHdr Header) {
         default:
             break;
         }
+        return;
+    }
+    if (Rendering()) {
+        m_mixdowns->EncodeRenderBuffer(Buffer);
         return;
     }
     if (m_tcBit16.load())

@@ -63,11 +63,13 @@ public:
 
     // --- Runs -----------------------------------------------------------------
 
-    /// Starts a render of Start..End (ms): Rendering set, the locator to
-    /// Start, the mixer's end time End, then live playback's start with the
-    /// render chain (TMixdowns::StartRenderChain). Raises what the start
+    /// Starts a render of Start..End (ms) into the file the wave file
+    /// component names: Rendering set, RenderStop End, the locator to Start,
+    /// the mixer's end time End, then live playback's start with the render
+    /// chain (TMixdowns::StartRenderChain). False, starting nothing, while
+    /// another run is active or for an empty range; raises what the start
     /// raised, after playback's stop unwound it.
-    virtual void StartRender(int32_t Start, int32_t End) = 0;
+    virtual bool StartRender(int32_t Start, int32_t End) = 0;
     /// Playback's stop (Rendering: the render's end and unwind).
     virtual void StopPlayback() = 0;
     /// The section render is over (SectionRender already off): playback's

@@ -193,7 +193,8 @@ bool TMixdowns::StartNextSection() {
     }
     if (const int32_t start = FindNextMarker(s, SectionStartFlag); start >= 0)
         e = std::min(e, m_host.ShowMarkers().Markers(start).Offset);
-    if (m_host.RenderStop() >= e)
+    // A start marker at or past the show's end opens no section.
+    if (m_host.RenderStop() >= e || s >= e)
         return false;
     m_host.SetRenderStop(e);
     m_mixer.SetSelectedOnly(false);
@@ -265,7 +266,12 @@ bool TMixdowns::startRender(int32_t Start, int32_t End) {
         m_failure.clear();
     }
     try {
-        m_host.StartRender(Start, End);
+        if (!m_host.StartRender(Start, End)) {
+            if (m_aviRender)
+                CloseAviExport();
+            m_host.SetAviRender(false);
+            return false;
+        }
     } catch (const std::exception& e) {
         // Playback's stop has unwound the start (and told the end unless a
         // section render goes on); what is left is to say why.
@@ -371,8 +377,9 @@ void TMixdowns::RenderStopped() {
 void TMixdowns::WMNextSection() {
     if (!m_renderActive)
         return;
-    if (!m_host.SectionRender()) {
-        // Stopped between two sections.
+    if (!m_host.SectionRender() || m_host.Playing() || m_host.Rendering()) {
+        // Stopped, or playback started, between two sections.
+        m_host.SetSectionRender(false);
         finishRender(false);
         return;
     }

@@ -67,12 +67,15 @@ TRenderHostStandIn::~TRenderHostStandIn() {
     Trigger.SetOutput(nullptr);
 }
 
-void TRenderHostStandIn::StartRender(int32_t Start, int32_t End) {
+bool TRenderHostStandIn::StartRender(int32_t Start, int32_t End) {
+    if (m_rendering || End <= Start)
+        return false;
     m_rendering = true;
     Locator = Start;
     Mixer.SetEndTime(End);
     ++Starts;
     startPlayback();
+    return true;
 }
 
 void TRenderHostStandIn::startPlayback() {

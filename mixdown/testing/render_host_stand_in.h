@@ -108,7 +108,7 @@ public:
     void SetAviRender(bool Value) override { m_aviRender = Value; }
     bool ExportPending() const override { return m_exportPending; }
     void SetExportPending(bool Value) override { m_exportPending = Value; }
-    void StartRender(int32_t Start, int32_t End) override;
+    bool StartRender(int32_t Start, int32_t End) override;
     void StopPlayback() override;
     void EndSectionRender() override;
     mixdown::TFrameSource& AcquireFrameSource() override;
