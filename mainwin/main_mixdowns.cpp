@@ -60,6 +60,7 @@ void TMainMixdownHost::ReleaseFrameSource() {
 std::optional<std::filesystem::path> TMainMixdownHost::AskSaveFileName(const mixdown::TSaveDialog& Dialog) {
     TFileDialog d;
     d.Filter = Dialog.Filter;
+    d.Title = Dialog.Title;
     d.DefaultExt = Dialog.DefaultExt;
     return m_view.AskSaveName(d);
 }

@@ -22,9 +22,11 @@ namespace mixdown {
 
 class TFrameSource;
 
-/// A save dialog: filter ("Wave-Files(*.wav)|*.wav"), default extension.
+/// A save dialog: filter ("Wave files (*.wav)|*.wav"), title, default
+/// extension (UTF-8).
 struct TSaveDialog {
     std::string Filter;
+    std::string Title;
     std::string DefaultExt;
 };
 

@@ -4,6 +4,7 @@
 #include "engine/mm_marker_list.h"
 #include "engine/mm_strings.h"
 #include "engine/mm_time.h"
+#include "show/language_texts.h"
 #include "show/sample.h"
 #include "show/settings.h"
 
@@ -21,8 +22,13 @@ constexpr int32_t AudioLanes = 8;
 /// Engine text: a write that did not reach the disk.
 constexpr int32_t TextDiskFull = 148;
 
-const TSaveDialog WaveDialog{"Wave-Files(*.wav)|*.wav", "wav"};
-const TSaveDialog AviDialog{"AVI-Files(*.avi)|*.avi", "avi"};
+/// The save dialogs as the main window's captions set them.
+TSaveDialog waveDialog() {
+    return {show::LLStr(83) + " (*.wav)|*.wav", show::LLStr(116), "wav"};
+}
+TSaveDialog aviDialog() {
+    return {"AVI-Files (*.avi)|*.avi", "Save AVI File", "avi"};
+}
 
 } // namespace
 
@@ -211,7 +217,7 @@ bool TMixdowns::MergeToWave(int32_t Start, int32_t End) {
     } else if (m_host.SectionRender() && SectionIndex > FirstSection && !m_sectionName.empty()) {
         name = SectionFileName(m_sectionName, SectionIndex - FirstSection + 1);
     } else {
-        const std::optional<fs::path> chosen = m_host.AskSaveFileName(WaveDialog);
+        const std::optional<fs::path> chosen = m_host.AskSaveFileName(waveDialog());
         if (!chosen)
             return false;
         name = *chosen;
@@ -229,7 +235,7 @@ bool TMixdowns::MergeToWave(int32_t Start, int32_t End) {
 }
 
 bool TMixdowns::MergeToAvi(int32_t Start, int32_t End) {
-    const std::optional<fs::path> chosen = m_host.AskSaveFileName(AviDialog);
+    const std::optional<fs::path> chosen = m_host.AskSaveFileName(aviDialog());
     if (!chosen)
         return false;
     m_host.SetAviRender(true);

@@ -123,7 +123,8 @@ TEST_P(WholeShowMixdown, HoldsWhatTheCardPlaysOverTheSameRangeByteForByte) {
     ASSERT_TRUE(renderDone());
     EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
     ASSERT_EQ(View.SaveDialogs.size(), 1u);
-    EXPECT_EQ(View.SaveDialogs[0].Filter, "Wave-Files(*.wav)|*.wav");
+    EXPECT_EQ(View.SaveDialogs[0].Filter, "Wave files (*.wav)|*.wav");
+    EXPECT_EQ(View.SaveDialogs[0].Title, show::LLStr(116));
 
     // The show ends 5000 ms after the last slide cue (8000).
     EXPECT_EQ(soxiFrames(Out), 13000 * 441 / 10);

@@ -210,7 +210,9 @@ TEST_F(Renders, ACancelledDialogRendersNothing) {
     host->Mixdowns->MergeAllClick(); // no answer: cancelled
     host->Mixdowns->MergetoAVIClick();
     host->WaitForRenders();
-    EXPECT_EQ(host->DialogFilters, (std::vector<std::string>{"Wave-Files(*.wav)|*.wav", "AVI-Files(*.avi)|*.avi"}));
+    ASSERT_EQ(host->DialogFilters.size(), 2u);
+    EXPECT_TRUE(host->DialogFilters[0].ends_with(" (*.wav)|*.wav")); // after the language's "Wave files"
+    EXPECT_EQ(host->DialogFilters[1], "AVI-Files (*.avi)|*.avi");
     EXPECT_EQ(host->Starts, 0);
     EXPECT_FALSE(host->RenderWithCue());
     EXPECT_FALSE(host->AviRender());
