@@ -73,14 +73,14 @@ bool TAVISaveOptionsModel::CompressorTakesRates(int32_t Stream) const {
     return p && IsVideo(Stream) && p->Options.fccHandler != 0;
 }
 
-bool TAVISaveOptionsModel::KeyFramesOn(int32_t Stream) const {
+bool TAVISaveOptionsModel::flagOn(int32_t Stream, uint32_t Flag) const {
     const TPage* p = page(Stream);
-    return p && (p->Options.dwFlags & AVICOMPRESSF_KEYFRAMES) != 0;
+    return p && (p->Options.dwFlags & Flag) != 0;
 }
 
-void TAVISaveOptionsModel::SetKeyFramesOn(int32_t Stream, bool On) {
+void TAVISaveOptionsModel::setFlag(int32_t Stream, uint32_t Flag, bool On) {
     if (TPage* p = page(Stream))
-        p->Options.dwFlags = On ? p->Options.dwFlags | AVICOMPRESSF_KEYFRAMES : p->Options.dwFlags & ~AVICOMPRESSF_KEYFRAMES;
+        p->Options.dwFlags = On ? p->Options.dwFlags | Flag : p->Options.dwFlags & ~Flag;
 }
 
 int32_t TAVISaveOptionsModel::KeyFrameEvery(int32_t Stream) const {
@@ -91,16 +91,6 @@ int32_t TAVISaveOptionsModel::KeyFrameEvery(int32_t Stream) const {
 void TAVISaveOptionsModel::SetKeyFrameEvery(int32_t Stream, int32_t Frames) {
     if (TPage* p = page(Stream))
         p->Options.dwKeyFrameEvery = uint32_t(std::clamp(Frames, 1, 32767));
-}
-
-bool TAVISaveOptionsModel::DataRateOn(int32_t Stream) const {
-    const TPage* p = page(Stream);
-    return p && (p->Options.dwFlags & AVICOMPRESSF_DATARATE) != 0;
-}
-
-void TAVISaveOptionsModel::SetDataRateOn(int32_t Stream, bool On) {
-    if (TPage* p = page(Stream))
-        p->Options.dwFlags = On ? p->Options.dwFlags | AVICOMPRESSF_DATARATE : p->Options.dwFlags & ~AVICOMPRESSF_DATARATE;
 }
 
 int32_t TAVISaveOptionsModel::DataRateKB(int32_t Stream) const {

@@ -40,13 +40,13 @@ public:
     /// The chosen compressor takes key frames and a data rate: full frames
     /// take neither (every frame is whole and its size is fixed).
     bool CompressorTakesRates(int32_t Stream) const;
-    bool KeyFramesOn(int32_t Stream) const;
-    void SetKeyFramesOn(int32_t Stream, bool On);
+    bool KeyFramesOn(int32_t Stream) const { return flagOn(Stream, AVICOMPRESSF_KEYFRAMES); }
+    void SetKeyFramesOn(int32_t Stream, bool On) { setFlag(Stream, AVICOMPRESSF_KEYFRAMES, On); }
     /// Frames from one key frame to the next, at least 1.
     int32_t KeyFrameEvery(int32_t Stream) const;
     void SetKeyFrameEvery(int32_t Stream, int32_t Frames);
-    bool DataRateOn(int32_t Stream) const;
-    void SetDataRateOn(int32_t Stream, bool On);
+    bool DataRateOn(int32_t Stream) const { return flagOn(Stream, AVICOMPRESSF_DATARATE); }
+    void SetDataRateOn(int32_t Stream, bool On) { setFlag(Stream, AVICOMPRESSF_DATARATE, On); }
     /// KB (1024 bytes) a second; the stored bytes stay exact unless changed.
     int32_t DataRateKB(int32_t Stream) const;
     void SetDataRateKB(int32_t Stream, int32_t KB);
@@ -69,6 +69,8 @@ private:
     };
     TPage* page(int32_t Stream);
     const TPage* page(int32_t Stream) const;
+    bool flagOn(int32_t Stream, uint32_t Flag) const;
+    void setFlag(int32_t Stream, uint32_t Flag, bool On);
 
     TAVISaveOptionsRequest& m_request;
     std::vector<TPage> m_pages;

@@ -116,6 +116,14 @@ int32_t TMixdowns::FindNextMarker(int32_t T, uint32_t Mask) const {
 // Menu commands
 
 void TMixdowns::MergeAllClick() {
+    renderWholeShow(false);
+}
+
+void TMixdowns::MergetoAVIClick() {
+    renderWholeShow(true);
+}
+
+void TMixdowns::renderWholeShow(bool Avi) {
     if (m_host.Playing() || m_host.Rendering())
         return;
     const int32_t end = ShowRenderEnd();
@@ -123,11 +131,14 @@ void TMixdowns::MergeAllClick() {
         renderNotStarted();
         return;
     }
-    m_host.SetRenderWithCue(show::Settings.clampedCueSignalMode() != 0);
+    // A wave render carries the mode's cue signal; an AVI render keeps the
+    // value, which is off after any stop.
+    if (!Avi)
+        m_host.SetRenderWithCue(show::Settings.clampedCueSignalMode() != 0);
     m_host.SetRenderStop(end);
     m_mixer.SetSelectedOnly(false);
     m_selection = false;
-    if (!MergeToWave(0, end))
+    if (!(Avi ? MergeToAvi(0, end) : MergeToWave(0, end)))
         renderNotStarted();
 }
 
@@ -168,19 +179,6 @@ void TMixdowns::MergeMarkersItemClick() {
             m_host.EndSectionRender();
         renderNotStarted();
     }
-}
-
-void TMixdowns::MergetoAVIClick() {
-    if (m_host.Playing() || m_host.Rendering())
-        return;
-    const int32_t end = ShowRenderEnd();
-    if (end <= 0)
-        return;
-    m_host.SetRenderStop(end);
-    m_mixer.SetSelectedOnly(false);
-    m_selection = false;
-    if (!MergeToAvi(0, end))
-        renderNotStarted();
 }
 
 bool TMixdowns::StartNextSection() {

@@ -157,6 +157,8 @@ public:
     std::function<void(bool Complete)> OnRenderDone;
 
 private:
+    /// MergeAllClick and MergetoAVIClick: 0 to the show's end.
+    void renderWholeShow(bool Avi);
     /// Starts the run of a render whose file is settled; false when the
     /// start raised (the reason is kept for the end's message).
     bool startRender(int32_t Start, int32_t End);

@@ -27,19 +27,26 @@ inline engine::WaveFormatBlock pcmFormat(int32_t Bits, int32_t Channels, int32_t
     return f;
 }
 
-/// A 24-bit bottom-up DIB whose pixels tell frame, row and column apart.
-inline engine::TPackedDIB framePicture(int32_t Frame, int32_t Width, int32_t Height) {
+/// A 24-bit bottom-up DIB of Width x Height whose pixel at column X of
+/// stored row Row (0 at the bottom) is Paint(X, Row, pixel's blue-green-red).
+template <class PaintPixel>
+engine::TPackedDIB paintedPicture(int32_t Width, int32_t Height, PaintPixel&& Paint) {
     engine::TPackedDIB dib = engine::AllocDIB(24, +1, Width, Height, true);
     uint8_t* bits = engine::DIBBitsPtr(dib.get());
     const int64_t stride = engine::DIBScanlineBytes(dib.get());
     for (int32_t row = 0; row < Height; ++row)
-        for (int32_t x = 0; x < Width; ++x) {
-            uint8_t* p = bits + row * stride + 3 * x;
-            p[0] = uint8_t(Frame * 37 + x);
-            p[1] = uint8_t(row * 5 + Frame);
-            p[2] = uint8_t(x * 3 + row);
-        }
+        for (int32_t x = 0; x < Width; ++x)
+            Paint(x, row, bits + row * stride + 3 * x);
     return dib;
+}
+
+/// A picture whose pixels tell frame, row and column apart.
+inline engine::TPackedDIB framePicture(int32_t Frame, int32_t Width, int32_t Height) {
+    return paintedPicture(Width, Height, [Frame](int32_t X, int32_t Row, uint8_t* P) {
+        P[0] = uint8_t(Frame * 37 + X);
+        P[1] = uint8_t(Row * 5 + Frame);
+        P[2] = uint8_t(X * 3 + Row);
+    });
 }
 
 /// The picture as ffmpeg hands out bgr24: rows top-down, no padding.

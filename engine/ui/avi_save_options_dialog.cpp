@@ -43,68 +43,64 @@ TAVISaveOptionsDialog::TAVISaveOptionsDialog(TAVISaveOptionsRequest& Request, QW
     layout->addWidget(buttons);
 }
 
-QWidget* TAVISaveOptionsDialog::videoPage(int32_t Stream) {
+QWidget* TAVISaveOptionsDialog::choicePage(int32_t Stream, const char* Name, const QString& Caption,
+                                           const std::vector<std::string>& Items, int32_t Current,
+                                           void (TAVISaveOptionsModel::*Choose)(int32_t, int32_t)) {
     auto* page = new QWidget;
     page->setObjectName(QString("page%1").arg(Stream));
     auto* form = new QFormLayout(page);
-    auto* compressor = new QComboBox(page);
-    compressor->setObjectName("compressor");
-    for (const std::string& name : m_model.Compressors())
-        compressor->addItem(text(name));
-    compressor->setCurrentIndex(m_model.Compressor(Stream));
-    connect(compressor, &QComboBox::currentIndexChanged, this,
-            [this, Stream](int Index) { m_model.SetCompressor(Stream, Index); });
-    form->addRow(tr("Compressor:"), compressor);
+    auto* choice = new QComboBox(page);
+    choice->setObjectName(Name);
+    for (const std::string& item : Items)
+        choice->addItem(text(item));
+    choice->setCurrentIndex(Current);
+    connect(choice, &QComboBox::currentIndexChanged, this,
+            [this, Stream, Choose](int Index) { (m_model.*Choose)(Stream, Index); });
+    form->addRow(Caption, choice);
+    return page;
+}
+
+QWidget* TAVISaveOptionsDialog::videoPage(int32_t Stream) {
+    QWidget* page = choicePage(Stream, "compressor", tr("Compressor:"), m_model.Compressors(),
+                               m_model.Compressor(Stream), &TAVISaveOptionsModel::SetCompressor);
+    auto* form = static_cast<QFormLayout*>(page->layout());
 
     // Full frames take neither key frames nor a data rate: the rows show
     // the record's values greyed, as the system's dialog did.
     const bool usable = m_model.CompressorTakesRates(Stream);
-    if (m_model.ShowKeyFrames()) {
-        auto* on = new QCheckBox(tr("Key frame every"), page);
-        on->setObjectName("keyFrames");
-        on->setChecked(m_model.KeyFramesOn(Stream));
-        auto* every = new QSpinBox(page);
-        every->setObjectName("keyFrameEvery");
-        every->setRange(1, 32767);
-        every->setValue(m_model.KeyFrameEvery(Stream));
-        every->setSuffix(tr(" frames"));
-        on->setEnabled(usable);
-        every->setEnabled(usable);
-        connect(on, &QCheckBox::toggled, this, [this, Stream](bool On) { m_model.SetKeyFramesOn(Stream, On); });
-        connect(every, &QSpinBox::valueChanged, this, [this, Stream](int V) { m_model.SetKeyFrameEvery(Stream, V); });
-        form->addRow(on, every);
-    }
-    if (m_model.ShowDataRate()) {
-        auto* on = new QCheckBox(tr("Data rate"), page);
-        on->setObjectName("dataRate");
-        on->setChecked(m_model.DataRateOn(Stream));
-        auto* rate = new QSpinBox(page);
-        rate->setObjectName("dataRateKB");
-        rate->setRange(0, 1 << 20);
-        rate->setValue(m_model.DataRateKB(Stream));
-        rate->setSuffix(tr(" KB/sec"));
-        on->setEnabled(usable);
-        rate->setEnabled(usable);
-        connect(on, &QCheckBox::toggled, this, [this, Stream](bool On) { m_model.SetDataRateOn(Stream, On); });
-        connect(rate, &QSpinBox::valueChanged, this, [this, Stream](int V) { m_model.SetDataRateKB(Stream, V); });
-        form->addRow(on, rate);
-    }
+    if (m_model.ShowKeyFrames())
+        addRateRow(page, form, Stream,
+                   {"keyFrames", tr("Key frame every"), "keyFrameEvery", tr(" frames"), 1, 32767,
+                    m_model.KeyFramesOn(Stream), m_model.KeyFrameEvery(Stream), usable,
+                    &TAVISaveOptionsModel::SetKeyFramesOn, &TAVISaveOptionsModel::SetKeyFrameEvery});
+    if (m_model.ShowDataRate())
+        addRateRow(page, form, Stream,
+                   {"dataRate", tr("Data rate"), "dataRateKB", tr(" KB/sec"), 0, 1 << 20, m_model.DataRateOn(Stream),
+                    m_model.DataRateKB(Stream), usable, &TAVISaveOptionsModel::SetDataRateOn,
+                    &TAVISaveOptionsModel::SetDataRateKB});
     return page;
 }
 
+void TAVISaveOptionsDialog::addRateRow(QWidget* Page, QFormLayout* Form, int32_t Stream, const TRateRow& Row) {
+    auto* on = new QCheckBox(Row.Caption, Page);
+    on->setObjectName(Row.Name);
+    on->setChecked(Row.On);
+    on->setEnabled(Row.Usable);
+    auto* value = new QSpinBox(Page);
+    value->setObjectName(Row.ValueName);
+    value->setRange(Row.Minimum, Row.Maximum);
+    value->setValue(Row.Value);
+    value->setSuffix(Row.Suffix);
+    value->setEnabled(Row.Usable);
+    connect(on, &QCheckBox::toggled, this, [this, Stream, Set = Row.SetOn](bool B) { (m_model.*Set)(Stream, B); });
+    connect(value, &QSpinBox::valueChanged, this,
+            [this, Stream, Set = Row.SetValue](int V) { (m_model.*Set)(Stream, V); });
+    Form->addRow(on, value);
+}
+
 QWidget* TAVISaveOptionsDialog::audioPage(int32_t Stream) {
-    auto* page = new QWidget;
-    page->setObjectName(QString("page%1").arg(Stream));
-    auto* form = new QFormLayout(page);
-    auto* format = new QComboBox(page);
-    format->setObjectName("soundFormat");
-    for (const std::string& name : m_model.FormatNames(Stream))
-        format->addItem(text(name));
-    format->setCurrentIndex(m_model.FormatIndex(Stream));
-    connect(format, &QComboBox::currentIndexChanged, this,
-            [this, Stream](int Index) { m_model.SetFormatIndex(Stream, Index); });
-    form->addRow(tr("Format:"), format);
-    return page;
+    return choicePage(Stream, "soundFormat", tr("Format:"), m_model.FormatNames(Stream), m_model.FormatIndex(Stream),
+                      &TAVISaveOptionsModel::SetFormatIndex);
 }
 
 void TAVISaveOptionsDialog::accept() {

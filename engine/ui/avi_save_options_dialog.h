@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QSpinBox;
 class QStackedWidget;
 
@@ -30,7 +31,27 @@ public:
     static bool Run(TAVISaveOptionsRequest& Request);
 
 private:
+    /// A checked value of a picture page: key frames, data rate.
+    struct TRateRow {
+        const char* Name;
+        QString Caption;
+        const char* ValueName;
+        QString Suffix;
+        int Minimum;
+        int Maximum;
+        bool On;
+        int Value;
+        bool Usable;
+        void (TAVISaveOptionsModel::*SetOn)(int32_t, bool);
+        void (TAVISaveOptionsModel::*SetValue)(int32_t, int32_t);
+    };
+
+    /// A stream's page with its one list: the compressor or the format.
+    QWidget* choicePage(int32_t Stream, const char* Name, const QString& Caption,
+                        const std::vector<std::string>& Items, int32_t Current,
+                        void (TAVISaveOptionsModel::*Choose)(int32_t, int32_t));
     QWidget* videoPage(int32_t Stream);
+    void addRateRow(QWidget* Page, QFormLayout* Form, int32_t Stream, const TRateRow& Row);
     QWidget* audioPage(int32_t Stream);
 
     TAVISaveOptionsModel m_model;

@@ -7,11 +7,11 @@
 #include "mainwin/tests/live_show.h"
 
 #include "control/cue_signal.h"
+#include "control/testing/fixed_local_clock.h"
+#include "mixdown/testing/time_code_reader.h"
 #include "engine/mm_strings.h"
 
 #include "platform/testing/run_program.h"
-
-#include <ltc.h>
 
 #include <algorithm>
 
@@ -20,11 +20,6 @@ namespace {
 using namespace mainwin;
 using namespace mainwin::testing;
 namespace fs = std::filesystem;
-
-class FixedLocalClock : public control::TLocalClock {
-public:
-    int64_t LocalMilliseconds() const override { return 45296789; }
-};
 
 struct RenderCase {
     const char* Name;
@@ -35,22 +30,35 @@ struct RenderCase {
 class MainRenders : public LiveWindow {
 protected:
     /// Two lanes of noise, slide cues with a stop at 3600 ms (the end of
-    /// the 18th buffer), relays and a trigger marker.
+    /// the 18th buffer), relays and a trigger marker: every writer has
+    /// something to say.
     void buildShow() {
-        const fs::path Waves = Home / "waves";
-        addSample(0, noiseWave(Waves, 3000, 5), 200);
-        addSample(3, noiseWave(Waves, 1500, 6), 1700);
-        addCue(0, 1, 0, 2500);
-        addCue(0, 2, 2500, 6000);
+        struct Sample {
+            int32_t Lane, Ms;
+            uint32_t Seed;
+            int32_t Start;
+        };
+        for (const Sample& S : {Sample{0, 3000, 5, 200}, Sample{3, 1500, 6, 1700}})
+            addSample(S.Lane, noiseWave(Home / "waves", S.Ms, S.Seed), S.Start);
+        struct Cue {
+            int32_t Projector, Slot, Start, End;
+        };
+        for (const Cue& C : {Cue{0, 1, 0, 2500}, Cue{0, 2, 2500, 6000}})
+            addCue(C.Projector, C.Slot, C.Start, C.End);
         addCue(2, 3, 3600, 8000).WaitUp = true;
         addRelays(1500, 0x0005, true);
-        engine::TMMMarker Trigger;
-        Trigger.ID = 1;
-        Trigger.Offset = 2000;
-        Trigger.Flags = engine::MarkerHasRemoteCode | control::MarkerTriggers;
-        Trigger.RemoteCode = 1u << 24 | 7;
-        arranger().ShowMarkers.AddMarker(Trigger);
+        arranger().ShowMarkers.AddMarker(marker(2000, engine::MarkerHasRemoteCode | control::MarkerTriggers,
+                                                1u << 24 | 7));
         arranger().BuildAllLists();
+    }
+
+    static engine::TMMMarker marker(int32_t Offset, uint32_t Flags, uint32_t RemoteCode = 0) {
+        engine::TMMMarker M;
+        M.ID = Offset + 1;
+        M.Offset = Offset;
+        M.Flags = Flags;
+        M.RemoteCode = RemoteCode;
+        return M;
     }
 
     bool renderDone() {
@@ -66,32 +74,11 @@ protected:
 
 class WholeShowMixdown : public MainRenders, public ::testing::WithParamInterface<RenderCase> {};
 
-/// libltc's frames of the right channel's bit 0 as frame numbers.
-std::vector<int32_t> timeCodeFrames(const std::vector<uint8_t>& Bytes) {
-    LTCDecoder* Decoder = ltc_decoder_create(44100 / 25, 32);
-    std::vector<short> Signal(Bytes.size() / 4);
-    for (size_t F = 0; F < Signal.size(); ++F)
-        Signal[F] = (Bytes[4 * F + 2] & 1) ? 20000 : -20000;
-    std::vector<int32_t> Frames;
-    for (size_t At = 0; At < Signal.size(); At += 4410) {
-        const size_t N = std::min<size_t>(4410, Signal.size() - At);
-        ltc_decoder_write_s16(Decoder, Signal.data() + At, N, ltc_off_t(At));
-        LTCFrameExt Frame;
-        while (ltc_decoder_read(Decoder, &Frame)) {
-            SMPTETimecode Time;
-            ltc_frame_to_time(&Time, &Frame.ltc, 0);
-            Frames.push_back(((Time.hours * 60 + Time.mins) * 60 + Time.secs) * 25 + Time.frame);
-        }
-    }
-    ltc_decoder_free(Decoder);
-    return Frames;
-}
-
 TEST_P(WholeShowMixdown, HoldsWhatTheCardPlaysOverTheSameRangeByteForByte) {
     const RenderCase C = GetParam();
     platform::ManualClock Clock;
     platform::ScopedClock Scoped(Clock);
-    FixedLocalClock Local;
+    control::testing::TFixedLocalClock Local;
     ASSERT_TRUE(create());
     Model->SetLocalClock(&Local);
     buildShow();
@@ -137,7 +124,7 @@ TEST_P(WholeShowMixdown, HoldsWhatTheCardPlaysOverTheSameRangeByteForByte) {
     EXPECT_EQ(View.Beeps, C.Mode != 0 ? std::vector<uint32_t>{BeepDefault} : std::vector<uint32_t>{});
     EXPECT_FALSE(Model->RenderWithCue());
     if (C.TimeCode) {
-        const std::vector<int32_t> Frames = timeCodeFrames(Rendered);
+        const std::vector<int32_t> Frames = mixdowntest::TimeCodeFrames(Rendered);
         ASSERT_GE(Frames.size(), 320u); // 13 s at 25 frames a second
         for (size_t i = 0; i < Frames.size(); ++i)
             ASSERT_EQ(Frames[i], int32_t(i)) << i;
@@ -186,13 +173,8 @@ TEST_F(MainRenders, ASectionRenderEndsWithTheControlsFreeAndSyncOutputBack) {
     Model->BtnSyncClick();
     // Start 0, end 1000, start 1500, end 2500: two sections.
     for (const auto& [Offset, Flags] :
-         std::vector<std::pair<int32_t, uint32_t>>{{0, 1}, {1000, 2}, {1500, 1}, {2500, 2}}) {
-        engine::TMMMarker M;
-        M.ID = Offset + 100;
-        M.Offset = Offset;
-        M.Flags = Flags;
-        arranger().ShowMarkers.AddMarker(M);
-    }
+         std::vector<std::pair<int32_t, uint32_t>>{{0, 1}, {1000, 2}, {1500, 1}, {2500, 2}})
+        arranger().ShowMarkers.AddMarker(marker(Offset, Flags));
     View.SaveNames.push_back(Home / "sections.wav");
     Model->Mixdowns().MergeMarkersItemClick();
     ASSERT_TRUE(renderDone());

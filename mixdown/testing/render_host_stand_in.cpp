@@ -1,5 +1,6 @@
 #include "mixdown/testing/render_host_stand_in.h"
 
+#include "engine/tests/avi_fixtures.h"
 #include "show/settings.h"
 
 #include "platform/main_thread.h"
@@ -22,17 +23,11 @@ void TLanes::listIn(arranger::TMixer& Mixer) {
 
 engine::TPackedDIB TClockFrames::FrameAt(int32_t TimeMs) {
     Times.push_back(TimeMs);
-    engine::TPackedDIB dib = engine::AllocDIB(24, +1, Width, Height, true);
-    uint8_t* bits = engine::DIBBitsPtr(dib.get());
-    const int64_t stride = engine::DIBScanlineBytes(dib.get());
-    for (int32_t y = 0; y < Height; ++y)
-        for (int32_t x = 0; x < Width; ++x) {
-            uint8_t* p = bits + y * stride + 3 * x;
-            p[0] = uint8_t(TimeMs);
-            p[1] = uint8_t(TimeMs >> 8);
-            p[2] = uint8_t(TimeMs >> 16);
-        }
-    return dib;
+    return avitest::paintedPicture(Width, Height, [TimeMs](int32_t, int32_t, uint8_t* P) {
+        P[0] = uint8_t(TimeMs);
+        P[1] = uint8_t(TimeMs >> 8);
+        P[2] = uint8_t(TimeMs >> 16);
+    });
 }
 
 std::vector<uint8_t> TClockFrames::Pixels(int32_t TimeMs) const {

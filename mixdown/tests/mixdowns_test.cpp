@@ -55,6 +55,15 @@ engine::TMMMarker marker(int32_t Offset, uint32_t Flags) {
     return m;
 }
 
+/// Markers (offset, flags) on the show, then the section render into Name.
+void startSections(TRenderHostStandIn& Host, std::initializer_list<std::pair<int32_t, uint32_t>> Markers,
+                   const fs::path& Name) {
+    for (const auto& [offset, flags] : Markers)
+        Host.Markers.AddMarker(marker(offset, flags));
+    Host.SaveAnswers.push_back(Name);
+    Host.Mixdowns->MergeMarkersItemClick();
+}
+
 TEST_F(Renders, NextMarkerIsTheFirstStrictlyLaterOneWithAFlagOfTheMask) {
     EXPECT_EQ(host->Mixdowns->FindNextMarker(-1, 1), -1); // no markers
     for (const auto& [offset, flags] : std::vector<std::pair<int32_t, uint32_t>>{
@@ -85,12 +94,8 @@ TEST_F(Renders, TwoStartMarkersBeforeAnEndMarkerOpenOneSectionAndFilesCountFrom0
     // S1 at 1000, S2 at 3000, E at 5000, S3 at 7000; the show ends at
     // 9000 + 5000. S1 runs to S2; S2 opens nothing, so the next section is
     // S3's, up to the show's end.
-    for (const auto& [offset, flags] : std::vector<std::pair<int32_t, uint32_t>>{
-             {1000, 1}, {3000, 1}, {5000, 2}, {7000, 1}})
-        host->Markers.AddMarker(marker(offset, flags));
     host->ShowEndMs = 9000;
-    host->SaveAnswers.push_back(dir() / "show.wav");
-    host->Mixdowns->MergeMarkersItemClick();
+    startSections(*host, {{1000, 1}, {3000, 1}, {5000, 2}, {7000, 1}}, dir() / "show.wav");
     host->WaitForRenders();
 
     EXPECT_EQ(host->DialogFilters.size(), 1u); // only the first section asks
@@ -106,13 +111,10 @@ TEST_F(Renders, TwoStartMarkersBeforeAnEndMarkerOpenOneSectionAndFilesCountFrom0
 }
 
 TEST_F(Renders, SectionFilesStayInAFolderWhoseNameHoldsTheExtension) {
-    host->Markers.AddMarker(marker(0, 1));
-    host->Markers.AddMarker(marker(400, 1));
     host->ShowEndMs = 0; // the show ends at 5000
     const fs::path folder = dir() / "a.wav.d";
     fs::create_directories(folder);
-    host->SaveAnswers.push_back(folder / "show.wav");
-    host->Mixdowns->MergeMarkersItemClick();
+    startSections(*host, {{0, 1}, {400, 1}}, folder / "show.wav");
     host->WaitForRenders();
     EXPECT_EQ(soxiFrames(folder / "show01.WAV"), 400 * 441 / 10);
     EXPECT_EQ(soxiFrames(folder / "show02.WAV"), 4600 * 441 / 10);
@@ -120,11 +122,8 @@ TEST_F(Renders, SectionFilesStayInAFolderWhoseNameHoldsTheExtension) {
 }
 
 TEST_F(Renders, TheStopButtonEndsASectionRenderWithNoFurtherSection) {
-    for (const int32_t at : {0, 60000, 120000})
-        host->Markers.AddMarker(marker(at, 1));
     host->ShowEndMs = 180000;
-    host->SaveAnswers.push_back(dir() / "show.wav");
-    host->Mixdowns->MergeMarkersItemClick();
+    startSections(*host, {{0, 1}, {60000, 1}, {120000, 1}}, dir() / "show.wav");
     host->BtnStopClick(); // while the first section renders
     host->WaitForRenders();
     EXPECT_TRUE(fs::exists(dir() / "show01.WAV"));
@@ -136,11 +135,8 @@ TEST_F(Renders, TheStopButtonEndsASectionRenderWithNoFurtherSection) {
 }
 
 TEST_F(Renders, AStopBetweenTwoSectionsStartsNoFurtherOne) {
-    host->Markers.AddMarker(marker(0, 1));
-    host->Markers.AddMarker(marker(400, 1));
     host->HoldSections = true;
-    host->SaveAnswers.push_back(dir() / "show.wav");
-    host->Mixdowns->MergeMarkersItemClick();
+    startSections(*host, {{0, 1}, {400, 1}}, dir() / "show.wav");
     for (int i = 0; i < 1000 && !host->HeldSection; ++i)
         platform::waitForPostedTasks(20), platform::processPostedTasks();
     ASSERT_TRUE(host->HeldSection); // the first section ended, its successor is posted

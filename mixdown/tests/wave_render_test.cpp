@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "control/testing/fixed_local_clock.h"
+#include "mixdown/testing/time_code_reader.h"
 #include "platform/clock.h"
-
-#include <ltc.h>
 
 namespace {
 using namespace mixdowntest;
@@ -22,12 +22,6 @@ std::vector<mixtest::SoxInput> layTwoSamples(TRenderHostStandIn& Host) {
     mixtest::addSample(Host.Lanes[3], b, 1250);
     return {{a, mixtest::frameOf(300)}, {b, mixtest::frameOf(1250)}};
 }
-
-/// A fixed date and time for the header packets.
-class FixedLocalClock : public control::TLocalClock {
-public:
-    int64_t LocalMilliseconds() const override { return int64_t{45000} * 86400000 + 12345678; }
-};
 
 /// What the render must hold: sox's mix of the range, each full buffer
 /// carrying the signal a fresh encoder writes from position 0 with the
@@ -53,28 +47,6 @@ Samples expectedRender(const std::vector<mixtest::SoxInput>& Inputs, int64_t Fra
     return mix;
 }
 
-/// libltc's frames of the right channel's bit 0, as frame numbers.
-std::vector<int32_t> timeCodeFrames(const Samples& S) {
-    LTCDecoder* decoder = ltc_decoder_create(44100 / 25, 32);
-    std::vector<short> signal(S.size() / 2);
-    for (size_t f = 0; f < signal.size(); ++f)
-        signal[f] = (S[2 * f + 1] & 1) ? 20000 : -20000;
-    std::vector<int32_t> frames;
-    // In pieces: the decoder's queue holds 32 frames.
-    for (size_t at = 0; at < signal.size(); at += 4410) {
-        const size_t n = std::min<size_t>(4410, signal.size() - at);
-        ltc_decoder_write_s16(decoder, signal.data() + at, n, ltc_off_t(at));
-        LTCFrameExt frame;
-        while (ltc_decoder_read(decoder, &frame)) {
-            SMPTETimecode time;
-            ltc_frame_to_time(&time, &frame.ltc, 0);
-            frames.push_back(((time.hours * 60 + time.mins) * 60 + time.secs) * 25 + time.frame);
-        }
-    }
-    ltc_decoder_free(decoder);
-    return frames;
-}
-
 struct SignalCase {
     const char* Name;
     int32_t Mode;
@@ -89,7 +61,7 @@ TEST_P(WholeShowRender, HoldsSoxsMixWithTheModesSignalAndEndsAtTheShowsEnd) {
     platform::ManualClock ticks;
     ticks.set(int64_t{987654321} * 1000);
     platform::ScopedClock scoped(ticks);
-    FixedLocalClock local;
+    control::testing::TFixedLocalClock local(int64_t{45000} * 86400000 + 12345678);
     host->LocalClock = &local;
     show::Settings.CueSignalMode = uint8_t(c.Mode);
     show::Settings.TcBit16 = c.TimeCode;
@@ -110,7 +82,7 @@ TEST_P(WholeShowRender, HoldsSoxsMixWithTheModesSignalAndEndsAtTheShowsEnd) {
     EXPECT_EQ(host->Beeps, c.Mode != 0 ? 1 : 0);
     EXPECT_EQ(host->Done, std::vector<bool>{true});
     if (c.TimeCode) {
-        const std::vector<int32_t> frames = timeCodeFrames(render);
+        const std::vector<int32_t> frames = TimeCodeFrames(mixtest::bytesOf(render));
         ASSERT_GE(frames.size(), 148u); // 6 s at 25 frames a second
         for (size_t i = 0; i < frames.size(); ++i)
             EXPECT_EQ(frames[i], int32_t(i)) << i;
