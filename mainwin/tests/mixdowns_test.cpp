@@ -29,6 +29,16 @@ struct RenderCase {
 
 class MainRenders : public LiveWindow {
 protected:
+    void TearDown() override {
+        LiveWindow::TearDown();
+        // Renders are large: they go as the test ends, not with the home when
+        // the process ends.
+        std::error_code Ignored;
+        for (const fs::directory_entry& E : fs::directory_iterator(Home, Ignored))
+            if (E.path().extension() == ".wav" || E.path().extension() == ".WAV")
+                fs::remove(E.path(), Ignored);
+    }
+
     /// Two lanes of noise, slide cues with a stop at 3600 ms (the end of
     /// the 18th buffer), relays and a trigger marker: every writer has
     /// something to say.

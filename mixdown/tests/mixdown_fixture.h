@@ -35,6 +35,10 @@ protected:
         host.reset();
         show::Settings = m_saved;
         platform::setVolumeHooks({});
+        // Renders are large: they go as the test ends, not with the home when
+        // the process ends.
+        std::error_code ignored;
+        fs::remove_all(dir(), ignored);
     }
 
     /// A folder of this test's own.

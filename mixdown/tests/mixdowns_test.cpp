@@ -55,9 +55,10 @@ engine::TMMMarker marker(int32_t Offset, uint32_t Flags) {
     return m;
 }
 
-/// Markers (offset, flags) on the show, then the section render into Name.
+/// Markers (offset, flags) on the show, then the section render into Name
+/// (none: the dialog is cancelled).
 void startSections(TRenderHostStandIn& Host, std::initializer_list<std::pair<int32_t, uint32_t>> Markers,
-                   const fs::path& Name) {
+                   const std::optional<fs::path>& Name) {
     for (const auto& [offset, flags] : Markers)
         Host.Markers.AddMarker(marker(offset, flags));
     Host.SaveAnswers.push_back(Name);
@@ -108,6 +109,15 @@ TEST_F(Renders, TwoStartMarkersBeforeAnEndMarkerOpenOneSectionAndFilesCountFrom0
     EXPECT_FALSE(host->Locked);
     EXPECT_EQ(host->Done, std::vector<bool>{true});
     EXPECT_TRUE(host->Errors.empty());
+}
+
+TEST_F(Renders, AStartMarkerPastTheShowsEndOpensNoSection) {
+    host->ShowEndMs = 0; // the show ends at 5000
+    startSections(*host, {{4000, 1}, {4500, 2}, {6000, 1}}, dir() / "show.wav");
+    host->WaitForRenders();
+    EXPECT_EQ(soxiFrames(dir() / "show01.WAV"), 500 * 441 / 10);
+    EXPECT_FALSE(fs::exists(dir() / "show02.WAV"));
+    EXPECT_EQ(host->Done, std::vector<bool>{true});
 }
 
 TEST_F(Renders, SectionFilesStayInAFolderWhoseNameHoldsTheExtension) {
@@ -205,13 +215,16 @@ TEST_F(Renders, ACancelledDialogRendersNothing) {
     host->ShowEndMs = 1000;
     host->Mixdowns->MergeAllClick(); // no answer: cancelled
     host->Mixdowns->MergetoAVIClick();
+    startSections(*host, {{0, 1}}, {});
     host->WaitForRenders();
-    ASSERT_EQ(host->DialogFilters.size(), 2u);
+    ASSERT_EQ(host->DialogFilters.size(), 3u);
     EXPECT_TRUE(host->DialogFilters[0].ends_with(" (*.wav)|*.wav")); // after the language's "Wave files"
     EXPECT_EQ(host->DialogFilters[1], "AVI-Files (*.avi)|*.avi");
     EXPECT_EQ(host->Starts, 0);
+    // Nothing is left set that a later run would take for its own.
     EXPECT_FALSE(host->RenderWithCue());
     EXPECT_FALSE(host->AviRender());
+    EXPECT_FALSE(host->SectionRender());
     EXPECT_TRUE(host->Done.empty());
     EXPECT_TRUE(host->Errors.empty());
 }
