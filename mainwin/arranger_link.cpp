@@ -51,6 +51,7 @@ void TArrangerLink::ApplyOptions(const show::TSettings& S) {
     Parts.TimePanel->SetGridSteps(S.clampedGridSteps());
     for (int32_t n = 0; n < arranger::AudioLaneCount; ++n) {
         m_model.AudioLane(n).SetAlpin(S.Alpin);
+        m_model.AudioLane(n).SetWaveForm(!S.WaveFastDisplay);
         m_model.AudioLane(n).SetDisplaySpikes(S.DisplaySpikes);
     }
     for (int32_t n = 0; n < arranger::SlideLaneCount; ++n)

@@ -73,7 +73,14 @@ TMainModel::TMainModel(TMainView& View) : m_view(View) {
 }
 
 TMainModel::~TMainModel() {
+    Shutdown();
     m_token.revoke();
+    if (m_hardware)
+        m_hardware->OnClockChange = nullptr;
+    m_hardware.reset();
+}
+
+void TMainModel::Shutdown() {
     if (m_created && !m_closed)
         FormClose();
     // The chain stops before anything it reads goes.
@@ -87,10 +94,11 @@ TMainModel::~TMainModel() {
     } catch (const std::exception&) {
         // The device's error was reported by the device; nothing more to free.
     }
+    WaveMixer.ClearTracks();
     m_controllerEvents.reset();
-    if (m_hardware)
-        m_hardware->OnClockChange = nullptr;
-    m_hardware.reset();
+    m_token.revoke();
+    m_arranger = nullptr;
+    m_files = nullptr;
 }
 
 void TMainModel::setUpChain() {
@@ -294,6 +302,8 @@ control::TCueSignalSources TMainModel::cueSources() const {
 // Live playback
 
 void TMainModel::BtnStartClick() {
+    if (!m_arranger)
+        return;
     if (Playing) {
         m_view.SetStartDown(true);
         return;
@@ -726,12 +736,32 @@ void TMainModel::StopControllerFeed() {
         m_hardware->ResetSentState();
         m_hardware->SendProjectorState();
     }
+    if (m_controllerEvents) {
+        // A failure stays in sight after the stop; a feed that went well
+        // is no longer following anything.
+        const control::TFeedState State = m_controllerEvents->FeedState;
+        const bool Failed = State == control::TFeedState::PortClosed || State == control::TFeedState::Stalled;
+        m_view.ShowFeedState(Failed ? State : control::TFeedState::Idle);
+    }
     m_controllerEvents.reset();
 }
 
 void TMainModel::Timer100Timer() {
-    if (m_hardware && m_hardware->Online() && Playing && m_cueMode.load() == 0)
-        FeedController();
+    if (m_hardware && Playing && m_cueMode.load() == 0) {
+        if (m_hardware->Online()) {
+            FeedController();
+        } else if (m_controllerEvents && m_controllerEvents->FeedState != control::TFeedState::PortClosed) {
+            // The line broke under the link (the link said so and went
+            // offline): the window no longer claims the controllers follow.
+            m_controllerEvents->FeedState = control::TFeedState::PortClosed;
+            m_view.ShowFeedState(control::TFeedState::PortClosed);
+        }
+    }
+    if (m_hardware && m_linkShownOnline && !m_hardware->Online()) {
+        m_linkShownOnline = false;
+        if (show::Settings.clampedCueSignalMode() == 0)
+            m_view.SetSyncDown(false);
+    }
     // Show snapshots replaced while a reader held them are freed here.
     show::ShowSnapshots.CollectRetired();
 }
@@ -752,7 +782,8 @@ void TMainModel::SetSyncMode(bool On) {
 void TMainModel::SetControllerOnline(bool On) {
     m_hardware->SetOnline(On);
     // The button shows whether the link is online, also after a failure.
-    m_view.SetSyncDown(m_hardware->Online());
+    m_linkShownOnline = m_hardware->Online();
+    m_view.SetSyncDown(m_linkShownOnline);
     if (On && m_hardware->Online())
         m_arranger->SendStateAtLocator();
 }
@@ -777,6 +808,8 @@ void TMainModel::AutoSave() {
 }
 
 void TMainModel::HandlePlayKeys(uint16_t& Key) {
+    if (!m_arranger)
+        return;
     if (Key == KeySpace) {
         try {
             if (Playing)

@@ -86,9 +86,13 @@ class TMainModel : public arranger::TArrangerMainWindow, public TRecorderHost {
 public:
     /// The chain as the main window's form declares it; nothing runs yet.
     explicit TMainModel(TMainView& View);
-    /// Stops what runs (FormClose when it has not run) and frees the
-    /// controller link last.
+    /// Shutdown, then the controller link goes last.
     ~TMainModel() override;
+    /// Stops what runs (FormClose when it has not run), closes the chain
+    /// and lets go of the arranger and the project files, so that the
+    /// windows over them (and over the controller link) may go before the
+    /// rules do. Idempotent.
+    void Shutdown();
     TMainModel(const TMainModel&) = delete;
     TMainModel& operator=(const TMainModel&) = delete;
 
@@ -310,6 +314,8 @@ private:
     bool m_created = false;
     bool m_closed = false;
     bool m_loading = false;
+    /// The SYNC button shows the controller link online (mode 0).
+    bool m_linkShownOnline = false;
     /// A run (playback or render) began and is not unwound yet.
     bool m_runActive = false;
     std::atomic<bool> m_syncMode{false};

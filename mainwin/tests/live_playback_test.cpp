@@ -300,6 +300,37 @@ TEST_F(ControllerFollows, TheSimulatedControllerHoldsTheShowsStateWhilePlaying) 
     EXPECT_EQ(Wrong, "");
     EXPECT_EQ(Model->ControllerEvents(), nullptr);
     EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
+    // The window showed the feed following, and idle after the stop.
+    EXPECT_NE(std::find(View.FeedStates.begin(), View.FeedStates.end(), control::TFeedState::Following),
+              View.FeedStates.end());
+    ASSERT_FALSE(View.FeedStates.empty());
+    EXPECT_EQ(View.FeedStates.back(), control::TFeedState::Idle);
+}
+
+// The serial line goes while the show plays: the window shows that the
+// controllers no longer follow, also after the stop, and playback goes on.
+TEST_F(ControllerFollows, ALostLineIsShownAndPlaybackGoesOn) {
+    ASSERT_TRUE(create());
+    show::Settings.CueSignalMode = 0;
+    Model->ApplyOptions();
+    addCue(0, 1, 0, 20000, 0);
+    for (int32_t i = 0; i < 40; ++i)
+        addRelays(500 + i * 250, 1 << (i % 8), i % 2 == 0);
+    arranger().BuildAllLists();
+    Model->BtnSyncClick();
+    ASSERT_TRUE(Model->Hardware()->Online());
+    Model->BtnStartClick();
+    ASSERT_TRUE(Model->Playing);
+    ASSERT_TRUE(pumpUntil([&] { return Sim.state().positions[0] == 1; }));
+    Pty.closeMaster();
+    ASSERT_TRUE(pumpUntil([&] {
+        return !View.FeedStates.empty() && View.FeedStates.back() == control::TFeedState::PortClosed;
+    })) << "the lost line was not shown";
+    EXPECT_TRUE(Model->Playing);
+    EXPECT_FALSE(View.SyncDown) << "the SYNC button still shows the link online";
+    EXPECT_EQ(Messages.texts.size(), 1u) << "the link did not say that the line is gone";
+    Model->BtnStopClick();
+    EXPECT_EQ(View.FeedStates.back(), control::TFeedState::PortClosed);
 }
 
 } // namespace
@@ -364,6 +395,23 @@ TEST_F(LiveWindow, ChangedWaveFoldersBringBackTheSamplesNotFound) {
     ASSERT_EQ(arranger().AudioLane(2).GetCount(), 1);
     EXPECT_EQ(arranger().AudioLane(2).GetSample(0)->Start(), 1000);
     EXPECT_EQ(arranger().SlideLane(0).GetCount(), 1) << "the whole project was read again";
+}
+
+// The options reach the lanes: the audio lanes draw waveforms unless the
+// fast display is chosen, and the lanes' grid follows.
+TEST_F(LiveWindow, TheOptionsReachTheLanes) {
+    ASSERT_TRUE(create());
+    EXPECT_TRUE(arranger().AudioLane(0).WaveForm());
+    show::Settings.WaveFastDisplay = true;
+    show::Settings.DisplaySpikes = false;
+    show::Settings.Alpin = true;
+    Model->ApplyOptions();
+    for (int32_t Lane = 0; Lane < 8; ++Lane) {
+        EXPECT_FALSE(arranger().AudioLane(Lane).WaveForm()) << Lane;
+        EXPECT_FALSE(arranger().AudioLane(Lane).DisplaySpikes()) << Lane;
+        EXPECT_TRUE(arranger().AudioLane(Lane).Alpin()) << Lane;
+    }
+    EXPECT_TRUE(arranger().SlideLane(15).Alpin());
 }
 
 } // namespace

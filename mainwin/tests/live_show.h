@@ -52,8 +52,12 @@ protected:
         };
     }
     void TearDown() override {
-        Model.reset();
+        // The arranger drives the rules' controller link: it goes between
+        // the rules' shutdown and the rules.
+        if (Model)
+            Model->Shutdown();
         Real.reset();
+        Model.reset();
         show::Dias.Clear();
         MainWindow::TearDown();
     }

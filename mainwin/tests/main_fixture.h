@@ -99,6 +99,8 @@ protected:
     bool create(const std::vector<std::string>& Arguments = {}) {
         if (!Devices)
             useDevices("virtual");
+        Arranger.Hardware = nullptr; // a previous main window's link is gone
+        Model.reset();
         Model = std::make_unique<TMainModel>(View);
         Arranger.OnLocator = [this](int32_t T) {
             Model->ShowTime(T);

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,30 @@ TEST_F(MainFormTest, EnterSetsAMarkerWhoseCommentThePanelShows) {
     EXPECT_EQ(Form->Comment(), "House lights down");
     Form->ArrangerForm()->Model().LocateTo(1000);
     EXPECT_EQ(Form->Comment(), "");
+    // The keypad's Enter sets one too.
+    Form->ArrangerForm()->Model().LocateTo(6000);
+    QTest::keyClick(Form.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(Markers.Count(), 2);
+    EXPECT_EQ(Markers.Markers(1).Offset, 6000);
+}
+
+TEST_F(MainFormTest, HintsAreShownOnlyWhenTheSettingAsksForThem) {
+    const auto hintShown = [&](QWidget& Control) {
+        const QPoint At = Control.rect().center();
+        QHelpEvent Help(QEvent::ToolTip, At, Control.mapToGlobal(At));
+        QApplication::sendEvent(&Control, &Help);
+        return QToolTip::isVisible() && QToolTip::text() == Control.toolTip();
+    };
+    // Off first: a hint once shown fades out slowly.
+    show::Settings.Hints = false;
+    Form->Model().ApplyOptions();
+    EXPECT_FALSE(hintShown(Form->BtnStart()));
+    Form->ArrangerForm()->ArrangerPanel().setToolTip("lanes");
+    EXPECT_FALSE(hintShown(Form->ArrangerForm()->ArrangerPanel()));
+    show::Settings.Hints = true;
+    Form->Model().ApplyOptions();
+    EXPECT_TRUE(hintShown(Form->BtnStart()));
+    QToolTip::hideText();
 }
 
 TEST_F(MainFormTest, TheOverLampGoesOutWhenClicked) {
@@ -147,6 +172,21 @@ TEST_F(MainFormTest, ClosingAsksAndCancelKeepsTheProgramRunning) {
         engine::RegReadValue(platform::HKEY_CURRENT_USER, EnvironmentKey, "LastFile",
                              engine::RegVariant::fromString("<none>"));
     EXPECT_EQ(Last.text, "");
+}
+
+// The program ends with the show playing and the controller's window over
+// the link: the chain stops before the arranger's lanes go, and the link
+// outlives the windows over it.
+TEST_F(MainFormTest, AWindowDestroyedWhilePlayingStopsTheChainBeforeItsPartsGo) {
+    Form->BtnStart().Click();
+    ASSERT_TRUE(Form->Model().Playing);
+    pump();
+    Form.reset();
+    platform::processPostedTasks();
+    Form = std::make_unique<TMainForm>();
+    ASSERT_TRUE(Form->FormCreate({}));
+    Form->BtnStart().Click();
+    EXPECT_TRUE(Form->Model().Playing);
 }
 
 TEST_F(MainFormTest, TheAboutBoxCarriesTheTitleAndTheBuildDate) {

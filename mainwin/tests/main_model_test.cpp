@@ -99,13 +99,11 @@ TEST_F(MainWindow, AutoLoadDecidesWhatTheNextStartOpens) {
     EXPECT_EQ(View.ToolWindowsClosed, 1);
     EXPECT_FALSE(Model->Timer100.Enabled());
 
-    Model = std::make_unique<TMainModel>(View);
-    ASSERT_TRUE(Model->FormCreate({Project.string()}));
+    ASSERT_TRUE(create({Project.string()}));
     show::Settings.AutoLoad = false;
     Model->FormClose();
     EXPECT_EQ(lastFile(), "");
-    Model = std::make_unique<TMainModel>(View);
-    ASSERT_TRUE(Model->FormCreate({}));
+    ASSERT_TRUE(create());
     EXPECT_TRUE(Model->ProjectFileName.empty());
 }
 

@@ -20,6 +20,7 @@
 #include "mainwin/ui/recorder_launch.h"
 #include "mainwin/ui/recorder_qt_dialogs.h"
 #include "show/language_texts.h"
+#include "show/settings.h"
 #include "show/ui/dia_cache.h"
 
 #include <QAction>
@@ -188,8 +189,10 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
 
 TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
-    // The rules stop the chain first; the windows they show into go after.
-    m_model.reset();
+    // The rules stop the chain and let go of the arranger; the windows over
+    // the arranger and the controller link go next; the rules, which own
+    // the link, last.
+    m_model->Shutdown();
     m_files.reset();
     m_document.reset();
     m_arrangerLink.reset();
@@ -200,6 +203,7 @@ TMainForm::~TMainForm() {
     show::DiaCache = nullptr;
     m_hardwareWindow.reset();
     m_hardwareLink.reset();
+    m_model.reset();
 }
 
 void TMainForm::buildMenus() {
@@ -557,10 +561,8 @@ bool TMainForm::SpectrumPanelVisible() const {
 }
 
 void TMainForm::ApplyOptions(const show::TSettings& Options) {
-    // Hints, the time display's mode, the level panel, the spectrum and the
-    // time-code light.
-    for (QWidget* W : findChildren<QWidget*>())
-        W->setToolTipDuration(Options.Hints ? -1 : 0);
+    // The time display's mode, the level panel, the spectrum and the
+    // time-code light; the hints follow the setting in the key filter.
     m_timeLabel->SetSecMode(Options.SecMode);
     m_btnStop->setEnabled(m_btnStart->isEnabled());
     m_panelLevel->setVisible(true);
@@ -611,6 +613,10 @@ bool TMainForm::PlayKey(int QtKey) {
 }
 
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+    // The hints of every window of the program are shown or not by the
+    // setting.
+    if (Event->type() == QEvent::ToolTip && !show::Settings.Hints)
+        return true;
     // The play keys of the main window, the arranger and the controller's
     // window (which the arranger and the controller window pass on
     // themselves too); not while a dialog is up.
@@ -618,7 +624,7 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
         return QWidget::eventFilter(Watched, Event);
     auto* Key = static_cast<QKeyEvent*>(Event);
     auto* Widget = qobject_cast<QWidget*>(Watched);
-    if (!Widget || Key->isAutoRepeat() || Key->modifiers() != Qt::NoModifier)
+    if (!Widget || Key->isAutoRepeat() || (Key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return QWidget::eventFilter(Watched, Event);
     if (Widget->window() != this)
         return QWidget::eventFilter(Watched, Event);
