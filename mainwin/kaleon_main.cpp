@@ -3,6 +3,7 @@
 //   kaleon --version        the program, its language texts and time-code library
 //   kaleon --sound-devices  the wave output devices, one a line (none: no card)
 // SIGTERM and SIGINT close the main window as its close button does.
+// Without a display (and no Qt platform chosen) it says so and ends with 1.
 
 #include "control/quinta/quinta.h"
 #include "engine/acm_converter.h"
@@ -24,6 +25,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <sys/socket.h>
@@ -58,6 +60,21 @@ int printSoundDevices() {
     return 0;
 }
 
+bool set(const char* Name) {
+    const char* Value = std::getenv(Name);
+    return Value && *Value;
+}
+
+/// Whether Qt has somewhere to show the windows; without, it would abort.
+bool displayReachable(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "-platform")
+            return true; // Qt's own choice; it says what is wrong
+    const char* Session = std::getenv("XDG_SESSION_TYPE");
+    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY") ||
+           (Session && std::string(Session) == "wayland");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +83,12 @@ int main(int argc, char** argv) {
         return printVersion();
     if (argc == 2 && std::string(argv[1]) == "--sound-devices")
         return printSoundDevices();
+
+    if (!displayReachable(argc, argv)) {
+        std::fprintf(stderr, "kaleon: there is no display to show its windows on (DISPLAY is not set; "
+                             "QT_QPA_PLATFORM=offscreen runs it without one)\n");
+        return 1;
+    }
 
     QApplication App(argc, argv);
     QApplication::setApplicationDisplayName(QString(mainwin::ApplicationTitle));

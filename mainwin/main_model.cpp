@@ -247,8 +247,9 @@ void TMainModel::FormClose() {
         } catch (const std::exception& E) {
             showError(E.what());
         }
-        platform::waitOnMainThread([this] { return !MMWaveOut1.IsStarted() && !MMTrigger1.IsStarted(); },
-                                   10000);
+        if (!platform::waitOnMainThread([this] { return !MMWaveOut1.IsStarted() && !MMTrigger1.IsStarted(); },
+                                        10000))
+            showError("The sound output did not stop within 10 seconds.");
     }
     if (SyncOutput()) {
         try {
@@ -799,12 +800,16 @@ void TMainModel::SlowTimerTimer() {
 }
 
 void TMainModel::AutoSave() {
-    if (lowerCase(ProjectFileName.filename().string()) == AutoSaveFileName)
+    // The timer goes on while a message box is up: a project half read, or
+    // a save whose failure is being shown, is not saved (again) meanwhile.
+    if (m_loading || m_autoSaving || lowerCase(ProjectFileName.filename().string()) == AutoSaveFileName)
         return;
+    m_autoSaving = true;
     const bool Modified = ProjectModified;
     const fs::path Folder = ProjectFileName.empty() ? platform::userDataDir() : ProjectFileName.parent_path();
     writeProject(Folder / AutoSaveFileName, true);
     ProjectModified = Modified;
+    m_autoSaving = false;
 }
 
 void TMainModel::HandlePlayKeys(uint16_t& Key) {

@@ -314,6 +314,7 @@ private:
     bool m_created = false;
     bool m_closed = false;
     bool m_loading = false;
+    bool m_autoSaving = false;
     /// The SYNC button shows the controller link online (mode 0).
     bool m_linkShownOnline = false;
     /// A run (playback or render) began and is not unwound yet.

@@ -84,7 +84,10 @@ public:
     void ShowMessage(const std::string& Text, TMessageKind Kind) override {
         Messages.push_back(Text);
         Kinds.push_back(Kind);
+        if (OnMessage)
+            OnMessage(); // what runs while a real box is up
     }
+    std::function<void()> OnMessage;
 
     // Set by the test.
     int32_t Depth = 24;
@@ -134,6 +137,8 @@ class TFakeShowFiles : public TShowFiles {
 public:
     TReadStatus ReadProject(const std::filesystem::path& Name) override {
         Reads.push_back(Name.string());
+        if (OnRead)
+            OnRead(); // what runs while the reader shows a message
         std::ifstream In(Name);
         if (!In)
             return TReadStatus::Missing;
@@ -154,6 +159,7 @@ public:
     void ResetUserCurves() override { ++CurveResets; }
 
     bool FailWrites = false;
+    std::function<void()> OnRead;
     std::vector<std::string> Reads;
     std::vector<std::string> Writes;
     std::vector<std::string> AudioReads;

@@ -229,6 +229,19 @@ TEST_F(KaleonProgram, WithoutASoundCardItEndsWithStatusOne) {
               std::string::npos);
 }
 
+TEST_F(KaleonProgram, WithoutADisplayItSaysSoAndEndsWithStatusOne) {
+    const fs::path Log = Home / "nodisplay.log";
+    TStarted Program({KALEON_PROGRAM_FILE}, {{"KALEON_HOME", (Home / "nodisplay").string()},
+                                            {"KALEON_AUDIO_DEVICE", "virtual"},
+                                            {"QT_QPA_PLATFORM", ""},
+                                            {"DISPLAY", ""},
+                                            {"WAYLAND_DISPLAY", ""},
+                                            {"XDG_SESSION_TYPE", ""}},
+                     Log);
+    EXPECT_EQ(Program.Wait(10000), std::optional<int>(1));
+    EXPECT_NE(readAll(Log).find("no display"), std::string::npos) << readAll(Log);
+}
+
 TEST_F(KaleonProgram, AnInstallFindsItsLanguageTextsAndTimeCodeLibrary) {
     const fs::path Prefix = Home / "prefix";
     const auto Install = runProgram({CMAKE_COMMAND_FILE, "--install", KALEON_BUILD_DIR, "--prefix", Prefix.string()});

@@ -395,6 +395,34 @@ TEST_F(MainWindow, AutoSaveSkipsAnAutosaveProjectAndPutsAnUnnamedOneInTheUserFol
     EXPECT_TRUE(Model->ProjectFileName.empty());
 }
 
+// The timers go on while a message box is up: the automatic save waits
+// for a project being read, and one that fails says so once.
+TEST_F(MainWindow, TheAutomaticSaveWaitsForAReadAndForItsOwnMessage) {
+    const fs::path Project = projectFile(Home / "show.kl5");
+    ASSERT_TRUE(create({Project.string()}));
+    const auto autoSaveEveryFiveSeconds = [] {
+        show::Settings.AutoSaveMode = true;
+        show::Settings.AutoSaveTime = 5;
+    };
+    Files.OnRead = [&] {
+        autoSaveEveryFiveSeconds(); // the options were read before the project
+        Model->SlowTimerTimer();
+    };
+    Model->LoadProject(Project);
+    EXPECT_TRUE(Files.Writes.empty()) << "a half-read project was saved";
+    Files.OnRead = nullptr;
+
+    autoSaveEveryFiveSeconds();
+    Files.FailWrites = true;
+    View.OnMessage = [&] { Model->SlowTimerTimer(); };
+    Model->SlowTimerTimer();
+    EXPECT_EQ(View.Messages.size(), 1u);
+    View.OnMessage = nullptr;
+    Files.FailWrites = false;
+    Model->SlowTimerTimer();
+    EXPECT_EQ(Files.Writes.size(), 1u);
+}
+
 // --- Saving and leaving a project --------------------------------------------------------
 
 TEST_F(MainWindow, AFailedSaveIsShownAndNothingIsLeft) {
