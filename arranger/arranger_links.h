@@ -9,6 +9,8 @@
 // Every call is made on the main thread.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace arranger {
 
@@ -56,6 +58,39 @@ public:
     /// A click on the status bar's hover panel: the mixer's overload lamp
     /// is cleared.
     virtual void ClearMixerOverload() = 0;
+
+    // Playback as the marker list starts and stops it (nothing plays
+    // without a main window that plays).
+    /// The show is playing.
+    virtual bool Playing() const { return false; }
+    /// The stop button was pressed.
+    virtual void BtnStopClick() {}
+    /// Playback starts from the locator.
+    virtual void StartPlayback() {}
+    /// Where the mixer stops playing (TMixer::SetEndTime), in ms.
+    virtual void SetMixerEndTime(int32_t) {}
+
+    // What the arranger's mouse editing asks of the main window; without a
+    // main window that has them, no dialog opens and nothing is saved.
+    /// The main window's wave open dialog, which offers only 16-bit stereo
+    /// waves of 44100 Hz or more. Done gets the chosen file, empty when
+    /// cancelled; it may run after the call returned.
+    virtual void OpenWaveDialog(std::function<void(const std::string& File)> Done) { Done({}); }
+    /// The main window's wave save dialog, asking where a converted copy of
+    /// File goes. Done gets the name, empty when cancelled.
+    virtual void SaveWaveDialog(const std::string& File,
+                                std::function<void(const std::string& Name)> Done) {
+        Done({});
+    }
+    /// Saves the project under its file name (the main window's
+    /// SaveProject); false when it was not saved (cancelled or failed).
+    virtual bool SaveProjectFile() { return false; }
+    /// SYNC output goes off while the cutter uses the sound card ...
+    virtual void SuspendSyncOutput() {}
+    /// ... and comes back afterwards when SyncMode is set.
+    virtual void ResumeSyncOutput() {}
+    /// The edit-mode button shows the audio lanes' edit mode.
+    virtual void SetEditModeButton(bool Down) {}
 };
 
 /// Stands in for the main window until the program's main window exists:

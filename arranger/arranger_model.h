@@ -234,6 +234,11 @@ public:
     int32_t SelectedCount() const;
     /// The smallest group number from 1 that no element of any lane has.
     int32_t NextFreeGroup() const;
+    /// Builds the wave's overview file when it has none that is valid, with
+    /// "%d%% %s" (language text 129) in the hover panel, which is emptied
+    /// afterwards. Raises what building raises ("Unable to create Display
+    /// Data").
+    void BuildWaveOverview(engine::TMMWave& Wave);
 
     // --- What the window forwards --------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "arranger/arranger_model.h"
 
 #include "engine/mm_mul_div.h"
+#include "engine/wave_display_data.h"
 
 #include <algorithm>
 #include <climits>
@@ -133,6 +134,18 @@ int32_t TArrangerModel::NextFreeGroup() const {
     while (used.count(group) != 0)
         ++group;
     return group;
+}
+
+void TArrangerModel::BuildWaveOverview(engine::TMMWave& Wave) {
+    try {
+        engine::UpdateDisplayData(Wave, [this](engine::TMMWave*, int32_t percent, bool&) {
+            ShowProgress(percent, 129);
+        });
+    } catch (...) {
+        ClearProgress();
+        throw;
+    }
+    ClearProgress();
 }
 
 } // namespace arranger

@@ -112,6 +112,10 @@ public:
     /// and SnapToEvent is on, the edges of the elements near X.
     bool SnapTime(int32_t X, int32_t& T) override;
 
+    /// The column of the last press the lane was given (a double click's
+    /// editor opens for the element there).
+    int32_t PressX() const { return m_pressX; }
+
     /// The element drag under way (the lane's kind numbers; 0: none).
     uint8_t ElementDragKind() const { return m_dragKind; }
     /// A press on a selected element waits for the release to select it alone.
@@ -213,6 +217,7 @@ private:
     int32_t m_leftLimit = 0;
     int32_t m_rightLimit = 0;
     int32_t m_selectedAtPress = 0; ///< elements selected on all lanes at the press
+    int32_t m_pressX = 0;
     bool m_helpLocatorHidden = false;
     bool m_savedUseHelpLocator = true;
     std::string m_title;

@@ -26,6 +26,7 @@ bool TLanePanelModel::triplePlayPress(TShiftState Shift, int32_t X, int32_t Y) {
 }
 
 int32_t TLanePanelModel::LanePress(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    m_pressX = X;
     if (triplePlayPress(Shift, X, Y))
         return -1;
     const int32_t index = CoveringIndex(XToTime(X));

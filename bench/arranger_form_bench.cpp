@@ -3,9 +3,8 @@
 // all 28 lanes are in view at 1920 pixels: 8 audio lanes of samples showing
 // their waveforms from their overview files, 16 slide lanes of cues and 4
 // aux lanes, scrolled a second at a time over a ten-minute view.
-#include "arranger/ui/arranger_form.h"
-#include "arranger/ui/lane_panel.h"
 #include "arranger/ui/scroll_panel.h"
+#include "bench/arranger_window.h"
 #include "bench/bench_folder.h"
 #include "engine/tests/wave_fixtures.h"
 #include "engine/wave_display_data.h"
@@ -24,7 +23,6 @@
 namespace {
 namespace fs = std::filesystem;
 
-constexpr int32_t LaneWidth = 1920;
 constexpr int32_t Span = 600000; // ten minutes in view
 
 const fs::path& benchDir() { return benchsupport::BenchFolder("arranger-form-bench"); }
@@ -44,15 +42,8 @@ void SetVisibleRangeOver28Lanes(benchmark::State& state) {
     arranger::TNoController controller;
     show::TShowSnapshotStore store;
     arranger::TArrangerForm form(main, controller, nullptr, store);
-    form.SetScreenSize(QSize(4000, 1600));
-    form.PlaceWindow(0, 0, 2500, arranger::LaneCount);
-    QApplication::processEvents();
-    // The columns beside the lanes take what is left of the window's width.
-    const int32_t beside = form.width() - form.ArrangerPanel().width();
-    form.PlaceWindow(0, 0, LaneWidth + beside, arranger::LaneCount);
-    QApplication::processEvents();
     arranger::TArrangerModel& model = form.Model();
-    if (form.ArrangerPanel().width() != LaneWidth || !form.Lane(27).isVisible())
+    if (!benchsupport::ShowAllLanes(form))
         state.SkipWithError("the lanes are not all in view at 1920 pixels");
 
     std::vector<std::string> waves;

@@ -322,9 +322,11 @@ void TSerialAV::ClearTxQueue() {
 int TSerialAV::TxWaiting() {
     if (!m_active)
         return 0;
+    // As in RxWaiting: the writer thread hands bytes from the line's queue
+    // to the device only under the lock, so each byte counts once.
+    std::lock_guard lock(m_lock);
     size_t inDevice = 0;
     m_device->outputQueued(inDevice);
-    std::lock_guard lock(m_lock);
     return static_cast<int>(m_queuedBytes + static_cast<int64_t>(m_line.size()) +
                             static_cast<int64_t>(inDevice));
 }
@@ -367,9 +369,11 @@ int TSerialAV::fillReceiveQueue() {
 int TSerialAV::RxWaiting() {
     if (!m_active)
         return 0;
+    // Both counts in one hold of the lock: a byte the writer thread moves
+    // from the line to the queue in between would count twice.
+    std::lock_guard lock(m_lock);
     size_t inDevice = 0;
     m_device->inputQueued(inDevice);
-    std::lock_guard lock(m_lock);
     return static_cast<int>(m_received.size() + inDevice);
 }
 
@@ -395,12 +399,17 @@ int TSerialAV::ReadByte(uint8_t& value) {
 void TSerialAV::PurgeRx() {
     if (!m_active)
         return;
+    int e;
     {
+        // The writer thread reads the line only under the lock: emptying the
+        // device and the queue in one hold leaves it no moment to move bytes
+        // from the one to the other, where they would outlive the purge.
         std::lock_guard lock(m_lock);
+        e = m_device->purge(true, false);
         m_received.clear();
     }
-    m_device->wake();
-    if (int e = m_device->purge(true, false))
+    m_device->wake(); // a full queue had stopped the writer reading
+    if (e != 0)
         error(e);
 }
 

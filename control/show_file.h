@@ -110,6 +110,12 @@ TShowFileReadResult ReadShowFile(arranger::TShowDocument& Doc, const std::filesy
 /// file or has no selection.
 int32_t ReadBlockStart(const std::filesystem::path& Name);
 
+/// The offset LoadBlock inserts a block with: at the locator, the locator
+/// minus the block's selection start (so the block's selection starts at
+/// the locator), held to 32 bits; else 0.
+int32_t BlockInsertOffset(const arranger::TShowDocument& Doc, const std::filesystem::path& Name,
+                          bool AtLocator);
+
 /// ReadShowAudio: reads again, from the project file they came from, only
 /// the samples Unloaded names (after the wave folders changed), each onto
 /// its own lane. Nothing is read when the file was saved since (Rewritten).

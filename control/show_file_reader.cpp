@@ -79,6 +79,16 @@ std::vector<std::pair<int32_t, int32_t>> pairsOf(std::string_view Line) {
     return pairs;
 }
 
+/// Adds a copy of the cue to the lane when it fits into a free gap there:
+/// the index it went to, -1 when it does not fit. The lane puts such a cue
+/// at the first index at or after its start.
+int32_t addInGap(arranger::TDiaPanelModel& Lane, const show::TCue& Cue) {
+    if (Lane.CanPlaceCue(Cue) != arranger::cpFree)
+        return -1;
+    const int32_t at = std::max(Lane.FirstIndexAtOrAfter(Cue.Start), 0);
+    return Lane.AddCue(Cue) ? at : -1;
+}
+
 /// A new slide ID that the document's store does not hold either.
 uint32_t newSlideID(const show::TDias& Store) {
     for (;;)
@@ -159,6 +169,24 @@ void open(const fs::path& Name, TOpenedFile& File, bool Report) {
 
 enum class TReadMode { WholeShow, Block, Audio };
 
+/// A read into the document: its hooks and one update of its markers.
+class TReadScope {
+public:
+    explicit TReadScope(arranger::TShowDocument& Doc) : m_doc(Doc) {
+        m_doc.BeginFileRead();
+        m_doc.ShowMarkers().BeginUpdate();
+    }
+    ~TReadScope() {
+        m_doc.ShowMarkers().EndUpdate();
+        m_doc.EndFileRead();
+    }
+    TReadScope(const TReadScope&) = delete;
+    TReadScope& operator=(const TReadScope&) = delete;
+
+private:
+    arranger::TShowDocument& m_doc;
+};
+
 class TShowFileReader {
 public:
     TShowFileReader(arranger::TShowDocument& Doc, const fs::path& Name, TReadMode Mode,
@@ -178,18 +206,17 @@ public:
         if (m_only)
             m_wanted.insert(m_only->Records.begin(), m_only->Records.end());
 
-        m_doc.BeginFileRead();
-        engine::TMMMarkerList& markers = m_doc.ShowMarkers();
-        markers.BeginUpdate();
-        while (std::optional<std::string> line = ReadCryptLine(*file.Reader, file.Cipher)) {
-            const uint32_t tag = RecordTag(*line);
-            if (tag == TagEAUX || tag == TagEDIA)
-                file.Cipher.ResetLineCipher();
-            record(tag, *line);
+        {
+            // Whatever stops the read, the document and its markers catch up.
+            const TReadScope scope(m_doc);
+            while (std::optional<std::string> line = ReadCryptLine(*file.Reader, file.Cipher)) {
+                const uint32_t tag = RecordTag(*line);
+                if (tag == TagEAUX || tag == TagEDIA)
+                    file.Cipher.ResetLineCipher();
+                record(tag, *line);
+            }
+            m_sample.reset();
         }
-        m_sample.reset();
-        markers.EndUpdate();
-        m_doc.EndFileRead();
 
         if (m_result.SampleErrors > 0)
             platform::showUserMessage(std::to_string(m_result.SampleErrors) + " " +
@@ -224,8 +251,6 @@ private:
         }
         try {
             switch (Tag) {
-            case TagName: m_pendingName = textAfterEquals(Line); break;
-            case TagComment: m_pendingComment = textAfterEquals(Line); break;
             case TagMARK: mark(Line); break;
             case TagATRA: audioLane(Line); break;
             case TagDTRA: slideLane(Line); break;
@@ -240,7 +265,7 @@ private:
             case TagXULT: oldSource(Line, true); break;
             case TagAUXE: auxCue(Line); break;
             case TagCue: slideCue(Line); break;
-            default: audioRecord(Tag, Line); break;
+            default: audioRecord(Tag, Line); break; // the texts, waves and samples
             }
         } catch (const std::exception&) {
             // A fault inside one record skips that record.
@@ -495,8 +520,12 @@ private:
         cue.Active = flags & 0x02;
         cue.Freezed = flags & 0x04;
         cue.Connect = flags & 0x08;
-        cue.SetSnapIn(flags & 0x10);
-        cue.SetSnapOut(flags & 0x20);
+        // The snap flags are taken as stored, without their setters: a
+        // cue joined by a dissolve keeps fade times of its own beside its
+        // snaps, which the setters would move onto its start and end (and
+        // so close the dissolve on every load).
+        cue.SnapIn = flags & 0x10;
+        cue.SnapOut = flags & 0x20;
         cue.WaitUp = flags & 0x40;
         cue.WaitDown = flags & 0x80;
         cue.UpCurve = GetByte(Line, 33);
@@ -504,14 +533,33 @@ private:
         cue.StartBrightness = int16_t(GetBE16(Line, 35));
         cue.EndBrightness = int16_t(GetBE16(Line, 37));
         cue.Selected = !whole();
+        // Times out of order are a fault of the record: a lane could not
+        // keep its cues in start order with it (a cue joined to it would
+        // start before it).
+        if (cue.Start > cue.FadeInEnd || cue.FadeInEnd > cue.FadeOutStart ||
+            cue.FadeOutStart > cue.End)
+            return;
         // A connected cue starts inside its predecessor's fade-out; it is
         // placed by its fade-in end and joined to it again by the lane.
         if (cue.Connect)
             cue.Start = cue.FadeInEnd;
-        arranger::TDiaPanelModel& lane = m_doc.SlideLane(n);
-        const bool placed = lane.CanPlaceCue(cue) == arranger::cpFree ? lane.AddCue(cue)
-                                                                      : PlaceCueOnAnyLane(m_doc, cue);
-        m_changed |= placed;
+        arranger::TDiaPanelModel* lane = &m_doc.SlideLane(n);
+        int32_t at = addInGap(*lane, cue);
+        for (int32_t other = 0; at < 0 && other < arranger::TShowDocument::SlideLanes; ++other)
+            at = addInGap(*(lane = &m_doc.SlideLane(other)), cue);
+        if (at < 0)
+            return;
+        // The lane copies a cue with the snap setters, which move its fade
+        // times onto its start and end; a cue beside a dissolve keeps its
+        // own (see above), so they are put back, and a cue the lane joined
+        // to it meanwhile is joined again.
+        const show::TCue& added = *lane->GetCue(at);
+        if (added.FadeInEnd != cue.FadeInEnd || added.FadeOutStart != cue.FadeOutStart) {
+            lane->SetCueTimes(at, {.FadeOutStart = cue.FadeOutStart, .FadeInEnd = cue.FadeInEnd});
+            if (lane->IsConnected(at + 1))
+                lane->SetConnected(at + 1, true);
+        }
+        m_changed = true;
     }
 
     // --- Samples -------------------------------------------------------------
@@ -622,7 +670,10 @@ private:
         }
         sample.SetFadeList(&list);
         bool placed = false;
-        if (m_sampleLane >= 0) {
+        // A sample with an empty play range cannot come from editing (a
+        // trimmed sample keeps 22 pixels); on a lane it would stand at
+        // another sample's start and keep that one out on the next load.
+        if (m_sampleLane >= 0 && sample.GetEndTime() > sample.Start()) {
             arranger::TAudioPanelModel& lane = m_doc.AudioLane(m_sampleLane);
             placed = lane.CanPlaceSample(sample) && lane.AddSample(sample);
             if (!placed && m_mode == TReadMode::Block)
@@ -687,6 +738,14 @@ int32_t ReadBlockStart(const fs::path& Name) {
     return engine::MulDiv32(start, 1000, 44100);
 }
 
+int32_t BlockInsertOffset(const arranger::TShowDocument& Doc, const fs::path& Name,
+                          bool AtLocator) {
+    if (!AtLocator)
+        return 0;
+    return int32_t(std::clamp<int64_t>(int64_t{Doc.Locator()} - ReadBlockStart(Name), INT32_MIN,
+                                       INT32_MAX));
+}
+
 bool PlaceSampleOnAnyLane(arranger::TShowDocument& Doc, const show::TSample& Sample) {
     for (int32_t n = 0; n < arranger::TShowDocument::AudioLanes; ++n)
         if (arranger::TAudioPanelModel& lane = Doc.AudioLane(n); lane.CanPlaceSample(Sample))
@@ -696,8 +755,8 @@ bool PlaceSampleOnAnyLane(arranger::TShowDocument& Doc, const show::TSample& Sam
 
 bool PlaceCueOnAnyLane(arranger::TShowDocument& Doc, const show::TCue& Cue) {
     for (int32_t n = 0; n < arranger::TShowDocument::SlideLanes; ++n)
-        if (arranger::TDiaPanelModel& lane = Doc.SlideLane(n); lane.CanPlaceCue(Cue) == arranger::cpFree)
-            return lane.AddCue(Cue);
+        if (addInGap(Doc.SlideLane(n), Cue) >= 0)
+            return true;
     return false;
 }
 

@@ -2,30 +2,11 @@
 // with the canvas's direct pixel routines.
 #include "engine/mm_envelope_model.h"
 
+#include "engine/dib_grid_dots.h"
+
 #include <algorithm>
 
 namespace engine {
-
-namespace {
-
-// The grid's dotted lines on the canvas: every third pixel.
-class DotLines : public TMMGridCanvas {
-public:
-    explicit DotLines(TMMDIBCanvas& canvas) : m_canvas(canvas) {}
-    void DrawVertDots(int32_t X, int32_t Y1, int32_t Y2, TColor Color) override {
-        m_canvas.SetDrawColorRGB(Color);
-        m_canvas.DIBVertDotLine(X, Y1, Y2, 2);
-    }
-    void DrawHorzDots(int32_t X1, int32_t X2, int32_t Y, TColor Color) override {
-        m_canvas.SetDrawColorRGB(Color);
-        m_canvas.DIBHorzDotLine(X1, X2, Y, 2);
-    }
-
-private:
-    TMMDIBCanvas& m_canvas;
-};
-
-} // namespace
 
 void TMMEnvelopeModel::DrawPoint(TMMDIBCanvas& Canvas, const TRect& Rect, bool Selected) const {
     if (OnDrawPoint)
@@ -49,7 +30,7 @@ void TMMEnvelopeModel::DrawEnvelope(TMMDIBCanvas& Canvas) const {
     const int32_t e = BevelExtent();
     Canvas.SetDrawColor(m_color);
     Canvas.DIBFillRect({0, 0, Width(), Height()});
-    DotLines dots(Canvas);
+    TDIBGridDots dots(Canvas);
     if (m_drawMidLine)
         dots.DrawHorzDots(e, Width() - e, ValueToY(BaseY()), ColorToRGB(MidLineColor()));
     PaintGridX(dots, DispMinX(), DispMaxX());

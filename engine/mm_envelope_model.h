@@ -136,8 +136,10 @@ public:
     /// point. Raises the list-index error with fewer than two points.
     int32_t ValueAt(int32_t X) const;
     /// The point drawn under the pixel (X, Y), -1 for none; only the
-    /// visible part of the envelope is searched.
-    int32_t PointAtPos(int32_t X, int32_t Y) const;
+    /// visible part of the envelope is searched. The mouse presses and the
+    /// pointer's shape use it, so an envelope with other hit rules
+    /// replaces it.
+    virtual int32_t PointAtPos(int32_t X, int32_t Y) const;
 
     // Scaling.
 

@@ -74,16 +74,14 @@ struct Controller {
 
     Controller(fuzzsupport::Input& in, int m) : input(in), model(m) {
         // The waits move the clock; while bytes travel either way they go in
-        // small steps with a moment of real time for the port's thread, and
-        // a line with nothing on it jumps to the end of the wait.
+        // small steps with the port's thread keeping up, so that an input
+        // takes the same way on every run, and a line with nothing on it
+        // jumps to the end of the wait.
         hw.SetDelayFunction([this](int32_t ms) {
             for (int32_t done = 0; done < ms;) {
                 const int32_t step = moving() ? std::min(kStepMs, ms - done) : ms - done;
-                g_clock->advance(int64_t{step} * 1000);
+                control::testing::advanceWithPort(*g_clock, *line, hw.Serial(), step, step);
                 done += step;
-                platform::processPostedTasks();
-                if (moving())
-                    platform::waitForPostedTasks(1);
                 answer();
             }
         });

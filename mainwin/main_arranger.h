@@ -94,6 +94,11 @@ public:
     /// Section "Arranger" of a project's settings file.
     virtual void SaveSettings(platform::IniFile& Settings) const = 0;
     virtual void LoadSettings(const platform::IniFile& Settings) = 0;
+    /// A new wave for the audio lanes (a recording): the arranger window
+    /// lets the user drop it on a lane, converting its rate first when it
+    /// is the other project rate. False without the arranger's window: the
+    /// caller places it itself.
+    virtual bool InsertWaveFile(const std::string& FileName) { return false; }
 };
 
 } // namespace mainwin

@@ -22,7 +22,7 @@ const engine::TMMMarkerList& TMainMixdownHost::ShowMarkers() const {
     return m_model.Arranger()->ShowMarkers();
 }
 
-bool TMainMixdownHost::Playing() const { return m_model.Playing; }
+bool TMainMixdownHost::Playing() const { return m_model.Playing(); }
 bool TMainMixdownHost::Rendering() const { return m_model.Rendering(); }
 int32_t TMainMixdownHost::RenderStop() const { return m_model.RenderStop; }
 void TMainMixdownHost::SetRenderStop(int32_t Ms) { m_model.RenderStop = Ms; }

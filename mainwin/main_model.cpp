@@ -4,11 +4,13 @@
 
 #include "engine/mm_display.h"
 #include "engine/mm_time.h"
+#include "engine/pcm_format.h"
 #include "engine/pcm_scan.h"
 #include "engine/peak_displays.h"
 #include "engine/reg_value.h"
 #include "engine/spectrum_displays.h"
 #include "engine/wave_format.h"
+#include "engine/wave_io.h"
 #include "show/cue_list.h"
 #include "show/dia.h"
 #include "show/dias.h"
@@ -168,7 +170,7 @@ bool TMainModel::FormCreate(const std::vector<std::string>& Arguments) {
     m_hardware->OnClockChange = [this] {
         // The controller jumped (time code from it): the feed goes on from
         // its time, with the whole state sent again.
-        if (m_controllerEvents && Playing && m_hardware->Online() && m_cueMode.load() == 0) {
+        if (m_controllerEvents && m_playing && m_hardware->Online() && m_cueMode.load() == 0) {
             m_controllerEvents->Locate(m_hardware->GetClock());
             m_controllerEvents->SendInitialState(*m_hardware);
         }
@@ -240,7 +242,7 @@ void TMainModel::FormClose() {
         return;
     m_closed = true;
     // A render reads the lanes too: it stops before they go, like playback.
-    if (Playing || Rendering()) {
+    if (m_playing || Rendering()) {
         SectionRender = false;
         try {
             StopPlayback();
@@ -305,7 +307,7 @@ control::TCueSignalSources TMainModel::cueSources() const {
 void TMainModel::BtnStartClick() {
     if (!m_arranger)
         return;
-    if (Playing) {
+    if (m_playing) {
         m_view.SetStartDown(true);
         return;
     }
@@ -313,7 +315,7 @@ void TMainModel::BtnStartClick() {
 }
 
 void TMainModel::BtnStopClick() {
-    if (Playing || Rendering()) {
+    if (m_playing || Rendering()) {
         SectionRender = false;
         StopPlayback();
     }
@@ -321,6 +323,11 @@ void TMainModel::BtnStopClick() {
 
 void TMainModel::StartPlayback() {
     assertMainThread();
+    // An end asked for holds for this start only.
+    struct TEndRequestGone {
+        std::optional<int32_t>& Request;
+        ~TEndRequestGone() { Request.reset(); }
+    } EndRequestGone{m_requestedEnd};
     m_runActive = true;
     LockControls();
     m_view.SetOverLamp(false);
@@ -336,7 +343,7 @@ void TMainModel::StartPlayback() {
     StartAudioChain();
     SlowTimer.SetEnabled(false);
     if (!Rendering())
-        Playing = true;
+        m_playing = true;
 }
 
 void TMainModel::StartAudioChain() {
@@ -357,8 +364,12 @@ void TMainModel::StartAudioChain() {
             const show::TSettings& S = show::Settings;
             WaveMixer.SetSelectedOnly(false);
             WaveMixer.SetOffline(false);
-            WaveMixer.SetEndTime(S.IgnoreStop ? S.clampedMaxArrangerTime()
-                                              : FindAutoStop(m_arranger->PlayStart() + 200));
+            int32_t End = S.IgnoreStop ? S.clampedMaxArrangerTime() : FindAutoStop(m_arranger->PlayStart() + 200);
+            // A region the marker list plays ends at its other end, unless a
+            // stop cue comes first.
+            if (m_requestedEnd)
+                End = std::min(End, *m_requestedEnd);
+            WaveMixer.SetEndTime(End);
             MMWaveOut1.SetNumBuffers(S.clampedPreRollSize());
             MMRingBuffer1.SetNumBuffers(2 * MMWaveOut1.NumBuffers());
             arranger::MaxMixBufferSize = MMWaveOut1.BufferSize() * MMWaveOut1.NumBuffers();
@@ -415,7 +426,7 @@ void TMainModel::unwindPlayback() {
     const bool WasRendering = Rendering();
     if (WasRendering)
         m_arranger->SetLocator(RenderStop);
-    Playing = false;
+    m_playing = false;
     m_rendering = false;
     AviRender = false;
     m_view.SetStartDown(false);
@@ -545,9 +556,9 @@ void TMainModel::onBufferReady(engine::PWaveHdr Header) {
     // plays now is stable until it comes back too.
     if (SyncOutput())
         return;
-    const engine::PWaveHdr Playing = Header->PlayingBuffer;
-    if (Playing)
-        m_heard.Publish(reinterpret_cast<const uint8_t*>(Playing->lpData), Playing->dwBufferLength, nowMs());
+    const engine::PWaveHdr Heard = Header->PlayingBuffer;
+    if (Heard)
+        m_heard.Publish(reinterpret_cast<const uint8_t*>(Heard->lpData), Heard->dwBufferLength, nowMs());
     m_levelPending = m_levelVisible.load();
     m_spectrumPending = m_spectrumVisible.load();
 }
@@ -561,7 +572,7 @@ void TMainModel::onRingEmpty() {
 }
 
 void TMainModel::underrun(uint64_t Run) {
-    if (Run != m_liveRun || !Playing || SyncOutput() || Rendering())
+    if (Run != m_liveRun || !m_playing || SyncOutput() || Rendering())
         return;
     StopPlayback();
     m_view.Beep(BeepExclamation);
@@ -634,7 +645,7 @@ int32_t TMainModel::FindAutoStop(int32_t T) const {
 
 bool TMainModel::MergeToWave(int32_t Start, int32_t End, const fs::path& FileName, bool WithCue) {
     assertMainThread();
-    if (Playing || Rendering() || End <= Start)
+    if (m_playing || Rendering() || End <= Start)
         return false;
     MergeFile.Wave()->SetFileName(FileName.string());
     engine::ProcessWindowMessages();
@@ -748,7 +759,7 @@ void TMainModel::StopControllerFeed() {
 }
 
 void TMainModel::Timer100Timer() {
-    if (m_hardware && Playing && m_cueMode.load() == 0) {
+    if (m_hardware && m_playing && m_cueMode.load() == 0) {
         if (m_hardware->Online()) {
             FeedController();
         } else if (m_controllerEvents && m_controllerEvents->FeedState != control::TFeedState::PortClosed) {
@@ -817,7 +828,7 @@ void TMainModel::HandlePlayKeys(uint16_t& Key) {
         return;
     if (Key == KeySpace) {
         try {
-            if (Playing)
+            if (m_playing)
                 StopPlayback();
             else if (Rendering())
                 BtnStopClick();
@@ -876,7 +887,56 @@ void TMainModel::PeakButtonClick() {
     m_view.SetOverLamp(false);
 }
 
+void TMainModel::OpenWaveDialog(std::function<void(const std::string& File)> Done) {
+    const std::optional<fs::path> Name =
+        m_view.AskOpenName(TFileDialog{show::LLStr(83) + " (*.wav)|*.wav", show::LLStr(88), "wav", fs::path()});
+    if (!Name) {
+        Done({});
+        return;
+    }
+    engine::PWaveIOInfo Info;
+    const bool Read = engine::OpenWaveInfo(Info, Name->string(), engine::WaveModeFile) == engine::WaveIOOk;
+    const bool Fits = Read && Info->Format.wFormatTag == engine::WAVE_FORMAT_PCM && Info->Format.wBitsPerSample == 16 &&
+                      Info->Format.nChannels == 2 && Info->Format.nSamplesPerSec >= 44100;
+    if (Info)
+        engine::FreeWaveInfo(Info);
+    if (!Fits) {
+        showError(Name->string() + ": only 16-bit stereo waves of 44100 Hz or more can be placed.");
+        Done({});
+        return;
+    }
+    Done(Name->string());
+}
+
+void TMainModel::SaveWaveDialog(const std::string& File, std::function<void(const std::string& Name)> Done) {
+    const std::optional<fs::path> Name =
+        m_view.AskSaveName(TFileDialog{show::LLStr(83) + " (*.wav)|*.wav", show::LLStr(116), "wav", fs::path(File)});
+    Done(Name ? Name->string() : std::string());
+}
+
+void TMainModel::SuspendSyncOutput() {
+    try {
+        SetSyncOutput(false);
+    } catch (const std::exception& E) {
+        showError(E.what());
+    }
+}
+
+void TMainModel::ResumeSyncOutput() {
+    if (!SyncMode() || m_playing || Rendering())
+        return;
+    try {
+        SetSyncOutput(true);
+    } catch (const std::exception& E) {
+        showError(E.what());
+    }
+}
+
 void TMainModel::InsertWaveFile(const std::string& FileName) {
+    if (!m_arranger)
+        return;
+    if (m_arranger->InsertWaveFile(FileName))
+        return;
     try {
         show::TSample Sample;
         Sample.SetFileName(FileName);

@@ -44,7 +44,9 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -124,7 +126,8 @@ public:
 
     std::filesystem::path ProjectFileName;
     bool ProjectModified = false;
-    bool Playing = false;
+    /// Live playback runs.
+    bool Playing() const override { return m_playing; }
     bool SoundCardPresent = false;
     bool TrueColourDisplay = true;
     uint32_t CueHeaderWord = 0;
@@ -176,9 +179,12 @@ public:
     /// The start button: when playing it only stays down.
     void BtnStartClick() override;
     /// The stop button: stops playback or a render (no further section).
-    void BtnStopClick();
+    void BtnStopClick() override;
     /// Plays from the locator (or renders, with Rendering set beforehand).
-    void StartPlayback();
+    void StartPlayback() override;
+    /// The next live start ends at Ms at the latest (the marker list plays
+    /// a region so); the first stop cue still stops it earlier.
+    void SetMixerEndTime(int32_t Ms) override { m_requestedEnd = Ms; }
     /// Stops and unwinds playback or a render. Idempotent.
     void StopPlayback();
     void StartAudioChain();
@@ -243,12 +249,24 @@ public:
     /// The "OVER" lamp's click: the mixer's overload forgotten, the lamp off.
     void PeakButtonClick();
 
+    /// The wave open dialog, which takes only 16-bit stereo waves of
+    /// 44100 Hz or more (another is refused with a message).
+    void OpenWaveDialog(std::function<void(const std::string& File)> Done) override;
+    /// Where a converted copy of File goes.
+    void SaveWaveDialog(const std::string& File, std::function<void(const std::string& Name)> Done) override;
+    bool SaveProjectFile() override { return SaveProject(ProjectFileName); }
+    /// SYNC output off while another part uses the sound card, and back on
+    /// afterwards when the user's SYNC choice is on.
+    void SuspendSyncOutput() override;
+    void ResumeSyncOutput() override;
+
     // --- What the recorder asks -----------------------------------------------
 
     void SetRecordButtonDown(bool Down) override { m_view.SetRecordDown(Down); }
-    /// The recorded file becomes a sample at the locator on the first audio
-    /// lane with room there (the arranger's drag of a new sample is not
-    /// there yet); the user is told when no lane has room.
+    /// The recorded file goes to the arranger window, which lets the user
+    /// drop it on a lane; without that window it becomes a sample at the
+    /// locator on the first audio lane with room there (the user is told
+    /// when no lane has room).
     void InsertWaveFile(const std::string& FileName) override;
 
     // --- Projects ---------------------------------------------------------------
@@ -314,6 +332,9 @@ private:
     bool m_created = false;
     bool m_closed = false;
     bool m_loading = false;
+    bool m_playing = false;
+    /// The end the marker list asked for the next live start.
+    std::optional<int32_t> m_requestedEnd;
     bool m_autoSaving = false;
     /// The SYNC button shows the controller link online (mode 0).
     bool m_linkShownOnline = false;

@@ -135,6 +135,10 @@ TRecorderModel::TRecorderModel(TRecorderDialogs& Dialogs, TRecorderMemory& Memor
                     recordingEnded(FileEndedText);
             });
     };
+    // The meters' refresh runs in the main thread about every millisecond
+    // while the input runs: it shows an automatic start at once, without
+    // the input's thread posting (and allocating) anything.
+    m_connector.OnTrigger = [this](engine::TObject*) { showAutoStart(); };
     m_waveIn.SetOutput(&m_connector);
     m_connector.SetOutput(&m_queue);
     m_queue.SetOutput(&m_file);
@@ -377,6 +381,13 @@ void TRecorderModel::RecWaveInBufferReady() {
 
 // ---------------------------------------------------------------------------
 // The tick and lost audio
+
+void TRecorderModel::showAutoStart() {
+    if (!m_autoStarted.exchange(false))
+        return;
+    countOverruns();
+    UpdateButtons();
+}
 
 void TRecorderModel::Timer1Timer() {
     assertMainThread();

@@ -16,8 +16,8 @@
 //
 // Threads: main thread, except the input's buffer handling (the automatic
 // start), which reads the box, the threshold and the connector's peaks and
-// sets the switch and AutoTriggered; the 200 ms tick brings the buttons up
-// to date afterwards.
+// sets the switch and AutoTriggered; the meters' next refresh in the main
+// thread (or the 200 ms tick) brings the buttons up to date.
 
 #include "mainwin/recorder_chain.h"
 #include "mainwin/recorder_dialogs.h"
@@ -192,6 +192,8 @@ public:
 
 private:
     void RecWaveInBufferReady();
+    /// Brings the buttons up to date after an automatic start. Main thread.
+    void showAutoStart();
     void changed();
     void closeInput();
     bool startInput();
@@ -216,7 +218,7 @@ private:
     std::atomic<bool> m_autoStart{false};
     std::atomic<bool> m_autoTriggered{false};
     std::atomic<int32_t> m_threshold{0};
-    std::atomic<bool> m_autoStarted{false}; ///< the tick still has to show an automatic start
+    std::atomic<bool> m_autoStarted{false}; ///< an automatic start the buttons do not show yet
 
     int32_t m_position = SliderMax;
     std::string m_lblLevel;

@@ -1,6 +1,11 @@
 #include "show/accu_rows.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 // Clones of the 32-bit loops for processors with AVX2 and AVX-512, picked
 // once at start by the loader; plain x86-64 has no 32-bit multiply or
@@ -106,5 +111,33 @@ void dimmed(uint8_t* __restrict bytes, const uint64_t* __restrict sums, size_t c
     for (size_t i = 0; i < count; ++i)
         bytes[i] = static_cast<uint8_t>(sums[i] * 256 / divisor);
 }
+
+#if defined(__x86_64__)
+
+void streamOut(uint8_t* Target, const uint8_t* Bytes, size_t Count) {
+    // Plain stores up to the first 16-byte boundary of the target, streaming
+    // stores of 16 bytes from there, plain stores for the rest.
+    const size_t head = std::min(Count, (16 - reinterpret_cast<uintptr_t>(Target) % 16) % 16);
+    std::memcpy(Target, Bytes, head);
+    size_t i = head;
+    for (; i + 16 <= Count; i += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(Target + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + i)));
+    std::memcpy(Target + i, Bytes + i, Count - i);
+}
+
+void streamDone() {
+    _mm_sfence();
+}
+
+#else
+
+void streamOut(uint8_t* Target, const uint8_t* Bytes, size_t Count) {
+    std::memcpy(Target, Bytes, Count);
+}
+
+void streamDone() {}
+
+#endif
 
 } // namespace show::accurows

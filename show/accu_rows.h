@@ -32,4 +32,10 @@ void integerParts(uint8_t* bytes, const uint64_t* sums, size_t count);
 void dimmed(uint8_t* bytes, const uint32_t* sums, size_t count, uint64_t Largest);
 void dimmed(uint8_t* bytes, const uint64_t* sums, size_t count, uint64_t Largest);
 
+/// Copies Count bytes to Target past the caches where the processor can
+/// (for output that nothing reads soon); streamDone makes them visible to
+/// other threads and must follow a thread's last streamOut.
+void streamOut(uint8_t* Target, const uint8_t* Bytes, size_t Count);
+void streamDone();
+
 } // namespace show::accurows

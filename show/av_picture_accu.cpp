@@ -54,7 +54,7 @@ bool TAVPictureAccu::SetSize(int32_t Width, int32_t Height) {
     }
     m_width = width;
     m_height = Height;
-    m_peak = {};
+    m_peaks.clear();
     if (!m_bitmap.isNull())
         m_bitmap = QImage();
     Clear();
@@ -247,12 +247,13 @@ uint64_t sumAt(const TBandMix& mix, int64_t row, int64_t element) {
 /// Bands of rows handed out to the workers in turn, tile by tile.
 ///
 /// The bytes depend on the frame's largest sum, known only when every sum
-/// has been seen. So the first round writes the bytes for a guess: the sum,
-/// with this frame's pictures and weights, at the place where the last mix
-/// had its largest. When the round finds nothing larger, the guess was the
-/// largest and the bytes stand; that holds while a scene's brightest point
-/// stays where it was, as it mostly does from one tick to the next. Else a
-/// second round writes them again for the true largest sum.
+/// has been seen. So the first round writes the bytes for a guess: the
+/// largest of the sums, with this frame's pictures and weights, at the
+/// places where the last mix found each band's largest. When the round finds
+/// nothing larger, the guess was the largest and the bytes stand; that holds
+/// while a scene's brightest point stays where it was, as it mostly does
+/// from one tick to the next. Else a second round writes them again for the
+/// true largest sum.
 template <typename SumT> class TBandRun {
 public:
     TBandRun(const TBandMix& mix, int workers) : m_mix(mix) {
@@ -262,21 +263,26 @@ public:
         const int64_t useful = std::max<int64_t>(1, std::min<int64_t>(m_bands, work >> 18));
         m_workers = int(std::clamp<int64_t>(workers, 1, useful));
         m_tiles.resize(size_t(m_workers));
-        for (auto& tile : m_tiles)
-            tile.resize(size_t(std::min<int64_t>(TileColumns, mix.width)) * 3);
-        m_peaks.resize(size_t(m_workers));
+        m_bytes.resize(size_t(m_workers));
+        const size_t tile = size_t(std::min<int64_t>(TileColumns, mix.width)) * 3;
+        for (int worker = 0; worker < m_workers; ++worker) {
+            m_tiles[size_t(worker)].resize(tile);
+            m_bytes[size_t(worker)].resize(tile);
+        }
+        m_peaks.resize(size_t(m_bands));
     }
 
-    /// Writes every byte; Peak is the last mix's place of the largest sum
-    /// (row -1: none) and becomes this one's.
-    void run(TAVPictureAccu::TPeak& Peak) {
-        const bool known = Peak.Row >= 0 && Peak.Row < m_mix.height && Peak.Element >= 0 &&
-                           Peak.Element < int64_t(m_mix.width) * 3;
+    /// Writes every byte. Peaks are the places of the largest sums of the
+    /// last mix's bands (row -1: none); they become this mix's.
+    void run(std::vector<TAVPictureAccu::TPeak>& Peaks) {
         // Up to 0xFFFFFF the bytes are the integer parts whatever the largest sum is.
-        const uint64_t guess =
-            std::max<uint64_t>(known ? sumAt(m_mix, Peak.Row, Peak.Element) : 0, 0xFFFFFF);
+        uint64_t guess = 0xFFFFFF;
+        for (const TAVPictureAccu::TPeak& peak : Peaks)
+            if (peak.Row >= 0 && peak.Row < m_mix.height && peak.Element >= 0 &&
+                peak.Element < int64_t(m_mix.width) * 3)
+                guess = std::max(guess, sumAt(m_mix, peak.Row, peak.Element));
         everyTile([this, guess](int64_t row, int64_t c0, SumT* sums, size_t count, uint8_t* bytes,
-                                TWorkerPeak& peak) {
+                                TBandPeak& peak) {
             const uint64_t max = accurows::largest(sums, count);
             if (max > peak.value) {
                 const auto at = std::find(sums, sums + count, SumT(max)) - sums;
@@ -285,60 +291,71 @@ public:
             if (max > guess)
                 m_wrongGuess.store(true, std::memory_order_relaxed);
             if (m_wrongGuess.load(std::memory_order_relaxed))
-                return; // the second round writes every byte
+                return false; // the second round writes every byte
             if (guess > 0xFFFFFF)
                 accurows::dimmed(bytes, sums, count, guess);
             else
                 accurows::integerParts(bytes, sums, count);
+            return true;
         });
-        TWorkerPeak largest;
-        for (const TWorkerPeak& peak : m_peaks)
-            if (peak.value > largest.value)
-                largest = peak;
-        Peak = {largest.row, largest.element};
-        if (largest.value <= guess)
+        uint64_t largest = 0;
+        Peaks.clear();
+        for (const TBandPeak& peak : m_peaks) {
+            largest = std::max(largest, peak.value);
+            Peaks.push_back({peak.row, peak.element});
+        }
+        if (largest <= guess)
             return;
         // Backwards: the pictures' last rows read are likely still cached.
         everyTile(
-            [max = largest.value](int64_t, int64_t, SumT* sums, size_t count, uint8_t* bytes,
-                                  TWorkerPeak&) { accurows::dimmed(bytes, sums, count, max); },
+            [largest](int64_t, int64_t, SumT* sums, size_t count, uint8_t* bytes, TBandPeak&) {
+                accurows::dimmed(bytes, sums, count, largest);
+                return true;
+            },
             true);
     }
 
 private:
-    /// The largest sum a worker met and where, alone on its cache line: the
-    /// workers write theirs all the time.
-    struct alignas(64) TWorkerPeak {
+    /// A band's largest sum and where, alone on its cache line: workers on
+    /// neighbouring bands write theirs all the time.
+    struct alignas(64) TBandPeak {
         uint64_t value = 0;
         int64_t row = -1;
         int64_t element = -1;
     };
 
-    /// Body(row, first column, sums, count, bytes, the worker's peak) for
-    /// every tile, the bands from the first or from the last.
+    /// Body(row, first column, sums, count, bytes, the band's peak) for
+    /// every tile, the bands from the first or from the last. The body puts
+    /// the tile's bytes into a buffer of the worker and says whether they go
+    /// to the target; they are streamed there past the caches, since the
+    /// frame is far larger than they are and nothing here reads it again.
     template <typename Body> void everyTile(Body body, bool backwards = false) {
         platform::parallelFor(m_bands, m_workers, [&](int worker, int64_t item) {
             const int64_t band = backwards ? m_bands - 1 - item : item;
             SumT* sums = m_tiles[size_t(worker)].data();
+            uint8_t* bytes = m_bytes[size_t(worker)].data();
             const int64_t r0 = band * BandRows;
             for (int64_t row = std::min<int64_t>(r0 + BandRows, m_mix.height) - 1; row >= r0;
                  --row) {
                 uint8_t* line = m_mix.target + size_t(row) * m_mix.targetStride;
                 for (int64_t c0 = 0; c0 < m_mix.width; c0 += TileColumns) {
                     const int64_t c1 = std::min<int64_t>(c0 + TileColumns, m_mix.width);
+                    const size_t count = size_t(c1 - c0) * 3;
                     sumTile(m_mix, row, c0, c1, sums);
-                    body(row, c0, sums, size_t(c1 - c0) * 3, line + size_t(c0) * 3,
-                         m_peaks[size_t(worker)]);
+                    if (body(row, c0, sums, count, bytes, m_peaks[size_t(band)]))
+                        accurows::streamOut(line + size_t(c0) * 3, bytes, count);
                 }
             }
+            accurows::streamDone();
         });
     }
 
     const TBandMix& m_mix;
     int64_t m_bands = 0;
     int m_workers = 1;
-    std::vector<std::vector<SumT>> m_tiles; // one tile's sums per worker
-    std::vector<TWorkerPeak> m_peaks;       // per worker, written by it alone
+    std::vector<std::vector<SumT>> m_tiles;    // one tile's sums per worker
+    std::vector<std::vector<uint8_t>> m_bytes; // and its bytes
+    std::vector<TBandPeak> m_peaks;            // per band, written by its worker alone
     std::atomic<bool> m_wrongGuess{false};
 };
 
@@ -373,9 +390,9 @@ void TAVPictureAccu::MixTo(std::span<const TPicturePlacement> Placements, QImage
         const TBandMix mix{m_width, m_height, pictures, bitmap.bits(),
                            size_t(bitmap.bytesPerLine())};
         if (totalWeight > MaxNarrowWeight)
-            TBandRun<uint64_t>(mix, Workers).run(m_peak);
+            TBandRun<uint64_t>(mix, Workers).run(m_peaks);
         else
-            TBandRun<uint32_t>(mix, Workers).run(m_peak);
+            TBandRun<uint32_t>(mix, Workers).run(m_peaks);
     }
     if (!direct)
         stretchImageOver(bitmap, Target);

@@ -85,13 +85,15 @@ public:
     /// null before the first drawing that needed it).
     const QImage& Bitmap() const { return m_bitmap; }
 
-    /// Where the last MixTo met its largest sum: top-down row and element
-    /// (column x 3 + channel); row -1 before the first mix.
+    /// Where the last MixTo met the largest sum of each band of rows it was
+    /// cut into: top-down row and element (column x 3 + channel); none
+    /// before the first mix. The next mix starts from them.
     struct TPeak {
         int64_t Row = -1;
         int64_t Element = -1;
+        bool operator==(const TPeak&) const = default;
     };
-    const TPeak& Peak() const { return m_peak; }
+    const std::vector<TPeak>& Peaks() const { return m_peaks; }
 
 private:
     template <typename SumT>
@@ -113,7 +115,7 @@ private:
     uint64_t m_weightSinceClear = 0;
     std::vector<uint8_t> m_bytes;
     QImage m_bitmap;
-    TPeak m_peak;
+    std::vector<TPeak> m_peaks;
 };
 
 } // namespace show

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -46,6 +47,38 @@ struct RecordingMainWindow : arranger::TArrangerMainWindow {
     void SetProjectModified() override { ++modifiedCount; }
     void LocatorMoved() override { ++locatorMoves; }
     void ClearMixerOverload() override { ++overloadClears; }
+
+    // The mouse editing's calls: the wave dialogs answer from queues.
+    std::deque<std::string> openAnswers;
+    std::deque<std::string> saveAnswers;
+    std::vector<std::string> saveAsked;
+    bool saveSucceeds = true;
+    int32_t projectSaves = 0;
+    int32_t syncSuspends = 0;
+    int32_t syncResumes = 0;
+    std::vector<bool> editModeButton;
+
+    void OpenWaveDialog(std::function<void(const std::string&)> Done) override {
+        const std::string file = openAnswers.empty() ? std::string() : openAnswers.front();
+        if (!openAnswers.empty())
+            openAnswers.pop_front();
+        Done(file);
+    }
+    void SaveWaveDialog(const std::string& File,
+                        std::function<void(const std::string&)> Done) override {
+        saveAsked.push_back(File);
+        const std::string name = saveAnswers.empty() ? std::string() : saveAnswers.front();
+        if (!saveAnswers.empty())
+            saveAnswers.pop_front();
+        Done(name);
+    }
+    bool SaveProjectFile() override {
+        ++projectSaves;
+        return saveSucceeds;
+    }
+    void SuspendSyncOutput() override { ++syncSuspends; }
+    void ResumeSyncOutput() override { ++syncResumes; }
+    void SetEditModeButton(bool Down) override { editModeButton.push_back(Down); }
 };
 
 /// The controller link as the arranger drives it: the last value of each
@@ -80,7 +113,12 @@ protected:
         model->ArrangerPanelResize(1000, 10 * arranger::LaneHeight);
         main.modifiedCount = 0;
     }
-    void TearDown() override { model.reset(); }
+    void TearDown() override {
+        model.reset();
+        // Later suites see the program's defaults and no language texts.
+        show::Settings = show::TSettings();
+        show::FreeLanguageLibrary();
+    }
 
     /// A slide in Tray at Slot (the light table for tray -1).
     show::TDiaRef slide(int32_t Tray, int32_t Slot) {

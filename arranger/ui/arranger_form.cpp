@@ -5,6 +5,7 @@
 #include "arranger/ui/button_panel.h"
 #include "arranger/ui/dia_panel.h"
 #include "arranger/ui/locator_panel.h"
+#include "arranger/ui/play_keys.h"
 #include "arranger/ui/scroll_panel.h"
 #include "arranger/ui/status_panels.h"
 #include "arranger/ui/time_panel.h"
@@ -65,23 +66,6 @@ QLabel* dragSource(QWidget* Parent, const char* Name, QColor Mark) {
     return label;
 }
 
-/// The program's key number of a key (the virtual key codes the play keys
-/// know: Space 32, Enter 13, F1.. 112.., letters and digits as their
-/// upper-case characters); 0 for keys it does not pass on.
-uint16_t keyNumber(int Key) {
-    if (Key == Qt::Key_Space)
-        return 32;
-    if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
-        return 13;
-    if (Key == Qt::Key_Escape)
-        return 27;
-    if (Key >= Qt::Key_F1 && Key <= Qt::Key_F24)
-        return uint16_t(112 + (Key - Qt::Key_F1));
-    if ((Key >= Qt::Key_A && Key <= Qt::Key_Z) || (Key >= Qt::Key_0 && Key <= Qt::Key_9))
-        return uint16_t(Key);
-    return 0;
-}
-
 /// Count lanes of one kind with their headers, named LaneName and
 /// HeaderName with the lane's number (the headers' from HeaderBase); Keep
 /// takes each pair.
@@ -127,6 +111,7 @@ TArrangerForm::TArrangerForm(TArrangerMainWindow& MainWindow, TArrangerControlle
         StatusTextChanged(panel);
     attachPopups();
     LocalizeArrangerCaptions(*this);
+    m_editing = std::make_unique<TArrangerFormEditing>(*this, *m_model, MainWindow);
 
     m_arrangerPanel->installEventFilter(this);
     m_statusPanels[spHover]->installEventFilter(this);
@@ -148,7 +133,9 @@ TArrangerForm::TArrangerForm(TArrangerMainWindow& MainWindow, TArrangerControlle
 
 TArrangerForm::~TArrangerForm() {
     qApp->removeEventFilter(m_keyPreview);
-    // The model lets go of the controls' models before the controls go.
+    // The editing lets go of the lanes' events first, then the model lets go
+    // of the controls' models before the controls go.
+    m_editing.reset();
     m_model.reset();
 }
 
@@ -308,6 +295,9 @@ void TArrangerForm::attachPopups() {
                       : i < FirstAuxLane ? m_menus.CuePopup
                                          : m_menus.AuxPopup;
         m_lanes[std::size_t(i)]->SetPopupMenu(menu);
+        // Only an audio lane has properties of its own (the track dialog).
+        if (i >= FirstSlideLane)
+            continue;
         TStatusPanel* header = m_headers[std::size_t(i)];
         header->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(header, &QWidget::customContextMenuRequested, this, [this, header, i](QPoint at) {
@@ -407,6 +397,17 @@ void TArrangerForm::leaveEvent(QEvent* Event) {
     QWidget::leaveEvent(Event);
 }
 
+void TArrangerForm::changeEvent(QEvent* Event) {
+    // A band whose release went to another window ends here.
+    if (Event->type() == QEvent::ActivationChange && !isActiveWindow() && m_editing)
+        m_editing->Editing().Mouse().CancelBand();
+    QWidget::changeEvent(Event);
+}
+
+void TArrangerForm::InsertWaveFile(const std::string& FileName) {
+    m_editing->Editing().DragDrop().InsertWaveFile(FileName);
+}
+
 bool TArrangerForm::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == m_arrangerPanel && Event->type() == QEvent::Resize) {
         m_model->ArrangerPanelResize(m_arrangerPanel->width(), m_arrangerPanel->height());
@@ -434,7 +435,7 @@ bool TArrangerForm::previewKey(QObject* Watched, QEvent* Event) {
     m_lastKey = Event;
     m_lastKeyTime = key->timestamp();
     m_lastKeyCode = key->key();
-    uint16_t number = keyNumber(key->key());
+    uint16_t number = PlayKeyNumber(key->key());
     if (number == 0)
         return false;
     return m_model->FormKeyDown(number, engine::ShiftStateOf(key->modifiers()));
@@ -471,7 +472,7 @@ void TArrangerForm::LanesArranged() {
     m_vertScroll->setVisible(layout.VertScrollVisible);
 }
 
-QWidget* TArrangerForm::widgetOf(const TBasePanelModel& Panel) const {
+QWidget* TArrangerForm::WidgetOf(const TBasePanelModel& Panel) const {
     for (int32_t i = 0; i < LaneCount; ++i)
         if (&m_lanes[std::size_t(i)]->Model() == &Panel)
             return m_lanes[std::size_t(i)];
@@ -483,7 +484,7 @@ QWidget* TArrangerForm::widgetOf(const TBasePanelModel& Panel) const {
 }
 
 void TArrangerForm::MovePointer(TBasePanelModel& Panel, int32_t X) {
-    QWidget* widget = widgetOf(Panel);
+    QWidget* widget = WidgetOf(Panel);
     if (!widget)
         return;
     const QPoint global = widget->mapToGlobal(QPoint(X, 0));
@@ -496,6 +497,8 @@ void TArrangerForm::RepaintMarks() {
         strip->update();
     for (TLanePanel* lane : m_lanes)
         lane->update();
+    if (m_editing)
+        m_editing->MarkersChanged();
 }
 
 // --- Peaks ------------------------------------------------------------------------------

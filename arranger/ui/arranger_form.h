@@ -19,6 +19,7 @@
 // Main thread only.
 
 #include "arranger/arranger_model.h"
+#include "arranger/ui/arranger_form_editing.h"
 #include "arranger/ui/arranger_menus.h"
 
 #include <QWidget>
@@ -56,6 +57,13 @@ public:
     ~TArrangerForm() override;
 
     TArrangerModel& Model() { return *m_model; }
+    /// Editing with the mouse: the popups' commands, drag and drop, the
+    /// editors.
+    TArrangerFormEditing& Editing() { return *m_editing; }
+    /// The file becomes a new sample that the user drops on an audio lane
+    /// (the recorder's way in; a wave of the other project rate is
+    /// converted first when the user agrees).
+    void InsertWaveFile(const std::string& FileName);
 
     // The controls, by the names they carry.
     TScrollPanel& HorScrollPanel() const { return *m_horScroll; }
@@ -72,6 +80,8 @@ public:
     QWidget& TrackStatusClientPanel() const { return *m_statusClient; }
     QLabel& StatusPanel(int32_t Panel) const { return *m_statusPanels[std::size_t(Panel)]; }
     const TArrangerMenus& Menus() const { return m_menus; }
+    /// The window of a strip or lane model, null for other models.
+    QWidget* WidgetOf(const TBasePanelModel& Panel) const;
 
     /// The screen the window sizes itself against (tests set one; else the
     /// window's screen).
@@ -99,6 +109,7 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void leaveEvent(QEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
 private:
     // TArrangerView
@@ -116,7 +127,6 @@ private:
     void applySizeLimits();
     /// The client height of a window that shows N lanes.
     int32_t clientHeightForLanes(int32_t Lanes) const;
-    QWidget* widgetOf(const TBasePanelModel& Panel) const;
     /// A key on its way to a control of this window: the model sees it
     /// first (once, not again as it travels up to the parents).
     bool previewKey(QObject* Watched, QEvent* Event);
@@ -152,6 +162,7 @@ private:
 
     TArrangerParts m_parts;
     std::unique_ptr<TArrangerModel> m_model;
+    std::unique_ptr<TArrangerFormEditing> m_editing;
 };
 
 } // namespace arranger

@@ -1,10 +1,23 @@
 #include "control/testing/fake_serial_backend.h"
 
+#include "control/serial_av.h"
+#include "platform/clock.h"
+#include "platform/main_thread.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <utility>
 
 namespace control::testing {
+namespace {
+
+// How long letPortCatchUp waits for the round before it asks whether the
+// port's thread still runs, and in all.
+constexpr int kRoundSliceMs = 10;
+constexpr int kRoundLimitMs = 10000;
+
+} // namespace
 
 void FakeSerialLine::receive(const std::string& bytes) {
     std::lock_guard lock(m_mutex);
@@ -41,6 +54,45 @@ void FakeSerialLine::blockWrites(bool blocked) {
     std::lock_guard lock(m_mutex);
     m_writesBlocked = blocked;
     m_changed.notify_all();
+}
+
+uint64_t FakeSerialLine::askPortRound() {
+    std::lock_guard lock(m_mutex);
+    m_woken = true;
+    m_changed.notify_all();
+    return ++m_roundsAsked;
+}
+
+bool FakeSerialLine::waitForPortRound(uint64_t round, int timeoutMs) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_roundsDone >= round; });
+}
+
+bool letPortCatchUp(FakeSerialLine& line, TSerialAV& port) {
+    const uint64_t round = line.askPortRound();
+    // A thread that ends (a failing line) never comes round, and says so
+    // nowhere the line could see: asked again between short waits.
+    for (int waited = 0; port.WriterRunning(); waited += kRoundSliceMs) {
+        if (line.waitForPortRound(round, kRoundSliceMs))
+            return true;
+        if (waited >= kRoundLimitMs)
+            return false;
+    }
+    return true;
+}
+
+bool advanceWithPort(platform::ManualClock& clock, FakeSerialLine& line, TSerialAV& port,
+                     int32_t ms, int32_t stepMs) {
+    bool keptUp = true;
+    for (int32_t done = 0; done < ms;) {
+        keptUp = letPortCatchUp(line, port) && keptUp;
+        const int32_t step = std::min(std::max(stepMs, 1), ms - done);
+        clock.advance(int64_t{step} * 1000);
+        done += step;
+        platform::processPostedTasks();
+    }
+    return letPortCatchUp(line, port) && keptUp;
 }
 
 int FakeSerialBackend::open(const std::string& path) {
@@ -136,6 +188,11 @@ int FakeSerialBackend::wait(bool wantRead, bool wantWrite, int timeoutMs,
     std::unique_lock lock(m_line->m_mutex);
     result = {};
     FakeSerialLine& l = *m_line;
+    if (l.m_roundsDone != l.m_roundsAnswered) {
+        // Back after a wake that answered a round: that round is done.
+        l.m_roundsDone = l.m_roundsAnswered;
+        l.m_changed.notify_all();
+    }
     auto ready = [&] {
         return l.waitError != 0 || l.m_woken || l.m_events != 0 || l.m_hangup ||
                (wantRead && !l.m_input.empty()) || (wantWrite && !l.m_writesBlocked);
@@ -146,6 +203,8 @@ int FakeSerialBackend::wait(bool wantRead, bool wantWrite, int timeoutMs,
         l.m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
     if (l.waitError)
         return l.waitError;
+    if (l.m_woken)
+        l.m_roundsAnswered = l.m_roundsAsked; // every round asked so far
     result.woken = std::exchange(l.m_woken, false);
     result.lineEvents = std::exchange(l.m_events, 0u);
     result.hangup = l.m_hangup;

@@ -13,6 +13,13 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class ManualClock;
+}
+namespace control {
+class TSerialAV;
+}
+
 namespace control::testing {
 
 class FakeSerialLine {
@@ -32,6 +39,13 @@ public:
     bool waitForWritten(size_t count, int timeoutMs);
     /// The device takes no more bytes (writes return 0) until released.
     void blockWrites(bool blocked);
+    /// Wakes the port's thread for one round of its loop; returns the
+    /// round's number for waitForPortRound.
+    uint64_t askPortRound();
+    /// Waits (real time) until the port's thread, woken for `round` or
+    /// later, has come back to wait on the line: it has then seen the clock
+    /// as it stood when the round was asked.
+    bool waitForPortRound(uint64_t round, int timeoutMs);
 
     /// Runs f on the line under its lock (for the fields below, which the
     /// port's writer thread reads too), then wakes a waiting port.
@@ -71,7 +85,26 @@ private:
     bool m_hangup = false;
     bool m_woken = false;
     bool m_writesBlocked = false;
+    // Rounds the test asked for, the last one a wait has answered, and the
+    // last one after whose answer the port came back to wait.
+    uint64_t m_roundsAsked = 0;
+    uint64_t m_roundsAnswered = 0;
+    uint64_t m_roundsDone = 0;
 };
+
+/// The port's thread (when it runs) goes once round its loop at the time
+/// as it stands: it has then taken a waiting block, handed the line every
+/// byte due and read what the line received. False when it did not come
+/// round within 10 s of real time.
+bool letPortCatchUp(FakeSerialLine& line, TSerialAV& port);
+
+/// Moves a manual clock on by `ms` in steps of at most `stepMs`, running
+/// the main thread's posted tasks after each. Before each step and after
+/// the last the port's thread catches up, so that it takes and hands on
+/// every byte when a real line would, however late a loaded machine wakes
+/// it. False when it once did not.
+bool advanceWithPort(platform::ManualClock& clock, FakeSerialLine& line, TSerialAV& port,
+                     int32_t ms, int32_t stepMs);
 
 class FakeSerialBackend : public platform::SerialBackend {
 public:

@@ -134,7 +134,11 @@ protected:
         initial = initialStateLines(list, StartMs);
         want = expectedCommands(list, StartMs);
         hw.ClearSendQueue();
-        first = sim.commands().size();
+        // Commands that left before the clearing may still be on their way
+        // (and the clearing may have cut one in two, which the state's first
+        // CR ends): the run begins where the state arrives, here or later.
+        searchFrom = sim.commands().size();
+        located = false;
         hw.SetClock(StartMs);
         hw.RunClock(true);
         showZeroMs = platform::currentClock().milliseconds() - hw.GetClock();
@@ -158,17 +162,45 @@ protected:
         }
     }
 
+    /// True once the state sent whole has arrived in C, whole and in
+    /// order; `first` is then where it begins.
+    bool stateArrived(const std::vector<SimulatedCommand>& C) {
+        const auto same = [](const std::string& Line, const SimulatedCommand& Got) {
+            return Line == Got.text;
+        };
+        for (size_t i = searchFrom; !located && i + initial.size() <= C.size(); ++i)
+            if (std::equal(initial.begin(), initial.end(), C.begin() + long(i), same)) {
+                first = i;
+                located = true;
+            }
+        return located;
+    }
+
+    /// Waits (real time) until the controller has read the state sent
+    /// whole and Count commands behind it; the port's queue running empty
+    /// says only that the bytes are on the line.
+    bool waitForRun(size_t Count, int TimeoutMs) {
+        return pumpUntil(
+            [&] {
+                const std::vector<SimulatedCommand> C = sim.commands();
+                return stateArrived(C) && C.size() >= first + initial.size() + Count;
+            },
+            TimeoutMs);
+    }
+
     void sample(int64_t t) {
         if (HasFailure())
             return; // one report of a wrong state is enough
-        const size_t Before = sim.commands().size();
+        const std::vector<SimulatedCommand> C = sim.commands();
         const SimulatedControllerState S = sim.state();
-        if (sim.commands().size() != Before)
+        if (sim.commands().size() != C.size())
             return; // a command arrived in between
+        if (!stateArrived(C))
+            return; // the state sent whole is on its way
         size_t Due = first + initial.size();
         for (const Expected& W : want)
             Due += std::abs(W.DueMs) <= t;
-        if (Before != Due)
+        if (C.size() != Due)
             return; // a command is on its way, or came early
         std::string Wrong =
             differences(S, control::testing::replayEvents(list, int32_t(t / 50) + 1));
@@ -218,9 +250,8 @@ protected:
         std::vector<Expected> Want = want;
         std::erase_if(Want, [&](const Expected& W) { return std::abs(W.DueMs) >= EndMs; });
         const std::vector<SimulatedCommand> Got = sim.commands();
+        ASSERT_TRUE(stateArrived(Got)) << "the state sent whole did not arrive whole and in order";
         ASSERT_GE(Got.size(), first + initial.size() + Want.size());
-        for (size_t i = 0; i < initial.size(); ++i)
-            EXPECT_EQ(Got[first + i].text, initial[i]);
         std::vector<int64_t> Lateness;
         for (size_t i = 0; i < Want.size(); ++i) {
             const SimulatedCommand& C = Got[first + initial.size() + i];
@@ -245,9 +276,12 @@ protected:
     const show::testing::TGeneratedShow* cues = nullptr;
     const show::TAuxList* aux = nullptr;
 
-    // The current run: what the feed must send, and from which command on.
+    // The current run: what the feed must send, and from which command on
+    // (known once the state sent whole has arrived).
     std::vector<std::string> initial;
     std::vector<Expected> want;
+    size_t searchFrom = 0;
+    bool located = false;
     size_t first = 0;
     int64_t showZeroMs = 0;
     int samples = 0;
@@ -257,7 +291,7 @@ TEST_F(FeedOnLine, CommandsArriveInOrderOnTimeAndTheControllerFollowsTheShow) {
     start(0);
     playUntil(5200);
     EXPECT_EQ(list.FeedState, TFeedState::Finished);
-    ASSERT_TRUE(sim.waitForCommands(first + initial.size() + want.size(), 5000));
+    ASSERT_TRUE(waitForRun(want.size(), 5000));
     EXPECT_EQ(sim.commands().size(), first + initial.size() + want.size());
     expectOnTime();
     EXPECT_GT(samples, 0);
@@ -295,12 +329,12 @@ TEST_F(FeedOnLine, AJumpLeavesTheControllerInTheStateOfTheNewPlace) {
     // drop what the later events had set.
     const int32_t Jump = 2500;
     start(Jump);
-    ASSERT_TRUE(pumpUntil([&] { return hw.GetSendQueueLength() == 0; }, 5000));
+    ASSERT_TRUE(waitForRun(0, 5000));
     EXPECT_EQ(differences(sim.state(), control::testing::replayEvents(list, Jump / 50)), "");
     samples = 0;
     playUntil(5200);
     EXPECT_EQ(list.FeedState, TFeedState::Finished);
-    ASSERT_TRUE(pumpUntil([&] { return hw.GetSendQueueLength() == 0; }, 5000));
+    ASSERT_TRUE(waitForRun(want.size(), 5000));
     EXPECT_GT(samples, 0);
     EXPECT_EQ(differences(sim.state(), control::testing::replayEvents(list, INT32_MAX)), "");
     // At most the command the clearing cut in two.
@@ -332,15 +366,11 @@ protected:
     }
     void TearDown() override { hw.Serial().SetActive(false); }
 
-    /// Moves the clock in 1 ms steps, letting the port's thread keep up.
+    /// Moves the clock in 20 ms steps with the port's thread keeping up: a
+    /// byte's line time runs from when the thread takes it, and a late take
+    /// would shift the bytes behind it past where the clock stops.
     void advance(int32_t Ms) {
-        for (int32_t i = 0; i < Ms; ++i) {
-            clock.advance(1000);
-            if (i % 20 == 19) {
-                platform::processPostedTasks();
-                platform::waitForPostedTasks(1);
-            }
-        }
+        EXPECT_TRUE(control::testing::advanceWithPort(clock, *line, hw.Serial(), Ms, 20));
     }
 
     platform::ManualClock clock;

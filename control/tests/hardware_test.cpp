@@ -75,12 +75,8 @@ protected:
         hw.SetDelayFunction([this](int32_t ms) {
             ++delays;
             // In small steps, so the port's thread hands each byte to the
-            // line about when a real line would have sent it.
-            for (int32_t done = 0; done < ms; done += kStepMs) {
-                clock.advance(int64_t{std::min(kStepMs, ms - done)} * 1000);
-                platform::processPostedTasks();
-                platform::waitForPostedTasks(1);
-            }
+            // line when a real line would have sent it.
+            EXPECT_TRUE(control::testing::advanceWithPort(clock, line, hw.Serial(), ms, kStepMs));
             settle();
             if (!answer.empty() && clock.milliseconds() >= answerAtMs && identificationAsked()) {
                 line.receive(answer);
@@ -366,11 +362,8 @@ TEST(HardwareLinkLifetime, DestroyingAnOnlineLinkSaysQuitAndClosesThePort) {
                 line->receive("G1\r");
                 answered = true;
             }
-            for (int32_t done = 0; done < ms; done += 10) {
-                clock.advance(10'000);
-                platform::processPostedTasks();
-                platform::waitForPostedTasks(1);
-            }
+            // The "Q" must have left before the port closes behind it.
+            EXPECT_TRUE(control::testing::advanceWithPort(clock, *line, hw.Serial(), ms, 10));
         });
         hw.SetOnline(true);
         ASSERT_TRUE(hw.Online());

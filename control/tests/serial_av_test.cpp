@@ -21,6 +21,7 @@
 using namespace control;
 using control::testing::FakeSerialBackend;
 using control::testing::FakeSerialLine;
+using control::testing::letPortCatchUp;
 using control::testing::MessageLog;
 using control::testing::pumpFor;
 using control::testing::pumpUntil;
@@ -112,12 +113,13 @@ TEST_F(SerialPort, QueuedBytesCountUntilTheLineHasSentThem) {
     port.SetActive(true);
     port.SendString(block(50));
     EXPECT_EQ(port.TxWaiting(), 50);
-    pumpFor(30); // the writer may take the block into the line's queue meanwhile
+    ASSERT_TRUE(letPortCatchUp(line, port)); // the block is in the line's queue now
     EXPECT_EQ(port.TxWaiting(), 50);
     EXPECT_TRUE(line.written().empty());
     // 9600 baud, 10 bits a byte: no more than one byte per 1041.67 us.
     ASSERT_TRUE(runLineUntil([&] { return line.written().size() >= 20; }));
-    pumpFor(20);
+    // Every byte due is on the line, and with the clock standing no more follow.
+    ASSERT_TRUE(letPortCatchUp(line, port));
     size_t sent = line.written().size();
     EXPECT_LE(static_cast<int64_t>(sent) * 10'000'000, clock.microseconds() * 9600);
     EXPECT_EQ(port.TxWaiting(), 50 - static_cast<int>(sent));
@@ -189,8 +191,9 @@ TEST_F(SerialPort, WriteThatMakesNoProgressForAMinuteFails) {
     port.SetActive(true);
     line.blockWrites(true);
     port.SendString("S0001");
+    ASSERT_TRUE(letPortCatchUp(line, port)); // taken at 0 s: the minute runs from here
     clock.advance(1'000'000);
-    pumpFor(30);
+    ASSERT_TRUE(letPortCatchUp(line, port));
     EXPECT_TRUE(port.Active());
     clock.advance(61'000'000);
     ASSERT_TRUE(pumpUntil([&] { return !port.Active(); }, 5000));

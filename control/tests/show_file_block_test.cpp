@@ -155,7 +155,7 @@ TEST(ShowFileBlock, ASlideWhosePlaceIsTakenGoesToTheLightTableAndItsCuesFollowIt
     EXPECT_EQ(target.SlideLane(5).GetCue(0)->Dia, created);
 }
 
-TEST(ShowFileBlock, TheStoredSelectionStartInMilliseconds) {
+TEST(ShowFileBlock, TheStoredSelectionStartAndTheOffsetAtTheLocator) {
     const fs::path folder = freshFolder("block_start");
     const auto mima = [](int32_t Start, int32_t End) {
         return "MIMA=" + be32(Start) + be32(End) + be32(0) + be32(0) + std::string(4, '\0');
@@ -178,6 +178,13 @@ TEST(ShowFileBlock, TheStoredSelectionStartInMilliseconds) {
         EXPECT_EQ(ReadBlockStart(folder / "s.kl5"), c.expected) << c.name << ": the .kb5 is read";
     }
     EXPECT_EQ(ReadBlockStart(folder / "missing.kb5"), 0);
+
+    // Inserted at the locator, the block's selection starts there.
+    writeText(folder / "s.kb5", showFileOf({}, mima(44100, 88200)));
+    TWindowlessShowDocument doc;
+    doc.Arranger.SetLocator(61000);
+    EXPECT_EQ(BlockInsertOffset(doc, folder / "s.kb5", true), 60000);
+    EXPECT_EQ(BlockInsertOffset(doc, folder / "s.kb5", false), 0);
 }
 
 // --- Waves ------------------------------------------------------------------

@@ -172,6 +172,9 @@ void buildRichShow(TWindowlessShowDocument& Doc, const fs::path& WaveFolder, boo
     cue.Selected = Selected;
     EXPECT_TRUE(Doc.SlideLane(0).AddCue(cue));
     EXPECT_EQ(Doc.SlideLane(0).GetCue(1)->Start, 4000);
+    // Snap flags beside the dissolve: the two cues keep fade times of their own.
+    Doc.SlideLane(0).GetCue(0)->SnapOut = true;
+    Doc.SlideLane(0).GetCue(1)->SnapIn = true;
     cue = cueOn(sunrise, 20000, 21000, 24000, 26000);
     cue.SetSnapIn(true);
     cue.SetSnapOut(true);

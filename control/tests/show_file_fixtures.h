@@ -58,7 +58,7 @@ show::TSample& sampleOn(TWindowlessShowDocument& Doc, int32_t Lane, const fs::pa
 /// Fills an empty document with every record kind: markers with and
 /// without texts, changed curves (curve 1 among them), lane records with
 /// non-ASCII titles, tray and light-table slides, aux cues on every aux
-/// lane, slide cues with dissolves, snaps, pulses, curves and levels out of
+/// lane, slide cues with dissolves (snap flags beside one), snaps, pulses, curves and levels out of
 /// range, and samples (waves made by sox in WaveFolder) with cuts, play
 /// ranges, volume points, flags, a waveform, and an untitled sample after
 /// a titled one. Every element is selected when Selected.

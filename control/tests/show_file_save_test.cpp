@@ -4,6 +4,7 @@
 #include "control/show_file.h"
 #include "control/show_file_lines.h"
 #include "control/tests/show_file_fixtures.h"
+#include "platform/testing/folder_listing.h"
 #include "platform/testing/run_program.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 using namespace control;
 using namespace showfiletest;
+using platform::testsupport::folderListing;
 
 namespace {
 
@@ -35,14 +37,6 @@ int32_t cuesIn(const fs::path& File) {
     return doc.SlideLane(0).GetCount();
 }
 
-std::vector<std::string> filesIn(const fs::path& Folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(ShowFileSave, SavingTwiceKeepsTheFirstAsTheBackup) {
     const fs::path folder = freshFolder("save_twice");
     TWindowlessShowDocument doc;
@@ -52,7 +46,7 @@ TEST(ShowFileSave, SavingTwiceKeepsTheFirstAsTheBackup) {
     WriteShowFile(doc, folder / "show.kl5", true);
     EXPECT_EQ(cuesIn(folder / "show.kl5"), 2);
     EXPECT_EQ(cuesIn(folder / "show.bak"), 1);
-    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"show.bak", "show.kl5"}));
+    EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"show.bak", "show.kl5"}));
 
     // A block keeps its own previous file the same way.
     WriteShowFile(doc, folder / "part.kb5", false);
@@ -78,7 +72,7 @@ TEST(ShowFileSave, AVersionFourNameSavesTheNewFileBesideItAndLeavesItAlone) {
     TWindowlessShowDocument doc;
     fillCues(doc, 1);
     EXPECT_EQ(WriteShowFile(doc, folder / "old.kl4", true), folder / "old.kl5");
-    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"old.kl4", "old.kl5"}));
+    EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"old.kl4", "old.kl5"}));
     fillCues(doc, 3);
     EXPECT_EQ(WriteShowFile(doc, folder / "old.kl4", true), folder / "old.kl5");
     EXPECT_EQ(readText(folder / "old.kl4"), "the version-4 project, as it was");
@@ -117,7 +111,7 @@ TEST(ShowFileSave, AFullDiskFailsTheSaveAndChangesNothing) {
     EXPECT_TRUE(doc.Modified) << "a failed save is not a saved show";
     EXPECT_EQ(readText(folder / "show.kl5"), project);
     EXPECT_EQ(readText(folder / "show.bak"), backup);
-    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"show.bak", "show.kl5"}));
+    EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"show.bak", "show.kl5"}));
 }
 
 TEST(ShowFileSave, ASaveKilledAtAnyStepLeavesAReadableProjectAndBackup) {
@@ -141,7 +135,7 @@ TEST(ShowFileSave, ASaveKilledAtAnyStepLeavesAReadableProjectAndBackup) {
         EXPECT_EQ(child.exitCode, -1) << c.step << ": the child is killed";
         EXPECT_EQ(cuesIn(folder / "show.kl5"), c.project) << c.step;
         EXPECT_EQ(cuesIn(folder / "show.bak"), c.backup) << c.step;
-        EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"show.bak", "show.kl5"})) << c.step;
+        EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"show.bak", "show.kl5"})) << c.step;
 
         // The next save goes through as usual.
         fillCues(doc, 4);
@@ -158,7 +152,7 @@ TEST(ShowFileSave, LeftOverTemporaryFilesOfAnInterruptedSaveAreClearedByTheNext)
     TWindowlessShowDocument doc;
     fillCues(doc, 1);
     WriteShowFile(doc, folder / "show.kl5", true);
-    EXPECT_EQ(filesIn(folder),
+    EXPECT_EQ(folderListing(folder),
               (std::vector<std::string>{".other.kl5.0123abcd.save-tmp", "show.kl5"}));
 }
 

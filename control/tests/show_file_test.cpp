@@ -398,19 +398,25 @@ TEST(ShowFileReader, HostileRecordsAreSkippedAndAllocateNothing) {
     badPlace[25] = char(0xFF);
     badPlace[26] = char(0xFF);
     badPlace[27] = char(0xFF); // slot 65535 on the light table: no place
+    std::string empty = recordOf("\xAD\xAD\xAD\xAD", SampleLength); // plays 0..0 ms
+    empty.replace(5, 4, be32(5000));
+    std::string disordered = recordOf("\xDA\xDA\xDA\xDA", CueLength);
+    disordered.replace(5, 16, be32(100) + be32(3000) + be32(2000) + be32(4000));
     std::string badCurve = recordOf("ENVP", EnvpLength);
     badCurve[4] = 15;
     badCurve[6] = 99;
     std::string badAux = recordOf("AUXE", AuxeLength);
     badAux[4] = 4;
     writeText(folder / "h.kb5",
-              showFileOf({"WAVE=w.wav", hugeCuts, sample, hugeVolq, longTitle, badTray, badSlot,
-                          badLane, farCue, badPlace, badCurve, badAux, "XY", "", "\x01\x02\x03\x04",
+              showFileOf({"WAVE=w.wav", hugeCuts, sample, hugeVolq, "WAVE=w.wav", empty, hugeVolq, longTitle, badTray, badSlot,
+                          badLane, farCue, badPlace, disordered, badCurve, badAux, "XY", "", "\x01\x02\x03\x04",
                           "ZZZZ=nothing"}));
 
     TWindowlessShowDocument doc;
+    MessageLog log;
     const TShowFileReadResult result = ReadShowFile(doc, folder / "h.kb5", false, 1000);
-    EXPECT_EQ(result.SampleErrors, 0);
+    EXPECT_EQ(result.SampleErrors, 1) << "a sample that plays nothing is not loaded";
+    EXPECT_TRUE(result.Unloaded.empty()) << "its wave was there";
     ASSERT_EQ(doc.AudioLane(0).GetCount(), 1);
     const show::TSample& s = *doc.AudioLane(0).GetSample(0);
     ASSERT_EQ(s.Cuts().Count(), 1);
@@ -466,6 +472,34 @@ TEST(ShowFileReader, LevelsAndIndexesOutOfRangeAreKeptAsRead) {
     ASSERT_NE(written, lines.end());
     EXPECT_EQ(written->substr(23, 2), be16(-7));
     EXPECT_EQ(written->substr(29, 2), (std::string{char(200), char(99)}));
+}
+
+TEST(ShowFileReader, DissolvesBesideSnapsKeepTheirStoredFadeTimes) {
+    const fs::path folder = freshFolder("snaps_beside_dissolves");
+    const auto cueRecord = [](int32_t Start, int32_t FadeInEnd, int32_t FadeOutStart, int32_t End,
+                              uint8_t Flags) {
+        std::string cue = recordOf("\xDA\xDA\xDA\xDA", CueLength);
+        cue.replace(5, 16, be32(Start) + be32(FadeInEnd) + be32(FadeOutStart) + be32(End));
+        cue[31] = char(Flags | 0x02);
+        return cue;
+    };
+    // The later cue comes first, so the earlier one is put in front of it
+    // and the lane joins them while it adds the earlier one.
+    const std::string later = cueRecord(4000, 6000, 9000, 10000, 0x08 | 0x10); // connected, snap-in
+    const std::string earlier = cueRecord(1000, 1000, 4000, 6000, 0x08 | 0x20); // snap-out
+    writeText(folder / "s.kl5", showFileOf({later, earlier}));
+    TWindowlessShowDocument doc;
+    ReadShowFile(doc, folder / "s.kl5", true, 0);
+    ASSERT_EQ(doc.SlideLane(0).GetCount(), 2);
+    const show::TCue& a = *doc.SlideLane(0).GetCue(0);
+    const show::TCue& b = *doc.SlideLane(0).GetCue(1);
+    EXPECT_EQ(std::vector<int32_t>({a.Start, a.FadeInEnd, a.FadeOutStart, a.End}),
+              std::vector<int32_t>({1000, 1000, 4000, 6000}));
+    EXPECT_EQ(std::vector<int32_t>({b.Start, b.FadeInEnd, b.FadeOutStart, b.End}),
+              std::vector<int32_t>({4000, 6000, 9000, 10000}));
+    EXPECT_TRUE(a.SnapOut);
+    EXPECT_TRUE(b.SnapIn);
+    EXPECT_TRUE(b.Connect);
 }
 
 TEST(ShowFileReader, LinesEndingInLineFeedsAloneReadToo) {

@@ -29,6 +29,10 @@ protected:
                                        },
                                        [this](QWidget*, QPoint p) {
                                            log.push_back("drop left " + std::to_string(p.x()));
+                                       },
+                                       [this](QWidget* s, QPoint p) {
+                                           log.push_back("refused left " + std::to_string(p.x()) +
+                                                         (s == &source ? " from source" : ""));
                                        }});
         manager.RegisterTarget(&right, {[this](QWidget*, QPoint, TDragState state) {
                                             log.push_back("over right " + std::to_string(int(state)));
@@ -89,9 +93,16 @@ TEST_F(DragManagerTest, MouseEventsDriveTheDragAndEscapeOrARefusedDropEndIt) {
     EXPECT_EQ(target, nullptr);
 
     manager.BeginDrag(&source, QCursor(Qt::DragMoveCursor), onEnd);
-    manager.Drop(at(left, 40, 10)); // refused there
+    manager.Drop(at(left, 40, 10)); // refused there: the target hears of it
     EXPECT_EQ(target, nullptr);
     EXPECT_EQ(ends, 3);
+    EXPECT_EQ(log.back(), "refused left 40 from source");
+    EXPECT_FALSE(manager.Dragging()) << "the drag ended before the target was told";
+
+    const std::size_t heard = log.size();
+    manager.BeginDrag(&source, QCursor(Qt::DragMoveCursor), onEnd);
+    manager.Drop(at(window, 10, 90)); // on no target at all
+    EXPECT_EQ(log.size(), heard);
 }
 
 TEST_F(DragManagerTest, ADestroyedTargetIsForgotten) {

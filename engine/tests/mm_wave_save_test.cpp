@@ -5,6 +5,7 @@
 #include "engine/riff_lists.h"
 #include "engine/tests/wave_fixtures.h"
 #include "engine/tests/wave_object_fixtures.h"
+#include "platform/testing/folder_listing.h"
 #include "platform/testing/run_program.h"
 #include "platform/volume.h"
 
@@ -15,6 +16,7 @@
 namespace {
 using namespace engine;
 using namespace wavetest;
+using platform::testsupport::folderListing;
 using platform::testsupport::runProgram;
 namespace fs = std::filesystem;
 
@@ -25,14 +27,6 @@ Bytes soxSamples(const fs::path& wave, const fs::path& scratch,
     args.insert(args.end(), effects.begin(), effects.end());
     EXPECT_EQ(runProgram(args).exitCode, 0) << "sox " << wave;
     return readBytes(scratch);
-}
-
-std::vector<std::string> folderListing(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class WaveSaveTest : public ::testing::Test {

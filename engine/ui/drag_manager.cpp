@@ -24,6 +24,7 @@ public:
     std::map<QWidget*, TDropTarget> targets;
     std::map<QWidget*, QMetaObject::Connection> watches;
     std::unique_ptr<Drag> drag;
+    Qt::KeyboardModifiers modifiers;
 
     QWidget* targetAt(const QPoint& globalPos) const {
         for (QWidget* w = QApplication::widgetAt(globalPos); w; w = w->parentWidget())
@@ -95,11 +96,17 @@ public:
         }
         switch (event->type()) {
         case QEvent::MouseMove:
+            modifiers = static_cast<QMouseEvent*>(event)->modifiers();
             moveTo(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
             return true;
-        case QEvent::MouseButtonRelease:
-            dropAt(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (drag->grabbed && mouse->button() != Qt::LeftButton)
+                return true;
+            modifiers = mouse->modifiers();
+            dropAt(mouse->globalPosition().toPoint());
             return true;
+        }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             return true;
@@ -135,7 +142,14 @@ public:
                 handlers.DragDrop(source, target->mapFromGlobal(globalPos));
             return target;
         }
+        QWidget* refusing = drag ? drag->target.data() : nullptr;
+        const auto registered = refusing ? targets.find(refusing) : targets.end();
+        const std::function<void(QWidget*, QPoint)> refused =
+            registered != targets.end() ? registered->second.DragRefused : nullptr;
+        const QPointer<QWidget> source = drag ? drag->source : nullptr;
         finish(nullptr);
+        if (refused)
+            refused(source, refusing->mapFromGlobal(globalPos));
         return nullptr;
     }
 };
@@ -185,6 +199,7 @@ void TDragManager::BeginDrag(QWidget* Source, const QCursor& Cursor, TEndDragEve
     if (drag->grabbed)
         Source->grabMouse();
     m_impl->drag = std::move(drag);
+    m_impl->modifiers = QApplication::keyboardModifiers();
     qApp->installEventFilter(m_impl.get());
     m_impl->showCursor();
 }
@@ -199,6 +214,10 @@ QWidget* TDragManager::Source() const {
 
 QWidget* TDragManager::Target() const {
     return m_impl->drag ? m_impl->drag->target.data() : nullptr;
+}
+
+Qt::KeyboardModifiers TDragManager::Modifiers() const {
+    return m_impl->modifiers;
 }
 
 bool TDragManager::Accepted() const {

@@ -6,7 +6,9 @@
 // mouse event of the application; moves ask the target under the pointer
 // whether it accepts (entering, moving, leaving), the release drops on it,
 // and Escape, a lost grab or a deactivated application end the drag
-// without a drop. No platform drag and drop is involved, so the windows
+// without a drop. A drag begun with no button held (from a menu command)
+// grabs the mouse itself and drops at the next left release; other buttons
+// do nothing then. No platform drag and drop is involved, so the windows
 // tests drive it with ordinary mouse events offscreen.
 //
 // Targets register their handlers once; a destroyed target or source is
@@ -31,6 +33,9 @@ struct TDropTarget {
     std::function<bool(QWidget* Source, QPoint Pos, TDragState State)> DragOver;
     /// Source was dropped at Pos (only after DragOver accepted there).
     std::function<void(QWidget* Source, QPoint Pos)> DragDrop;
+    /// Source was let go at Pos where DragOver refused it (optional: a
+    /// target that tells the user so). The drag has ended already.
+    std::function<void(QWidget* Source, QPoint Pos)> DragRefused = {};
 };
 
 class TDragManager {
@@ -52,6 +57,9 @@ public:
     void BeginDrag(QWidget* Source, const QCursor& Cursor, TEndDragEvent OnEndDrag = {});
     bool Dragging() const;
     QWidget* Source() const;
+    /// The keyboard modifiers of the mouse event the drag is handling now
+    /// (a target's answer may depend on Shift or Ctrl).
+    Qt::KeyboardModifiers Modifiers() const;
     /// The registered target under the pointer (null: none) and whether it
     /// accepts there.
     QWidget* Target() const;

@@ -7,7 +7,10 @@
 namespace engine {
 
 TMMEnvelope::TMMEnvelope(QWidget* Parent)
-    : TMMCustomMarkerPanel(std::make_unique<TMMEnvelopeModel>(), Parent) {
+    : TMMEnvelope(std::make_unique<TMMEnvelopeModel>(), Parent) {}
+
+TMMEnvelope::TMMEnvelope(std::unique_ptr<TMMEnvelopeModel> Model, QWidget* Parent)
+    : TMMCustomMarkerPanel(std::move(Model), Parent) {
     resize(200, 100);
     Envelope().SetColor(Color());
 }

@@ -8,6 +8,8 @@
 #include "engine/mm_envelope_model.h"
 #include "engine/ui/mm_marker_panel.h"
 
+#include <memory>
+
 namespace engine {
 
 class TMMEnvelope : public TMMCustomMarkerPanel {
@@ -22,6 +24,10 @@ public:
     }
 
 protected:
+    /// For envelopes with a model of their own (a descendant of the
+    /// envelope model).
+    TMMEnvelope(std::unique_ptr<TMMEnvelopeModel> Model, QWidget* Parent);
+
     /// The envelope's picture with the bevel, copied from its canvas.
     QImage ComposeFrame() override;
     /// The panel's colour is the envelope's background.

@@ -74,12 +74,10 @@ public:
         return A;
     }
     std::optional<std::filesystem::path> AskSaveName(const TFileDialog& Dialog) override {
-        SaveDialogs.push_back(Dialog);
-        if (SaveNames.empty())
-            return std::nullopt;
-        std::optional<std::filesystem::path> Name = SaveNames.front();
-        SaveNames.pop_front();
-        return Name;
+        return answer(Dialog, SaveDialogs, SaveNames);
+    }
+    std::optional<std::filesystem::path> AskOpenName(const TFileDialog& Dialog) override {
+        return answer(Dialog, OpenDialogs, OpenNames);
     }
     void ShowMessage(const std::string& Text, TMessageKind Kind) override {
         Messages.push_back(Text);
@@ -95,6 +93,7 @@ public:
     bool SpectrumVisible = true;
     std::deque<TAnswer> Answers;
     std::deque<std::optional<std::filesystem::path>> SaveNames;
+    std::deque<std::optional<std::filesystem::path>> OpenNames;
 
     // Recorded.
     control::THardware* HardwareSeen = nullptr;
@@ -121,10 +120,22 @@ public:
     std::vector<std::string> LayoutsTo;
     std::vector<std::string> Questions;
     std::vector<TFileDialog> SaveDialogs;
+    std::vector<TFileDialog> OpenDialogs;
     std::vector<std::string> Messages;
     std::vector<TMessageKind> Kinds;
 
 private:
+    /// Keeps the dialog and gives the next queued name (none: cancelled).
+    static std::optional<std::filesystem::path> answer(const TFileDialog& Dialog, std::vector<TFileDialog>& Dialogs,
+                                                       std::deque<std::optional<std::filesystem::path>>& Names) {
+        Dialogs.push_back(Dialog);
+        if (Names.empty())
+            return std::nullopt;
+        std::optional<std::filesystem::path> Name = Names.front();
+        Names.pop_front();
+        return Name;
+    }
+
     TMainArranger* m_arranger;
     TShowFiles* m_files;
 };

@@ -130,11 +130,11 @@ TEST_P(LivePlayback, TheCardPlaysTheOfflineRenderWithItsCueSignal) {
     const int64_t StartUs = Clock.microseconds();
     device().clearPlayed();
     Model->BtnStartClick();
-    ASSERT_TRUE(Model->Playing);
+    ASSERT_TRUE(Model->Playing());
     if (C.Mode == 1) {
         EXPECT_NE(Model->ControllerEvents(), nullptr) << "no event list for the cue words";
     }
-    ASSERT_TRUE(advanceUntil(Clock, device(), [&] { return !Model->Playing; }));
+    ASSERT_TRUE(advanceUntil(Clock, device(), [&] { return !Model->Playing(); }));
     ASSERT_TRUE(pumpUntil([&] { return !Model->MMWaveOut1.IsStarted() || Model->SyncOutput(); }));
     const std::vector<uint8_t> Played = device().played();
     if (Model->SyncOutput()) {
@@ -218,7 +218,7 @@ TEST_F(LiveWindow, SyncOutputCarriesTheStateOfTheStandingShow) {
     // Playing switches SYNC output off; the stop brings it back.
     Model->BtnStartClick();
     EXPECT_FALSE(Model->SyncOutput());
-    EXPECT_TRUE(Model->Playing);
+    EXPECT_TRUE(Model->Playing());
     Model->BtnStopClick();
     ASSERT_TRUE(pumpUntil([&] { return Model->SyncOutput(); }));
     Model->BtnSyncClick();
@@ -270,7 +270,7 @@ TEST_F(ControllerFollows, TheSimulatedControllerHoldsTheShowsStateWhilePlaying) 
     ASSERT_GT(Events.Count(), 10);
 
     Model->BtnStartClick();
-    ASSERT_TRUE(Model->Playing);
+    ASSERT_TRUE(Model->Playing());
     ASSERT_NE(Model->ControllerEvents(), nullptr);
     // Sampled away from the events (the controller counts in 50 ms ticks
     // and a loaded machine delivers late): the controller holds what the
@@ -278,7 +278,7 @@ TEST_F(ControllerFollows, TheSimulatedControllerHoldsTheShowsStateWhilePlaying) 
     int32_t Samples = 0;
     std::string Wrong;
     const auto Guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (Model->Playing && std::chrono::steady_clock::now() < Guard) {
+    while (Model->Playing() && std::chrono::steady_clock::now() < Guard) {
         platform::waitForPostedTasks(5);
         const int32_t T = Model->Hardware()->GetClock();
         bool Quiet = true;
@@ -295,7 +295,7 @@ TEST_F(ControllerFollows, TheSimulatedControllerHoldsTheShowsStateWhilePlaying) 
         if (S.lampMask != Want.Lamps || S.snapMask != Want.Snaps || S.relayState != Want.Relays)
             Wrong += "lamps, snaps or relays at " + std::to_string(T) + "; ";
     }
-    EXPECT_FALSE(Model->Playing) << "playback did not stop at the stop cue";
+    EXPECT_FALSE(Model->Playing()) << "playback did not stop at the stop cue";
     EXPECT_GT(Samples, 5);
     EXPECT_EQ(Wrong, "");
     EXPECT_EQ(Model->ControllerEvents(), nullptr);
@@ -320,13 +320,13 @@ TEST_F(ControllerFollows, ALostLineIsShownAndPlaybackGoesOn) {
     Model->BtnSyncClick();
     ASSERT_TRUE(Model->Hardware()->Online());
     Model->BtnStartClick();
-    ASSERT_TRUE(Model->Playing);
+    ASSERT_TRUE(Model->Playing());
     ASSERT_TRUE(pumpUntil([&] { return Sim.state().positions[0] == 1; }));
     Pty.closeMaster();
     ASSERT_TRUE(pumpUntil([&] {
         return !View.FeedStates.empty() && View.FeedStates.back() == control::TFeedState::PortClosed;
     })) << "the lost line was not shown";
-    EXPECT_TRUE(Model->Playing);
+    EXPECT_TRUE(Model->Playing());
     EXPECT_FALSE(View.SyncDown) << "the SYNC button still shows the link online";
     EXPECT_EQ(Messages.texts.size(), 1u) << "the link did not say that the line is gone";
     Model->BtnStopClick();
@@ -358,7 +358,7 @@ TEST_F(ControllerFollows, AJumpOfTheControllersClockRelocatesTheFeed) {
     Model->BtnSyncClick();
     ASSERT_TRUE(Model->Hardware()->Online());
     Model->BtnStartClick();
-    ASSERT_TRUE(Model->Playing);
+    ASSERT_TRUE(Model->Playing());
     ASSERT_TRUE(pumpUntil([&] { return countCommands(Sim, "HFFFF7") == 1; })) << "no initial state";
     Sim.sendTimeCode(40000);
     ASSERT_TRUE(pumpUntil([&] { return countCommands(Sim, "HFFFF7") == 2; })) << "the feed was not relocated";

@@ -13,6 +13,7 @@
 #include "engine/ui/mm_displays.h"
 #include "control/hardware_window.h"
 #include "engine/reg_value.h"
+#include "engine/tests/wave_fixtures.h"
 #include "engine/ui/mm_speed_button.h"
 #include "show/language_texts.h"
 #include "show/settings.h"
@@ -96,12 +97,12 @@ TEST_F(MainFormTest, IsAToolBarOfFixedHeightWithoutMaximiseAndMakesTheProgramsWi
 
 TEST_F(MainFormTest, TheStartButtonPlaysAndLocksAndSpaceStops) {
     Form->BtnStart().Click();
-    EXPECT_TRUE(Form->Model().Playing);
+    EXPECT_TRUE(Form->Model().Playing());
     EXPECT_TRUE(Form->BtnStart().Down());
     EXPECT_FALSE(Form->SpeedPanel().isEnabled());
     EXPECT_FALSE(Form->ArrangerForm()->ArrangerPanel().isEnabled());
     QTest::keyClick(Form.get(), Qt::Key_Space);
-    EXPECT_FALSE(Form->Model().Playing);
+    EXPECT_FALSE(Form->Model().Playing());
     EXPECT_FALSE(Form->BtnStart().Down());
     EXPECT_TRUE(Form->SpeedPanel().isEnabled());
     EXPECT_TRUE(Form->ArrangerForm()->ArrangerPanel().isEnabled());
@@ -110,9 +111,9 @@ TEST_F(MainFormTest, TheStartButtonPlaysAndLocksAndSpaceStops) {
     int Key = Qt::Key_Space;
     Form->HardwareWindow()->OnKey(Key);
     EXPECT_EQ(Key, 0);
-    EXPECT_TRUE(Form->Model().Playing);
+    EXPECT_TRUE(Form->Model().Playing());
     Form->BtnStop().Click();
-    EXPECT_FALSE(Form->Model().Playing);
+    EXPECT_FALSE(Form->Model().Playing());
 }
 
 TEST_F(MainFormTest, EnterSetsAMarkerWhoseCommentThePanelShows) {
@@ -179,14 +180,14 @@ TEST_F(MainFormTest, ClosingAsksAndCancelKeepsTheProgramRunning) {
 // outlives the windows over it.
 TEST_F(MainFormTest, AWindowDestroyedWhilePlayingStopsTheChainBeforeItsPartsGo) {
     Form->BtnStart().Click();
-    ASSERT_TRUE(Form->Model().Playing);
+    ASSERT_TRUE(Form->Model().Playing());
     pump();
     Form.reset();
     platform::processPostedTasks();
     Form = std::make_unique<TMainForm>();
     ASSERT_TRUE(Form->FormCreate({}));
     Form->BtnStart().Click();
-    EXPECT_TRUE(Form->Model().Playing);
+    EXPECT_TRUE(Form->Model().Playing());
 }
 
 TEST_F(MainFormTest, TheAboutBoxCarriesTheTitleAndTheBuildDate) {
@@ -224,6 +225,13 @@ TEST_F(MainFormTest, TheRecordButtonOpensTheRecorderAndStaysDownWhileItRuns) {
     Recorder->reject();
     pump();
     EXPECT_FALSE(Form->BtnRecord().Down());
+    // A recording goes to the arranger window, which lets the user drop it
+    // on a lane.
+    const std::filesystem::path Take = platform::testsupport::useFreshHome() / "take2.wav";
+    ASSERT_EQ(wavetest::writeWave(Take, 16, 2, 44100, wavetest::Bytes(44100 * 4, 0)), engine::WaveIOOk);
+    Form->Model().InsertWaveFile(Take.string());
+    EXPECT_EQ(Form->ArrangerForm()->Model().DragSample.FileName(), Take.string());
+    EXPECT_TRUE(Messages.empty()) << Messages.front();
 }
 
 } // namespace

@@ -172,7 +172,7 @@ TEST_F(MainWindow, AProjectTheReaderRefusesLeavesANewUnnamedOne) {
 TEST_F(MainWindow, ClosingWhilePlayingStopsPlaybackFirst) {
     ASSERT_TRUE(create());
     Model->BtnStartClick();
-    ASSERT_TRUE(Model->Playing);
+    ASSERT_TRUE(Model->Playing());
     EXPECT_TRUE(View.Locked);
     EXPECT_FALSE(View.LockedForRender);
     EXPECT_TRUE(Model->MMWaveOut1.IsStarted());
@@ -180,7 +180,7 @@ TEST_F(MainWindow, ClosingWhilePlayingStopsPlaybackFirst) {
     ASSERT_TRUE(pumpUntil([&] { return Model->DisplayTimer.Enabled(); }));
     ASSERT_TRUE(Model->FormCloseQuery());
     Model->FormClose();
-    EXPECT_FALSE(Model->Playing);
+    EXPECT_FALSE(Model->Playing());
     EXPECT_FALSE(Model->MMWaveOut1.IsStarted());
     EXPECT_FALSE(Model->DisplayTimer.Enabled());
     EXPECT_FALSE(View.Locked);
@@ -206,16 +206,16 @@ TEST_F(MainWindow, ClosingWhileRenderingStopsTheRenderBeforeTheLanesGo) {
 TEST_F(MainWindow, CancellingTheSaveQuestionKeepsEverythingRunning) {
     ASSERT_TRUE(create());
     Model->BtnStartClick();
-    ASSERT_TRUE(Model->Playing);
+    ASSERT_TRUE(Model->Playing());
     Model->SetProjectModified();
     View.Answers = {TAnswer::Cancel};
     EXPECT_FALSE(Model->FormCloseQuery());
     EXPECT_EQ(View.Questions.back(), show::LLStr(111));
-    EXPECT_TRUE(Model->Playing);
+    EXPECT_TRUE(Model->Playing());
     EXPECT_TRUE(Model->MMWaveOut1.IsStarted());
     EXPECT_TRUE(Model->ProjectModified);
     Model->BtnStopClick();
-    EXPECT_FALSE(Model->Playing);
+    EXPECT_FALSE(Model->Playing());
 }
 
 TEST_F(MainWindow, PlaybackStopsAtTheFirstStopCueAfterTheLocatorAndTwoHundredMs) {
@@ -235,9 +235,9 @@ TEST_F(MainWindow, PlaybackStopsAtTheFirstStopCueAfterTheLocatorAndTwoHundredMs)
     EXPECT_EQ(Model->FindAutoStop(3000), 8500);
     device().clearPlayed();
     Model->BtnStartClick();
-    ASSERT_TRUE(Model->Playing);
+    ASSERT_TRUE(Model->Playing());
     EXPECT_EQ(Arranger.PlayStart(), 2000);
-    ASSERT_TRUE(advanceUntil(Clock, device(), [&] { return !Model->Playing; }));
+    ASSERT_TRUE(advanceUntil(Clock, device(), [&] { return !Model->Playing(); }));
     ASSERT_TRUE(pumpUntil([&] { return !Model->MMWaveOut1.IsOpen(); }));
     // One second of silence played, then the output stopped by itself
     // without a word to the user.
@@ -247,6 +247,34 @@ TEST_F(MainWindow, PlaybackStopsAtTheFirstStopCueAfterTheLocatorAndTwoHundredMs)
     EXPECT_FALSE(View.Locked);
     EXPECT_TRUE(Model->SlowTimer.Enabled());
     EXPECT_EQ(Model->StandPosition(), Arranger.Locator());
+}
+
+// The marker list plays a region: the mixer ends at its other end for that
+// start only, and a stop cue before it still stops the show there.
+TEST_F(MainWindow, TheMarkerListPlaysARegionToItsOtherEnd) {
+    platform::ManualClock Clock;
+    platform::ScopedClock Scoped(Clock);
+    TTinyShow Show;
+    Show.add(0, 1, 3000, 9000).WaitUp = true; // the first stop: 3000
+    Show.rebuild();
+    Arranger.SetShow(Show.pointers(), &Show.Aux);
+    ASSERT_TRUE(create());
+    const auto playFrom1000 = [&](std::optional<int32_t> End) {
+        Arranger.SetLocator(1000);
+        device().clearPlayed();
+        if (End)
+            Model->SetMixerEndTime(*End);
+        Model->StartPlayback();
+        EXPECT_TRUE(Model->Playing());
+        EXPECT_TRUE(advanceUntil(Clock, device(), [&] { return !Model->Playing(); }));
+        EXPECT_TRUE(pumpUntil([&] { return !Model->MMWaveOut1.IsOpen(); }));
+        return device().played().size();
+    };
+    const size_t Second = 44100 * 4;
+    EXPECT_EQ(playFrom1000(1500), Second / 2);
+    EXPECT_EQ(playFrom1000(std::nullopt), 2 * Second) << "the region's end outlived its start";
+    EXPECT_EQ(playFrom1000(9000), 2 * Second) << "the region played over the stop cue";
+    EXPECT_TRUE(View.Messages.empty());
 }
 
 TEST_F(MainWindow, AStalledMixerGivesTheUnderrunBoxABeepAndIdle) {
@@ -269,9 +297,9 @@ TEST_F(MainWindow, AStalledMixerGivesTheUnderrunBoxABeepAndIdle) {
         Empty(Sender);
     };
     Model->BtnStartClick();
-    ASSERT_TRUE(Model->Playing);
+    ASSERT_TRUE(Model->Playing());
     ASSERT_TRUE(advanceUntil(Clock, device(), [&] { return !View.Messages.empty(); }));
-    EXPECT_FALSE(Model->Playing);
+    EXPECT_FALSE(Model->Playing());
     ASSERT_EQ(View.Messages.size(), 1u);
     EXPECT_EQ(View.Messages[0], show::LLStr(113) + "\n\r" + show::LLStr(114));
     EXPECT_EQ(View.Beeps, std::vector<uint32_t>{BeepExclamation});
@@ -290,10 +318,10 @@ TEST_F(MainWindow, SpacePlaysAndStopsAndStopsARender) {
     uint16_t Key = KeySpace;
     Model->HandlePlayKeys(Key);
     EXPECT_EQ(Key, 0);
-    EXPECT_TRUE(Model->Playing);
+    EXPECT_TRUE(Model->Playing());
     Key = KeySpace;
     Model->HandlePlayKeys(Key);
-    EXPECT_FALSE(Model->Playing);
+    EXPECT_FALSE(Model->Playing());
     ASSERT_TRUE(pumpUntil([&] { return !Model->MMWaveOut1.IsOpen(); }));
 
     Model->MMTrigger1.SetInterval(50);
@@ -301,10 +329,11 @@ TEST_F(MainWindow, SpacePlaysAndStopsAndStopsARender) {
     Key = KeySpace;
     Model->HandlePlayKeys(Key);
     EXPECT_EQ(Key, 0);
-    EXPECT_FALSE(Model->Rendering());
-    EXPECT_FALSE(Model->Playing) << "Space in a render started playback";
+    EXPECT_FALSE(Model->Playing()) << "Space in a render started playback";
+    // The pump may be inside a buffer: the render ends once it is out.
+    EXPECT_TRUE(pumpUntil([&] { return !Model->Rendering() && !Model->MMTrigger1.IsStarted(); }));
+    EXPECT_FALSE(Model->Playing()) << "Space in a render started playback";
     EXPECT_FALSE(Model->MMWaveOut1.IsStarted());
-    EXPECT_FALSE(Model->MMTrigger1.IsStarted());
 }
 
 TEST_F(MainWindow, EnterSetsOneMarkerAtTheLocatorAndPassesOnAtAMarker) {
@@ -421,6 +450,57 @@ TEST_F(MainWindow, TheAutomaticSaveWaitsForAReadAndForItsOwnMessage) {
     Files.FailWrites = false;
     Model->SlowTimerTimer();
     EXPECT_EQ(Files.Writes.size(), 1u);
+}
+
+// --- What the arranger's editing asks of the main window ------------------------------------
+
+TEST_F(MainWindow, TheWaveDialogsOfferWhatTheLanesTakeAndTheSyncOutputMakesRoom) {
+    ASSERT_TRUE(create());
+    const fs::path Stereo = Home / "stereo.wav";
+    const fs::path Mono = Home / "mono.wav";
+    ASSERT_EQ(wavetest::writeWave(Stereo, 16, 2, 48000, wavetest::Bytes(4800, 0)), engine::WaveIOOk);
+    ASSERT_EQ(wavetest::writeWave(Mono, 16, 1, 44100, wavetest::Bytes(4410, 0)), engine::WaveIOOk);
+    std::vector<std::string> Chosen;
+    const auto keep = [&](const std::string& File) { Chosen.push_back(File); };
+    View.OpenNames = {Stereo, Mono, Home / "missing.wav", std::nullopt};
+    for (int i = 0; i < 4; ++i)
+        Model->OpenWaveDialog(keep);
+    EXPECT_EQ(Chosen, (std::vector<std::string>{Stereo.string(), "", "", ""}));
+    EXPECT_EQ(View.Messages.size(), 2u) << "a refused wave was not reported";
+    ASSERT_EQ(View.OpenDialogs.size(), 4u);
+    EXPECT_EQ(View.OpenDialogs[0].Title, show::LLStr(88));
+
+    Chosen.clear();
+    View.SaveNames = {Home / "converted.wav", std::nullopt};
+    Model->SaveWaveDialog(Stereo.string(), keep);
+    Model->SaveWaveDialog(Stereo.string(), keep);
+    EXPECT_EQ(Chosen, (std::vector<std::string>{(Home / "converted.wav").string(), ""}));
+    EXPECT_EQ(View.SaveDialogs.back().Title, show::LLStr(116));
+
+    // SYNC output makes room for the cutter and comes back after it.
+    show::Settings.CueSignalMode = 2;
+    Model->ApplyOptions();
+    Model->BtnSyncClick();
+    ASSERT_TRUE(Model->SyncOutput());
+    Model->SuspendSyncOutput();
+    EXPECT_FALSE(Model->SyncOutput());
+    EXPECT_TRUE(Model->SyncMode());
+    Model->ResumeSyncOutput();
+    EXPECT_TRUE(Model->SyncOutput());
+    Model->BtnSyncClick();
+    Model->SuspendSyncOutput();
+    Model->ResumeSyncOutput();
+    EXPECT_FALSE(Model->SyncOutput()) << "SYNC output came back without the user's choice";
+}
+
+TEST_F(MainWindow, TheArrangerSavesTheProjectThroughTheMainWindow) {
+    const fs::path Project = projectFile(Home / "show.kl5");
+    ASSERT_TRUE(create({Project.string()}));
+    Model->SetProjectModified();
+    EXPECT_TRUE(Model->SaveProjectFile());
+    EXPECT_EQ(Files.Writes, std::vector<std::string>{Project.string()});
+    Files.FailWrites = true;
+    EXPECT_FALSE(Model->SaveProjectFile());
 }
 
 // --- Saving and leaving a project --------------------------------------------------------

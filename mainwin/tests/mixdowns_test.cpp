@@ -103,8 +103,8 @@ TEST_P(WholeShowMixdown, HoldsWhatTheCardPlaysOverTheSameRangeByteForByte) {
     const int64_t StartUs = Clock.microseconds();
     device().clearPlayed();
     Model->BtnStartClick();
-    ASSERT_TRUE(Model->Playing);
-    ASSERT_TRUE(advanceUntil(Clock, device(), [&] { return !Model->Playing; }));
+    ASSERT_TRUE(Model->Playing());
+    ASSERT_TRUE(advanceUntil(Clock, device(), [&] { return !Model->Playing(); }));
     ASSERT_TRUE(pumpUntil([&] { return !Model->MMWaveOut1.IsStarted() || Model->SyncOutput(); }));
     const std::vector<uint8_t> Played = device().played();
     ASSERT_EQ(Played.size(), size_t(3600) * 441 / 10 * 4);

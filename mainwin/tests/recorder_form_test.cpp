@@ -35,11 +35,19 @@ T* child(QWidget* Form, const char* Name) {
     return w;
 }
 
-/// Moves the clock in 10 ms steps and lets the window's loop run.
-void run(platform::ManualClock& Clock, platform::VirtualWaveDevice& Device, int Ms) {
+/// Moves the clock in 10 ms steps and lets the window's loop run; each step
+/// waits until the input has handed on what is due since From (in clock
+/// microseconds) and the writer is idle, as real time would let them.
+void run(platform::ManualClock& Clock, platform::VirtualWaveDevice& Device, TRecordForm& Form, int64_t From,
+         int Ms) {
     for (int t = 0; t < Ms; t += 10) {
         Clock.advance(10000);
         Device.settle();
+        const int64_t due = (Clock.microseconds() - From) * 44100 / 1000000 * 4 /
+                            TRecorderModel::InputBufferSize * TRecorderModel::InputBufferSize;
+        ASSERT_TRUE(pollFor([&] {
+            return Form.Model().Switch().OfferedBytes() >= due && !Form.Model().WavRingBuffer().Busy();
+        }));
         QApplication::processEvents();
     }
 }
@@ -62,6 +70,7 @@ TEST(RecordForm, TheRecordButtonsRoundFromSyncOffToTheArranger) {
     dialogs.names = {(dir / "take.wav").string()};
 
     QPointer<TRecordForm> form = mainwin::ui::BtnRecordClick(host, dialogs, nullptr);
+    const int64_t started = clock.microseconds();
     ASSERT_TRUE(form);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->windowModality(), Qt::ApplicationModal);
@@ -83,17 +92,17 @@ TEST(RecordForm, TheRecordButtonsRoundFromSyncOffToTheArranger) {
     EXPECT_FALSE(stop->isEnabled());
     EXPECT_FALSE(insert->isEnabled());
 
-    run(clock, *devices.virtualDevice(), 500);
+    run(clock, *devices.virtualDevice(), *form, started, 500);
     start->Click();
     EXPECT_TRUE(start->Down());
     EXPECT_TRUE(stop->isEnabled());
     EXPECT_TRUE(led->Lit());
     EXPECT_FALSE(exit->isEnabled());
-    run(clock, *devices.virtualDevice(), 1000);
+    run(clock, *devices.virtualDevice(), *form, started, 1500);
     stop->Click();
     EXPECT_FALSE(start->Down());
     EXPECT_FALSE(led->Lit());
-    run(clock, *devices.virtualDevice(), 1500);
+    run(clock, *devices.virtualDevice(), *form, started, 1500);
     form->Timer1Timer();
     EXPECT_NE(child<QLabel>(form, "PanelTime")->text(), " 0:00");
     ASSERT_TRUE(insert->isEnabled());
@@ -110,6 +119,7 @@ TEST(RecordForm, TheRecordButtonsRoundFromSyncOffToTheArranger) {
 TEST(RecordForm, TheControlsFollowTheModelAndTheCloseIsRemembered) {
     ASSERT_TRUE(show::LoadLanguageLibrary());
     const fs::path dir = wavetest::scratchDir("record-form-controls");
+    RecorderMemory() = {}; // as the program starts
     platform::ManualClock clock;
     platform::ScopedClock scopedClock(clock);
     platform::ScopedWaveDevices devices("virtual");

@@ -124,7 +124,11 @@ TEST(RecorderRecording, StartsOnTheNinePeakNeverTheEightAndRecordsOneGapFreeSlic
     bench.run(100);
     ASSERT_TRUE(model.Recording()) << "the 9-peak starts it";
     EXPECT_TRUE(model.AutoTriggered());
-    model.Timer1Timer();
+    // The meters' next refresh shows it, before the window's tick comes.
+    EXPECT_TRUE(pollFor([&] {
+        platform::processPostedTasks();
+        return model.Buttons().Rec;
+    }));
     EXPECT_EQ(model.Buttons(), (TRecorderButtons{false, true, true, false, false, false, true, false}));
 
     bench.run(1400);

@@ -34,11 +34,11 @@ TEST_F(LiveWindow, SoakEightLanesForAMinuteWithoutAnUnderrun) {
     Model->ApplyOptions();
     const int64_t Gaps = device().underruns();
     Model->BtnStartClick();
-    ASSERT_TRUE(Model->Playing);
+    ASSERT_TRUE(Model->Playing());
     const auto Start = std::chrono::steady_clock::now();
-    while (Model->Playing && std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(PlayMs))
+    while (Model->Playing() && std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(PlayMs))
         platform::waitForPostedTasks(20);
-    ASSERT_TRUE(Model->Playing) << (View.Messages.empty() ? "stopped" : View.Messages.front());
+    ASSERT_TRUE(Model->Playing()) << (View.Messages.empty() ? "stopped" : View.Messages.front());
     Model->BtnStopClick();
     ASSERT_TRUE(pumpUntil([&] { return !Model->MMWaveOut1.IsOpen(); }));
     EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();

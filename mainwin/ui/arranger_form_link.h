@@ -34,6 +34,10 @@ public:
         TArrangerLink::ResetTrackPeakMeters();
         m_form.ResetTrackPeakMeters();
     }
+    bool InsertWaveFile(const std::string& FileName) override {
+        m_form.InsertWaveFile(FileName);
+        return true;
+    }
 
 private:
     arranger::TArrangerForm& m_form;

@@ -328,11 +328,11 @@ TEST(PictureAccuBands, ASequenceOfScenesStartingFromTheLastPeakGivesTheFormulasB
     for (int step = 0; step < 40; ++step) {
         if (step % 4 != 3) // every fourth step the scene stays as it was
             scene[size_t(random() % 6)].Brightness = int32_t(random() % 1001);
-        const TAVPictureAccu::TPeak before = accu.Peak();
+        const std::vector<TAVPictureAccu::TPeak> before = accu.Peaks();
         accu.MixTo(scene, screen, step % 2 ? 4 : 1);
         ASSERT_EQ(imageBytes(screen), formulaMix(accu.Width(), accu.Height(), scene))
             << "step " << step;
-        moves += before.Row != accu.Peak().Row || before.Element != accu.Peak().Element;
+        moves += before != accu.Peaks();
     }
     EXPECT_GT(moves, 3) << "the brightest place never moved";
     EXPECT_LT(moves, 40) << "the brightest place never stayed";

@@ -1,0 +1,240 @@
+// The cutter's windows on the offscreen platform: the waveform view's
+// selections, skipped regions, spikes and selection menu driven by QTest's
+// mouse; the cutter window's menus and the arranger's reduced mode; the
+// marker list's rows; the marker editor's controls.
+#include "cutter/ui/cut_find_marker_form.h"
+#include "cutter/ui/cut_marker_editor.h"
+#include "cutter/ui/cutter_form.h"
+#include "cutter/ui/cutter_services.h"
+#include "cutter/ui/wave_editor.h"
+
+#include "cutter/tests/cutter_fixtures.h"
+
+#include "platform/main_thread.h"
+#include "platform/testing/test_home.h"
+#include "platform/wave_device_list.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace engine;
+using namespace cutter;
+using namespace cuttertest;
+namespace fs = std::filesystem;
+
+/// Records popups and answers dialogs instead of showing them.
+class DialogScope {
+public:
+    DialogScope() : m_saved(CutterDialogs()) {
+        TCutterDialogs& d = CutterDialogs();
+        d.Popup = [this](QMenu* menu, const QPoint&) { popups.push_back(menu); };
+        d.Error = [this](QWidget*, const std::string& text) { errors.push_back(text); };
+        d.YesNoCancel = [this](QWidget*, const std::string& text) {
+            questions.push_back(text);
+            return answer;
+        };
+        d.YesNo = [](QWidget*, const std::string&) { return true; };
+        d.OpenFileName = [this](QWidget*, const std::string&, const std::string&) { return fileName; };
+        d.SaveFileName = [this](QWidget*, const std::string&, const std::string&) { return fileName; };
+    }
+    ~DialogScope() { CutterDialogs() = m_saved; }
+
+    std::vector<QMenu*> popups;
+    std::vector<std::string> errors, questions;
+    TAnswer answer = TAnswer::Cancel;
+    std::optional<std::string> fileName;
+
+private:
+    TCutterDialogs m_saved;
+};
+
+class WaveEditorWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::testsupport::useFreshHome();
+        platform::setMainThread();
+        dir = wavetest::scratchDir("editor-window");
+        wave.SetCutList(&cutList);
+        wave.SetFileName(writeRamp(dir / "ramp.wav", 40000).string());
+        editor.resize(402, 90);
+        editor.Editor().SetScreenWidth(100);
+        editor.Editor().SetWave(wave);
+        editor.SetSelectPopup(&menu);
+        editor.show();
+        QApplication::processEvents();
+    }
+    int at(int32_t Sample) { return editor.Editor().ValueToX(Sample); }
+
+    fs::path dir;
+    TMMCutList cutList;
+    TMMEnhancedWave wave;
+    TMMWaveEditor editor;
+    QMenu menu;
+    DialogScope dialogs;
+};
+
+TEST_F(WaveEditorWindowTest, ADragSelectsAndAPlainClickIntoTheSelectionOpensItsMenu) {
+    QTest::mousePress(&editor, Qt::LeftButton, {}, QPoint(at(5000), 40));
+    QTest::mouseMove(&editor, QPoint(at(15000), 40));
+    QTest::mouseRelease(&editor, Qt::LeftButton, {}, QPoint(at(15000), 40));
+    ASSERT_TRUE(editor.Editor().HasSelection());
+    EXPECT_TRUE(dialogs.popups.empty()) << "a drag shows no menu";
+    QTest::mouseClick(&editor, Qt::LeftButton, {}, QPoint(at(10000), 40));
+    ASSERT_EQ(dialogs.popups.size(), 1u);
+    EXPECT_EQ(dialogs.popups[0], &menu);
+    // The selection is drawn in the selection colour.
+    const QImage picture = editor.grab().toImage();
+    EXPECT_EQ(picture.pixelColor(at(10000), 3), QColor(255, 0, 0));
+}
+
+TEST_F(WaveEditorWindowTest, AClickIntoASkippedRegionSelectsItAndItsEdgeResizesTheCut) {
+    cutList.AddCut(cut(20000, 5000));
+    editor.Editor().CutsChanged();
+    QTest::mouseClick(&editor, Qt::LeftButton, {}, QPoint(at(22000), 40));
+    EXPECT_EQ(editor.Editor().SelStart(), 20000);
+    EXPECT_EQ(editor.Editor().SelEnd(), 25000);
+    QTest::mousePress(&editor, Qt::LeftButton, {}, QPoint(at(20000), 40));
+    QTest::mouseMove(&editor, QPoint(at(18000), 40));
+    QTest::mouseRelease(&editor, Qt::LeftButton, {}, QPoint(at(18000), 40));
+    EXPECT_EQ(cutList.Cuts(0).Start, editor.Editor().XToValue(at(18000)));
+    EXPECT_EQ(cutList.Cuts(0).Start + cutList.Cuts(0).Length, 25000);
+}
+
+TEST_F(WaveEditorWindowTest, SpikesReachTheSameHeightForBothSigns) {
+    TMMEnhancedWave peaks;
+    peaks.SetFileName(writePeaks(dir / "peaks.wav").string());
+    editor.Editor().SetWave(peaks);
+    editor.Editor().SetKind(TMMWaveEditorKind::ekSpikes);
+    editor.Editor().SetDrawMidLine(false);
+    const QImage picture = editor.grab().toImage();
+    const auto height = [&](int x) {
+        int n = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            n += picture.pixelColor(x, y) == QColor(0, 255, 255);
+        return n;
+    };
+    EXPECT_GT(height(at(1000)), 60);
+    EXPECT_EQ(height(at(3000)), height(at(1000)));
+}
+
+class CutterWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::testsupport::useFreshHome();
+        platform::setMainThread();
+        dir = wavetest::scratchDir("cutter-window");
+        form = std::make_unique<TMMCutterForm>();
+        form->resize(1200, 500);
+        form->show();
+        QApplication::processEvents();
+        dialogs.fileName = writeRamp(dir / "ramp.wav", 200000).string();
+        form->OpenFileCommand();
+    }
+    void TearDown() override {
+        form->Model().Document().SetModified(false);
+        form.reset();
+    }
+    QAction* action(const char* Name) { return form->findChild<QAction*>(Name); }
+    static int commands(QMenu* Menu) {
+        int n = 0;
+        for (QAction* a : Menu->actions())
+            n += !a->isSeparator() && a->isVisible();
+        return n;
+    }
+
+    platform::ScopedWaveDevices devices{"virtual"};
+    DialogScope dialogs;
+    fs::path dir;
+    std::unique_ptr<TMMCutterForm> form;
+};
+
+TEST_F(CutterWindowTest, EditCommandsRunFromTheMenusAndUndoBringsTheWaveBack) {
+    TCutterFormModel& model = form->Model();
+    ASSERT_EQ(model.Document().Wave().DataSize(), 200000);
+    EXPECT_EQ(form->windowTitle(), "Cutter - RAMP.WAV");
+    model.SetSelection(1000, 51000);
+    auto* view = form->findChild<TMMWaveEditor*>("CutterView");
+    QTest::mouseMove(view, QPoint(view->Editor().ValueToX(20000), 20));
+    EXPECT_EQ(form->findChild<QLabel*>("StatusMessage")->text(), "Move Selection");
+    form->UpdateEditMenu();
+    ASSERT_TRUE(action("menDelete")->isEnabled());
+    EXPECT_FALSE(action("menPaste")->isEnabled());
+    action("menDelete")->trigger();
+    EXPECT_EQ(model.Document().Wave().DataSize(), 150000);
+    form->UpdateEditMenu();
+    action("menUndo")->trigger();
+    EXPECT_EQ(model.Document().Wave().DataSize(), 200000);
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(CutterWindowTest, TheArrangersModeHasNoFileEditOrMarkerMenusAndThreeSelectionCommands) {
+    form->SetupCutterForm();
+    EXPECT_FALSE(form->findChild<QMenuBar*>("MainMenu1")->isVisible());
+    for (const char* name : {"menOpenFile", "menDelete", "menUndo", "menCut"})
+        EXPECT_FALSE(action(name)->isEnabled()) << name;
+    const QWidget* strip = form->findChild<QWidget*>("LocatorPanel");
+    EXPECT_EQ(strip->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_EQ(commands(form->SelectionMenu()), 3);
+    // Yes to the question closes with OK, without a save dialog.
+    form->Model().Document().SetModified(true);
+    dialogs.answer = TAnswer::Yes;
+    dialogs.fileName.reset();
+    form->findChild<QPushButton*>("BtnOk")->click();
+    EXPECT_EQ(form->result(), int(mrOk));
+}
+
+TEST_F(CutterWindowTest, TheMarkerListShowsOneRowPerRegionAndPlainMarker) {
+    TMMMarkerList& markers = form->Model().Document().Markers();
+    markers.AddMarker(marker(1, 1000, 2, "A"));
+    markers.AddMarker(marker(2, 50000, 1, "A"));
+    markers.AddMarker(marker(3, 90000, 0, "C|x"));
+    form->FindMarkerCommand();
+    TCutFindMarkerForm* list = form->FindMarkerForm();
+    ASSERT_NE(list, nullptr);
+    QListWidget* rows = list->ListBox();
+    ASSERT_EQ(rows->count(), 2);
+    EXPECT_EQ(list->List().Items()[1].Name, "C|x");
+    EXPECT_EQ(list->List().Items()[1].MarkerIndex, 2);
+    // A click on C's row moves the locator there; a locator between B and C
+    // selects A's row.
+    list->PressItem(1, 50, false);
+    EXPECT_EQ(form->Model().Locator(), 90000);
+    form->Model().SetLocator(70000, false);
+    EXPECT_EQ(rows->currentRow(), 0);
+    list->close();
+    QApplication::processEvents();
+}
+
+TEST_F(CutterWindowTest, TheMarkerEditorAddsARegionThatUndoTakesBack) {
+    QMenu* menu = form->PrepareMarkerMenu(false, 300, -1);
+    ASSERT_TRUE(menu->findChild<QAction*>("menAddMarker") || action("menAddMarker"));
+    form->AddMarkerCommand();
+    auto* editor = form->findChild<TCutMarkerEditor*>();
+    ASSERT_NE(editor, nullptr);
+    editor->findChild<QRadioButton*>("radioRegion")->click();
+    auto* end = editor->findChild<QLineEdit*>("meEnd");
+    end->setText("000002000");
+    emit end->editingFinished();
+    editor->findChild<QLineEdit*>("editName")->setText("Verse");
+    editor->accept();
+    QApplication::processEvents();
+    TMMMarkerList& markers = form->Model().Document().Markers();
+    ASSERT_EQ(markers.Count(), 2);
+    EXPECT_EQ(markers.Markers(0).Name.str(), "Verse");
+    EXPECT_EQ(markers.Markers(1).Offset, 88200);
+    ASSERT_TRUE(form->Model().Undo());
+    EXPECT_EQ(markers.Count(), 0);
+}
+
+} // namespace
