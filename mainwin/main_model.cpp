@@ -337,7 +337,12 @@ void TMainModel::StartPlayback() {
     m_cueMode = show::Settings.clampedCueSignalMode();
     m_tcBit16 = show::Settings.TcBit16;
     const int32_t Mode = m_cueMode.load();
-    if ((m_hardware->Online() && Mode == 0) || ((SyncOutput() || RenderWithCue()) && Mode == 1))
+    // SYNC output's thread writes the standing show through the encoder:
+    // it ends before the run sets the feed and the encoder up.
+    const bool WasSyncOutput = SyncOutput();
+    if (WasSyncOutput)
+        SetSyncOutput(false);
+    if ((m_hardware->Online() && Mode == 0) || ((WasSyncOutput || RenderWithCue()) && Mode == 1))
         StartControllerFeed();
     CueSignal.StartCueSignal(m_arranger->PlayStart(), control::CueSignalSlots(OutputBufferSize), cueSources());
     StartAudioChain();
