@@ -1,5 +1,7 @@
 #include "mainwin/main_model.h"
 
+#include "mainwin/main_mixdowns.h"
+
 #include "engine/mm_display.h"
 #include "engine/mm_time.h"
 #include "engine/pcm_format.h"
@@ -68,6 +70,8 @@ int64_t nowMs() {
 
 TMainModel::TMainModel(TMainView& View) : m_view(View) {
     setUpChain();
+    m_mixdownHost = std::make_unique<TMainMixdownHost>(*this, m_view);
+    m_mixdowns = std::make_unique<mixdown::TMixdowns>(*m_mixdownHost, WaveMixer, MMTrigger1, MergeFile, CueSignal);
 }
 
 TMainModel::~TMainModel() {
@@ -333,7 +337,12 @@ void TMainModel::StartPlayback() {
     m_cueMode = show::Settings.clampedCueSignalMode();
     m_tcBit16 = show::Settings.TcBit16;
     const int32_t Mode = m_cueMode.load();
-    if ((m_hardware->Online() && Mode == 0) || ((SyncOutput() || RenderWithCue()) && Mode == 1))
+    // SYNC output's thread writes the standing show through the encoder:
+    // it ends before the run sets the feed and the encoder up.
+    const bool WasSyncOutput = SyncOutput();
+    if (WasSyncOutput)
+        SetSyncOutput(false);
+    if ((m_hardware->Online() && Mode == 0) || ((WasSyncOutput || RenderWithCue()) && Mode == 1))
         StartControllerFeed();
     CueSignal.StartCueSignal(m_arranger->PlayStart(), control::CueSignalSlots(OutputBufferSize), cueSources());
     StartAudioChain();
@@ -376,11 +385,7 @@ void TMainModel::StartAudioChain() {
             m_firstHeardPending = true;
             MMWaveOut1.StartDevice();
         } else {
-            WaveMixer.SetOffline(true);
-            MMTrigger1.SetBufferSize(MMWaveOut1.BufferSize());
-            MMTrigger1.SetInput(&WaveMixer);
-            MMTrigger1.SetOutput(AviRender ? nullptr : &MergeFile);
-            MMTrigger1.StartDevice();
+            m_mixdowns->StartRenderChain(MMWaveOut1.BufferSize());
         }
     } catch (...) {
         m_levelPending = false;
@@ -403,7 +408,9 @@ void TMainModel::StopAudioChain() {
         setHiTimers(false);
         MMTrigger1.StopDevice();
     }
-    // An AVI export closes with its render (not built: AviRender stays off).
+    // An AVI export closes with its render.
+    if (AviRender)
+        m_mixdowns->CloseAviExport();
     AviRender = false;
 }
 
@@ -428,8 +435,6 @@ void TMainModel::unwindPlayback() {
     m_rendering = false;
     AviRender = false;
     m_view.SetStartDown(false);
-    // The CompactFlash export's timer is not built: the flag only clears.
-    ExportPending = false;
     m_hardware->RunClock(false);
     if (!SectionRender) {
         StopControllerFeed();
@@ -437,10 +442,10 @@ void TMainModel::unwindPlayback() {
         SlowTimer.SetEnabled(true);
         UnlockControls();
     }
-    if (RenderWithCue()) {
-        m_view.Beep(BeepDefault);
-        m_renderWithCue = false;
-    }
+    // The renders' end: the success beep, a failure's message, the export
+    // that waits for it.
+    if (WasRendering)
+        m_mixdowns->RenderStopped();
 }
 
 void TMainModel::onOutputStart() {
@@ -479,10 +484,15 @@ void TMainModel::onOutputStop() {
 }
 
 void TMainModel::nextSection() {
-    // Renders of one file per marker section continue here once they exist;
-    // until then the section render ends with its first file.
-    SectionRender = false;
-    StopPlayback();
+    m_mixdowns->WMNextSection();
+}
+
+void TMainModel::EndSectionRender() {
+    // The sections' unwinds left the controls locked and the feed running.
+    StopControllerFeed();
+    SetStandPosition(m_arranger->Locator());
+    SlowTimer.SetEnabled(true);
+    UnlockControls();
     if (SyncMode()) {
         try {
             SetSyncOutput(true);
@@ -516,6 +526,10 @@ void TMainModel::onBufferFilled(engine::PWaveHdr Header) {
         default:
             break;
         }
+        return;
+    }
+    if (Rendering()) {
+        m_mixdowns->EncodeRenderBuffer(Buffer);
         return;
     }
     if (m_tcBit16.load())

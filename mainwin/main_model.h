@@ -35,6 +35,7 @@
 #include "mainwin/heard_buffer.h"
 #include "mainwin/main_arranger.h"
 #include "mainwin/main_view.h"
+#include "mixdown/mixdowns.h"
 #include "mainwin/recorder_host.h"
 #include "mainwin/show_files.h"
 
@@ -142,6 +143,7 @@ public:
     bool SyncOutput() const override { return m_syncOutput.load(); }
     bool Rendering() const { return m_rendering.load(); }
     bool RenderWithCue() const { return m_renderWithCue.load(); }
+    void SetRenderWithCue(bool Value) { m_renderWithCue = Value; }
     bool SectionRender = false;
     bool AviRender = false;
     bool ExportPending = false;
@@ -199,6 +201,12 @@ public:
     /// WithCue the cue signal of the mode goes in (not mode 3) and the end
     /// beeps. False when a render or playback runs.
     bool MergeToWave(int32_t Start, int32_t End, const std::filesystem::path& FileName, bool WithCue);
+    /// The renders: the mixdown menu commands, the AVI export, the
+    /// section chain.
+    mixdown::TMixdowns& Mixdowns() { return *m_mixdowns; }
+    /// After the last file of a section render: the stop's unwind as after
+    /// any run, then SYNC output again when the user's SYNC choice is on.
+    void EndSectionRender();
 
     /// The display timer's work: the play position, the OVER lamp, the
     /// lane peaks, the level bars and the spectrum from the heard buffer.
@@ -369,6 +377,10 @@ private:
     std::set<uint32_t> m_savedSlideIDs;
 
     platform::MainThreadToken m_token;
+
+    // The renders, over the chain above (they go before it).
+    std::unique_ptr<mixdown::TMixdownHost> m_mixdownHost;
+    std::unique_ptr<mixdown::TMixdowns> m_mixdowns;
 };
 
 } // namespace mainwin

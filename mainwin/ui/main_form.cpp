@@ -12,6 +12,7 @@
 #include "engine/mm_color.h"
 #include "engine/mm_wave_in.h"
 #include "engine/mm_wave_out.h"
+#include "engine/ui/avi_save_options_dialog.h"
 #include "engine/ui/mm_displays.h"
 #include "engine/ui/mm_speed_button.h"
 #include "engine/ui/qt_color.h"
@@ -195,6 +196,7 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     m_model = std::make_unique<TMainModel>(*this);
+    engine::InstallAVISaveOptionsDialog();
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->setSpacing(0);
@@ -236,6 +238,17 @@ void TMainForm::buildMenus() {
     m_openAction = m_fileMenu->addAction(QString(), [this] { guarded([this] { m_model->FileOpen(); }); });
     m_saveAction = m_fileMenu->addAction(QString(), [this] { guarded([this] { m_model->FileSave(); }); });
     m_saveAsAction = m_fileMenu->addAction(QString(), [this] { guarded([this] { m_model->FileSaveAs(); }); });
+    m_fileMenu->addSeparator();
+    m_mixdownMenu = m_fileMenu->addMenu(QString());
+    m_mixdownMenu->setObjectName("MergeMenu");
+    m_mergeAllAction = m_mixdownMenu->addAction(
+        QString(), [this] { guarded([this] { m_model->Mixdowns().MergeAllClick(); }); });
+    m_mergeSelectionAction = m_mixdownMenu->addAction(
+        QString(), [this] { guarded([this] { m_model->Mixdowns().MergeSelectNoCueClick(); }); });
+    m_mergeMarkersAction = m_mixdownMenu->addAction(
+        QString(), [this] { guarded([this] { m_model->Mixdowns().MergeMarkersItemClick(); }); });
+    m_mergeAviAction = m_mixdownMenu->addAction(
+        QString(), [this] { guarded([this] { m_model->Mixdowns().MergetoAVIClick(); }); });
     m_fileMenu->addSeparator();
     m_exitAction = m_fileMenu->addAction(QString(), [this] { close(); });
     m_optionsMenu = m_menuBar->addMenu(QString());
@@ -408,6 +421,11 @@ void TMainForm::LocalizeCaptions() {
     m_saveAction->setText(text(45));
     m_saveAsAction->setText(text(46));
     m_exitAction->setText(text(51));
+    m_mixdownMenu->setTitle(text(57));
+    m_mergeAllAction->setText(text(58));
+    m_mergeSelectionAction->setText(text(59));
+    m_mergeMarkersAction->setText(text(60));
+    m_mergeAviAction->setText(text(277));
     m_statusWindowAction->setText(text(69));
     m_infoAction->setText(text(80));
     m_optionsMenu->setTitle(text(37));

@@ -214,6 +214,11 @@ private:
     QAction* m_saveAction = nullptr;
     QAction* m_saveAsAction = nullptr;
     QAction* m_exitAction = nullptr;
+    QMenu* m_mixdownMenu = nullptr;
+    QAction* m_mergeAllAction = nullptr;
+    QAction* m_mergeSelectionAction = nullptr;
+    QAction* m_mergeMarkersAction = nullptr;
+    QAction* m_mergeAviAction = nullptr;
     QAction* m_statusWindowAction = nullptr;
     QAction* m_infoAction = nullptr;
 

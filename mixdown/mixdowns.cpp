@@ -1,0 +1,518 @@
+#include "mixdown/mixdowns.h"
+
+#include "arranger/audio_panel_model.h"
+#include "engine/mm_marker_list.h"
+#include "engine/mm_strings.h"
+#include "engine/mm_time.h"
+#include "show/language_texts.h"
+#include "show/sample.h"
+#include "show/settings.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+namespace mixdown {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t AudioLanes = 8;
+/// Engine text: a write that did not reach the disk.
+constexpr int32_t TextDiskFull = 148;
+
+/// The save dialogs as the main window's captions set them.
+TSaveDialog waveDialog() {
+    return {show::LLStr(83) + " (*.wav)|*.wav", show::LLStr(116), "wav"};
+}
+TSaveDialog aviDialog() {
+    return {"AVI-Files (*.avi)|*.avi", "Save AVI File", "avi"};
+}
+
+} // namespace
+
+fs::path SectionFileName(const fs::path& Chosen, int32_t Number) {
+    // Only the file name's final extension goes: a folder whose name holds
+    // the extension keeps its files.
+    fs::path file = Chosen.filename();
+    if (file.has_extension())
+        file.replace_extension();
+    char number[16];
+    std::snprintf(number, sizeof number, "%.2d", Number);
+    return Chosen.parent_path() / (file.string() + number + ".WAV");
+}
+
+int32_t RenderEndOf(int32_t LatestSampleEnd, int32_t ShowEnd, bool HomeMode) {
+    const int64_t shows = int64_t{ShowEnd} + (HomeMode ? 10000 : 5000);
+    const int64_t end = std::max<int64_t>(LatestSampleEnd, shows);
+    // Up to the next multiple of 200 ms, div truncating toward zero.
+    return int32_t(std::clamp<int64_t>((end + 199) / 200 * 200, INT32_MIN, INT32_MAX));
+}
+
+TMixdowns::TMixdowns(TMixdownHost& Host, arranger::TMixer& Mixer, engine::TMMTrigger& Trigger,
+                     engine::TMMWaveFile& MergeFile, control::TCueSignalEncoder& CueSignal)
+    : m_host(Host), m_mixer(Mixer), m_trigger(Trigger), m_mergeFile(MergeFile), m_cueSignal(CueSignal) {
+    m_trigger.OnBufferReady = [this](engine::TObject*, engine::PWaveHdr Buffer) {
+        // The trigger's thread: an AVI render's buffers go to the main
+        // thread, which owns the pictures and the file.
+        if (m_aviActive.load())
+            m_trigger.CallSynchronized([this](engine::TObject*, engine::PWaveHdr B) { WriteAviFrames(B); },
+                                       Buffer);
+    };
+    m_mergeFile.OnClose = [this](engine::TObject*) { mergeFileClosed(); };
+}
+
+TMixdowns::~TMixdowns() {
+    m_token.revoke();
+    m_trigger.OnBufferReady = nullptr;
+    m_mergeFile.OnClose = nullptr;
+    m_aviActive = false;
+    m_audioWriter.reset();
+    m_videoWriter.reset();
+    m_audioStream.reset();
+    m_videoStream.reset();
+    if (m_frames)
+        m_host.ReleaseFrameSource();
+}
+
+// ---------------------------------------------------------------------------
+// Rules
+
+int32_t TMixdowns::latestSampleEnd(bool Selected, int32_t* First) const {
+    int32_t latest = 0;
+    int32_t first = INT32_MAX;
+    for (int32_t lane = 0; lane < AudioLanes; ++lane) {
+        const arranger::TAudioPanelModel& l = m_host.AudioLane(lane);
+        for (int32_t i = 0; i < l.GetCount(); ++i) {
+            const show::TSample* s = l.GetSample(i);
+            if (!s || s->Muted() || (Selected && !s->Selected()))
+                continue;
+            latest = std::max(latest, s->GetEndTime());
+            first = std::min(first, s->Start());
+        }
+    }
+    if (First)
+        *First = first;
+    return latest;
+}
+
+int32_t TMixdowns::ShowRenderEnd() const {
+    return RenderEndOf(latestSampleEnd(false, nullptr), m_host.ShowEnd(), show::Settings.clampedHomeMode() != 0);
+}
+
+int32_t TMixdowns::FindNextMarker(int32_t T, uint32_t Mask) const {
+    const engine::TMMMarkerList& markers = m_host.ShowMarkers();
+    const int32_t from = markers.FindIndex(T);
+    if (from < 0)
+        return -1;
+    for (int32_t i = from; i < markers.Count(); ++i)
+        if (markers.Markers(i).Offset > T && (markers.Markers(i).Flags & Mask) != 0)
+            return i;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Menu commands
+
+void TMixdowns::MergeAllClick() {
+    renderWholeShow(false);
+}
+
+void TMixdowns::MergetoAVIClick() {
+    renderWholeShow(true);
+}
+
+void TMixdowns::renderWholeShow(bool Avi) {
+    if (m_host.Playing() || m_host.Rendering())
+        return;
+    const int32_t end = ShowRenderEnd();
+    if (end <= 0) {
+        renderNotStarted();
+        return;
+    }
+    // A wave render carries the mode's cue signal; an AVI render keeps the
+    // value, which is off after any stop.
+    if (!Avi)
+        m_host.SetRenderWithCue(show::Settings.clampedCueSignalMode() != 0);
+    m_host.SetRenderStop(end);
+    m_mixer.SetSelectedOnly(false);
+    m_selection = false;
+    if (!(Avi ? MergeToAvi(0, end) : MergeToWave(0, end)))
+        renderNotStarted();
+}
+
+void TMixdowns::MergeSelectNoCueClick() {
+    if (m_host.Playing() || m_host.Rendering())
+        return;
+    int32_t start = 0;
+    const int32_t end = latestSampleEnd(true, &start);
+    if (start >= end)
+        return;
+    m_host.SetRenderWithCue(false);
+    m_host.SetRenderStop(end);
+    m_mixer.SetSelectedOnly(true);
+    m_selection = true;
+    if (!MergeToWave(start, end))
+        renderNotStarted();
+}
+
+void TMixdowns::MergeMarkersItemClick() {
+    if (m_host.Playing() || m_host.Rendering())
+        return;
+    const int32_t first = FindNextMarker(-1, SectionStartFlag);
+    if (first < 0)
+        return;
+    SectionIndex = FirstSection = first;
+    m_host.SetRenderStop(m_host.ShowMarkers().Markers(first).Offset);
+    SectionAtEnd = false;
+    m_selection = false;
+    m_host.SetSectionRender(true);
+    m_sectionName.clear();
+    m_lastComplete = true;
+    if (!StartNextSection()) {
+        // A start that failed was unwound as a section: it still needs the
+        // end of the section render.
+        const bool attempted = m_renderActive;
+        m_host.SetSectionRender(false);
+        if (attempted)
+            m_host.EndSectionRender();
+        renderNotStarted();
+    }
+}
+
+bool TMixdowns::StartNextSection() {
+    int32_t s = m_host.RenderStop();
+    if (SectionAtEnd) {
+        const int32_t next = FindNextMarker(s, SectionStartFlag);
+        if (next < 0)
+            return false;
+        s = m_host.ShowMarkers().Markers(next).Offset;
+    }
+    SectionAtEnd = false;
+    int32_t e = ShowRenderEnd();
+    if (const int32_t end = FindNextMarker(s, SectionEndFlag); end >= 0) {
+        e = std::min(e, m_host.ShowMarkers().Markers(end).Offset);
+        SectionAtEnd = true;
+    }
+    if (const int32_t start = FindNextMarker(s, SectionStartFlag); start >= 0)
+        e = std::min(e, m_host.ShowMarkers().Markers(start).Offset);
+    // A start marker at or past the show's end opens no section.
+    if (m_host.RenderStop() >= e || s >= e)
+        return false;
+    m_host.SetRenderStop(e);
+    m_mixer.SetSelectedOnly(false);
+    return MergeToWave(s, e);
+}
+
+// ---------------------------------------------------------------------------
+// Starting a render
+
+bool TMixdowns::MergeToWave(int32_t Start, int32_t End) {
+    fs::path name;
+    if (m_host.ExportPending()) {
+        name = m_host.ExportWaveFileName();
+    } else if (m_host.SectionRender() && SectionIndex > FirstSection && !m_sectionName.empty()) {
+        name = SectionFileName(m_sectionName, SectionIndex - FirstSection + 1);
+    } else {
+        const std::optional<fs::path> chosen = m_host.AskSaveFileName(waveDialog());
+        if (!chosen)
+            return false;
+        name = *chosen;
+        if (m_host.SectionRender()) {
+            m_sectionName = name;
+            name = SectionFileName(m_sectionName, SectionIndex - FirstSection + 1);
+        }
+    }
+    m_mergeFile.Wave()->SetFileName(name.string());
+    m_fileName = name;
+    engine::ProcessWindowMessages();
+    ++SectionIndex;
+    m_aviRender = false;
+    return startRender(Start, End);
+}
+
+bool TMixdowns::MergeToAvi(int32_t Start, int32_t End) {
+    const std::optional<fs::path> chosen = m_host.AskSaveFileName(aviDialog());
+    if (!chosen)
+        return false;
+    m_host.SetAviRender(true);
+    m_aviFile.SetFileName(chosen->string());
+    m_aviStart = Start;
+    m_aviRender = true;
+    bool opened = false;
+    try {
+        opened = OpenAviExport();
+    } catch (const std::exception& e) {
+        CloseAviExport();
+        m_host.SetAviRender(false);
+        m_host.ShowError(e.what());
+        return false;
+    }
+    if (!opened) {
+        // Cancelled in the options dialog: no file is left.
+        CloseAviExport();
+        m_host.SetAviRender(false);
+        return false;
+    }
+    engine::ProcessWindowMessages();
+    if (!startRender(Start, End))
+        return false;
+    m_aviStarted = true;
+    return true;
+}
+
+bool TMixdowns::startRender(int32_t Start, int32_t End) {
+    if (!m_renderActive) {
+        m_renderActive = true;
+        m_failed = false;
+        m_failureShown = false;
+        m_failure.clear();
+    }
+    try {
+        if (!m_host.StartRender(Start, End)) {
+            if (m_aviRender)
+                CloseAviExport();
+            m_host.SetAviRender(false);
+            return false;
+        }
+    } catch (const std::exception& e) {
+        // Playback's stop has unwound the start (and told the end unless a
+        // section render goes on); what is left is to say why.
+        if (m_aviRender)
+            CloseAviExport();
+        m_host.SetAviRender(false);
+        m_failed = true;
+        m_failure = e.what();
+        m_failureShown = true;
+        m_host.ShowError(m_failure);
+        return false;
+    }
+    return true;
+}
+
+void TMixdowns::renderNotStarted() {
+    m_host.SetRenderWithCue(false);
+    m_mixer.SetSelectedOnly(false);
+    if (m_renderActive) {
+        finishRender(false);
+        return;
+    }
+    // Nothing ran; an export that waits still hears of it.
+    if (m_host.ExportPending()) {
+        m_host.SetExportPending(false);
+        if (OnRenderDone)
+            OnRenderDone(false);
+    }
+}
+
+void TMixdowns::StartRenderChain(int32_t BufferSize) {
+    const show::TSettings& s = show::Settings;
+    m_cueMode = s.clampedCueSignalMode();
+    // A selection render goes back into shows as sound: no time code either.
+    m_timeCode = s.TcBit16 && !m_selection;
+    m_withCue = m_host.RenderWithCue();
+    m_bufferSize = BufferSize;
+    m_mixer.SetOffline(true);
+    m_trigger.SetBufferSize(BufferSize);
+    m_trigger.SetTimeFormat(engine::tfMillisecond);
+    m_trigger.SetInput(&m_mixer);
+    m_trigger.SetOutput(m_host.AviRender() ? nullptr : &m_mergeFile);
+    m_trigger.StartDevice();
+}
+
+void TMixdowns::EncodeRenderBuffer(std::span<uint8_t> Buffer) {
+    if (int64_t(Buffer.size()) != m_bufferSize.load())
+        return;
+    if (m_timeCode.load())
+        m_cueSignal.EncodeLtcFrames(Buffer);
+    if (!m_withCue.load())
+        return;
+    switch (m_cueMode.load()) {
+    case 1:
+        m_cueSignal.EncodeCueWords(Buffer);
+        break;
+    case 2:
+        m_cueSignal.EncodeStatePackets(Buffer);
+        break;
+    default:
+        // Mode 3's track frames would replace the mix's left channel.
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The end of a render
+
+void TMixdowns::fail(const std::string& Text) {
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_failure = Text;
+    // Not from inside the call that failed: the chain may be in it.
+    platform::postToMainThread(m_token, [this] {
+        if (m_host.Rendering())
+            m_host.StopPlayback();
+    });
+}
+
+void TMixdowns::mergeFileClosed() {
+    if (m_host.Rendering() && !m_aviRender && m_mergeFile.WriteFailed())
+        fail(m_fileName.string() + ": " + engine::LoadMMString(TextDiskFull));
+}
+
+void TMixdowns::RenderStopped() {
+    if (!m_renderActive)
+        return;
+    if (!m_aviRender && m_mergeFile.WriteFailed() && !m_failed) {
+        m_failed = true;
+        m_failure = m_fileName.string() + ": " + engine::LoadMMString(TextDiskFull);
+    }
+    m_lastComplete = !m_failed && m_mixer.Position() >= m_mixer.EndPosition();
+    if (m_host.RenderWithCue()) {
+        if (m_lastComplete)
+            m_host.Beep();
+        m_host.SetRenderWithCue(false);
+    }
+    if (!m_host.SectionRender())
+        finishRender(m_lastComplete);
+}
+
+void TMixdowns::WMNextSection() {
+    if (!m_renderActive)
+        return;
+    if (!m_host.SectionRender() || m_host.Playing() || m_host.Rendering()) {
+        // Stopped, or playback started, between two sections.
+        m_host.SetSectionRender(false);
+        finishRender(false);
+        return;
+    }
+    if (m_lastComplete && !m_failed && StartNextSection())
+        return;
+    const bool complete = m_lastComplete && !m_failed;
+    m_host.SetSectionRender(false);
+    m_host.EndSectionRender();
+    finishRender(complete);
+}
+
+void TMixdowns::finishRender(bool Complete) {
+    if (!m_renderActive)
+        return;
+    m_renderActive = false;
+    m_aviRender = false;
+    m_selection = false;
+    m_mixer.SetSelectedOnly(false);
+    if (m_failed && !m_failureShown) {
+        m_failureShown = true;
+        m_host.ShowError(m_failure);
+    }
+    m_host.SetExportPending(false);
+    if (OnRenderDone)
+        OnRenderDone(Complete && !m_failed);
+}
+
+// ---------------------------------------------------------------------------
+// AVI
+
+bool TMixdowns::OpenAviExport() {
+    m_aviFile.AccessMode = engine::amWrite;
+    m_aviFile.ShareMode = engine::smWrite;
+    m_aviFile.OpenFile();
+    AviFps = show::Settings.clampedAviRate();
+    const engine::PWaveFormat mixFormat = m_mixer.GetPWaveFormat();
+    if (!mixFormat)
+        engine::CheckAVIError(engine::AVIERR_BADFORMAT);
+    m_aviBytesPerSec = int32_t(mixFormat->Format.nAvgBytesPerSec);
+
+    engine::TMMAVICompressor compressor;
+    m_videoStream.reset(m_aviFile.CreateVideoStream(AviFps, "Video"));
+    compressor.AddStream(m_videoStream.get());
+    {
+        // The dialog offers the sound formats for the mixer's format.
+        engine::TAVIRef<engine::TMMAVIStream> temp(engine::CreateTempAudioStream(*mixFormat));
+        compressor.AddStream(temp.get());
+    }
+    compressor.ChooseKeyFrame = true;
+    compressor.ChooseDataRate = true;
+    if (!compressor.Execute())
+        return false;
+
+    const engine::WaveFormatBlock chosen = engine::WaveFormatFromBytes(compressor.GetOptions(1)->Format);
+    m_audioStream.reset(m_aviFile.CreateAudioStream(chosen, "Audio"));
+    m_audioWriter = std::make_unique<engine::TMMAVIAudioWorker>(m_audioStream.get(), mixFormat);
+    m_audioWriter->BeginWrite(m_audioStream->GetAVIStreamStart(), RenderBufferBytes);
+    m_videoWriter = std::make_unique<engine::TMMAVIVideoWorker>(m_videoStream.get(), compressor.GetOptions(0));
+    compressor.Clear();
+    AviFrame = 0;
+    AviTime = 0;
+    m_aviSoundBytes = 0;
+    m_frames = &m_host.AcquireFrameSource();
+    // The first picture gives the picture stream its format now, so that a
+    // file stopped before its first frame still describes its pictures.
+    m_firstFrame = m_frames->FrameAt(m_aviStart);
+    if (m_firstFrame)
+        m_videoStream->SetFormat(0, m_firstFrame.get(), int32_t(engine::DIBInfoSize(m_firstFrame.get())));
+    m_aviActive = true;
+    return true;
+}
+
+void TMixdowns::CloseAviExport() {
+    m_aviActive = false;
+    if (!m_aviFile.IsOpen() && !m_frames)
+        return;
+    m_host.SetAviRender(false);
+    try {
+        if (m_audioWriter)
+            m_audioWriter->EndWrite();
+    } catch (const std::exception& e) {
+        fail(e.what());
+    }
+    m_audioWriter.reset();
+    m_audioStream.reset();
+    m_videoWriter.reset();
+    m_videoStream.reset();
+    m_firstFrame.reset();
+    if (m_aviFile.IsOpen()) {
+        if (m_aviStarted) {
+            try {
+                m_aviFile.EndRecord();
+                m_aviFile.CloseFile();
+            } catch (const std::exception& e) {
+                fail(e.what());
+            }
+        } else {
+            m_aviFile.DiscardFile();
+        }
+    }
+    m_aviStarted = false;
+    if (m_frames) {
+        m_frames = nullptr;
+        m_host.ReleaseFrameSource();
+    }
+}
+
+void TMixdowns::WriteAviFrames(engine::PWaveHdr Buffer) {
+    // A hand-over that waited while the export closed finds nothing to do.
+    if (!m_aviActive.load() || m_failed || !Buffer)
+        return;
+    try {
+        const auto bytes = int32_t(Buffer->dwBytesRecorded);
+        m_audioWriter->Write(Buffer->lpData, bytes);
+        m_aviSoundBytes += bytes;
+        // Frame k shows the pictures at k x 1000 div fps and goes in while
+        // that moment lies before the end of the sound written, so the
+        // pictures keep to the sound at every rate.
+        while (int64_t{AviFrame} * m_aviBytesPerSec < m_aviSoundBytes * AviFps) {
+            AviTime = int32_t(std::min<int64_t>(m_aviStart + int64_t{AviFrame} * 1000 / AviFps, INT32_MAX));
+            const engine::TPackedDIB dib = AviFrame == 0 && m_firstFrame ? std::move(m_firstFrame)
+                                                                          : m_frames->FrameAt(AviTime);
+            if (dib)
+                m_videoWriter->WriteFrame(AviFrame, dib.get());
+            ++AviFrame;
+        }
+    } catch (const std::exception& e) {
+        fail(e.what());
+    }
+}
+
+} // namespace mixdown
