@@ -9,7 +9,7 @@
 // Goals: at least 100x real time, and faster than sox.
 #include "bench/bench_folder.h"
 #include "bench/show_layout.h"
-#include "mixdown/testing/render_host_stand_in.h"
+#include "mainwin/mixdown/testing/render_host_stand_in.h"
 #include "platform/main_thread.h"
 #include "show/settings.h"
 

@@ -5,8 +5,8 @@
 // for the AVI export. TMainModel owns it beside its TMixdowns.
 // Main thread only.
 
-#include "mixdown/mixdown_host.h"
-#include "mixdown/picture_mixer_frames.h"
+#include "mainwin/mixdown/mixdown_host.h"
+#include "mainwin/mixdown/picture_mixer_frames.h"
 
 #include <memory>
 

@@ -35,7 +35,7 @@
 #include "mainwin/heard_buffer.h"
 #include "mainwin/main_arranger.h"
 #include "mainwin/main_view.h"
-#include "mixdown/mixdowns.h"
+#include "mainwin/mixdown/mixdowns.h"
 #include "mainwin/recorder_host.h"
 #include "mainwin/show_files.h"
 

@@ -8,7 +8,7 @@
 
 #include "control/cue_signal.h"
 #include "control/testing/fixed_local_clock.h"
-#include "mixdown/testing/time_code_reader.h"
+#include "mainwin/mixdown/testing/time_code_reader.h"
 #include "engine/mm_strings.h"
 
 #include "platform/testing/run_program.h"

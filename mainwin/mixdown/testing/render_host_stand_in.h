@@ -6,8 +6,8 @@
 // that moves the locator to RenderStop). Dialogs are answered from a queue;
 // errors, beeps and the pictures asked for are recorded.
 
-#include "mixdown/frame_source.h"
-#include "mixdown/mixdowns.h"
+#include "mainwin/mixdown/frame_source.h"
+#include "mainwin/mixdown/mixdowns.h"
 
 #include "arranger/audio_panel_model.h"
 #include "arranger/mixer.h"

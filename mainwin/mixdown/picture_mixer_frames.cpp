@@ -1,4 +1,4 @@
-#include "mixdown/picture_mixer_frames.h"
+#include "mainwin/mixdown/picture_mixer_frames.h"
 
 #include "slides/picture_mixer.h"
 

@@ -26,8 +26,8 @@
 //
 // Threads: main thread, except EncodeRenderBuffer (the trigger's thread).
 
-#include "mixdown/frame_source.h"
-#include "mixdown/mixdown_host.h"
+#include "mainwin/mixdown/frame_source.h"
+#include "mainwin/mixdown/mixdown_host.h"
 
 #include "arranger/mixer.h"
 #include "control/cue_signal.h"

@@ -3,7 +3,7 @@
 // export's opening to its closing, and asked for the slides lit at each
 // frame's time. Main thread only.
 
-#include "mixdown/frame_source.h"
+#include "mainwin/mixdown/frame_source.h"
 
 #include <QImage>
 

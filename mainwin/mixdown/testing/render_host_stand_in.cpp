@@ -1,4 +1,4 @@
-#include "mixdown/testing/render_host_stand_in.h"
+#include "mainwin/mixdown/testing/render_host_stand_in.h"
 
 #include "engine/tests/avi_fixtures.h"
 #include "show/settings.h"

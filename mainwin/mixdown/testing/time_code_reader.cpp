@@ -1,4 +1,4 @@
-#include "mixdown/testing/time_code_reader.h"
+#include "mainwin/mixdown/testing/time_code_reader.h"
 
 #include <ltc.h>
 

@@ -1,7 +1,7 @@
 // The renders' rules: the show's end, the next marker, section files and
 // their names, the section chain and the stop that ends it, and renders
 // that stop short (a full disk, a start that fails) or never start.
-#include "mixdown/tests/mixdown_fixture.h"
+#include "mainwin/mixdown/tests/mixdown_fixture.h"
 
 #include "engine/mm_strings.h"
 

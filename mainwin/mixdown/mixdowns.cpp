@@ -1,4 +1,4 @@
-#include "mixdown/mixdowns.h"
+#include "mainwin/mixdown/mixdowns.h"
 
 #include "arranger/audio_panel_model.h"
 #include "engine/mm_marker_list.h"

@@ -2,12 +2,12 @@
 // soxi counts the frames, libltc reads the time code. The cue signal is
 // checked against an encoder of its own run over sox's mix buffer by
 // buffer, so every bit of the render is accounted for.
-#include "mixdown/tests/mixdown_fixture.h"
+#include "mainwin/mixdown/tests/mixdown_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include "control/testing/fixed_local_clock.h"
-#include "mixdown/testing/time_code_reader.h"
+#include "mainwin/mixdown/testing/time_code_reader.h"
 #include "platform/clock.h"
 
 namespace {

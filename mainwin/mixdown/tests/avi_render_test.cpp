@@ -3,7 +3,7 @@
 // time, the sound equal to the wave mixdown, frames that keep to the sound
 // at any rate, the OpenDML file past a lowered part size, the options
 // dialog's cancel, a stop and a failed write.
-#include "mixdown/tests/mixdown_fixture.h"
+#include "mainwin/mixdown/tests/mixdown_fixture.h"
 
 #include "engine/tests/avi_fixtures.h"
 

@@ -4,7 +4,7 @@
 // Hz, 5 pictures a second), and helpers that read rendered files back
 // through sox and soxi.
 
-#include "mixdown/testing/render_host_stand_in.h"
+#include "mainwin/mixdown/testing/render_host_stand_in.h"
 
 #include "arranger/tests/mixer_fixtures.h"
 #include "engine/tests/wave_fixtures.h"

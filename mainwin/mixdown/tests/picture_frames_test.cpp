@@ -1,8 +1,8 @@
 // The AVI export's frames from the real picture mixer: a dissolve between
 // two slides on the board, every frame of the file the mixer's picture at
 // the frame's time (K x 1000 div fps).
-#include "mixdown/picture_mixer_frames.h"
-#include "mixdown/tests/mixdown_fixture.h"
+#include "mainwin/mixdown/picture_mixer_frames.h"
+#include "mainwin/mixdown/tests/mixdown_fixture.h"
 
 #include "engine/tests/avi_fixtures.h"
 #include "slides/picture_mixer.h"
