@@ -9,6 +9,8 @@
 
 #include "engine/mm_envelope_model.h"
 #include "engine/wave_io.h"
+#include "bench/bench_folder.h"
+#include "bench/sweep_wave.h"
 #include "platform/main_thread.h"
 #include "platform/testing/run_program.h"
 #include "platform/volume.h"
@@ -33,40 +35,19 @@ constexpr int32_t DeleteEnd = Rate * 260;
 constexpr int32_t PastePoint = Rate * 300;
 
 const fs::path& benchDir() {
-    static struct Dir {
-        fs::path path;
-        Dir() {
-            std::string p = (fs::temp_directory_path() / "kaleon-cutter-bench-XXXXXX").string();
-            path = ::mkdtemp(p.data());
-            ::setenv("KALEON_HOME", (path / "home").c_str(), 1);
-            platform::setMainThread();
-            platform::setVolumeHooks({{}, [](const fs::path&) { return platform::VolumeKind::Fixed; }});
-        }
-        ~Dir() { fs::remove_all(path); }
-    } dir;
-    return dir.path;
+    static const fs::path& dir = []() -> const fs::path& {
+        const fs::path& d = benchsupport::BenchFolder("cutter-bench");
+        platform::setMainThread();
+        platform::setVolumeHooks({{}, [](const fs::path&) { return platform::VolumeKind::Fixed; }});
+        return d;
+    }();
+    return dir;
 }
 
 const fs::path& tenMinutes() {
     static const fs::path p = [] {
         const fs::path file = benchDir() / "ten.wav";
-        engine::TWaveFormatEx f;
-        engine::InitPCMFormat(f, 16, 2, Rate);
-        engine::PWaveIOInfo info;
-        engine::CreateWaveInfo(info, &f);
-        engine::CreateWaveFile(info.get(), file.string());
-        std::vector<int16_t> piece(2 * 16384);
-        for (int64_t frame = 0; frame < Frames; frame += 16384) {
-            for (size_t i = 0; i < piece.size(); i += 2) {
-                const int64_t t = frame + int64_t(i / 2);
-                piece[i] = int16_t((t * 13) % 60000 - 30000);
-                piece[i + 1] = int16_t(30000 - (t * 7) % 60000);
-            }
-            const int64_t n = std::min<int64_t>(16384, Frames - frame);
-            engine::WriteWaveData(info.get(), piece.data(), int32_t(n * 4));
-        }
-        engine::FinishWaveFile(info.get());
-        engine::FreeWaveInfo(info);
+        benchsupport::WriteSweepWave(file, Frames, Rate);
         return file;
     }();
     return p;

@@ -7,6 +7,8 @@
 #include "engine/mm_enhanced_wave.h"
 #include "engine/wave_display_data.h"
 #include "engine/wave_io.h"
+#include "bench/bench_folder.h"
+#include "bench/sweep_wave.h"
 #include "platform/main_thread.h"
 #include "platform/testing/run_program.h"
 #include "platform/volume.h"
@@ -27,41 +29,21 @@ constexpr int32_t Pixels = 4000;
 
 /// A folder for the benchmark's files (and the program's cache), removed at exit.
 const fs::path& benchDir() {
-    static struct Dir {
-        fs::path path;
-        Dir() {
-            std::string p = (fs::temp_directory_path() / "kaleon-overview-bench-XXXXXX").string();
-            path = ::mkdtemp(p.data());
-            ::setenv("KALEON_HOME", (path / "home").c_str(), 1);
-            platform::setMainThread();
-            // The display file goes beside the wave whatever the temporary folder's volume is.
-            platform::setVolumeHooks({{}, [](const fs::path&) { return platform::VolumeKind::Fixed; }});
-        }
-        ~Dir() { fs::remove_all(path); }
-    } dir;
-    return dir.path;
+    static const fs::path& dir = []() -> const fs::path& {
+        const fs::path& d = benchsupport::BenchFolder("overview-bench");
+        platform::setMainThread();
+        // The display file goes beside the wave whatever the temporary folder's volume is.
+        platform::setVolumeHooks({{}, [](const fs::path&) { return platform::VolumeKind::Fixed; }});
+        return d;
+    }();
+    return dir;
 }
 
 /// An hour of a slow sweep in both channels.
 const fs::path& hourFile() {
     static const fs::path p = [] {
         const fs::path file = benchDir() / "hour.wav";
-        engine::TWaveFormatEx f;
-        engine::InitPCMFormat(f, 16, 2, Rate);
-        engine::PWaveIOInfo info;
-        engine::CreateWaveInfo(info, &f);
-        engine::CreateWaveFile(info.get(), file.string());
-        std::vector<int16_t> piece(2 * 16384);
-        for (int64_t frame = 0; frame < HourFrames; frame += 16384) {
-            for (size_t i = 0; i < piece.size(); i += 2) {
-                const int64_t t = frame + int64_t(i / 2);
-                piece[i] = int16_t((t * 13) % 60000 - 30000);
-                piece[i + 1] = int16_t(30000 - (t * 7) % 60000);
-            }
-            const int64_t frames = std::min<int64_t>(16384, HourFrames - frame);
-            engine::WriteWaveData(info.get(), piece.data(), int32_t(frames * 4));
-        }
-        engine::FinishWaveFile(info.get());
+        benchsupport::WriteSweepWave(file, HourFrames, Rate);
         return file;
     }();
     return p;
