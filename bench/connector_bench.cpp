@@ -10,7 +10,7 @@
 #include "engine/mm_connector.h"
 #include "engine/peak_displays.h"
 #include "engine/resample_wave_file.h"
-#include "engine/spectrum_displays.h"
+#include "engine/frequency_displays.h"
 #include "engine/wave_io.h"
 
 #include "platform/main_thread.h"

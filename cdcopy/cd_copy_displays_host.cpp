@@ -2,7 +2,7 @@
 
 #include "engine/mm_wave_in.h"
 #include "engine/peak_displays.h"
-#include "engine/spectrum_displays.h"
+#include "engine/frequency_displays.h"
 
 namespace cdcopy {
 

@@ -8,7 +8,7 @@
 #include "engine/pcm_scan.h"
 #include "engine/peak_displays.h"
 #include "engine/reg_value.h"
-#include "engine/spectrum_displays.h"
+#include "engine/frequency_displays.h"
 #include "engine/wave_format.h"
 #include "engine/wave_io.h"
 #include "show/cue_list.h"

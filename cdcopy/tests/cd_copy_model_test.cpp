@@ -16,7 +16,7 @@
 #include "engine/mm_wave_in.h"
 #include "engine/peak_displays.h"
 #include "engine/reg_value.h"
-#include "engine/spectrum_displays.h"
+#include "engine/frequency_displays.h"
 
 #include "platform/clock.h"
 #include "platform/main_thread.h"

@@ -2,7 +2,7 @@
 // an oscilloscope, a spectrum and a spectrogram make of one update.
 #include "engine/oscope_display.h"
 #include "engine/peak_displays.h"
-#include "engine/spectrum_displays.h"
+#include "engine/frequency_displays.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "engine/oscope_display.h"
 #include "engine/pcm_scan.h"
 #include "engine/peak_displays.h"
-#include "engine/spectrum_displays.h"
+#include "engine/frequency_displays.h"
 #include "engine/tests/acm_fixtures.h"
 #include "engine/tests/dsp_fakes.h"
 

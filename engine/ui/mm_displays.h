@@ -1,6 +1,6 @@
 #pragma once
 // The display widgets: each is its model (engine/peak_displays.h,
-// engine/oscope_display.h, engine/spectrum_displays.h) on a Qt widget that
+// engine/oscope_display.h, engine/frequency_displays.h) on a Qt widget that
 // only paints the model's state and repaints when it changes. A connector
 // takes them in its slots as they are; windows that compute levels
 // themselves call the model (SetValue) directly.
@@ -9,7 +9,7 @@
 
 #include "engine/oscope_display.h"
 #include "engine/peak_displays.h"
-#include "engine/spectrum_displays.h"
+#include "engine/frequency_displays.h"
 
 #include <QWidget>
 

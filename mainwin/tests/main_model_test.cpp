@@ -9,7 +9,7 @@
 #include "engine/tests/wave_fixtures.h"
 #include "engine/reg_value.h"
 #include "engine/peak_displays.h"
-#include "engine/spectrum_displays.h"
+#include "engine/frequency_displays.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "platform/registry.h"

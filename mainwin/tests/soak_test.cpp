@@ -7,7 +7,7 @@
 #include "mainwin/tests/live_show.h"
 
 #include "engine/peak_displays.h"
-#include "engine/spectrum_displays.h"
+#include "engine/frequency_displays.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "engine/spectrum_displays.h"
+#include "engine/frequency_displays.h"
 
 #include <algorithm>
 #include <cmath>
