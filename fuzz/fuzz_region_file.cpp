@@ -21,29 +21,10 @@ namespace {
 
 const std::string& waveName() {
     static const std::string name = [] {
-        // 2000 frames of 16-bit stereo, written by hand: RIFF, fmt, data.
-        std::vector<uint8_t> b;
-        const auto put = [&](uint32_t v, int bytes) {
-            for (int i = 0; i < bytes; ++i)
-                b.push_back(uint8_t(v >> (8 * i)));
-        };
-        const uint32_t frames = 2000, data = frames * 4;
-        b.insert(b.end(), {'R', 'I', 'F', 'F'});
-        put(36 + data, 4);
-        b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-        put(16, 4);
-        put(1, 2);
-        put(2, 2);
-        put(44100, 4);
-        put(44100 * 4, 4);
-        put(4, 2);
-        put(16, 2);
-        b.insert(b.end(), {'d', 'a', 't', 'a'});
-        put(data, 4);
-        for (uint32_t i = 0; i < frames; ++i) {
-            put(i * 13, 2);
-            put(~(i * 7), 2);
-        }
+        // 2000 frames: left i * 13, right ~(i * 7) for frame i.
+        const std::vector<uint8_t> b = fuzzsupport::stereoWave(2000, [](uint32_t i) {
+            return i % 2 == 0 ? (i / 2) * 13 : ~((i / 2) * 7);
+        });
         const auto path = fuzzsupport::workDir() / "region.wav";
         fuzzsupport::writeFile(path, b);
         return path.string();

@@ -41,26 +41,9 @@ int32_t messages = 0;
 
 /// A wave of 0.1 s beside the files, for "WAVE=w.wav".
 void writeWave(const fs::path& Name) {
-    const uint32_t frames = 4410, bytes = frames * 4;
-    std::vector<uint8_t> w;
-    const auto put = [&w](uint32_t Value, int Size) {
-        for (int i = 0; i < Size; ++i)
-            w.push_back(uint8_t(Value >> (8 * i)));
-    };
-    w.insert(w.end(), {'R', 'I', 'F', 'F'});
-    put(36 + bytes, 4);
-    w.insert(w.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put(16, 4);
-    put(1, 2);
-    put(2, 2);
-    put(44100, 4);
-    put(44100 * 4, 4);
-    put(4, 2);
-    put(16, 2);
-    w.insert(w.end(), {'d', 'a', 't', 'a'});
-    put(bytes, 4);
-    for (uint32_t i = 0; i < frames * 2; ++i)
-        put(uint16_t(int16_t((i * 97) % 20000 - 10000)), 2);
+    const std::vector<uint8_t> w = fuzzsupport::stereoWave(4410, [](uint32_t i) {
+        return uint32_t(int16_t((i * 97) % 20000 - 10000));
+    });
     fuzzsupport::writeFile(Name, w);
 }
 

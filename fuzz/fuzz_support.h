@@ -12,6 +12,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace fuzzsupport {
 
@@ -65,5 +66,33 @@ public:
 private:
     std::span<const uint8_t> m_rest;
 };
+
+/// A 16-bit stereo 44100 Hz wave of Frames frames, written by hand (RIFF,
+/// fmt, data) so that no code under test makes the input; Sample gives the
+/// 16-bit value of sample I (channels interleaved).
+template <class SampleFn>
+std::vector<uint8_t> stereoWave(uint32_t Frames, SampleFn Sample) {
+    std::vector<uint8_t> b;
+    const auto put = [&b](uint32_t Value, int Size) {
+        for (int i = 0; i < Size; ++i)
+            b.push_back(uint8_t(Value >> (8 * i)));
+    };
+    const uint32_t data = Frames * 4;
+    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    put(36 + data, 4);
+    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put(16, 4);
+    put(1, 2);
+    put(2, 2);
+    put(44100, 4);
+    put(44100 * 4, 4);
+    put(4, 2);
+    put(16, 2);
+    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    put(data, 4);
+    for (uint32_t i = 0; i < Frames * 2; ++i)
+        put(uint16_t(Sample(i)), 2);
+    return b;
+}
 
 } // namespace fuzzsupport
