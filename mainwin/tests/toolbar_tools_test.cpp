@@ -243,6 +243,20 @@ TEST_F(ToolbarToolsTest, WindowMenuHidesAndShowsThePanelsAndTicksThem) {
     EXPECT_FALSE(bar().PanelVisible(P::Spectrum));
 }
 
+TEST_F(ToolbarToolsTest,
+       WhileTheShowPlaysTheViewButtonsAreLockedAndAHiddenDisplayKeepsRecordingUsable) {
+    Form->MenuItem("WindowDisplay").trigger();
+    Form->LockControls(false);
+    for (const char* Name :
+         {"ZoomInBtn", "ZoomOutBtn", "BtnSelectToEnd", "ZeroButton", "BtnMagnet"})
+        EXPECT_FALSE(button(Name).isEnabledTo(Form.get())) << Name;
+    Form->UnlockControls();
+    for (const char* Name :
+         {"ZoomInBtn", "ZoomOutBtn", "BtnSelectToEnd", "ZeroButton", "BtnMagnet"})
+        EXPECT_TRUE(button(Name).isEnabledTo(Form.get())) << Name;
+    EXPECT_TRUE(Form->BtnRecord().isEnabled());
+}
+
 TEST_F(ToolbarToolsTest, APanelDraggedWithTheMouseMovesWhereItIsReleased) {
     QWidget& Display = bar().Panel(P::Display);
     const int32_t DisplayX = Display.x();

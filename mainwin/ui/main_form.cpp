@@ -636,6 +636,8 @@ void TMainForm::setControlsEnabled(bool Enabled, bool Rendering) {
     m_btnCDCopy->setEnabled(Enabled);
     m_zeroButton->setEnabled(Enabled);
     m_slideTools->SetEnabled(Enabled);
+    if (m_toolbarTools)
+        m_toolbarTools->SetEnabled(Enabled);
     if (m_arrangerForm) {
         m_arrangerForm->ArrangerPanel().setEnabled(Enabled);
         m_arrangerForm->HorScrollPanel().setEnabled(Enabled);

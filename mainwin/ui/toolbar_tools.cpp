@@ -55,6 +55,8 @@ TToolbarTools::TToolbarTools(TMainForm& Form, TToolBar& Bar) : m_form(Form), m_b
     m_btnMagnet = &Form.ToolButton("BtnMagnet");
     m_btnGrid = &Form.ToolButton("BtnGrid");
     m_btnEditMode = &Form.ToolButton("btnEditMode");
+    m_viewButtons = {&Form.ToolButton("ZoomInBtn"), &Form.ToolButton("ZoomOutBtn"),
+                     &Form.ToolButton("BtnSelectToEnd")};
 
     const auto item = [&Form](const char* Name, std::function<void()> Command) {
         QAction& Item = Form.MenuItem(Name);
@@ -160,6 +162,11 @@ void TToolbarTools::ApplyOptions(const show::TSettings& Options) {
     m_btnMagnet->SetDown(Options.SnapToMarker);
     m_btnGrid->SetDown(Options.DrawGrid);
     m_bar.SetPanelVisible(TToolPanel::Spectrum, Options.SpectrumVisible);
+}
+
+void TToolbarTools::SetEnabled(bool Enabled) {
+    for (engine::TMMSpeedButton* Button : m_viewButtons)
+        Button->setEnabled(Enabled);
 }
 
 void TToolbarTools::SetEditModeButton(bool Down) {

@@ -17,6 +17,7 @@
 #include "mainwin/tool_panels.h"
 #include "mainwin/toolbar_commands.h"
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -85,6 +86,9 @@ public:
     void ApplyOptions(const show::TSettings& Options);
     /// The edit-mode button shows the audio lanes' edit mode.
     void SetEditModeButton(bool Down);
+    /// The zoom and "|-->" buttons are usable or not (not while the show
+    /// plays or renders; the other tool buttons go with their panel).
+    void SetEnabled(bool Enabled);
 
     QAction* PanelItem(TToolPanel Panel) const { return m_panelItems[size_t(Panel)]; }
 
@@ -99,6 +103,7 @@ private:
     engine::TMMSpeedButton* m_btnMagnet = nullptr;
     engine::TMMSpeedButton* m_btnGrid = nullptr;
     engine::TMMSpeedButton* m_btnEditMode = nullptr;
+    std::array<engine::TMMSpeedButton*, 3> m_viewButtons{};
 };
 
 } // namespace mainwin
