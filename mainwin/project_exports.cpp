@@ -204,6 +204,17 @@ void TProjectExports::showStatus(const std::string& Text) {
     }
 }
 
+void TProjectExports::picturesChanged(const std::vector<uint32_t>& IDs, const std::string& Heading,
+                                      const std::vector<std::string>& Failures) {
+    showStatus(std::string());
+    m_view.ClearDiaCache();
+    if (TMainArranger* Arranger = m_model.Arranger())
+        Arranger->RepaintSlideLanes();
+    m_host.PicturesChanged(IDs);
+    if (!Failures.empty())
+        m_view.ShowMessage(listOfFailures(Heading, Failures), TMessageKind::Warning);
+}
+
 void TProjectExports::exportInto(int32_t Title, const std::function<void(TFolderExport&)>& Work) {
     const std::optional<fs::path> Folder =
         m_host.PickFolder(show::LLStr(Title), m_model.ProjectFileName.parent_path());
@@ -277,14 +288,7 @@ int32_t TProjectExports::DeleteBitmaps() {
         else if (Ec)
             Failures.push_back(failureLine(File, Ec.message()));
     });
-    showStatus(std::string());
-    m_view.ClearDiaCache();
-    if (TMainArranger* Arranger = m_model.Arranger())
-        Arranger->RepaintSlideLanes();
-    m_host.PicturesChanged(IDs);
-    if (!Failures.empty())
-        m_view.ShowMessage(listOfFailures("These picture files could not be deleted:", Failures),
-                           TMessageKind::Warning);
+    picturesChanged(IDs, "These picture files could not be deleted:", Failures);
     return int32_t(IDs.size());
 }
 
@@ -322,16 +326,9 @@ int32_t TProjectExports::ConvertPreviews() {
         show::NotePictureID(show::NewPictureIDs, Dia.ID);
         IDs.push_back(Dia.ID);
     });
-    showStatus(std::string());
     if (!IDs.empty())
         m_model.SetProjectModified();
-    m_view.ClearDiaCache();
-    if (TMainArranger* Arranger = m_model.Arranger())
-        Arranger->RepaintSlideLanes();
-    m_host.PicturesChanged(IDs);
-    if (!Failures.empty())
-        m_view.ShowMessage(listOfFailures("These preview files were not converted:", Failures),
-                           TMessageKind::Warning);
+    picturesChanged(IDs, "These preview files were not converted:", Failures);
     return int32_t(IDs.size());
 }
 

@@ -140,6 +140,10 @@ private:
     /// Asks the folder, then runs Work with the export into it and reports.
     void exportInto(int32_t Title, const std::function<void(TFolderExport&)>& Work);
     void showStatus(const std::string& Text);
+    /// After pictures were deleted or written: the status panel emptied,
+    /// the thumbnails dropped, the views shown anew, failures reported.
+    void picturesChanged(const std::vector<uint32_t>& IDs, const std::string& Heading,
+                         const std::vector<std::string>& Failures);
 
     TMainModel& m_model;
     TMainView& m_view;
