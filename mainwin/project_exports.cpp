@@ -1,5 +1,6 @@
 #include "mainwin/project_exports.h"
 
+#include "arranger/arranger_parts.h"
 #include "arranger/audio_panel_model.h"
 #include "mainwin/main_arranger.h"
 #include "mainwin/main_model.h"
@@ -178,7 +179,7 @@ std::vector<fs::path> SlidePictureFiles() {
 std::vector<fs::path> SampleWaveFiles(TMainArranger& Arranger) {
     std::vector<fs::path> Files;
     std::set<fs::path> Seen;
-    for (int32_t N = 0; N < 8; ++N) {
+    for (int32_t N = 0; N < arranger::AudioLaneCount; ++N) {
         arranger::TAudioPanelModel& Lane = Arranger.AudioLane(N);
         for (int32_t I = 0; I < Lane.GetCount(); ++I) {
             const show::TSample* Sample = Lane.GetSample(I);
