@@ -19,6 +19,7 @@
 #include "mainwin/project_files.h"
 #include "mainwin/ui/arranger_form_link.h"
 #include "mainwin/ui/comments_panel.h"
+#include "mainwin/ui/export_commands.h"
 #include "mainwin/ui/info_form.h"
 #include "mainwin/ui/option_form.h"
 #include "mainwin/ui/recorder_launch.h"
@@ -179,6 +180,11 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
     buildToolBar();
     Layout->addWidget(m_toolPanel);
     m_toolbarTools = std::make_unique<TToolbarTools>(*this, *m_toolBar);
+    m_exportCommands = std::make_unique<TExportCommands>(*this, [](QWidget* Parent, const std::string& Title,
+                                                                   const std::string& Folder) {
+        return g_dialogs.PickFolder ? g_dialogs.PickFolder(Parent, Title, Folder)
+                                    : platformPickFolder(Parent, Title, Folder);
+    });
     setFixedHeight(sizeHint().height());
     m_model->SetDisplays(m_level1, m_level2, m_spectrum);
     qApp->installEventFilter(this);
@@ -189,6 +195,7 @@ TMainForm::~TMainForm() {
     // The slide windows show the arranger's lanes: they go first.
     m_slideTools.reset();
     m_toolbarTools.reset();
+    m_exportCommands.reset();
     // The rules stop the chain and let go of the arranger; the windows over
     // the arranger and the controller link go next; the rules, which own
     // the link, last.

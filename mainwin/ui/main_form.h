@@ -47,6 +47,7 @@ namespace mainwin {
 
 class TArrangerFormLink;
 class TCommentsPanel;
+class TExportCommands;
 class TProjectFiles;
 class TRecorderDialogs;
 class TSlideTools;
@@ -99,6 +100,8 @@ public:
     QAction& OptionsItem() const { return *m_optionsAction; }
     /// The slide tool windows' commands (Window and screen designer menus).
     TSlideTools& SlideTools() const { return *m_slideTools; }
+    /// The picture and wave commands and the curve button.
+    TExportCommands& ExportCommands() const { return *m_exportCommands; }
     QMenu& WindowMenu() const { return *m_windowMenu; }
     QMenu& ScreenDesignerMenu() const { return *m_screenMenu; }
     /// The recorder's dialogs (tests answer them themselves).
@@ -187,6 +190,7 @@ private:
     TRecorderDialogs* m_recorderDialogs = nullptr;
     std::unique_ptr<TSlideTools> m_slideTools;
     std::unique_ptr<TToolbarTools> m_toolbarTools;
+    std::unique_ptr<TExportCommands> m_exportCommands;
 
     QMenuBar* m_menuBar = nullptr;
     QWidget* m_toolPanel = nullptr;
