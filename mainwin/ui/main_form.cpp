@@ -23,6 +23,7 @@
 #include "mainwin/ui/recorder_launch.h"
 #include "mainwin/ui/recorder_qt_dialogs.h"
 #include "mainwin/ui/slide_tools.h"
+#include "mainwin/ui/window_layouts.h"
 #include "platform/wave_device.h"
 #include "show/language_texts.h"
 #include "show/settings.h"
@@ -201,6 +202,8 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->setSpacing(0);
     buildMenus();
+    m_windowLayouts = std::make_unique<TWindowLayouts>(
+        *m_model, *this, *m_slideTools, [this](const std::string& Text) { ShowMessage(Text, TMessageKind::Error); });
     Layout->setMenuBar(m_menuBar);
     buildToolBar();
     Layout->addWidget(m_toolPanel);
@@ -212,6 +215,7 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
 TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
     // The slide windows show the arranger's lanes: they go first.
+    m_windowLayouts.reset();
     m_slideTools.reset();
     // The rules stop the chain and let go of the arranger; the windows over
     // the arranger and the controller link go next; the rules, which own
@@ -460,6 +464,7 @@ TMainWindows TMainForm::CreateWindows(control::THardware& Hardware, arranger::TA
     m_document->OnProjectModified = [this](bool Modified) { m_model->SetProjectModified(Modified); };
     m_files = std::make_unique<TProjectFiles>(*m_document);
     m_slideTools->Attach(*m_arrangerForm);
+    m_windowLayouts->Attach(*m_arrangerForm, *m_hardwareWindow);
     return TMainWindows{m_arrangerLink.get(), m_files.get()};
 }
 
@@ -493,6 +498,26 @@ void TMainForm::CloseToolWindows() {
 
 void TMainForm::ProjectLoaded() {
     slides::TSlideWindows::RefreshAll();
+}
+
+void TMainForm::LoadLayoutFromCfg(const fs::path& ProjectName) {
+    m_windowLayouts->LoadLayoutFromCfg(ProjectName);
+}
+
+void TMainForm::LoadLayoutFromRegistry() {
+    m_windowLayouts->LoadLayoutFromRegistry();
+}
+
+void TMainForm::SaveLayoutToCfg(const fs::path& ProjectName) {
+    m_windowLayouts->SaveLayoutToCfg(ProjectName);
+}
+
+void TMainForm::SaveToolWindowSettings(platform::IniFile& Settings) {
+    m_windowLayouts->SaveToolWindowSettings(Settings);
+}
+
+void TMainForm::LoadToolWindowSettings(platform::IniFile& Settings) {
+    m_windowLayouts->LoadToolWindowSettings(Settings);
 }
 
 void TMainForm::BringToFront() {

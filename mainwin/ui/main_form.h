@@ -49,6 +49,7 @@ class TArrangerFormLink;
 class TProjectFiles;
 class TRecorderDialogs;
 class TSlideTools;
+class TWindowLayouts;
 
 /// The dialogs of the main window; each defaults to the platform's.
 struct TMainDialogs {
@@ -90,6 +91,8 @@ public:
     QAction& OptionsItem() const { return *m_optionsAction; }
     /// The slide tool windows' commands (Window and screen designer menus).
     TSlideTools& SlideTools() const { return *m_slideTools; }
+    /// The window layouts and the show-or-close operations.
+    TWindowLayouts& WindowLayouts() const { return *m_windowLayouts; }
     QMenu& WindowMenu() const { return *m_windowMenu; }
     QMenu& ScreenDesignerMenu() const { return *m_screenMenu; }
     /// The recorder's dialogs (tests answer them themselves).
@@ -117,6 +120,11 @@ public:
     void ShowMainWindow() override;
     void CloseToolWindows() override;
     void ProjectLoaded() override;
+    void LoadLayoutFromCfg(const std::filesystem::path& ProjectName) override;
+    void LoadLayoutFromRegistry() override;
+    void SaveLayoutToCfg(const std::filesystem::path& ProjectName) override;
+    void SaveToolWindowSettings(platform::IniFile& Settings) override;
+    void LoadToolWindowSettings(platform::IniFile& Settings) override;
     void BringToFront() override;
     void LockControls(bool Rendering) override;
     void UnlockControls() override;
@@ -171,6 +179,7 @@ private:
     std::unique_ptr<TRecorderDialogs> m_ownRecorderDialogs;
     TRecorderDialogs* m_recorderDialogs = nullptr;
     std::unique_ptr<TSlideTools> m_slideTools;
+    std::unique_ptr<TWindowLayouts> m_windowLayouts;
 
     QMenuBar* m_menuBar = nullptr;
     QWidget* m_toolPanel = nullptr;
