@@ -95,6 +95,27 @@ TEST_F(MainFormTest, IsAToolBarOfFixedHeightWithoutMaximiseAndMakesTheProgramsWi
     EXPECT_EQ(Form->TimeLabel().Value(), 61500);
 }
 
+TEST_F(MainFormTest, EveryMenuItemAndToolButtonCarriesItsLanguageText) {
+    const auto Text = [](int32_t Number) { return QString::fromStdString(show::LLStr(Number)); };
+    const std::pair<const char*, int32_t> Items[] = {
+        {"NeuesStandardProjekt", 43}, {"MenuOpen427", 407}, {"LoadBlockat", 383}, {"ExportQNO", 423},
+        {"KlbToKlcFiles", 372},       {"MemFuncs", 348},    {"Layout5", 336},     {"UserLayout", 68},
+        {"MarkerListe", 265},         {"HelpHowToUseItem", 79}};
+    for (const auto& [Name, Number] : Items) {
+        EXPECT_FALSE(Text(Number).isEmpty()) << Number;
+        EXPECT_EQ(Form->MenuItem(Name).text(), Text(Number)) << Name;
+    }
+    EXPECT_EQ(Form->Menu("BlockMenu").title(), Text(385));
+    EXPECT_EQ(Form->Menu("ProjectExportMenu").title(), Text(50));
+    EXPECT_EQ(Form->MenuItem("TOLPSURN1").text(), "TOLP/SURN");
+    EXPECT_FALSE(Form->Menu("EditMenu").menuAction()->isVisible());
+    const std::pair<const char*, int32_t> Hints[] = {
+        {"btnEditMode", 93}, {"BtnKurve", 97}, {"BtnSelectToEnd", 345}, {"ZoomOutBtn", 405}, {"MemButton", 348}};
+    for (const auto& [Name, Number] : Hints)
+        EXPECT_EQ(Form->ToolButton(Name).toolTip(), Text(Number)) << Name;
+    EXPECT_THROW(Form->MenuItem("NoSuchItem"), std::out_of_range);
+}
+
 TEST_F(MainFormTest, TheStartButtonPlaysAndLocksAndSpaceStops) {
     Form->BtnStart().Click();
     EXPECT_TRUE(Form->Model().Playing());

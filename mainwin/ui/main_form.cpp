@@ -45,6 +45,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 namespace mainwin {
 namespace fs = std::filesystem;
 
@@ -234,32 +236,130 @@ TMainForm::~TMainForm() {
     m_model.reset();
 }
 
+namespace {
+
+QMenu* subMenu(QMenu* Parent, const char* Name) {
+    QMenu* Menu = Parent->addMenu(QString());
+    Menu->setObjectName(Name);
+    return Menu;
+}
+
+QMenu* barMenu(QMenuBar* Bar, const char* Name) {
+    QMenu* Menu = Bar->addMenu(QString());
+    Menu->setObjectName(Name);
+    return Menu;
+}
+
+/// A menu item; one without a handler does nothing until a command unit
+/// connects to it.
+QAction* menuItem(QMenu* Menu, const char* Name, std::function<void()> Click = {}) {
+    QAction* Item = Menu->addAction(QString());
+    Item->setObjectName(Name);
+    if (Click)
+        QObject::connect(Item, &QAction::triggered, Menu, std::move(Click));
+    return Item;
+}
+
+// Menu and item captions by object name; the rest of the Window menu's
+// items set their own.
+constexpr std::pair<const char*, int32_t> MenuCaptions[] = {
+    {"FileMenu", 36}, {"OptionsMenu", 37}, {"MarkerMenu", 38}, {"LayoutMenu", 39}, {"WindowMenu", 40},
+    {"HelpMenu", 41}, {"FileNewItem", 42}, {"NeuesStandardProjekt", 43}, {"FileOpenItem", 44},
+    {"FileSaveItem", 45}, {"FileSaveAsItem", 46}, {"MemFuncs", 348}, {"ImportItem", 48}, {"ExportItem", 49},
+    {"ExportQNO", 423}, {"ProjectExportMenu", 50}, {"FileExitItem", 51}, {"BitmapsExportItem", 52},
+    {"WaveExportItem", 53}, {"BitmapDeleteItem", 54}, {"AllExportItem", 55}, {"Einstellungen", 56},
+    {"MergeMenu", 57}, {"MergeAll", 58}, {"MergeSelectNoCue", 59}, {"MergeMarkersItem", 60},
+    {"MergetoAVI", 277}, {"MarkerFindItem", 61}, {"MarkerAddItem", 62}, {"Layout1", 63}, {"Layout2", 64},
+    {"Layout3", 65}, {"Layout4", 66}, {"Layout5", 336}, {"SaveLayout", 67}, {"UserLayout", 68},
+    {"WindowStatus", 69}, {"WindowSpeedButtons", 72}, {"WindowAudioControl", 73}, {"WindowDisplay", 74},
+    {"WindowSpectrum", 75}, {"MarkerListe", 265}, {"HelpContentsItem", 77}, {"HelpSearchItem", 78},
+    {"HelpHowToUseItem", 79}, {"HelpAboutItem", 80}, {"LeinwandLayout", 375}, {"ScreenDesigner", 371},
+    {"KlbToKlcFiles", 372}, {"LoadBlock1", 382}, {"LoadBlockat", 383}, {"SaveBlockMenu", 384},
+    {"BlockMenu", 385}, {"MenuOpen427", 407}};
+
+// Tool-button hints by object name.
+constexpr std::pair<const char*, int32_t> ButtonHints[] = {
+    {"OpenBtn", 90},         {"SaveBtn", 91},     {"BtnNew", 92},         {"btnEditMode", 93},
+    {"BtnMagnet", 94},       {"BtnGrid", 95},     {"BtnOption", 96},      {"BtnKurve", 97},
+    {"BtnFindMarker", 98},   {"InfoBtn", 99},     {"ExitBtn", 100},       {"PeakButton", 101},
+    {"ZeroButton", 102},     {"BtnSync", 103},    {"BtnStart", 104},      {"BtnStop", 105},
+    {"BtnRecord", 106},      {"btnCDCopy", 307},  {"BtnSelectToEnd", 345}, {"BtnPrint", 406},
+    {"ZoomInBtn", 404},      {"ZoomOutBtn", 405}, {"MemButton", 348}};
+
+} // namespace
+
 void TMainForm::buildMenus() {
     m_menuBar = new QMenuBar(this);
     m_menuBar->setObjectName("MainMenu");
-    m_fileMenu = m_menuBar->addMenu(QString());
-    m_newAction = m_fileMenu->addAction(QString(), [this] { guarded([this] { m_model->FileNew(); }); });
-    m_openAction = m_fileMenu->addAction(QString(), [this] { guarded([this] { m_model->FileOpen(); }); });
-    m_saveAction = m_fileMenu->addAction(QString(), [this] { guarded([this] { m_model->FileSave(); }); });
-    m_saveAsAction = m_fileMenu->addAction(QString(), [this] { guarded([this] { m_model->FileSaveAs(); }); });
+    m_fileMenu = barMenu(m_menuBar, "FileMenu");
+    m_newAction = menuItem(m_fileMenu, "FileNewItem", [this] { guarded([this] { m_model->FileNew(); }); });
+    menuItem(m_fileMenu, "NeuesStandardProjekt");
+    m_openAction = menuItem(m_fileMenu, "FileOpenItem", [this] { guarded([this] { m_model->FileOpen(); }); });
+    menuItem(m_fileMenu, "MenuOpen427");
+    m_saveAction = menuItem(m_fileMenu, "FileSaveItem", [this] { guarded([this] { m_model->FileSave(); }); });
+    m_saveAsAction =
+        menuItem(m_fileMenu, "FileSaveAsItem", [this] { guarded([this] { m_model->FileSaveAs(); }); });
     m_fileMenu->addSeparator();
-    m_mixdownMenu = m_fileMenu->addMenu(QString());
-    m_mixdownMenu->setObjectName("MergeMenu");
-    m_mergeAllAction = m_mixdownMenu->addAction(
-        QString(), [this] { guarded([this] { m_model->Mixdowns().MergeAllClick(); }); });
-    m_mergeSelectionAction = m_mixdownMenu->addAction(
-        QString(), [this] { guarded([this] { m_model->Mixdowns().MergeSelectNoCueClick(); }); });
-    m_mergeMarkersAction = m_mixdownMenu->addAction(
-        QString(), [this] { guarded([this] { m_model->Mixdowns().MergeMarkersItemClick(); }); });
-    m_mergeAviAction = m_mixdownMenu->addAction(
-        QString(), [this] { guarded([this] { m_model->Mixdowns().MergetoAVIClick(); }); });
+    QMenu* Blocks = subMenu(m_fileMenu, "BlockMenu");
+    menuItem(Blocks, "LoadBlock1");
+    menuItem(Blocks, "LoadBlockat");
+    menuItem(Blocks, "SaveBlockMenu");
     m_fileMenu->addSeparator();
-    m_exitAction = m_fileMenu->addAction(QString(), [this] { close(); });
-    m_optionsMenu = m_menuBar->addMenu(QString());
-    m_optionsAction = m_optionsMenu->addAction(QString(), [this] { btnOptionClick(); });
-    m_optionsAction->setObjectName("Einstellungen");
-    m_windowMenu = m_menuBar->addMenu(QString());
-    m_statusWindowAction = m_windowMenu->addAction(QString(), [this] {
+    menuItem(m_fileMenu, "ImportItem");
+    menuItem(m_fileMenu, "ExportItem");
+    menuItem(m_fileMenu, "ExportQNO");
+    QMenu* ProjectExport = subMenu(m_fileMenu, "ProjectExportMenu");
+    menuItem(ProjectExport, "BitmapsExportItem");
+    menuItem(ProjectExport, "WaveExportItem");
+    menuItem(ProjectExport, "AllExportItem");
+    ProjectExport->addSeparator();
+    menuItem(ProjectExport, "BitmapDeleteItem");
+    menuItem(ProjectExport, "KlbToKlcFiles");
+    m_fileMenu->addSeparator();
+    menuItem(m_fileMenu, "MemFuncs");
+    // The players' name; no language text carries it.
+    menuItem(m_fileMenu, "TOLPSURN1")->setText("TOLP/SURN");
+    m_fileMenu->addSeparator();
+    m_mixdownMenu = subMenu(m_fileMenu, "MergeMenu");
+    m_mergeAllAction =
+        menuItem(m_mixdownMenu, "MergeAll", [this] { guarded([this] { m_model->Mixdowns().MergeAllClick(); }); });
+    m_mergeSelectionAction = menuItem(m_mixdownMenu, "MergeSelectNoCue", [this] {
+        guarded([this] { m_model->Mixdowns().MergeSelectNoCueClick(); });
+    });
+    m_mergeMarkersAction = menuItem(m_mixdownMenu, "MergeMarkersItem", [this] {
+        guarded([this] { m_model->Mixdowns().MergeMarkersItemClick(); });
+    });
+    m_mergeAviAction = menuItem(m_mixdownMenu, "MergetoAVI",
+                                [this] { guarded([this] { m_model->Mixdowns().MergetoAVIClick(); }); });
+    m_fileMenu->addSeparator();
+    m_exitAction = menuItem(m_fileMenu, "FileExitItem", [this] { close(); });
+
+    // Kept from the old tool bar's menu; its commands do nothing.
+    QMenu* Edit = barMenu(m_menuBar, "EditMenu");
+    for (const char* Name : {"Undo", "Cut", "Copy", "Paste"})
+        menuItem(Edit, Name)->setText(Name);
+    Edit->menuAction()->setVisible(false);
+
+    m_optionsMenu = barMenu(m_menuBar, "OptionsMenu");
+    m_optionsAction = menuItem(m_optionsMenu, "Einstellungen", [this] { btnOptionClick(); });
+
+    QMenu* Marker = barMenu(m_menuBar, "MarkerMenu");
+    menuItem(Marker, "MarkerFindItem");
+    menuItem(Marker, "MarkerAddItem");
+
+    QMenu* Layout = barMenu(m_menuBar, "LayoutMenu");
+    for (const char* Name : {"Layout1", "Layout2", "Layout3", "Layout4", "Layout5"})
+        menuItem(Layout, Name);
+    Layout->addSeparator();
+    menuItem(Layout, "SaveLayout");
+    menuItem(Layout, "UserLayout");
+
+    m_screenMenu = barMenu(m_menuBar, "ScreenDesigner");
+    m_screenLayoutAction =
+        menuItem(m_screenMenu, "LeinwandLayout", [this] { m_slideTools->MenuScreenDesignerClick(); });
+
+    m_windowMenu = barMenu(m_menuBar, "WindowMenu");
+    m_statusWindowAction = menuItem(m_windowMenu, "WindowStatus", [this] {
         if (m_hardwareWindow) {
             m_hardwareWindow->setVisible(!m_hardwareWindow->isVisible());
             m_model->SetProjectModified();
@@ -268,14 +368,42 @@ void TMainForm::buildMenus() {
     m_statusWindowAction->setCheckable(true);
     connect(m_windowMenu, &QMenu::aboutToShow, this,
             [this] { m_statusWindowAction->setChecked(m_hardwareWindow && m_hardwareWindow->isVisible()); });
+    for (const char* Name :
+         {"WindowSpeedButtons", "WindowAudioControl", "WindowDisplay", "WindowSpectrum", "WindowComments"})
+        menuItem(m_windowMenu, Name)->setCheckable(true);
+    // No language text names the comment panel.
+    MenuItem("WindowComments").setText("Comments");
+    m_windowMenu->addSeparator();
     m_slideTools = std::make_unique<TSlideTools>(*m_model, this, m_windowMenu);
-    m_screenMenu = new QMenu(m_menuBar);
-    m_screenMenu->setObjectName("ScreenDesigner");
-    m_menuBar->insertMenu(m_windowMenu->menuAction(), m_screenMenu);
-    m_screenLayoutAction = m_screenMenu->addAction(QString(), [this] { m_slideTools->MenuScreenDesignerClick(); });
-    m_screenLayoutAction->setObjectName("LeinwandLayout");
-    m_helpMenu = m_menuBar->addMenu(QString());
-    m_infoAction = m_helpMenu->addAction(QString(), [this] { helpAbout(); });
+    menuItem(m_windowMenu, "MarkerListe")->setCheckable(true);
+
+    m_helpMenu = barMenu(m_menuBar, "HelpMenu");
+    menuItem(m_helpMenu, "HelpContentsItem");
+    menuItem(m_helpMenu, "HelpSearchItem");
+    menuItem(m_helpMenu, "HelpHowToUseItem");
+    m_helpMenu->addSeparator();
+    m_infoAction = menuItem(m_helpMenu, "HelpAboutItem", [this] { helpAbout(); });
+}
+
+QAction& TMainForm::MenuItem(const char* ObjectName) const {
+    auto* Item = findChild<QAction*>(QLatin1String(ObjectName));
+    if (!Item)
+        throw std::out_of_range(std::string("no menu item ") + ObjectName);
+    return *Item;
+}
+
+QMenu& TMainForm::Menu(const char* ObjectName) const {
+    auto* Found = findChild<QMenu*>(QLatin1String(ObjectName));
+    if (!Found)
+        throw std::out_of_range(std::string("no menu ") + ObjectName);
+    return *Found;
+}
+
+engine::TMMSpeedButton& TMainForm::ToolButton(const char* ObjectName) const {
+    auto* Button = findChild<engine::TMMSpeedButton*>(QLatin1String(ObjectName));
+    if (!Button)
+        throw std::out_of_range(std::string("no tool button ") + ObjectName);
+    return *Button;
 }
 
 void TMainForm::buildToolBar() {
@@ -315,7 +443,21 @@ QWidget* TMainForm::buildSpeedPanel() {
     m_btnSave->OnClick = [this](engine::TMMSpeedButton*) { guarded([this] { m_model->FileSave(); }); };
     m_btnInfo->OnClick = [this](engine::TMMSpeedButton*) { helpAbout(); };
     m_btnExit->OnClick = [this](engine::TMMSpeedButton*) { close(); };
-    for (QWidget* B : {m_btnOpen, m_btnNew, m_btnSave, m_btnOption, m_btnPrint, m_btnInfo, m_btnExit})
+    // Wired by the command units; shown down by their state.
+    auto* EditMode = button(P, "btnEditMode", "Edit");
+    auto* Magnet = button(P, "BtnMagnet", "Snap");
+    auto* Grid = button(P, "BtnGrid", "Grid");
+    int32_t Group = 4;
+    for (engine::TMMSpeedButton* Toggle : {EditMode, Magnet, Grid}) {
+        Toggle->SetGroupIndex(Group++);
+        Toggle->SetAllowAllUp(true);
+    }
+    auto* Curve = button(P, "BtnKurve", "Curve");
+    auto* FindMarker = button(P, "BtnFindMarker", "Find");
+    auto* Memory = button(P, "MemButton", "Mem");
+    for (QWidget* B : std::initializer_list<QWidget*>{m_btnOpen, m_btnNew, m_btnSave, m_btnOption, m_btnPrint,
+                                                      EditMode, Magnet, Grid, Curve, FindMarker, Memory,
+                                                      m_btnInfo, m_btnExit})
         P->layout()->addWidget(B);
     return P;
 }
@@ -380,9 +522,17 @@ QWidget* TMainForm::buildDisplayPanel() {
     m_tcLabel = new QLabel("TC", LevelPanel);
     m_tcLabel->setObjectName("TCLabel");
     m_tcLabel->hide();
+    auto* SelectToEnd = button(LevelPanel, "BtnSelectToEnd", "|-->", 40);
+    auto* ZoomIn = button(LevelPanel, "ZoomInBtn", "+", 20);
+    auto* ZoomOut = button(LevelPanel, "ZoomOutBtn", QString::fromUtf8("\u2212"), 20);
+    for (engine::TMMSpeedButton* B : {SelectToEnd, ZoomIn, ZoomOut})
+        B->setFixedHeight(20);
     Row->addWidget(m_timeLabel);
     Row->addWidget(m_peakButton);
     Row->addWidget(m_zeroButton);
+    Row->addWidget(SelectToEnd);
+    Row->addWidget(ZoomIn);
+    Row->addWidget(ZoomOut);
     Row->addWidget(m_tcLabel);
     Grid->addLayout(Row);
     m_panelLevel = new QWidget(LevelPanel);
@@ -417,32 +567,15 @@ bool TMainForm::FormCreate(const std::vector<std::string>& Arguments) {
 }
 
 void TMainForm::LocalizeCaptions() {
-    m_fileMenu->setTitle(text(36));
-    m_windowMenu->setTitle(text(40));
-    m_helpMenu->setTitle(text(41));
-    m_newAction->setText(text(42));
-    m_openAction->setText(text(44));
-    m_saveAction->setText(text(45));
-    m_saveAsAction->setText(text(46));
-    m_exitAction->setText(text(51));
-    m_mixdownMenu->setTitle(text(57));
-    m_mergeAllAction->setText(text(58));
-    m_mergeSelectionAction->setText(text(59));
-    m_mergeMarkersAction->setText(text(60));
-    m_mergeAviAction->setText(text(277));
-    m_statusWindowAction->setText(text(69));
-    m_infoAction->setText(text(80));
-    m_optionsMenu->setTitle(text(37));
-    m_optionsAction->setText(text(56));
-    m_screenMenu->setTitle(text(371));
-    m_screenLayoutAction->setText(text(375));
+    for (const auto& [Name, Number] : MenuCaptions) {
+        if (auto* Item = findChild<QAction*>(QLatin1String(Name)))
+            Item->setText(text(Number));
+        else
+            Menu(Name).setTitle(text(Number));
+    }
     m_slideTools->LocalizeCaptions();
-    const std::pair<QWidget*, int32_t> Hints[] = {
-        {m_btnOpen, 90},    {m_btnSave, 91},   {m_btnNew, 92},     {m_btnInfo, 99},   {m_btnExit, 100},
-        {m_peakButton, 101}, {m_zeroButton, 102}, {m_btnSync, 103}, {m_btnStart, 104}, {m_btnStop, 105},
-        {m_btnRecord, 106}, {m_btnCDCopy, 307}, {m_btnPrint, 406}, {m_btnOption, 96}};
-    for (const auto& [Control, Number] : Hints)
-        Control->setToolTip(text(Number));
+    for (const auto& [Name, Number] : ButtonHints)
+        ToolButton(Name).setToolTip(text(Number));
 }
 
 int32_t TMainForm::ScreenColorDepth() const {

@@ -87,6 +87,12 @@ public:
     engine::TMMSpeedButton& BtnRecord() const { return *m_btnRecord; }
     engine::TMMSpeedButton& BtnPrint() const { return *m_btnPrint; }
     engine::TMMSpeedButton& BtnOption() const { return *m_btnOption; }
+    /// A menu item, a menu or a tool button by its object name (the names
+    /// the command units and tests use); std::out_of_range for a name the
+    /// window does not have.
+    QAction& MenuItem(const char* ObjectName) const;
+    QMenu& Menu(const char* ObjectName) const;
+    engine::TMMSpeedButton& ToolButton(const char* ObjectName) const;
     /// The options menu's "Einstellungen" item.
     QAction& OptionsItem() const { return *m_optionsAction; }
     /// The slide tool windows' commands (Window and screen designer menus).

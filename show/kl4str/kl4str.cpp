@@ -329,6 +329,7 @@ constexpr TText Texts[] = {
     {333, "Burst"},
     {334, "Sector sync"},
     {335, "CD player"},
+    {336, "Layout V"},
     {337, "Track"},
     {338, "Play"},
     {339, "Pause"},
