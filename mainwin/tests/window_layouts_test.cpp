@@ -367,4 +367,39 @@ TEST_F(WindowLayoutsTest, ShowOrCloseOperationsRememberTheirPlacesWhileTheWindow
     expectEveryWindowOnScreen();
 }
 
+TEST_F(WindowLayoutsTest, TheLayoutAndWindowMenusReachTheLayouts) {
+    create();
+    Form->MenuItem("Layout1").trigger();
+    settle();
+    EXPECT_FALSE(open(slides::TrayForm));
+    Form->MenuItem("Layout2").trigger();
+    EXPECT_TRUE(open(slides::TrayForm));
+    EXPECT_FALSE(open(slides::VirtualScreen));
+    Form->MenuItem("Layout3").trigger();
+    EXPECT_TRUE(open(slides::VirtualScreen));
+    Form->MenuItem("Layout4").trigger();
+    EXPECT_TRUE(open(slides::DiaPultForm));
+    EXPECT_FALSE(open(slides::TrayTitleForm));
+    Form->MenuItem("SaveLayout").trigger(); // layout IV is the standard now
+    Form->MenuItem("Layout5").trigger();
+    EXPECT_TRUE(open(slides::TrayTitleForm));
+    Form->MenuItem("UserLayout").trigger();
+    settle();
+    EXPECT_FALSE(open(slides::TrayTitleForm));
+    EXPECT_TRUE(open(slides::DiaPultForm));
+
+    QAction& Item = Form->MenuItem("MarkerListe");
+    Form->Model().ProjectModified = false;
+    Item.trigger();
+    EXPECT_TRUE(open(markerList()));
+    EXPECT_TRUE(Form->Model().ProjectModified);
+    emit Form->Menu("WindowMenu").aboutToShow();
+    EXPECT_TRUE(Item.isChecked());
+    Item.trigger();
+    settle();
+    EXPECT_FALSE(open(markerList()));
+    emit Form->Menu("WindowMenu").aboutToShow();
+    EXPECT_FALSE(Item.isChecked());
+}
+
 } // namespace

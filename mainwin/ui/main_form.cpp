@@ -206,6 +206,7 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
     buildMenus();
     m_windowLayouts = std::make_unique<TWindowLayouts>(
         *m_model, *this, *m_slideTools, [this](const std::string& Text) { ShowMessage(Text, TMessageKind::Error); });
+    m_windowLayouts->ConnectMenus([this](const char* Name) -> QAction& { return MenuItem(Name); }, *m_windowMenu);
     Layout->setMenuBar(m_menuBar);
     buildToolBar();
     Layout->addWidget(m_toolPanel);

@@ -21,6 +21,8 @@
 
 #include "platform/ini_file.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QWidget>
 
 #include <algorithm>
@@ -90,6 +92,19 @@ TWindowLayouts::TWindowLayouts(TMainModel& Model, QWidget& MainWindow, TSlideToo
 void TWindowLayouts::Attach(arranger::TArrangerForm& Arranger, QWidget& StatusWindow) {
     m_arranger = &Arranger;
     m_status = &StatusWindow;
+}
+
+void TWindowLayouts::ConnectMenus(const std::function<QAction&(const char* Name)>& Item, QMenu& WindowMenu) {
+    const std::pair<const char*, void (TWindowLayouts::*)()> Commands[] = {
+        {"Layout1", &TWindowLayouts::Layout1Click},     {"Layout2", &TWindowLayouts::Layout2Click},
+        {"Layout3", &TWindowLayouts::Layout3Click},     {"Layout4", &TWindowLayouts::Layout4Click},
+        {"Layout5", &TWindowLayouts::Layout5Click},     {"SaveLayout", &TWindowLayouts::SaveLayoutClick},
+        {"UserLayout", &TWindowLayouts::UserLayoutClick}, {"MarkerListe", &TWindowLayouts::MarkerListeClick}};
+    for (const auto& [Name, Command] : Commands)
+        QObject::connect(&Item(Name), &QAction::triggered, &m_main, [this, Command] { (this->*Command)(); });
+    QAction* MarkerListItem = &Item("MarkerListe");
+    QObject::connect(&WindowMenu, &QMenu::aboutToShow, &m_main,
+                     [this, MarkerListItem] { MarkerListItem->setChecked(MarkerListOpen()); });
 }
 
 QSize TWindowLayouts::ScreenSize() {

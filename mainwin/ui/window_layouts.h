@@ -26,6 +26,8 @@
 #include <functional>
 #include <string>
 
+class QAction;
+class QMenu;
 class QWidget;
 
 namespace arranger {
@@ -51,6 +53,10 @@ public:
 
     /// The arranger and the controller's status window, once they exist.
     void Attach(arranger::TArrangerForm& Arranger, QWidget& StatusWindow);
+    /// The Layout menu's items (Layout1..Layout5, SaveLayout, UserLayout)
+    /// and the Window menu's marker list item (MarkerListe, ticked while
+    /// the list is open), found by their names.
+    void ConnectMenus(const std::function<QAction&(const char* Name)>& Item, QMenu& WindowMenu);
 
     // --- Show or close ------------------------------------------------------------
 
