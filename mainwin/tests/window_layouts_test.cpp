@@ -402,4 +402,14 @@ TEST_F(WindowLayoutsTest, TheLayoutAndWindowMenusReachTheLayouts) {
     EXPECT_FALSE(Item.isChecked());
 }
 
+TEST_F(WindowLayoutsTest, AProjectWithoutSettingsFileOpensAtTheArrangersDefaults) {
+    create();
+    arrangerForm().Model().LocateTo(12345);
+    ASSERT_TRUE(Form->Model().SaveProject(project()));
+    fs::remove(cfg());
+    Form->Model().LoadProject(project());
+    settle();
+    EXPECT_EQ(arrangerForm().Model().Locator(), 0) << "not where the project before stood";
+}
+
 } // namespace
