@@ -360,7 +360,10 @@ TEST_F(WindowLayoutsTest, ShowOrCloseOperationsRememberTheirPlacesWhileTheWindow
     ASSERT_TRUE(open(slides::VirtualScreen));
     EXPECT_EQ(slides::VirtualScreen->pos(), QPoint(210, 260));
 
-    // The main window stays on the screen whatever it is given.
+    // The main window stays on the screen whatever it is given, and takes
+    // a width narrower than its tool bar's panels.
+    L.SetPlacement(20, 30, 500);
+    EXPECT_EQ(Form->frameGeometry(), QRect(20, 30, 500, Form->frameGeometry().height()));
     L.SetPlacement(-50, 100000, 100000);
     EXPECT_EQ(Form->frameGeometry().topLeft(), QPoint(0, screen().height() - Form->frameGeometry().height()));
     EXPECT_EQ(Form->frameGeometry().width(), screen().width());

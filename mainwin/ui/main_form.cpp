@@ -203,6 +203,9 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->setSpacing(0);
+    // The layouts give it any width up to the screen's; the tool bar is cut
+    // where it is narrower than its panels.
+    Layout->setSizeConstraint(QLayout::SetNoConstraint);
     buildMenus();
     m_windowLayouts = std::make_unique<TWindowLayouts>(
         *m_model, *this, *m_slideTools, [this](const std::string& Text) { ShowMessage(Text, TMessageKind::Error); });
