@@ -8,6 +8,7 @@
 #include "mainwin/ui/window_layouts.h"
 
 #include "mainwin/layout_store.h"
+#include "mainwin/testing/hostile_layout_cfg.h"
 #include "mainwin/ui/main_form.h"
 #include "mainwin/ui/slide_tools.h"
 
@@ -271,24 +272,7 @@ TEST_F(WindowLayoutsTest, AProjectKeepsItsLayoutAndTrayRowsInItsSettingsFile) {
 
 TEST_F(WindowLayoutsTest, AHostileSettingsFileOpensWithTheDefaultLaneOrderAndEveryWindowOnScreen) {
     create();
-    std::string Text = "[Environment]\r\nLayoutValid=1\r\n";
-    for (int i = 0; i < LaneRowCount; ++i) {
-        char Section[32];
-        std::snprintf(Section, sizeof Section, "[Track%2.2X]\r\n", i);
-        // Lane 9 shown twice and lane 10 never.
-        Text += std::string(Section) + "Active=" + (i % 2 ? "1" : "0") + "\r\nNumber=" + std::to_string(i == 10 ? 9 : i) +
-                "\r\n";
-    }
-    Text += "[MainWindow]\r\nLeft=-7000\r\nTop=99999\r\nWidth=2147483647\r\n"
-            "[FindMarkerWindow]\r\nLeft=2147483000\r\nTop=-2147483648\r\nWidth=2147483647\r\nHeight=-5\r\nVisible=1\r\n"
-            "[TitleEditor]\r\nLeft=5000\r\nTop=5000\r\nWidth=90\r\nHeight=90\r\nVisible=1\r\n"
-            "[StatusWindow]\r\nValid=1\r\nLeft=-100\r\nTop=900\r\nWidth=30000\r\nHeight=88\r\nVisible=1\r\n"
-            "[CutterWindow]\r\nLeft=0\r\nTop=0\r\nWidth=0x7FFFFFFF\r\nHeight=$FFFFFFFF\r\n"
-            "[ArrangerWindow]\r\nLeft=-1\r\nTop=800\r\nWidth=-20\r\nVisibleTracks=1000\r\n"
-            "[TrayEditor]\r\nLeft=1020\r\nTop=767\r\nWidth=50\r\nRows=-3\r\nVisible=1\r\n"
-            "[SlideSorter]\r\nLeft=abc\r\nTop=10\r\nWidth=4000\r\nHeight=160\r\nVisible=1\r\n"
-            "[VirtualScreenWindow]\r\nLeft=-2147483648\r\nTop=2147483647\r\nVisible=1\r\n";
-    std::ofstream(cfg(), std::ios::binary) << Text;
+    std::ofstream(cfg(), std::ios::binary) << mainwin::testing::HostileLayoutCfg();
     Form->Model().LoadProject(project());
     settle();
     EXPECT_EQ(layouts().CurrentLayout().LaneRows, DefaultLaneRows());

@@ -164,36 +164,41 @@ void TWindowLayouts::ShowVirtualScreen(bool Show, int32_t Left, int32_t Top) {
     }
 }
 
-void TWindowLayouts::ShowTitleEditor(bool Show, const TRect& Rect) {
+namespace {
+
+/// The title editor's and the light table's show or close: with Show the
+/// rectangle is remembered, an open window takes it, a closed one opens
+/// (placing itself at the remembered rectangle).
+template <class TWindow>
+void showOrCloseAtRect(bool Show, const TRect& Rect, TRect& Remembered, TWindow*& Window,
+                       const std::function<void()>& Open) {
     if (Show)
-        slides::TitleEditorRect = Rect;
-    if (isOpen(slides::TrayTitleForm)) {
+        Remembered = Rect;
+    if (isOpen(Window)) {
         if (Show)
-            placeBounds(*slides::TrayTitleForm, Rect);
+            placeBounds(*Window, Rect);
         else
-            slides::TrayTitleForm->close();
-    } else if (Show && m_tools.Windows()) {
-        dropClosed(slides::TrayTitleForm);
-        m_tools.Windows()->ShowOrCloseTitleEditor();
-        if (slides::TrayTitleForm)
-            keepOnScreen(*slides::TrayTitleForm);
+            Window->close();
+    } else if (Show) {
+        dropClosed(Window);
+        Open();
+        if (Window)
+            keepOnScreen(*Window);
     }
 }
 
+} // namespace
+
+void TWindowLayouts::ShowTitleEditor(bool Show, const TRect& Rect) {
+    if (slides::TSlideWindows* Windows = m_tools.Windows())
+        showOrCloseAtRect(Show, Rect, slides::TitleEditorRect, slides::TrayTitleForm,
+                          [Windows] { Windows->ShowOrCloseTitleEditor(); });
+}
+
 void TWindowLayouts::ShowLightTable(bool Show, const TRect& Rect) {
-    if (Show)
-        slides::LightTableRect = Rect;
-    if (isOpen(slides::DiaPultForm)) {
-        if (Show)
-            placeBounds(*slides::DiaPultForm, Rect);
-        else
-            slides::DiaPultForm->close();
-    } else if (Show && m_tools.Windows()) {
-        dropClosed(slides::DiaPultForm);
-        m_tools.Windows()->ShowOrCloseLightTable();
-        if (slides::DiaPultForm)
-            keepOnScreen(*slides::DiaPultForm);
-    }
+    if (slides::TSlideWindows* Windows = m_tools.Windows())
+        showOrCloseAtRect(Show, Rect, slides::LightTableRect, slides::DiaPultForm,
+                          [Windows] { Windows->ShowOrCloseLightTable(); });
 }
 
 void TWindowLayouts::ShowMarkerList(bool Show, const TRect& Rect) {
