@@ -4,10 +4,13 @@
 //   kaleon --sound-devices  the wave output devices, one a line (none: no card)
 // SIGTERM and SIGINT close the main window as its close button does.
 // Without a display (and no Qt platform chosen) it says so and ends with 1.
+// On a Wayland desktop that offers X11 it shows its windows on X11, where
+// the window layouts can place them.
 
 #include "control/quinta/quinta.h"
 #include "engine/acm_converter.h"
 #include "engine/ui/mm_cursors.h"
+#include "mainwin/display_platform.h"
 #include "mainwin/main_model.h"
 #include "mainwin/single_instance.h"
 #include "mainwin/ui/main_form.h"
@@ -27,6 +30,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -60,16 +64,27 @@ int printSoundDevices() {
     return 0;
 }
 
+std::string env(const char* Name) {
+    const char* Value = std::getenv(Name);
+    return Value ? Value : "";
+}
+
 bool set(const char* Name) {
     const char* Value = std::getenv(Name);
     return Value && *Value;
 }
 
-/// Whether Qt has somewhere to show the windows; without, it would abort.
-bool displayReachable(int argc, char** argv) {
+bool platformArgument(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "-platform")
-            return true; // Qt's own choice; it says what is wrong
+            return true;
+    return false;
+}
+
+/// Whether Qt has somewhere to show the windows; without, it would abort.
+bool displayReachable(int argc, char** argv) {
+    if (platformArgument(argc, argv))
+        return true; // Qt's own choice; it says what is wrong
     const char* Session = std::getenv("XDG_SESSION_TYPE");
     return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY") ||
            (Session && std::string(Session) == "wayland");
@@ -89,6 +104,11 @@ int main(int argc, char** argv) {
                              "QT_QPA_PLATFORM=offscreen runs it without one)\n");
         return 1;
     }
+
+    // The layouts place the windows, which Wayland does not let a program
+    // do: on a Wayland desktop with X11 beside it, the windows go to X11.
+    if (const std::optional<std::string> Platform = mainwin::PreferredPlatform(env, platformArgument(argc, argv)))
+        ::setenv("QT_QPA_PLATFORM", Platform->c_str(), 1);
 
     QApplication App(argc, argv);
     QApplication::setApplicationDisplayName(QString(mainwin::ApplicationTitle));

@@ -1112,11 +1112,9 @@ bool TMainModel::writeProject(const fs::path& Name, bool AutoSave, fs::path* Wri
 void TMainModel::LoadWindowSettings(const fs::path& ProjectName) {
     if (ProjectName.empty())
         return;
-    const fs::path Cfg = show::CfgFileName(ProjectName);
-    std::error_code Ec;
-    if (!fs::exists(Cfg, Ec))
-        return;
-    platform::IniFile Settings(Cfg);
+    // A project without a settings file opens at the defaults, not where
+    // the project before it stood.
+    platform::IniFile Settings(show::CfgFileName(ProjectName));
     m_arranger->LoadSettings(Settings);
     m_view.LoadToolWindowSettings(Settings);
     m_hardware->LoadDisplayLayout(Settings);

@@ -361,7 +361,9 @@ void TArrangerForm::PlaceWindow(int32_t Left, int32_t Top, int32_t Width, int32_
     const TWindowBounds bounds = arranger::PlaceWindow(metrics, Left, Top, Width, LaneCount);
     showNormal();
     move(bounds.Left, bounds.Top);
-    resize(bounds.Width, bounds.Height - metrics.Decoration());
+    // The bounds are the frame's: its side edges come off the width too.
+    const int32_t frameWidth = frameGeometry().width() - width();
+    resize(std::max(bounds.Width - frameWidth, 0), bounds.Height - metrics.Decoration());
     show();
 }
 

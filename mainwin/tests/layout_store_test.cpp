@@ -1,6 +1,7 @@
 // The standard layout in the registry and a project's layout in its
 // settings file: round trips, the first start, defaults and hostile files.
 #include "mainwin/layout_store.h"
+#include "mainwin/testing/hostile_layout_cfg.h"
 
 #include "engine/reg_value.h"
 #include "platform/registry.h"
@@ -178,23 +179,7 @@ TEST_F(LayoutStoreTest, MissingItemsTakeTheirDefaults) {
 }
 
 TEST_F(LayoutStoreTest, HostileCfgOpensWithTheDefaultLaneOrderAndEveryWindowOnScreen) {
-    std::string text = "[Environment]\r\nLayoutValid=1\r\n";
-    for (int i = 0; i < LaneRowCount; ++i) {
-        char section[32];
-        std::snprintf(section, sizeof section, "[Track%2.2X]\r\n", i);
-        // Every row down, lane 9 shown twice and lane 10 never.
-        text += std::string(section) + "Active=1\r\nNumber=" + std::to_string(i == 10 ? 9 : i) + "\r\n";
-    }
-    text += "[MainWindow]\r\nLeft=-7000\r\nTop=99999\r\nWidth=2147483647\r\n"
-            "[FindMarkerWindow]\r\nLeft=2147483000\r\nTop=-2147483648\r\nWidth=2147483647\r\nHeight=-5\r\nVisible=1\r\n"
-            "[TitleEditor]\r\nLeft=5000\r\nTop=5000\r\nWidth=90\r\nHeight=90\r\nVisible=1\r\n"
-            "[StatusWindow]\r\nValid=1\r\nLeft=-100\r\nTop=900\r\nWidth=30000\r\nHeight=88\r\nVisible=1\r\n"
-            "[CutterWindow]\r\nLeft=0\r\nTop=0\r\nWidth=0x7FFFFFFF\r\nHeight=$FFFFFFFF\r\n"
-            "[ArrangerWindow]\r\nLeft=-1\r\nTop=800\r\nWidth=-20\r\nVisibleTracks=1000\r\n"
-            "[TrayEditor]\r\nLeft=1020\r\nTop=767\r\nWidth=50\r\nRows=-3\r\nVisible=1\r\n"
-            "[SlideSorter]\r\nLeft=abc\r\nTop=10\r\nWidth=4000\r\nHeight=160\r\nVisible=1\r\n"
-            "[VirtualScreenWindow]\r\nLeft=-2147483648\r\nTop=2147483647\r\nVisible=1\r\n";
-    writeCfg(text);
+    writeCfg(mainwin::testing::HostileLayoutCfg());
     const std::optional<TStoredLayout> read = LoadLayoutFromCfg(project(), Xga);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->LaneRows, DefaultLaneRows());

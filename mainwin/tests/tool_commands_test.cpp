@@ -64,6 +64,10 @@ protected:
         Form = std::make_unique<TMainForm>();
         ASSERT_TRUE(Form->FormCreate({}));
         Form->ShowMainWindow();
+        // A first start opens layout V's tool windows; these tests start
+        // with none open.
+        Form->SlideTools().CloseAll();
+        settle();
     }
     void TearDown() override {
         Form.reset();

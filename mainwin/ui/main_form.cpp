@@ -27,6 +27,7 @@
 #include "mainwin/ui/slide_tools.h"
 #include "mainwin/ui/tool_bar.h"
 #include "mainwin/ui/toolbar_tools.h"
+#include "mainwin/ui/window_layouts.h"
 #include "platform/wave_device.h"
 #include "show/language_texts.h"
 #include "show/settings.h"
@@ -175,7 +176,13 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->setSpacing(0);
+    // The layouts give it any width up to the screen's; the tool bar is cut
+    // where it is narrower than its panels.
+    Layout->setSizeConstraint(QLayout::SetNoConstraint);
     buildMenus();
+    m_windowLayouts = std::make_unique<TWindowLayouts>(
+        *m_model, *this, *m_slideTools, [this](const std::string& Text) { ShowMessage(Text, TMessageKind::Error); });
+    m_windowLayouts->ConnectMenus([this](const char* Name) -> QAction& { return MenuItem(Name); }, *m_windowMenu);
     Layout->setMenuBar(m_menuBar);
     buildToolBar();
     Layout->addWidget(m_toolPanel);
@@ -193,6 +200,7 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
 TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
     // The slide windows show the arranger's lanes: they go first.
+    m_windowLayouts.reset();
     m_slideTools.reset();
     m_toolbarTools.reset();
     m_exportCommands.reset();
@@ -566,6 +574,7 @@ TMainWindows TMainForm::CreateWindows(control::THardware& Hardware, arranger::TA
     m_files = std::make_unique<TProjectFiles>(*m_document);
     m_slideTools->Attach(*m_arrangerForm);
     m_toolbarTools->Attach(*m_arrangerForm);
+    m_windowLayouts->Attach(*m_arrangerForm, *m_hardwareWindow);
     return TMainWindows{m_arrangerLink.get(), m_files.get()};
 }
 
@@ -599,6 +608,26 @@ void TMainForm::CloseToolWindows() {
 
 void TMainForm::ProjectLoaded() {
     slides::TSlideWindows::RefreshAll();
+}
+
+void TMainForm::LoadLayoutFromCfg(const fs::path& ProjectName) {
+    m_windowLayouts->LoadLayoutFromCfg(ProjectName);
+}
+
+void TMainForm::LoadLayoutFromRegistry() {
+    m_windowLayouts->LoadLayoutFromRegistry();
+}
+
+void TMainForm::SaveLayoutToCfg(const fs::path& ProjectName) {
+    m_windowLayouts->SaveLayoutToCfg(ProjectName);
+}
+
+void TMainForm::SaveToolWindowSettings(platform::IniFile& Settings) {
+    m_windowLayouts->SaveToolWindowSettings(Settings);
+}
+
+void TMainForm::LoadToolWindowSettings(platform::IniFile& Settings) {
+    m_windowLayouts->LoadToolWindowSettings(Settings);
 }
 
 void TMainForm::BringToFront() {

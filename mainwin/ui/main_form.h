@@ -53,6 +53,7 @@ class TRecorderDialogs;
 class TSlideTools;
 class TToolBar;
 class TToolbarTools;
+class TWindowLayouts;
 
 /// The dialogs of the main window; each defaults to the platform's.
 struct TMainDialogs {
@@ -102,6 +103,8 @@ public:
     TSlideTools& SlideTools() const { return *m_slideTools; }
     /// The picture and wave commands and the curve button.
     TExportCommands& ExportCommands() const { return *m_exportCommands; }
+    /// The window layouts and the show-or-close operations.
+    TWindowLayouts& WindowLayouts() const { return *m_windowLayouts; }
     QMenu& WindowMenu() const { return *m_windowMenu; }
     QMenu& ScreenDesignerMenu() const { return *m_screenMenu; }
     /// The recorder's dialogs (tests answer them themselves).
@@ -134,6 +137,11 @@ public:
     void ShowMainWindow() override;
     void CloseToolWindows() override;
     void ProjectLoaded() override;
+    void LoadLayoutFromCfg(const std::filesystem::path& ProjectName) override;
+    void LoadLayoutFromRegistry() override;
+    void SaveLayoutToCfg(const std::filesystem::path& ProjectName) override;
+    void SaveToolWindowSettings(platform::IniFile& Settings) override;
+    void LoadToolWindowSettings(platform::IniFile& Settings) override;
     void BringToFront() override;
     void LockControls(bool Rendering) override;
     void UnlockControls() override;
@@ -191,6 +199,7 @@ private:
     std::unique_ptr<TSlideTools> m_slideTools;
     std::unique_ptr<TToolbarTools> m_toolbarTools;
     std::unique_ptr<TExportCommands> m_exportCommands;
+    std::unique_ptr<TWindowLayouts> m_windowLayouts;
 
     QMenuBar* m_menuBar = nullptr;
     QWidget* m_toolPanel = nullptr;

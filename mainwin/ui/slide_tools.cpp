@@ -68,11 +68,17 @@ void TSlideTools::VirtualScreenMenuClick() {
         // Closing keeps its place (it remembered every move) for the next
         // opening.
         slides::VirtualScreen->close();
-    } else if (m_model.TrueColourDisplay && m_arranger) {
-        slides::VirtualScreen = new slides::TVirtualScreen(*this, m_owner);
-        slides::VirtualScreen->show();
+    } else {
+        OpenVirtualScreen();
     }
     m_model.SetProjectModified();
+}
+
+void TSlideTools::OpenVirtualScreen() {
+    if (slides::VirtualScreen || !m_model.TrueColourDisplay || !m_arranger)
+        return;
+    slides::VirtualScreen = new slides::TVirtualScreen(*this, m_owner);
+    slides::VirtualScreen->show();
 }
 
 void TSlideTools::VirtualTrayClick() {

@@ -44,6 +44,12 @@ public:
     void Attach(arranger::TArrangerForm& Arranger);
 
     void VirtualScreenMenuClick();
+    /// The virtual screen is made and shown at its remembered place when it
+    /// is closed (a display of 15 bits or more needed).
+    void OpenVirtualScreen();
+    /// Opens and closes the tray window, light table and title editor;
+    /// null until the arranger exists.
+    slides::TSlideWindows* Windows() const { return m_windows.get(); }
     void VirtualTrayClick();
     void VirtualPultClick();
     void TitleEditorClick();

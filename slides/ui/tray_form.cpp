@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <algorithm>
+
 #include "engine/ui/popup_service.h"
 
 namespace slides {
@@ -181,6 +183,20 @@ void TTrayForm::SetCells(int32_t Rows, int32_t Columns) {
     m_sizing = true;
     resize(Extra.width() + m_grid->width(), Extra.height() + m_grid->height());
     m_sizing = false;
+    rememberPlace();
+}
+
+void TTrayForm::SetPlacement(int32_t Left, int32_t Top, int32_t Width, int32_t Rows) {
+    const QRect Desktop = screen() ? screen()->geometry() : QRect(0, 0, 1920, 1080);
+    const int32_t ExtraWidth = nonGridSize().width();
+    // Whole columns inside the width: a layout's tray never reaches into
+    // the window beside it.
+    SetCells(Rows, int32_t(std::clamp<int64_t>((int64_t(Width) - ExtraWidth) / CellW, 0, TTrayWindowModel::MaxColumns)));
+    const int32_t Decoration = frameGeometry().height() - height();
+    const auto Place = TTrayWindowModel::ClampPlacement(Left, Top, frameGeometry().width(), Desktop.width(),
+                                                        Desktop.height(), Decoration);
+    move(Place.Left, Place.Top);
+    show();
     rememberPlace();
 }
 

@@ -41,6 +41,10 @@ public:
     void InvalidateGrid();
     /// Rows and columns of the grid (the window takes their size).
     void SetCells(int32_t Rows, int32_t Columns);
+    /// The window layouts' placing: as many whole columns as fit in Width
+    /// (at least the fewest the window shows), Rows rows, the place held
+    /// so the window and one row stay on the desktop; shown.
+    void SetPlacement(int32_t Left, int32_t Top, int32_t Width, int32_t Rows);
     /// The picture dialog for the current cell.
     void BildImport();
     /// Fills the pop-up menu's state for the current cell.

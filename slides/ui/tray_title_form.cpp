@@ -143,9 +143,12 @@ TTrayTitleForm::TTrayTitleForm(TSlideWindowHost& Host, QWidget* Parent)
         placeButton();
     });
     show::Dias.AddView(this);
-    if (TitleEditorRect.Width() > 0 && TitleEditorRect.Height() > 0)
-        setGeometry(TitleEditorRect.Left, TitleEditorRect.Top, TitleEditorRect.Width(), TitleEditorRect.Height());
-    else
+    if (TitleEditorRect.Width() > 0 && TitleEditorRect.Height() > 0) {
+        // The frame's place, as the window remembers it: under a window
+        // manager it would otherwise creep by the frame at each opening.
+        move(TitleEditorRect.Left, TitleEditorRect.Top);
+        resize(TitleEditorRect.Width(), TitleEditorRect.Height());
+    } else
         resize(260, 420);
     TrayTitleForm = this;
     m_loading = false;

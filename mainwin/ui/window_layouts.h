@@ -1,0 +1,144 @@
+#pragma once
+// The window layouts carried out on the real windows: the show-or-close
+// operations every placement goes through (virtual screen, title editor,
+// light table, marker list, tray window) and the main window's own
+// placing, the five fixed layouts of the Layout menu, the standard layout
+// in the registry ("Sichern als Standard", "Standard Layout") and the
+// layout a project keeps in its settings file. The plans come from
+// mainwin/window_layout.h and mainwin/layout_store.h, which hold every
+// place to the screen; this unit only measures the windows, asks for the
+// plan and places them.
+//
+// The remembered places live where the windows keep them while open and
+// closed: the marker list's and the cutter's rectangles in the arranger
+// (FindMarkerRect, CutterRect), the title editor's and light table's
+// rectangles and the tray window's place in the slide windows
+// (TitleEditorRect, LightTableRect, TrayForm...), the virtual screen's
+// place with the slide tools. The slide windows open and close through
+// TSlideTools. Main thread only.
+
+#include "mainwin/layout_store.h"
+#include "mainwin/window_layout.h"
+
+#include <QSize>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace arranger {
+class TArrangerForm;
+}
+namespace platform {
+class IniFile;
+}
+
+namespace mainwin {
+
+class TMainModel;
+class TSlideTools;
+
+class TWindowLayouts {
+public:
+    /// MainWindow is the tool bar window SetPlacement places; ShowError
+    /// tells the user of a layout that could not be read or written.
+    TWindowLayouts(TMainModel& Model, QWidget& MainWindow, TSlideTools& Tools,
+                   std::function<void(const std::string&)> ShowError);
+    TWindowLayouts(const TWindowLayouts&) = delete;
+    TWindowLayouts& operator=(const TWindowLayouts&) = delete;
+
+    /// The arranger and the controller's status window, once they exist.
+    void Attach(arranger::TArrangerForm& Arranger, QWidget& StatusWindow);
+    /// The Layout menu's items (Layout1..Layout5, SaveLayout, UserLayout)
+    /// and the Window menu's marker list item (MarkerListe, ticked while
+    /// the list is open), found by their names.
+    void ConnectMenus(const std::function<QAction&(const char* Name)>& Item, QMenu& WindowMenu);
+
+    // --- Show or close ------------------------------------------------------------
+
+    /// The place is remembered in every case; showing needs a display of
+    /// 15 bits or more. An open screen takes the picture area and scale
+    /// of the options at that place.
+    void ShowVirtualScreen(bool Show, int32_t Left, int32_t Top);
+    /// With Show the rectangle is remembered; an open window takes it.
+    void ShowTitleEditor(bool Show, const TRect& Rect);
+    void ShowLightTable(bool Show, const TRect& Rect);
+    /// The rectangle is remembered in every case; an open list takes it
+    /// and comes up.
+    void ShowMarkerList(bool Show, const TRect& Rect);
+    /// The marker list shown (and brought up) at its remembered place: the
+    /// marker commands' way to it.
+    void ShowMarkerList();
+    /// With Show the place, width and rows are remembered; an open window
+    /// takes them.
+    void ShowTrayWindow(bool Show, int32_t Left, int32_t Rows, int32_t Width, int32_t Top);
+    /// The main window across the screen: width within the screen, left
+    /// and top so it stays on it, normal state, shown.
+    void SetPlacement(int32_t Left, int32_t Top, int32_t Width);
+
+    /// The Window menu's marker list item: shown at its remembered place
+    /// when closed, closed when open; the project is modified.
+    void MarkerListeClick();
+    bool MarkerListOpen() const;
+
+    // --- Layouts ------------------------------------------------------------------
+
+    void Layout1Click() { ApplyLayout(TLayout::I); }
+    void Layout2Click() { ApplyLayout(TLayout::II); }
+    void Layout3Click() { ApplyLayout(TLayout::III); }
+    void Layout4Click() { ApplyLayout(TLayout::IV); }
+    void Layout5Click() { ApplyLayout(TLayout::V); }
+    /// "Sichern als Standard": the windows become the standard layout.
+    void SaveLayoutClick();
+    /// "Standard Layout": the standard layout is applied; the project is
+    /// modified.
+    void UserLayoutClick();
+    /// A fixed layout for this screen; the project is modified. Layouts
+    /// III to V set the picture scale 1020 and apply the options.
+    void ApplyLayout(TLayout Layout);
+    /// The lane buttons in lane order, all down but lanes 3 to 7.
+    void ResetLaneButtons();
+
+    void SaveLayoutToRegistry();
+    /// The standard layout; on a first start (no standard layout yet)
+    /// layout V with the lane buttons reset is applied and stored first.
+    void LoadLayoutFromRegistry();
+    /// The project's layout from its settings file, the standard layout
+    /// when the file holds none.
+    void LoadLayoutFromCfg(const std::filesystem::path& ProjectName);
+    /// Throws when the settings file cannot be written.
+    void SaveLayoutToCfg(const std::filesystem::path& ProjectName);
+    /// The tray window's rows (when it is open) in the settings file.
+    void SaveToolWindowSettings(platform::IniFile& Settings);
+    void LoadToolWindowSettings(platform::IniFile& Settings);
+
+    /// The windows as a layout stores them.
+    TStoredLayout CurrentLayout() const;
+    /// The screen the layouts are made for.
+    static QSize ScreenSize();
+
+private:
+    /// Carries a plan out. Before the arranger is placed and before the
+    /// title editor, Remeasure may give the plan again for the heights the
+    /// tray window and the arranger took (the fixed layouts depend on them).
+    void apply(TLayoutPlan Plan, const std::function<TLayoutPlan(const TLayoutInput&)>& Remeasure);
+    void applyStored(const TStoredLayout& Layout);
+    void setLaneRows(const TLaneRows& Rows);
+    int32_t mainHeight() const;
+    TLayoutScreen layoutScreen() const;
+    /// Runs a layout step; an error it raises is shown.
+    void guarded(const std::function<void()>& Step);
+
+    TMainModel& m_model;
+    QWidget& m_main;
+    TSlideTools& m_tools;
+    std::function<void(const std::string&)> m_showError;
+    arranger::TArrangerForm* m_arranger = nullptr;
+    QWidget* m_status = nullptr;
+};
+
+} // namespace mainwin
