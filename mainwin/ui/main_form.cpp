@@ -20,6 +20,7 @@
 #include "mainwin/ui/arranger_form_link.h"
 #include "mainwin/ui/info_form.h"
 #include "mainwin/ui/option_form.h"
+#include "mainwin/ui/project_menu.h"
 #include "mainwin/ui/recorder_launch.h"
 #include "mainwin/ui/recorder_qt_dialogs.h"
 #include "mainwin/ui/slide_tools.h"
@@ -32,6 +33,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -208,13 +210,22 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
     Layout->addWidget(m_toolPanel);
     setFixedHeight(sizeHint().height());
     m_model->SetDisplays(m_level1, m_level2, m_spectrum);
+    m_projectMenu = std::make_unique<TProjectMenu>(*m_model, *this, this, [](QWidget* Window) {
+        if (g_dialogs.OpenModal)
+            g_dialogs.OpenModal(Window);
+        else if (auto* Dialog = qobject_cast<QDialog*>(Window))
+            Dialog->open();
+    });
+    m_projectMenu->Connect(*this);
     qApp->installEventFilter(this);
 }
 
 TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
-    // The slide windows show the arranger's lanes: they go first.
+    // The slide windows show the arranger's lanes and the memory dialog
+    // the controller link: they go first.
     m_slideTools.reset();
+    m_projectMenu.reset();
     // The rules stop the chain and let go of the arranger; the windows over
     // the arranger and the controller link go next; the rules, which own
     // the link, last.
@@ -593,6 +604,7 @@ TMainWindows TMainForm::CreateWindows(control::THardware& Hardware, arranger::TA
     m_document->OnProjectModified = [this](bool Modified) { m_model->SetProjectModified(Modified); };
     m_files = std::make_unique<TProjectFiles>(*m_document);
     m_slideTools->Attach(*m_arrangerForm);
+    m_projectMenu->Attach(*m_arrangerForm, *m_document);
     return TMainWindows{m_arrangerLink.get(), m_files.get()};
 }
 

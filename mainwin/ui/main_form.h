@@ -47,6 +47,7 @@ namespace mainwin {
 
 class TArrangerFormLink;
 class TProjectFiles;
+class TProjectMenu;
 class TRecorderDialogs;
 class TSlideTools;
 
@@ -98,6 +99,9 @@ public:
     TSlideTools& SlideTools() const { return *m_slideTools; }
     QMenu& WindowMenu() const { return *m_windowMenu; }
     QMenu& ScreenDesignerMenu() const { return *m_screenMenu; }
+    /// The project commands (standard project, version-4 project, blocks,
+    /// import, memory dialog).
+    TProjectMenu& ProjectMenu() const { return *m_projectMenu; }
     /// The recorder's dialogs (tests answer them themselves).
     void SetRecorderDialogs(TRecorderDialogs* Dialogs) { m_recorderDialogs = Dialogs; }
     engine::TMMLevel& Level1() const { return *m_level1; }
@@ -177,6 +181,7 @@ private:
     std::unique_ptr<TRecorderDialogs> m_ownRecorderDialogs;
     TRecorderDialogs* m_recorderDialogs = nullptr;
     std::unique_ptr<TSlideTools> m_slideTools;
+    std::unique_ptr<TProjectMenu> m_projectMenu;
 
     QMenuBar* m_menuBar = nullptr;
     QWidget* m_toolPanel = nullptr;
