@@ -144,7 +144,20 @@ protected:
     }
 
     platform::ScopedWaveDevices Devices{"virtual"};
+    /// A controller of model 1 with three memory places on COM1.
+    void answeringController() {
+        Pty = std::make_unique<control::testing::PseudoTerminal>();
+        Sim = std::make_unique<control::testing::ControllerSimulator>(*Pty);
+        Sim->setIdentity(1, 12);
+        Sim->setDirectory({control::testing::MemoryEntry('1', "OLD", 0x1000),
+                           control::testing::MemoryEntry('2', "", 0x3000),
+                           control::testing::MemoryEntry('3', "", 0x5000)});
+        control::testing::useSerialDevice(1, Pty->slavePath());
+    }
+
     fs::path Home;
+    std::unique_ptr<control::testing::PseudoTerminal> Pty;
+    std::unique_ptr<control::testing::ControllerSimulator> Sim;
     std::unique_ptr<TMainForm> Form;
     std::deque<TAnswer> Answers;
     std::deque<fs::path> Names;
@@ -404,13 +417,7 @@ TEST_F(ProjectMenuTest, WithoutAnAnsweringControllerTheMemoryButtonSaysSo) {
 }
 
 TEST_F(ProjectMenuTest, TheMemoryDialogShowsTheControllersPlacesAndTheCompiledShow) {
-    control::testing::PseudoTerminal Pty;
-    control::testing::ControllerSimulator Sim(Pty);
-    Sim.setIdentity(1, 12);
-    Sim.setDirectory({control::testing::MemoryEntry('1', "OLD", 0x1000),
-                      control::testing::MemoryEntry('2', "", 0x3000),
-                      control::testing::MemoryEntry('3', "", 0x5000)});
-    control::testing::useSerialDevice(1, Pty.slavePath());
+    answeringController();
     create();
     standardProject(6, 2);
     trigger("MemFuncs");
@@ -437,13 +444,7 @@ TEST_F(ProjectMenuTest, TheMemoryDialogShowsTheControllersPlacesAndTheCompiledSh
 }
 
 TEST_F(ProjectMenuTest, TheMemoryDialogGoesWithTheMainWindow) {
-    control::testing::PseudoTerminal Pty;
-    control::testing::ControllerSimulator Sim(Pty);
-    Sim.setIdentity(1, 12);
-    Sim.setDirectory({control::testing::MemoryEntry('1', "OLD", 0x1000),
-                      control::testing::MemoryEntry('2', "", 0x3000),
-                      control::testing::MemoryEntry('3', "", 0x5000)});
-    control::testing::useSerialDevice(1, Pty.slavePath());
+    answeringController();
     create();
     trigger("MemFuncs");
     ASSERT_EQ(Modals.size(), 1u);
