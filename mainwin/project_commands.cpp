@@ -225,23 +225,25 @@ void TProjectCommands::MemoryfuncsClick() {
     control::THardware* Link = m_model.Hardware();
     if (!Arranger || !Link || m_memory)
         return;
-    auto Transfer = std::make_unique<control::TMemTransfer>(*Link);
-    Transfer->ProjectFileName = m_model.ProjectFileName.string();
-    Transfer->SetEvents(m_model.ControllerEvents());
-    Transfer->CompileShow = [Arranger] { return arranger::CompileControllerEvents(*Arranger); };
+    // Kept from here on: the directory read lets the main loop run, and a
+    // second click meanwhile must not start another read on the link.
+    m_memory = std::make_unique<control::TMemTransfer>(*Link);
+    m_memory->ProjectFileName = m_model.ProjectFileName.string();
+    m_memory->SetEvents(m_model.ControllerEvents());
+    m_memory->CompileShow = [Arranger] { return arranger::CompileControllerEvents(*Arranger); };
     // The SYNC button shows the link in cue-signal mode 0; the dialog
     // takes the link offline when it fails or closes.
-    Transfer->ReleaseSync = [this] { m_model.SetControllerOnline(false); };
+    m_memory->ReleaseSync = [this] { m_model.SetControllerOnline(false); };
     bool Read = false;
     {
         TBusy Busy(m_view);
-        Read = Transfer->ReadDirectory();
+        Read = m_memory->ReadDirectory();
     }
     if (!Read) {
+        m_memory.reset();
         m_view.ShowMessage(show::LLStr(355), TMessageKind::Error);
         return;
     }
-    m_memory = std::move(Transfer);
     m_host.ShowMemoryDialog(*m_memory, [this] { m_memory.reset(); });
 }
 

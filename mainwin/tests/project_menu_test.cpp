@@ -39,9 +39,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -420,8 +422,15 @@ TEST_F(ProjectMenuTest, TheMemoryDialogShowsTheControllersPlacesAndTheCompiledSh
     answeringController();
     create();
     standardProject(6, 2);
+    // A second click while the directory is read (the main loop runs
+    // meanwhile) starts nothing more.
+    QTimer::singleShot(0, [this] { Form->ToolButton("MemButton").Click(); });
     trigger("MemFuncs");
     ASSERT_EQ(Modals.size(), 1u) << (Messages.empty() ? "" : Messages.front());
+    const auto Commands = Sim->commands();
+    EXPECT_EQ(std::count_if(Commands.begin(), Commands.end(),
+                            [](const auto& Command) { return Command.text == "XFFFE"; }),
+              1);
     auto* Dialog = dynamic_cast<control::TMemForm*>(Modals.front());
     ASSERT_NE(Dialog, nullptr);
     EXPECT_EQ(Dialog, Form->ProjectMenu().MemoryDialog());
