@@ -179,7 +179,8 @@ void TProjectCommands::LoadBlock(bool AtLocator) {
     arranger::TShowDocument* Document = m_host.Document();
     if (!Arranger || !Document)
         return;
-    if (m_view.Ask(show::LLStr(386) + "\r" + show::LLStr(387), false) != TAnswer::Yes)
+    // The two texts on two lines (a line feed: what the message boxes here break at).
+    if (m_view.Ask(show::LLStr(386) + "\n" + show::LLStr(387), false) != TAnswer::Yes)
         return;
     const std::optional<fs::path> Name = m_view.AskOpenName(BlockOpenDialog());
     if (!Name)

@@ -349,7 +349,7 @@ TEST_F(ProjectMenuTest, ABlockSavedAndLoadedAtTheLocatorLandsThere) {
     // No at the block question loads nothing.
     Answers = {TAnswer::No};
     trigger("LoadBlockat");
-    EXPECT_EQ(Questions.back(), show::LLStr(386) + "\r" + show::LLStr(387));
+    EXPECT_EQ(Questions.back(), show::LLStr(386) + "\n" + show::LLStr(387));
     EXPECT_EQ(slideCues(), 0);
 
     Answers = {TAnswer::Yes};
