@@ -7,6 +7,7 @@
 #include "control/memory_transfer.h"
 #include "control/show_file.h"
 #include "mainwin/main_model.h"
+#include "mainwin/view_busy.h"
 #include "show/cue.h"
 #include "show/dias.h"
 #include "show/language_texts.h"
@@ -34,18 +35,6 @@ std::string versionFour(std::string Text) {
     std::replace(Text.begin(), Text.end(), '5', '4');
     return Text;
 }
-
-/// Hourglass for a scope.
-class TBusy {
-public:
-    explicit TBusy(TMainView& View) : m_view(View) { m_view.SetBusy(true); }
-    ~TBusy() { m_view.SetBusy(false); }
-    TBusy(const TBusy&) = delete;
-    TBusy& operator=(const TBusy&) = delete;
-
-private:
-    TMainView& m_view;
-};
 
 } // namespace
 
