@@ -10,6 +10,7 @@
 #include "show/language_texts.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -724,7 +725,14 @@ TShowFileReadResult ReadShowAudio(arranger::TShowDocument& Doc, const fs::path& 
 
 int32_t ReadBlockStart(const fs::path& Name) {
     fs::path name = Name;
-    name.replace_extension(BlockExtension);
+    // A block named "PART.KB5" (copied from a card or another system) is
+    // read as it is: on a case-sensitive file system its ".kb5" twin does
+    // not exist, and the block would land at the wrong place.
+    std::string extension = name.extension().string();
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != BlockExtension)
+        name.replace_extension(BlockExtension);
     TOpenedFile file;
     open(name, file, false);
     if (file.Status != TShowFileStatus::Read || file.AuxLines.empty())

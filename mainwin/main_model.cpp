@@ -1085,8 +1085,11 @@ bool TMainModel::writeProject(const fs::path& Name, bool AutoSave, fs::path* Wri
         showError(E.what());
         return false;
     }
-    if (!AutoSave && Name == ProjectFileName)
+    if (!AutoSave && Name == ProjectFileName && Written != ProjectFileName) {
+        // A version-4 project now lives in its ".kl5": the captions say so.
         ProjectFileName = Written;
+        showCaptions();
+    }
     if (WrittenName)
         *WrittenName = Written;
     try {

@@ -4,6 +4,7 @@
 #include "arranger/audio_panel_model.h"
 #include "mainwin/main_arranger.h"
 #include "mainwin/main_model.h"
+#include "mainwin/view_busy.h"
 #include "show/av_picture.h"
 #include "show/dia.h"
 #include "show/dias.h"
@@ -67,17 +68,6 @@ void forEachSlide(Visit&& Visitor) {
             Visitor(*Dia);
 }
 
-/// The hourglass while it lives.
-class TBusy {
-public:
-    explicit TBusy(TMainView& View) : m_view(View) { m_view.SetBusy(true); }
-    ~TBusy() { m_view.SetBusy(false); }
-    TBusy(const TBusy&) = delete;
-    TBusy& operator=(const TBusy&) = delete;
-
-private:
-    TMainView& m_view;
-};
 
 std::string failureLine(const fs::path& File, const std::string& Reason) {
     return File.string() + ": " + Reason;

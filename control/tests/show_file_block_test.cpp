@@ -178,6 +178,10 @@ TEST(ShowFileBlock, TheStoredSelectionStartAndTheOffsetAtTheLocator) {
         EXPECT_EQ(ReadBlockStart(folder / "s.kl5"), c.expected) << c.name << ": the .kb5 is read";
     }
     EXPECT_EQ(ReadBlockStart(folder / "missing.kb5"), 0);
+    // An upper-case name is the block's own, not a ".kb5" beside it.
+    writeText(folder / "S.KB5", showFileOf({}, mima(44100, 88200)));
+    EXPECT_EQ(ReadBlockStart(folder / "S.KB5"), 1000);
+    fs::remove(folder / "S.KB5");
 
     // Inserted at the locator, the block's selection starts there.
     writeText(folder / "s.kb5", showFileOf({}, mima(44100, 88200)));

@@ -22,6 +22,7 @@
 #include "mainwin/ui/export_commands.h"
 #include "mainwin/ui/info_form.h"
 #include "mainwin/ui/option_form.h"
+#include "mainwin/ui/project_menu.h"
 #include "mainwin/ui/recorder_launch.h"
 #include "mainwin/ui/recorder_qt_dialogs.h"
 #include "mainwin/ui/slide_tools.h"
@@ -37,6 +38,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -194,14 +196,23 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
     });
     setFixedHeight(sizeHint().height());
     m_model->SetDisplays(m_level1, m_level2, m_spectrum);
+    m_projectMenu = std::make_unique<TProjectMenu>(*m_model, *this, this, [](QWidget* Window) {
+        if (g_dialogs.OpenModal)
+            g_dialogs.OpenModal(Window);
+        else if (auto* Dialog = qobject_cast<QDialog*>(Window))
+            Dialog->open();
+    });
+    m_projectMenu->Connect(*this);
     qApp->installEventFilter(this);
 }
 
 TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
-    // The slide windows show the arranger's lanes: they go first.
+    // The slide windows show the arranger's lanes and the memory dialog
+    // the controller link: they go first.
     m_windowLayouts.reset();
     m_slideTools.reset();
+    m_projectMenu.reset();
     m_toolbarTools.reset();
     m_exportCommands.reset();
     // The rules stop the chain and let go of the arranger; the windows over
@@ -573,6 +584,7 @@ TMainWindows TMainForm::CreateWindows(control::THardware& Hardware, arranger::TA
     m_document->OnProjectModified = [this](bool Modified) { m_model->SetProjectModified(Modified); };
     m_files = std::make_unique<TProjectFiles>(*m_document);
     m_slideTools->Attach(*m_arrangerForm);
+    m_projectMenu->Attach(*m_arrangerForm, *m_document);
     m_toolbarTools->Attach(*m_arrangerForm);
     m_windowLayouts->Attach(*m_arrangerForm, *m_hardwareWindow);
     return TMainWindows{m_arrangerLink.get(), m_files.get()};

@@ -49,6 +49,7 @@ class TArrangerFormLink;
 class TCommentsPanel;
 class TExportCommands;
 class TProjectFiles;
+class TProjectMenu;
 class TRecorderDialogs;
 class TSlideTools;
 class TToolBar;
@@ -107,6 +108,9 @@ public:
     TWindowLayouts& WindowLayouts() const { return *m_windowLayouts; }
     QMenu& WindowMenu() const { return *m_windowMenu; }
     QMenu& ScreenDesignerMenu() const { return *m_screenMenu; }
+    /// The project commands (standard project, version-4 project, blocks,
+    /// import, memory dialog).
+    TProjectMenu& ProjectMenu() const { return *m_projectMenu; }
     /// The recorder's dialogs (tests answer them themselves).
     void SetRecorderDialogs(TRecorderDialogs* Dialogs) { m_recorderDialogs = Dialogs; }
     engine::TMMLevel& Level1() const { return *m_level1; }
@@ -197,6 +201,7 @@ private:
     std::unique_ptr<TRecorderDialogs> m_ownRecorderDialogs;
     TRecorderDialogs* m_recorderDialogs = nullptr;
     std::unique_ptr<TSlideTools> m_slideTools;
+    std::unique_ptr<TProjectMenu> m_projectMenu;
     std::unique_ptr<TToolbarTools> m_toolbarTools;
     std::unique_ptr<TExportCommands> m_exportCommands;
     std::unique_ptr<TWindowLayouts> m_windowLayouts;

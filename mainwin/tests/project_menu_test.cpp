@@ -1,0 +1,465 @@
+// The main window's project commands on the offscreen platform, through its
+// menu items and the dialog hooks: a project opened, edited, saved under a
+// new name and opened again is the same show with the same settings file;
+// leaving a modified project asks first; standard projects of 3 and 800
+// slides over 2 and 4 projectors (the trays' limit and its message); a
+// version-4 project is saved as a ".kl5" beside it; a block saved and
+// loaded at the locator lands there; an old show file is imported into a
+// new project; the memory dialog opens when the controller answers and
+// text 355 says when it does not.
+
+#include "mainwin/ui/main_form.h"
+#include "mainwin/ui/project_menu.h"
+
+#include "arranger/arranger_model.h"
+#include "arranger/arranger_show_document.h"
+#include "arranger/controller_show.h"
+#include "arranger/ui/arranger_form.h"
+#include "arranger/ui/standard_project_form.h"
+#include "control/hardware.h"
+#include "control/mem_form.h"
+#include "control/show_file_lines.h"
+#include "control/testing/controller_simulator.h"
+#include "control/testing/memory_entry.h"
+#include "control/testing/pseudo_terminal.h"
+#include "engine/ui/mm_speed_button.h"
+#include "show/cue.h"
+#include "show/dias.h"
+#include "show/language_texts.h"
+#include "show/settings.h"
+
+#include "platform/main_thread.h"
+#include "platform/testing/test_home.h"
+#include "platform/wave_device_list.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace mainwin;
+namespace fs = std::filesystem;
+
+std::string fileBytes(const fs::path& File) {
+    std::ifstream In(File, std::ios::binary);
+    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+class ProjectMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Home = platform::testsupport::useFreshHome();
+        show::Settings = show::TSettings{};
+        show::LoadLanguageLibrary(fs::path(KL4STR_LIBRARY_FILE));
+        TMainDialogs Dialogs;
+        Dialogs.Ask = [this](QWidget*, const std::string& Text, bool) {
+            Questions.push_back(Text);
+            const TAnswer Answer = Answers.empty() ? TAnswer::Cancel : Answers.front();
+            if (!Answers.empty())
+                Answers.pop_front();
+            return Answer;
+        };
+        Dialogs.Message = [this](QWidget*, const std::string& Text, TMessageKind) { Messages.push_back(Text); };
+        Dialogs.FileName = [this](QWidget*, const TFileDialog& Dialog, bool) {
+            FileDialogs.push_back(Dialog);
+            std::optional<fs::path> Name;
+            if (!Names.empty()) {
+                Name = Names.front();
+                Names.pop_front();
+            }
+            return Name;
+        };
+        Dialogs.OpenModal = [this](QWidget* Window) {
+            Modals.push_back(Window);
+            if (auto* Dialog = qobject_cast<QDialog*>(Window))
+                Dialog->open();
+        };
+        TMainForm::SetDialogs(Dialogs);
+    }
+    void TearDown() override {
+        Form.reset();
+        TMainForm::SetDialogs({});
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::processPostedTasks();
+    }
+
+    void create() {
+        Form = std::make_unique<TMainForm>();
+        ASSERT_TRUE(Form->FormCreate({}));
+        Form->ShowMainWindow();
+    }
+    arranger::TArrangerModel& arranger() { return Form->ArrangerForm()->Model(); }
+    TMainModel& model() { return Form->Model(); }
+    void trigger(const char* Item) { Form->MenuItem(Item).trigger(); }
+
+    /// The standard project dialog as the user fills it and presses OK.
+    void standardProject(int32_t Slides, int32_t Projectors) {
+        trigger("NeuesStandardProjekt");
+        arranger::TStProForm* Dialog = nullptr;
+        for (auto* Found : Form->ArrangerForm()->findChildren<arranger::TStProForm*>())
+            if (Found->isVisible())
+                Dialog = Found;
+        ASSERT_NE(Dialog, nullptr);
+        Dialog->findChild<QLineEdit*>("EditDia")->setText(QString::number(Slides));
+        Dialog->findChild<QPushButton*>(QString("Btn%1").arg(Projectors))->click();
+        Dialog->findChild<QPushButton*>("BtnStart")->click();
+    }
+    int32_t slideCues() {
+        int32_t Count = 0;
+        for (int32_t n = 0; n < arranger::SlideLaneCount; ++n)
+            Count += arranger().SlideLane(n).GetCount();
+        return Count;
+    }
+    /// What a save would write, but the line naming the saving.
+    std::vector<std::string> showLines() {
+        arranger::TArrangerShowDocument Doc(arranger());
+        std::vector<std::string> Lines = control::ShowFilePlainLines(Doc, true);
+        std::erase_if(Lines, [](const std::string& Line) { return Line.starts_with("KaleonID"); });
+        return Lines;
+    }
+    void saveAs(const fs::path& Name) {
+        Names = {Name};
+        trigger("FileSaveAsItem");
+    }
+    void open(const fs::path& Name) {
+        Names = {Name};
+        trigger("FileOpenItem");
+    }
+
+    platform::ScopedWaveDevices Devices{"virtual"};
+    /// A controller of model 1 with three memory places on COM1.
+    void answeringController() {
+        Pty = std::make_unique<control::testing::PseudoTerminal>();
+        Sim = std::make_unique<control::testing::ControllerSimulator>(*Pty);
+        Sim->setIdentity(1, 12);
+        Sim->setDirectory({control::testing::MemoryEntry('1', "OLD", 0x1000),
+                           control::testing::MemoryEntry('2', "", 0x3000),
+                           control::testing::MemoryEntry('3', "", 0x5000)});
+        control::testing::useSerialDevice(1, Pty->slavePath());
+    }
+
+    fs::path Home;
+    std::unique_ptr<control::testing::PseudoTerminal> Pty;
+    std::unique_ptr<control::testing::ControllerSimulator> Sim;
+    std::unique_ptr<TMainForm> Form;
+    std::deque<TAnswer> Answers;
+    std::deque<fs::path> Names;
+    std::vector<std::string> Questions;
+    std::vector<std::string> Messages;
+    std::vector<TFileDialog> FileDialogs;
+    std::vector<QWidget*> Modals;
+};
+
+TEST_F(ProjectMenuTest, OpenEditSaveAsAndReopenGiveTheSameShowAndSettings) {
+    create();
+    standardProject(9, 3);
+    engine::TMMMarker Marker;
+    Marker.ID = arranger().ShowMarkers.NewID();
+    Marker.Offset = 12345;
+    Marker.Name = "Intro";
+    arranger().ShowMarkers.AddMarker(Marker);
+    show::Settings.ProjectTitle = "Gala";
+    saveAs(Home / "a.kl5");
+    ASSERT_TRUE(fs::exists(Home / "a.kl5"));
+    EXPECT_FALSE(model().ProjectModified);
+
+    trigger("FileNewItem");
+    EXPECT_EQ(slideCues(), 0);
+    open(Home / "a.kl5");
+    EXPECT_EQ(model().ProjectFileName, Home / "a.kl5");
+    EXPECT_EQ(slideCues(), 9);
+    EXPECT_EQ(show::Settings.ProjectTitle, "Gala");
+
+    // An edit of the show and of the options.
+    arranger().SlideLane(0).DeleteCue(4);
+    show::Settings.SecMode = !show::Settings.SecMode;
+    show::Settings.ProjectTitle = "Gala II";
+    model().SetProjectModified();
+    const std::vector<std::string> Edited = showLines();
+    const show::TSettings EditedSettings = show::Settings;
+    saveAs(Home / "b.kl5");
+    EXPECT_EQ(model().ProjectFileName, Home / "b.kl5");
+    EXPECT_FALSE(model().ProjectModified);
+    EXPECT_TRUE(Questions.empty()) << "nothing asked while the project was saved";
+
+    trigger("FileNewItem");
+    open(Home / "b.kl5");
+    EXPECT_EQ(showLines(), Edited);
+    EXPECT_TRUE(show::Settings == EditedSettings);
+    EXPECT_FALSE(model().ProjectModified);
+    // Saved again as it was read, the settings file is the same.
+    saveAs(Home / "c.kl5");
+    EXPECT_EQ(fileBytes(Home / "c.cfg"), fileBytes(Home / "b.cfg"));
+    // The first file is as it was.
+    trigger("FileNewItem");
+    open(Home / "a.kl5");
+    EXPECT_EQ(slideCues(), 9);
+    EXPECT_TRUE(Messages.empty()) << Messages.front();
+}
+
+/// A command that leaves the project, and whether it asks for a file first.
+struct Leaving {
+    const char* Item;
+    bool AsksFile;
+};
+
+TEST_F(ProjectMenuTest, LeavingAModifiedProjectAsksFirstAndCancelKeepsIt) {
+    create();
+    standardProject(4, 2);
+    ASSERT_TRUE(model().ProjectModified);
+    for (const Leaving& Command : {Leaving{"FileNewItem", false}, Leaving{"NeuesStandardProjekt", false},
+                                   Leaving{"FileOpenItem", true}, Leaving{"MenuOpen427", true},
+                                   Leaving{"ImportItem", true}}) {
+        SCOPED_TRACE(Command.Item);
+        Questions.clear();
+        FileDialogs.clear();
+        Answers = {TAnswer::Cancel};
+        trigger(Command.Item);
+        EXPECT_EQ(Questions, std::vector<std::string>{show::LLStr(111)});
+        EXPECT_TRUE(FileDialogs.empty());
+        EXPECT_EQ(slideCues(), 4);
+        EXPECT_TRUE(model().ProjectModified);
+    }
+    // No: the project is left without saving; the file dialog comes next.
+    Answers = {TAnswer::No};
+    trigger("FileOpenItem");
+    EXPECT_EQ(FileDialogs.size(), 1u);
+    EXPECT_EQ(slideCues(), 4) << "the open dialog was cancelled";
+}
+
+struct StandardCase {
+    int32_t Slides;
+    int32_t Projectors;
+    int32_t Made;
+};
+
+class StandardProjectMenu : public ProjectMenuTest, public ::testing::WithParamInterface<StandardCase> {};
+
+TEST_P(StandardProjectMenu, BuildsTheShowOnTheFirstLaneUpToTheTraysEnd) {
+    const StandardCase Case = GetParam();
+    create();
+    // A named project goes first (it was not modified: nothing asked).
+    saveAs(Home / "before.kl5");
+    standardProject(Case.Slides, Case.Projectors);
+    EXPECT_TRUE(Questions.empty());
+    EXPECT_TRUE(model().ProjectFileName.empty());
+    EXPECT_EQ(arranger().SlideLane(0).GetCount(), Case.Made);
+    EXPECT_EQ(slideCues(), Case.Made);
+    EXPECT_TRUE(model().ProjectModified);
+    int32_t Listed = 0;
+    for (int32_t p = 0; p < Case.Projectors; ++p) {
+        // Slides p, p + P, p + 2P, ... are projector p's.
+        EXPECT_EQ(arranger().ProjectorCueLists()[size_t(p)].Count(),
+                  (Case.Made - p + Case.Projectors - 1) / Case.Projectors);
+        Listed += arranger().ProjectorCueLists()[size_t(p)].Count();
+    }
+    EXPECT_EQ(Listed, Case.Made) << "the lists were rebuilt";
+    const int32_t LastSlot = (Case.Made - 1) / Case.Projectors + 1;
+    EXPECT_TRUE(show::Dias.GetDia((Case.Made - 1) % Case.Projectors, LastSlot));
+    EXPECT_LE(LastSlot, 250);
+    if (Case.Made < Case.Slides)
+        EXPECT_EQ(Messages, std::vector<std::string>{SlidesLeftOutText(Case.Slides - Case.Made)});
+    else
+        EXPECT_TRUE(Messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SlidesOverProjectors, StandardProjectMenu,
+                         ::testing::Values(StandardCase{3, 2, 3}, StandardCase{3, 4, 3}, StandardCase{800, 2, 500},
+                                           StandardCase{800, 4, 800}));
+
+TEST_F(ProjectMenuTest, AVersionFourProjectIsSavedAsAVersionFiveOneBesideIt) {
+    create();
+    standardProject(6, 2);
+    saveAs(Home / "old.kl5");
+    fs::rename(Home / "old.kl5", Home / "old.kl4");
+    const std::string Original = fileBytes(Home / "old.kl4");
+    trigger("FileNewItem");
+
+    Names = {Home / "old.kl4"};
+    trigger("MenuOpen427");
+    ASSERT_EQ(FileDialogs.size(), 2u);
+    EXPECT_EQ(FileDialogs.back().Filter, "Kaleon 4 projects (*.kl4)|*.kl4");
+    EXPECT_EQ(FileDialogs.back().Title, "Open Kaleon 4 project");
+    EXPECT_EQ(FileDialogs.back().DefaultExt, "kl4");
+    EXPECT_EQ(model().ProjectFileName, Home / "old.kl4");
+    EXPECT_EQ(slideCues(), 6);
+
+    arranger().SlideLane(0).DeleteCue(0);
+    trigger("FileSaveItem");
+    EXPECT_EQ(model().ProjectFileName, Home / "old.kl5");
+    EXPECT_EQ(Form->ArrangerForm()->StatusPanel(arranger::spProject).text().toStdString(),
+              (Home / "old.kl5").string());
+    EXPECT_EQ(fileBytes(Home / "old.kl4"), Original);
+    trigger("FileSaveItem");
+    EXPECT_EQ(fileBytes(Home / "old.kl4"), Original);
+    EXPECT_TRUE(fs::exists(Home / "old.bak"));
+
+    // The next open dialog of version-4 projects starts empty.
+    Names = {};
+    trigger("MenuOpen427");
+    EXPECT_EQ(FileDialogs.back().InitialName, fs::path());
+    trigger("FileNewItem");
+    open(Home / "old.kl5");
+    EXPECT_EQ(slideCues(), 5);
+}
+
+TEST_F(ProjectMenuTest, ABlockSavedAndLoadedAtTheLocatorLandsThere) {
+    create();
+    arranger::TDiaPanelModel& Lane = arranger().SlideLane(3);
+    for (const auto& [Slot, Start] : {std::pair{7, 5000}, std::pair{8, 20000}, std::pair{9, 40000}}) {
+        auto Dia = std::make_shared<show::TDia>();
+        show::Dias.SetDia(3, Slot, Dia);
+        show::TCue Cue;
+        Cue.SetTimes(Start, Start + 1000, Start + 6000, Start + 5000);
+        Cue.Dia = Dia;
+        ASSERT_TRUE(Lane.AddCue(Cue));
+    }
+    // The second and third cue make the block.
+    Lane.SelectElement(1, true);
+    Lane.SelectElement(2, true);
+    Names = {Home / "part"};
+    trigger("SaveBlockMenu");
+    ASSERT_FALSE(FileDialogs.empty());
+    EXPECT_EQ(FileDialogs.back().Title, show::LLStr(381));
+    ASSERT_TRUE(fs::exists(Home / "part.kb5"));
+    EXPECT_TRUE(fs::exists(Home / "part.cfg"));
+
+    Answers = {TAnswer::No}; // leave the show unsaved
+    trigger("FileNewItem");
+    arranger().LocateTo(60000);
+    // No at the block question loads nothing.
+    Answers = {TAnswer::No};
+    trigger("LoadBlockat");
+    EXPECT_EQ(Questions.back(), show::LLStr(386) + "\n" + show::LLStr(387));
+    EXPECT_EQ(slideCues(), 0);
+
+    Answers = {TAnswer::Yes};
+    Names = {Home / "part.kb5"};
+    trigger("LoadBlockat");
+    EXPECT_EQ(FileDialogs.back().Title, show::LLStr(388));
+    ASSERT_EQ(Lane.GetCount(), 2);
+    EXPECT_EQ(Lane.GetCue(0)->Start, 60000);
+    EXPECT_EQ(Lane.GetCue(0)->End, 66000);
+    EXPECT_EQ(Lane.GetCue(1)->Start, 80000);
+    EXPECT_EQ(Lane.GetCue(0)->Dia->Slot, 8);
+    EXPECT_TRUE(Lane.GetCue(0)->Selected && Lane.GetCue(1)->Selected);
+    EXPECT_TRUE(model().ProjectModified);
+    EXPECT_EQ(arranger().ProjectorCueLists()[3].Count(), 2);
+
+    // Again where they were: the loaded ones are deselected first.
+    Answers = {TAnswer::Yes};
+    Names = {Home / "part.kb5"};
+    trigger("LoadBlock1");
+    ASSERT_EQ(Lane.GetCount(), 4);
+    EXPECT_EQ(Lane.GetCue(0)->Start, 20000);
+    EXPECT_TRUE(Lane.GetCue(0)->Selected);
+    EXPECT_FALSE(Lane.GetCue(2)->Selected);
+    EXPECT_EQ(Lane.GetCue(2)->Start, 60000);
+}
+
+TEST_F(ProjectMenuTest, AnOldShowFileIsImportedIntoANewProject) {
+    create();
+    standardProject(6, 2);
+    const fs::path Old = Home / "old.klx";
+    arranger::ExportOldShowFile(Old, arranger());
+    saveAs(Home / "show.kl5");
+
+    Names = {Old};
+    trigger("ImportItem");
+    EXPECT_TRUE(Questions.empty()) << "the saved project was left without a question";
+    EXPECT_EQ(FileDialogs.back().Title, show::LLStr(86));
+    EXPECT_EQ(FileDialogs.back().Filter, show::LLStr(81) + " (*.klx)|*.klx");
+    EXPECT_TRUE(model().ProjectFileName.empty());
+    EXPECT_TRUE(model().ProjectModified);
+    EXPECT_GT(arranger().SlideLane(0).GetCount(), 0);
+    EXPECT_GT(arranger().SlideLane(1).GetCount(), 0);
+    for (int32_t n = 2; n < arranger::SlideLaneCount; ++n)
+        EXPECT_EQ(arranger().SlideLane(n).GetCount(), 0);
+    EXPECT_GT(arranger().ProjectorCueLists()[1].Count(), 0) << "the lists were rebuilt";
+    EXPECT_TRUE(show::Dias.GetDia(1, 3)) << "the slides of the positions were made";
+
+    // A file of another kind imports nothing and says so.
+    std::ofstream(Home / "notes.klx") << "shopping list";
+    Answers = {TAnswer::No};
+    Names = {Home / "notes.klx"};
+    trigger("ImportItem");
+    EXPECT_EQ(slideCues(), 0);
+    EXPECT_EQ(Messages, std::vector<std::string>{"No KALEON file."});
+}
+
+TEST_F(ProjectMenuTest, WithoutAnAnsweringControllerTheMemoryButtonSaysSo) {
+    control::testing::useSerialDevice(1, (Home / "no-such-port").string());
+    create();
+    Form->ToolButton("MemButton").Click();
+    EXPECT_EQ(Messages.back(), show::LLStr(355));
+    EXPECT_TRUE(Modals.empty());
+    EXPECT_FALSE(Form->ProjectMenu().Commands().MemoryDialogOpen());
+    EXPECT_FALSE(model().Hardware()->Online());
+    EXPECT_FALSE(Form->BtnSync().Down());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass is gone";
+}
+
+TEST_F(ProjectMenuTest, TheMemoryDialogShowsTheControllersPlacesAndTheCompiledShow) {
+    answeringController();
+    create();
+    standardProject(6, 2);
+    // A second click while the directory is read (the main loop runs
+    // meanwhile) starts nothing more.
+    QTimer::singleShot(0, [this] { Form->ToolButton("MemButton").Click(); });
+    trigger("MemFuncs");
+    ASSERT_EQ(Modals.size(), 1u) << (Messages.empty() ? "" : Messages.front());
+    const auto Commands = Sim->commands();
+    EXPECT_EQ(std::count_if(Commands.begin(), Commands.end(),
+                            [](const auto& Command) { return Command.text == "XFFFE"; }),
+              1);
+    auto* Dialog = dynamic_cast<control::TMemForm*>(Modals.front());
+    ASSERT_NE(Dialog, nullptr);
+    EXPECT_EQ(Dialog, Form->ProjectMenu().MemoryDialog());
+    EXPECT_TRUE(Dialog->isModal());
+    EXPECT_EQ(Dialog->Grid()->rowCount(), 3);
+    // The start button counts the show compiled for the dialog (the six
+    // slides' lamp, fade and position events).
+    const QString Caption = Dialog->StartButton()->text();
+    const qsizetype Open = Caption.lastIndexOf('(');
+    ASSERT_GE(Open, 0) << Caption.toStdString();
+    EXPECT_GE(Caption.mid(Open + 1).section(' ', 0, 0).toInt(), 6) << Caption.toStdString();
+    EXPECT_TRUE(model().Hardware()->Online());
+
+    Dialog->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Form->ProjectMenu().MemoryDialog(), nullptr);
+    EXPECT_FALSE(Form->ProjectMenu().Commands().MemoryDialogOpen());
+    EXPECT_FALSE(model().Hardware()->Online());
+    EXPECT_FALSE(Form->BtnSync().Down()) << "SYNC released in cue-signal mode 0";
+}
+
+TEST_F(ProjectMenuTest, TheMemoryDialogGoesWithTheMainWindow) {
+    answeringController();
+    create();
+    trigger("MemFuncs");
+    ASSERT_EQ(Modals.size(), 1u);
+    Form.reset();
+    for (QWidget* Window : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<control::TMemForm*>(Window), nullptr);
+}
+
+} // namespace
