@@ -134,8 +134,8 @@ public:
     /// The process id of the started tool (0 before), for callers that wait.
     int64_t ToolId() const { return m_toolId; }
 
-    /// The fields into TempWavName, SonpressFileName, MP3OutPath and
-    /// ExportSignalMode.
+    /// The fields into TempWavName, SonpressFileName, MP3OutPath (also
+    /// into the registry: they are the user's) and ExportSignalMode.
     void StoreFields();
     /// BtnStartClick: the checks, the cue file, then the render. False when
     /// refused (its message shown, Start still enabled).

@@ -343,6 +343,17 @@ TEST_F(TOLPExportTest, FieldsComeFromTheSettingsAndGoBackWithALowerCaseWavExtens
         EXPECT_EQ(show::Settings.TempWavName, "") << "the default place stays the default";
         EXPECT_EQ(ExportSignalMode, 0);
     }
+    {
+        // The values are the user's: the next start finds them.
+        TTOLPModel model(view, host, render);
+        model.Fields().SonpressFileName = tool.string();
+        model.Fields().CardFolder = card.string();
+        model.Close();
+        show::Settings = show::TSettings{};
+        show::ReadOptionsFromRegistry();
+        EXPECT_EQ(show::Settings.SonpressFileName, tool.string());
+        EXPECT_EQ(show::Settings.MP3OutPath, card.string());
+    }
     const struct {
         const char* field;
         const char* stored;
