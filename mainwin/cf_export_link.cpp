@@ -37,6 +37,10 @@ void TMainExportLink::Start(const fs::path& File, bool WithCueSignal, Done OnDon
     if (m_model.Playing() || m_model.Rendering() || m_cancelled)
         throw std::runtime_error("the show is playing or being rendered.");
     m_file = File;
+    // The wave writer takes an existing file for a wave to read and makes
+    // its own file; the placeholder's unique name is what it writes.
+    std::error_code ec;
+    fs::remove(File, ec);
     m_done = std::move(OnDone);
     m_endedEarly.reset();
     m_model.ExportWaveFile = File;

@@ -41,9 +41,10 @@ public:
 
     virtual ~TShowRender() = default;
     /// Starts rendering the whole show into File, which exists and is empty
-    /// (created for this render; open it without creating it and without
-    /// following a link), with the cue signal when WithCueSignal. Returns at
-    /// once; OnDone reports the end. Raises std::exception when it cannot start.
+    /// (created for this render under a unique name; the render may write it
+    /// anew under that name), with the cue signal when WithCueSignal. Returns
+    /// at once; OnDone reports the end. Raises std::exception when it cannot
+    /// start.
     virtual void Start(const std::filesystem::path& File, bool WithCueSignal, Done OnDone) = 0;
     /// Ends a running render; OnDone is not called after this returns.
     virtual void Cancel() = 0;

@@ -23,7 +23,8 @@ TExportCommands::~TExportCommands() {
 }
 
 TTOLPDlg* TExportCommands::TOLPDlg() const {
-    return m_dialog.data();
+    // A closed dialog is on its way out (deleteLater).
+    return m_dialog && m_dialog->isVisible() ? m_dialog.data() : nullptr;
 }
 
 void TExportCommands::ExportItemClick() {
@@ -35,8 +36,8 @@ void TExportCommands::ExportQNOClick() {
 }
 
 void TExportCommands::TOLPSURN1Click() {
-    if (m_dialog) {
-        m_dialog->raise();
+    if (TTOLPDlg* open = TOLPDlg()) {
+        open->raise();
         return;
     }
     TTOLPDlgHooks hooks;
@@ -57,8 +58,8 @@ void TExportCommands::TOLPSURN1Click() {
 }
 
 void TExportCommands::CloseDialog() {
-    if (m_dialog)
-        m_dialog->reject();
+    if (TTOLPDlg* open = TOLPDlg())
+        open->reject();
 }
 
 } // namespace mainwin

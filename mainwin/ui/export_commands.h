@@ -32,7 +32,7 @@ public:
     /// itself when it closes.
     void TOLPSURN1Click();
 
-    /// The open dialog; null when none.
+    /// The open dialog; null when none (or closed and not yet freed).
     TTOLPDlg* TOLPDlg() const;
     /// Closes an open dialog as its title bar would (a render ends).
     void CloseDialog();
