@@ -14,11 +14,10 @@
 #include "engine/mm_strings.h"
 
 #include "platform/temp_file.h"
+#include "platform/testing/file_contents.h"
 #include "platform/testing/run_program.h"
 #include "platform/volume.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -26,12 +25,7 @@ using namespace mainwin;
 using namespace mainwin::testing;
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& File) {
-    std::ifstream In(File, std::ios::binary);
-    std::ostringstream Text;
-    Text << In.rdbuf();
-    return Text.str();
-}
+using platform::testsupport::readFile;
 
 class LiveWindowExport : public LiveWindow {
 protected:

@@ -6,6 +6,7 @@
 // index on a card folder. A temporary folder is the card, made full through
 // the volume hooks; mpg123 and ffprobe read what the tool wrote.
 
+#include "mainwin/tests/card_readers.h"
 #include "mainwin/ui/export_commands.h"
 #include "mainwin/ui/main_form.h"
 #include "mainwin/ui/tolp_form.h"
@@ -26,6 +27,7 @@
 #include "platform/ini_file.h"
 #include "platform/main_thread.h"
 #include "platform/paths.h"
+#include "platform/testing/file_contents.h"
 #include "platform/testing/run_program.h"
 #include "platform/testing/test_home.h"
 #include "platform/volume.h"
@@ -46,12 +48,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,25 +61,9 @@ using namespace mainwin;
 namespace fs = std::filesystem;
 using platform::testsupport::runProgram;
 
-std::string readFile(const fs::path& File) {
-    std::ifstream In(File, std::ios::binary);
-    std::ostringstream Text;
-    Text << In.rdbuf();
-    return Text.str();
-}
-
-void writeFile(const fs::path& File, const std::string& Text) {
-    std::ofstream(File, std::ios::binary) << Text;
-}
-
-/// Every file below Folder with its contents.
-std::map<std::string, std::string> contentsOf(const fs::path& Folder) {
-    std::map<std::string, std::string> Files;
-    for (const auto& Entry : fs::recursive_directory_iterator(Folder))
-        if (Entry.is_regular_file())
-            Files[fs::relative(Entry.path(), Folder).string()] = readFile(Entry.path());
-    return Files;
-}
+using platform::testsupport::readFile;
+using platform::testsupport::writeFile;
+const auto contentsOf = platform::testsupport::filesBelow;
 
 struct TShowCue {
     int32_t Start, End;
@@ -356,18 +339,10 @@ TEST_F(CFExport, TheDialogPutsTheShowOnTheCardAsTheMenuExportsIt) {
         ASSERT_EQ(Soxi.exitCode, 0);
         const size_t Frames = std::stoull(Soxi.out);
         EXPECT_EQ(Frames, 8000u * 441 / 10);
-        const std::string Pcm = runProgram({"mpg123", "-q", "-s", Mp3.string()}).out;
-        EXPECT_GE(Pcm.size(), Frames * 4);
-        EXPECT_LE(Pcm.size(), Frames * 4 + 3 * 1152 * 4) << "within the encoder's delay and padding";
-        const std::string Probed =
-            runProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "a:0", "-show_entries",
-                        "stream=nb_read_frames", "-of", "csv=p=0", Mp3.string()})
-                .out;
-        const std::string Index = readFile(Card / "temp.mfi");
-        ASSERT_GE(Index.size(), 38u);
-        const int32_t IndexFrames = int32_t(uint8_t(Index[28]) | uint8_t(Index[29]) << 8 |
-                                            uint8_t(Index[30]) << 16 | uint8_t(Index[31]) << 24);
-        EXPECT_EQ(IndexFrames, std::stoi(Probed));
+        const size_t Pcm = mainwin::testing::decodedBytes(Mp3);
+        EXPECT_GE(Pcm, Frames * 4);
+        EXPECT_LE(Pcm, Frames * 4 + 3 * 1152 * 4) << "within the encoder's delay and padding";
+        EXPECT_EQ(mainwin::testing::indexedFrames(Card / "temp.mfi"), mainwin::testing::probedFrames(Mp3));
     }
 }
 #endif
