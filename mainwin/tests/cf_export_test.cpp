@@ -320,6 +320,7 @@ TEST_F(CFExport, TheDialogPutsTheShowOnTheCardAsTheMenuExportsIt) {
         Dlg->BtnStart().click();
         ASSERT_TRUE(Messages.empty()) << Messages[0];
         EXPECT_FALSE(Dlg->BtnStart().isEnabled());
+        EXPECT_FALSE(Dlg->EditCardFolder().isEnabled()) << "the fields wait with Start";
         ASSERT_TRUE(pumpUntil([&] {
             return Form->ExportCommands().LastToolId() != ToolBefore && !Form->ExportCommands().TOLPDlg();
         }));
@@ -445,6 +446,7 @@ TEST_F(CFExport, FailedOrEndedExportsLeaveTheCardAndStartNoTool) {
         EXPECT_EQ(Form->ExportCommands().TOLPDlg() == nullptr, C.closes);
         if (TTOLPDlg* Open = Form->ExportCommands().TOLPDlg()) {
             EXPECT_TRUE(Open->BtnStart().isEnabled()) << "Start is enabled again";
+            EXPECT_TRUE(Open->EditCardFolder().isEnabled());
             Open->BtnClose().click();
             ASSERT_TRUE(pumpUntil([&] { return !Form->ExportCommands().TOLPDlg(); }));
         }

@@ -207,7 +207,11 @@ void TTOLPDlg::ShowError(const std::string& Text) {
 }
 
 void TTOLPDlg::EnableStart(bool Enabled) {
+    // While the export runs its fields are what it uses: they wait with Start.
     m_btnStart->setEnabled(Enabled);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_editTempWavFile, m_editSonpressFileName, m_editCardFolder,
+                                                      m_speedButton1, m_speedButton2, m_speedButton3, m_rgSignalMode})
+        w->setEnabled(Enabled);
 }
 
 void TTOLPDlg::StartTimer(int32_t Ms) {
