@@ -7,7 +7,7 @@
 // the volume hooks; mpg123 and ffprobe read what the tool wrote.
 
 #include "mainwin/tests/card_readers.h"
-#include "mainwin/ui/export_commands.h"
+#include "mainwin/ui/cue_export_commands.h"
 #include "mainwin/ui/main_form.h"
 #include "mainwin/ui/tolp_form.h"
 
@@ -160,7 +160,7 @@ public:
     }
     TTOLPDlg* openDialog() {
         Form->MenuItem("TOLPSURN1").trigger();
-        return Form->ExportCommands().TOLPDlg();
+        return Form->CueExportCommands().TOLPDlg();
     }
     /// The dialog's fields as a producer fills them.
     void fill(TTOLPDlg& Dlg, int32_t Mode) {
@@ -313,7 +313,7 @@ TEST_F(CFExport, TheDialogPutsTheShowOnTheCardAsTheMenuExportsIt) {
         const std::string Expected = menuExport(Mode == 1 ? "ExportItem" : "ExportQNO", Home / "menu export");
         ASSERT_FALSE(Expected.empty());
 
-        const int64_t ToolBefore = Form->ExportCommands().LastToolId();
+        const int64_t ToolBefore = Form->CueExportCommands().LastToolId();
         TTOLPDlg* Dlg = openDialog();
         ASSERT_NE(Dlg, nullptr);
         fill(*Dlg, Mode);
@@ -322,10 +322,10 @@ TEST_F(CFExport, TheDialogPutsTheShowOnTheCardAsTheMenuExportsIt) {
         EXPECT_FALSE(Dlg->BtnStart().isEnabled());
         EXPECT_FALSE(Dlg->EditCardFolder().isEnabled()) << "the fields wait with Start";
         ASSERT_TRUE(pumpUntil([&] {
-            return Form->ExportCommands().LastToolId() != ToolBefore && !Form->ExportCommands().TOLPDlg();
+            return Form->CueExportCommands().LastToolId() != ToolBefore && !Form->CueExportCommands().TOLPDlg();
         }));
         ASSERT_TRUE(Messages.empty()) << Messages[0];
-        const int64_t ToolId = Form->ExportCommands().LastToolId();
+        const int64_t ToolId = Form->CueExportCommands().LastToolId();
         ASSERT_TRUE(platform::waitForProcessEnd(ToolId, 120000));
 
         EXPECT_EQ(readFile(Card / (std::string("temp") + Extension)), Expected) << "as the menu exports it";
@@ -402,7 +402,7 @@ TEST_F(CFExport, FailedOrEndedExportsLeaveTheCardAndStartNoTool) {
         {"Escape mid-render", slowRender, [](CFExport&, TTOLPDlg& D) { QTest::keyClick(&D, Qt::Key_Escape); }, "",
          true},
         {"the main window closing mid-render", slowRender,
-         [](CFExport& T, TTOLPDlg&) { T.Form->ExportCommands().CloseDialog(); }, "", true},
+         [](CFExport& T, TTOLPDlg&) { T.Form->CueExportCommands().CloseDialog(); }, "", true},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.what);
@@ -429,7 +429,7 @@ TEST_F(CFExport, FailedOrEndedExportsLeaveTheCardAndStartNoTool) {
             C.act(*this, *Dlg);
         }
         ASSERT_TRUE(pumpUntil([&] {
-            return !Form->Model().Rendering() && (C.closes ? !Form->ExportCommands().TOLPDlg() : !Messages.empty());
+            return !Form->Model().Rendering() && (C.closes ? !Form->CueExportCommands().TOLPDlg() : !Messages.empty());
         }));
         platform::setVolumeHooks({});
 
@@ -439,16 +439,16 @@ TEST_F(CFExport, FailedOrEndedExportsLeaveTheCardAndStartNoTool) {
             ASSERT_EQ(Messages.size(), 1u) << Messages[1];
             EXPECT_NE(Messages[0].find(C.message), std::string::npos) << Messages[0];
         }
-        EXPECT_EQ(Form->ExportCommands().LastToolId(), 0);
+        EXPECT_EQ(Form->CueExportCommands().LastToolId(), 0);
         EXPECT_EQ(contentsOf(Card), CardBefore) << "the card is unchanged and the tool never ran";
         EXPECT_EQ(contentsOf(WaveFolder), WaveBefore) << "no temporary file left";
         EXPECT_FALSE(Form->Model().ExportPending);
-        EXPECT_EQ(Form->ExportCommands().TOLPDlg() == nullptr, C.closes);
-        if (TTOLPDlg* Open = Form->ExportCommands().TOLPDlg()) {
+        EXPECT_EQ(Form->CueExportCommands().TOLPDlg() == nullptr, C.closes);
+        if (TTOLPDlg* Open = Form->CueExportCommands().TOLPDlg()) {
             EXPECT_TRUE(Open->BtnStart().isEnabled()) << "Start is enabled again";
             EXPECT_TRUE(Open->EditCardFolder().isEnabled());
             Open->BtnClose().click();
-            ASSERT_TRUE(pumpUntil([&] { return !Form->ExportCommands().TOLPDlg(); }));
+            ASSERT_TRUE(pumpUntil([&] { return !Form->CueExportCommands().TOLPDlg(); }));
         }
     }
 }
@@ -464,7 +464,7 @@ TEST_F(CFExport, TheUsersValuesStayAndTheSignalModeLastsOnlyWhileTheProgramRuns)
     fill(*Dlg, 1);
     Dlg->EditTempWavFile().setText(QString::fromStdString((WaveFolder / "SHOW.WAV").string()));
     Dlg->BtnClose().click();
-    ASSERT_TRUE(pumpUntil([&] { return !Form->ExportCommands().TOLPDlg(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !Form->CueExportCommands().TOLPDlg(); }));
     EXPECT_EQ(show::Settings.TempWavName, (WaveFolder / "SHOW.wav").string());
     const fs::path Registry = platform::configDir() / "registry" / "HKEY_CURRENT_USER.reg";
     const std::string WithGildane = readFile(Registry);
@@ -489,7 +489,7 @@ TEST_F(CFExport, TheUsersValuesStayAndTheSignalModeLastsOnlyWhileTheProgramRuns)
     EXPECT_TRUE(Dlg->SignalMode(1).isChecked()) << "the mode survives reopening the dialog";
     Dlg->SignalMode(0).click();
     Dlg->close();
-    ASSERT_TRUE(pumpUntil([&] { return !Form->ExportCommands().TOLPDlg(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !Form->CueExportCommands().TOLPDlg(); }));
     EXPECT_EQ(ExportSignalMode, 0);
     EXPECT_EQ(readFile(Registry), WithGildane) << "the mode is in no store a restart reads";
     EXPECT_TRUE(Messages.empty()) << Messages[0];

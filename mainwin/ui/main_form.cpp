@@ -18,7 +18,7 @@
 #include "engine/ui/qt_color.h"
 #include "mainwin/project_files.h"
 #include "mainwin/ui/arranger_form_link.h"
-#include "mainwin/ui/export_commands.h"
+#include "mainwin/ui/cue_export_commands.h"
 #include "mainwin/ui/info_form.h"
 #include "mainwin/ui/option_form.h"
 #include "mainwin/ui/recorder_launch.h"
@@ -204,7 +204,7 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->setSpacing(0);
     buildMenus();
-    m_exportCommands = std::make_unique<TExportCommands>(*this);
+    m_cueExportCommands = std::make_unique<TCueExportCommands>(*this);
     Layout->setMenuBar(m_menuBar);
     buildToolBar();
     Layout->addWidget(m_toolPanel);
@@ -218,7 +218,7 @@ TMainForm::~TMainForm() {
     // The slide windows show the arranger's lanes: they go first, with the
     // export dialog, whose render runs on the rules.
     m_slideTools.reset();
-    m_exportCommands.reset();
+    m_cueExportCommands.reset();
     // The rules stop the chain and let go of the arranger; the windows over
     // the arranger and the controller link go next; the rules, which own
     // the link, last.
@@ -650,7 +650,7 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
         return;
     }
     m_closing = true;
-    m_exportCommands->CloseDialog();
+    m_cueExportCommands->CloseDialog();
     m_model->FormClose();
     if (m_hardwareWindow)
         m_hardwareWindow->hide();

@@ -46,7 +46,7 @@ class TMMSpeedButton;
 namespace mainwin {
 
 class TArrangerFormLink;
-class TExportCommands;
+class TCueExportCommands;
 class TProjectFiles;
 class TRecorderDialogs;
 class TSlideTools;
@@ -98,7 +98,7 @@ public:
     /// The slide tool windows' commands (Window and screen designer menus).
     TSlideTools& SlideTools() const { return *m_slideTools; }
     /// The cue-file and CompactFlash exports (File menu).
-    TExportCommands& ExportCommands() const { return *m_exportCommands; }
+    TCueExportCommands& CueExportCommands() const { return *m_cueExportCommands; }
     QMenu& WindowMenu() const { return *m_windowMenu; }
     QMenu& ScreenDesignerMenu() const { return *m_screenMenu; }
     /// The recorder's dialogs (tests answer them themselves).
@@ -180,7 +180,7 @@ private:
     std::unique_ptr<TRecorderDialogs> m_ownRecorderDialogs;
     TRecorderDialogs* m_recorderDialogs = nullptr;
     std::unique_ptr<TSlideTools> m_slideTools;
-    std::unique_ptr<TExportCommands> m_exportCommands;
+    std::unique_ptr<TCueExportCommands> m_cueExportCommands;
 
     QMenuBar* m_menuBar = nullptr;
     QWidget* m_toolPanel = nullptr;

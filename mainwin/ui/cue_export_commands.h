@@ -17,14 +17,14 @@ class TMainExportLink;
 class TMainForm;
 class TTOLPDlg;
 
-class TExportCommands {
+class TCueExportCommands {
 public:
     /// Connects the menu items ExportItem, ExportQNO and TOLPSURN1.
-    explicit TExportCommands(TMainForm& Form);
+    explicit TCueExportCommands(TMainForm& Form);
     /// An open export dialog goes first (ending its render).
-    ~TExportCommands();
-    TExportCommands(const TExportCommands&) = delete;
-    TExportCommands& operator=(const TExportCommands&) = delete;
+    ~TCueExportCommands();
+    TCueExportCommands(const TCueExportCommands&) = delete;
+    TCueExportCommands& operator=(const TCueExportCommands&) = delete;
 
     void ExportItemClick();
     void ExportQNOClick();

@@ -1,4 +1,4 @@
-#include "mainwin/ui/export_commands.h"
+#include "mainwin/ui/cue_export_commands.h"
 
 #include "mainwin/cf_export_link.h"
 #include "mainwin/cue_file_exports.h"
@@ -10,32 +10,32 @@
 
 namespace mainwin {
 
-TExportCommands::TExportCommands(TMainForm& Form)
+TCueExportCommands::TCueExportCommands(TMainForm& Form)
     : m_form(Form), m_link(std::make_unique<TMainExportLink>(Form.Model(), Form)) {
     QObject::connect(&Form.MenuItem("ExportItem"), &QAction::triggered, &Form, [this] { ExportItemClick(); });
     QObject::connect(&Form.MenuItem("ExportQNO"), &QAction::triggered, &Form, [this] { ExportQNOClick(); });
     QObject::connect(&Form.MenuItem("TOLPSURN1"), &QAction::triggered, &Form, [this] { TOLPSURN1Click(); });
 }
 
-TExportCommands::~TExportCommands() {
+TCueExportCommands::~TCueExportCommands() {
     // The dialog's render runs through the link: both go before it.
     delete m_dialog.data();
 }
 
-TTOLPDlg* TExportCommands::TOLPDlg() const {
+TTOLPDlg* TCueExportCommands::TOLPDlg() const {
     // A closed dialog is on its way out (deleteLater).
     return m_dialog && m_dialog->isVisible() ? m_dialog.data() : nullptr;
 }
 
-void TExportCommands::ExportItemClick() {
+void TCueExportCommands::ExportItemClick() {
     mainwin::ExportItemClick(m_form.Model(), m_form);
 }
 
-void TExportCommands::ExportQNOClick() {
+void TCueExportCommands::ExportQNOClick() {
     mainwin::ExportQNOClick(m_form.Model(), m_form);
 }
 
-void TExportCommands::TOLPSURN1Click() {
+void TCueExportCommands::TOLPSURN1Click() {
     if (TTOLPDlg* open = TOLPDlg()) {
         open->raise();
         return;
@@ -57,7 +57,7 @@ void TExportCommands::TOLPSURN1Click() {
     m_dialog->open();
 }
 
-void TExportCommands::CloseDialog() {
+void TCueExportCommands::CloseDialog() {
     if (TTOLPDlg* open = TOLPDlg())
         open->reject();
 }
