@@ -248,6 +248,7 @@ public:
     void BringToFront() override { m_view.BringToFront(); }
     void LocatorMoved() override {}
     void ClearMixerOverload() override { PeakButtonClick(); }
+    void SetEditModeButton(bool Down) override { m_view.SetEditModeButton(Down); }
     /// The "OVER" lamp's click: the mixer's overload forgotten, the lamp off.
     void PeakButtonClick();
 

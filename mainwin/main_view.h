@@ -104,6 +104,8 @@ public:
     virtual void ShowTime(int32_t Ms) {}
     /// The comment panel; empty for none.
     virtual void ShowComment(const std::string& Comment) {}
+    /// The edit-mode button shows the audio lanes' edit mode.
+    virtual void SetEditModeButton(bool Down) {}
     /// Whether the controllers follow the show, or why not.
     virtual void ShowFeedState(control::TFeedState State) {}
     /// Visibility of the level display panel and the spectrum panel.

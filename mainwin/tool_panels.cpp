@@ -47,6 +47,16 @@ void TToolBarPanels::MoveTo(TToolPanel panel, int32_t left) {
     arrange(panel);
 }
 
+void TToolBarPanels::SetWidth(TToolPanel panel, int32_t width) {
+    m_panels[index(panel)].Width = std::max(width, 0);
+    // The row keeps its order; only the lefts after the panel change.
+    int32_t left = 0;
+    for (TToolPanel p : Order()) {
+        m_panels[index(p)].Left = left;
+        left += m_panels[index(p)].Width;
+    }
+}
+
 void TToolBarPanels::arrange(TToolPanel moved) {
     std::vector<TToolPanel> order = Order();
     // The moved panel goes before another one at the same left edge.
@@ -67,8 +77,8 @@ engine::TRect TToolPanelDrag::Frame() const {
     return engine::TRect{left, r.Top, left + r.Width(), r.Bottom};
 }
 
-void TToolPanelDrag::MouseDown(engine::TMouseButton button, engine::TShiftState shift, int32_t x, int32_t y,
-                               const TGeometry& geometry) {
+void TToolPanelDrag::MouseDown(engine::TMouseButton button, engine::TShiftState shift, int32_t x,
+                               int32_t y, const TGeometry& geometry) {
     if (button != engine::TMouseButton::mbLeft || (shift & engine::ssDouble) || m_dragging)
         return;
     m_geometry = geometry;
@@ -82,8 +92,8 @@ void TToolPanelDrag::MouseMove(engine::TShiftState, int32_t x, int32_t y) {
         follow(x, y);
 }
 
-std::optional<int32_t> TToolPanelDrag::MouseUp(engine::TMouseButton button, engine::TShiftState, int32_t x,
-                                               int32_t y) {
+std::optional<int32_t> TToolPanelDrag::MouseUp(engine::TMouseButton button, engine::TShiftState,
+                                               int32_t x, int32_t y) {
     if (!m_dragging || button != engine::TMouseButton::mbLeft)
         return std::nullopt;
     follow(x, y);
@@ -95,8 +105,10 @@ void TToolPanelDrag::follow(int32_t x, int32_t y) {
     // The pointer cannot leave the tool bar while a panel is dragged.
     const int64_t barX = int64_t(m_geometry.PanelRect.Left) + x;
     const int64_t barY = int64_t(m_geometry.PanelRect.Top) + y;
-    m_pointer.X = static_cast<int32_t>(std::clamp<int64_t>(barX, 0, std::max(m_geometry.BarWidth - 1, 0)));
-    m_pointer.Y = static_cast<int32_t>(std::clamp<int64_t>(barY, 0, std::max(m_geometry.BarHeight - 1, 0)));
+    m_pointer.X =
+        static_cast<int32_t>(std::clamp<int64_t>(barX, 0, std::max(m_geometry.BarWidth - 1, 0)));
+    m_pointer.Y =
+        static_cast<int32_t>(std::clamp<int64_t>(barY, 0, std::max(m_geometry.BarHeight - 1, 0)));
 }
 
 } // namespace mainwin

@@ -46,6 +46,8 @@ public:
     /// Asks for a new left edge (tool bar coordinates); the row takes it
     /// in left-edge order, the moved panel before one at the same edge.
     void MoveTo(TToolPanel Panel, int32_t Left);
+    /// A panel's new width (negative: 0); the panels after it move along.
+    void SetWidth(TToolPanel Panel, int32_t Width);
 
 private:
     static size_t index(TToolPanel p) { return static_cast<size_t>(p); }
@@ -80,7 +82,8 @@ public:
     void MouseMove(engine::TShiftState Shift, int32_t X, int32_t Y);
     /// Ends a drag: the panel's new left edge, the release point less the
     /// grab offset less 1 (tool bar coordinates). None without a drag.
-    std::optional<int32_t> MouseUp(engine::TMouseButton Button, engine::TShiftState Shift, int32_t X, int32_t Y);
+    std::optional<int32_t> MouseUp(engine::TMouseButton Button, engine::TShiftState Shift,
+                                   int32_t X, int32_t Y);
     /// Drops a drag without moving the panel (focus lost, window hidden).
     void Cancel() { m_dragging = false; }
 

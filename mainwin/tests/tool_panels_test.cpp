@@ -11,7 +11,9 @@ using engine::TRect;
 using P = TToolPanel;
 
 // Widths of the buttons', transport, level, spectrum and comment panels.
-TToolBarPanels bar() { return TToolBarPanels({300, 200, 100, 150, 250}); }
+TToolBarPanels bar() {
+    return TToolBarPanels({300, 200, 100, 150, 250});
+}
 
 std::vector<int32_t> lefts(const TToolBarPanels& b) {
     std::vector<int32_t> result;
@@ -22,7 +24,8 @@ std::vector<int32_t> lefts(const TToolBarPanels& b) {
 
 TEST(ToolPanels, HiddenPanelsLeaveNoGapAndComeBackAfterTheirPredecessor) {
     TToolBarPanels b = bar();
-    EXPECT_EQ(b.Order(), (std::vector<P>{P::Speed, P::AudioControl, P::Display, P::Spectrum, P::Comments}));
+    EXPECT_EQ(b.Order(),
+              (std::vector<P>{P::Speed, P::AudioControl, P::Display, P::Spectrum, P::Comments}));
     EXPECT_EQ(lefts(b), (std::vector<int32_t>{0, 300, 500, 600, 750}));
 
     b.SetVisible(P::Display, false);
@@ -34,7 +37,8 @@ TEST(ToolPanels, HiddenPanelsLeaveNoGapAndComeBackAfterTheirPredecessor) {
     b.MoveTo(P::Spectrum, 0);
     EXPECT_EQ(b.Order(), (std::vector<P>{P::Spectrum, P::Speed, P::AudioControl, P::Comments}));
     b.SetVisible(P::Display, true);
-    EXPECT_EQ(b.Order(), (std::vector<P>{P::Spectrum, P::Speed, P::AudioControl, P::Display, P::Comments}));
+    EXPECT_EQ(b.Order(),
+              (std::vector<P>{P::Spectrum, P::Speed, P::AudioControl, P::Display, P::Comments}));
 
     b.SetVisible(P::Speed, false);
     b.SetVisible(P::Speed, true);
@@ -70,7 +74,8 @@ TEST(ToolPanels, DragMovesThePanelWhereItIsReleasedHeldToTheToolBar) {
     EXPECT_FALSE(drag.Dragging());
     ASSERT_EQ(left, -11) << "released at the bar's left edge: 0 - 10 - 1";
     b.MoveTo(drag.Panel(), *left);
-    EXPECT_EQ(b.Order(), (std::vector<P>{P::Display, P::Speed, P::AudioControl, P::Spectrum, P::Comments}));
+    EXPECT_EQ(b.Order(),
+              (std::vector<P>{P::Display, P::Speed, P::AudioControl, P::Spectrum, P::Comments}));
     EXPECT_EQ(lefts(b), (std::vector<int32_t>{0, 100, 400, 600, 750}));
     EXPECT_FALSE(drag.MouseUp(TMouseButton::mbLeft, 0, 0, 0)) << "one release per drag";
 }
@@ -85,12 +90,28 @@ TEST(ToolPanels, ReleaseOnAnotherPanelsLeftEdgeTakesItsPlace) {
     const std::optional<int32_t> left = drag.MouseUp(TMouseButton::mbLeft, 0, -449, 5);
     ASSERT_EQ(left, 300);
     b.MoveTo(P::Comments, *left);
-    EXPECT_EQ(b.Order(), (std::vector<P>{P::Speed, P::Comments, P::AudioControl, P::Display, P::Spectrum}));
+    EXPECT_EQ(b.Order(),
+              (std::vector<P>{P::Speed, P::Comments, P::AudioControl, P::Display, P::Spectrum}));
 
     drag.MouseDown(TMouseButton::mbLeft, 0, 0, 5, {P::Speed, TRect{0, 0, 300, 40}, 1000, 40});
     drag.Cancel();
     EXPECT_FALSE(drag.Dragging());
     EXPECT_FALSE(drag.MouseUp(TMouseButton::mbLeft, 0, 500, 5));
+}
+
+TEST(ToolPanels, AWidthChangeMovesThePanelsAfterItAndKeepsTheOrder) {
+    TToolBarPanels b = bar();
+    b.MoveTo(P::Comments, 0);
+    b.SetWidth(P::Comments, 100);
+    EXPECT_EQ(b.Order(),
+              (std::vector<P>{P::Comments, P::Speed, P::AudioControl, P::Display, P::Spectrum}));
+    EXPECT_EQ(lefts(b), (std::vector<int32_t>{0, 100, 400, 600, 700}));
+    b.SetWidth(P::Comments, 400);
+    EXPECT_EQ(b.Order(),
+              (std::vector<P>{P::Comments, P::Speed, P::AudioControl, P::Display, P::Spectrum}));
+    EXPECT_EQ(lefts(b), (std::vector<int32_t>{0, 400, 700, 900, 1000}));
+    b.SetWidth(P::Display, -5);
+    EXPECT_EQ(b.Panel(P::Display).Width, 0);
 }
 
 } // namespace

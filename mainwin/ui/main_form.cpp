@@ -18,12 +18,16 @@
 #include "engine/ui/qt_color.h"
 #include "mainwin/project_files.h"
 #include "mainwin/ui/arranger_form_link.h"
+#include "mainwin/ui/comments_panel.h"
 #include "mainwin/ui/cue_export_commands.h"
+#include "mainwin/ui/export_commands.h"
 #include "mainwin/ui/info_form.h"
 #include "mainwin/ui/option_form.h"
 #include "mainwin/ui/recorder_launch.h"
 #include "mainwin/ui/recorder_qt_dialogs.h"
 #include "mainwin/ui/slide_tools.h"
+#include "mainwin/ui/tool_bar.h"
+#include "mainwin/ui/toolbar_tools.h"
 #include "platform/wave_device.h"
 #include "show/language_texts.h"
 #include "show/settings.h"
@@ -142,37 +146,6 @@ QWidget* panel(QWidget* Parent, const char* Name) {
     return P;
 }
 
-/// The marker comment, centred in its panel and word-wrapped.
-class TCommentsPanel : public QWidget {
-public:
-    TCommentsPanel(const std::string& Comment, QWidget* Parent) : QWidget(Parent), m_comment(Comment) {
-        setObjectName("CommentsPanel");
-        setMinimumWidth(120);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter P(this);
-        P.fillRect(rect(), palette().window());
-        P.setPen(palette().dark().color());
-        P.drawRect(rect().adjusted(0, 0, -1, -1));
-        if (m_comment.empty())
-            return;
-        P.setPen(palette().windowText().color());
-        const QRect Inner = rect().adjusted(1, 1, -1, -1);
-        const QString Text = QString::fromStdString(m_comment);
-        const int Flags = Qt::TextWordWrap | Qt::TextExpandTabs | Qt::AlignHCenter;
-        const QRect Needed = P.boundingRect(Inner, Flags, Text);
-        // Middle on the panel's middle, never above its top.
-        QRect Place(Inner.left(), std::max(Inner.top(), Inner.center().y() - Needed.height() / 2),
-                    Inner.width(), Needed.height());
-        P.drawText(Place, Flags, Text);
-    }
-
-private:
-    const std::string& m_comment;
-};
-
 /// Space and Enter as the play keys take them (0 for any other key).
 uint16_t playKeyCode(int QtKey) {
     switch (QtKey) {
@@ -208,6 +181,12 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
     Layout->setMenuBar(m_menuBar);
     buildToolBar();
     Layout->addWidget(m_toolPanel);
+    m_toolbarTools = std::make_unique<TToolbarTools>(*this, *m_toolBar);
+    m_exportCommands = std::make_unique<TExportCommands>(*this, [](QWidget* Parent, const std::string& Title,
+                                                                   const std::string& Folder) {
+        return g_dialogs.PickFolder ? g_dialogs.PickFolder(Parent, Title, Folder)
+                                    : platformPickFolder(Parent, Title, Folder);
+    });
     setFixedHeight(sizeHint().height());
     m_model->SetDisplays(m_level1, m_level2, m_spectrum);
     qApp->installEventFilter(this);
@@ -219,6 +198,8 @@ TMainForm::~TMainForm() {
     // export dialog, whose render runs on the rules.
     m_slideTools.reset();
     m_cueExportCommands.reset();
+    m_toolbarTools.reset();
+    m_exportCommands.reset();
     // The rules stop the chain and let go of the arranger; the windows over
     // the arranger and the controller link go next; the rules, which own
     // the link, last.
@@ -407,11 +388,8 @@ engine::TMMSpeedButton& TMainForm::ToolButton(const char* ObjectName) const {
 }
 
 void TMainForm::buildToolBar() {
-    m_toolPanel = new QWidget(this);
-    m_toolPanel->setObjectName("ToolPanel");
-    auto* Layout = new QHBoxLayout(m_toolPanel);
-    Layout->setContentsMargins(0, 0, 0, 0);
-    Layout->setSpacing(0);
+    m_toolBar = new TToolBar(this);
+    m_toolPanel = m_toolBar;
     m_speedPanel = buildSpeedPanel();
     m_audioControlPanel = buildAudioControlPanel();
     m_displayPanel = buildDisplayPanel();
@@ -421,10 +399,8 @@ void TMainForm::buildToolBar() {
     m_spectrum->SetFFTLength(64);
     m_spectrum->setFixedSize(96, 40);
     m_spectrumPanel->layout()->addWidget(m_spectrum);
-    m_commentsPanel = new TCommentsPanel(m_comment, m_toolPanel);
-    for (QWidget* P : {m_speedPanel, m_audioControlPanel, m_displayPanel, m_spectrumPanel, m_commentsPanel})
-        Layout->addWidget(P);
-    Layout->setStretchFactor(m_commentsPanel, 1);
+    m_commentsPanel = new TCommentsPanel(m_toolPanel);
+    m_toolBar->SetPanels({m_speedPanel, m_audioControlPanel, m_displayPanel, m_spectrumPanel, m_commentsPanel});
 }
 
 QWidget* TMainForm::buildSpeedPanel() {
@@ -552,10 +528,6 @@ QWidget* TMainForm::buildDisplayPanel() {
     Grid->addWidget(m_panelLevel);
     P->layout()->addWidget(LevelPanel);
     m_peakButton->OnClick = [this](engine::TMMSpeedButton*) { m_model->PeakButtonClick(); };
-    m_zeroButton->OnClick = [this](engine::TMMSpeedButton*) {
-        if (m_arrangerForm)
-            m_arrangerForm->Model().LocateTo(0);
-    };
     return P;
 }
 
@@ -597,6 +569,7 @@ TMainWindows TMainForm::CreateWindows(control::THardware& Hardware, arranger::TA
     m_document->OnProjectModified = [this](bool Modified) { m_model->SetProjectModified(Modified); };
     m_files = std::make_unique<TProjectFiles>(*m_document);
     m_slideTools->Attach(*m_arrangerForm);
+    m_toolbarTools->Attach(*m_arrangerForm);
     return TMainWindows{m_arrangerLink.get(), m_files.get()};
 }
 
@@ -670,10 +643,13 @@ void TMainForm::setControlsEnabled(bool Enabled, bool Rendering) {
     for (QAction* Menu : m_menuBar->actions())
         Menu->setEnabled(Enabled);
     m_syncPanel->setEnabled(Enabled);
-    m_btnRecord->setEnabled(Enabled && m_panelLevel->isVisibleTo(this));
+    // The level bars' own switch, not whether their tool panel is shown.
+    m_btnRecord->setEnabled(Enabled && !m_panelLevel->isHidden());
     m_btnCDCopy->setEnabled(Enabled);
     m_zeroButton->setEnabled(Enabled);
     m_slideTools->SetEnabled(Enabled);
+    if (m_toolbarTools)
+        m_toolbarTools->SetEnabled(Enabled);
     if (m_arrangerForm) {
         m_arrangerForm->ArrangerPanel().setEnabled(Enabled);
         m_arrangerForm->HorScrollPanel().setEnabled(Enabled);
@@ -719,8 +695,7 @@ void TMainForm::ShowTime(int32_t Ms) {
 }
 
 void TMainForm::ShowComment(const std::string& Comment) {
-    m_comment = Comment;
-    m_commentsPanel->update();
+    m_commentsPanel->SetComment(Comment);
 }
 
 void TMainForm::ShowFeedState(control::TFeedState State) {
@@ -756,10 +731,20 @@ void TMainForm::ApplyOptions(const show::TSettings& Options) {
     m_timeLabel->SetSecMode(Options.SecMode);
     m_btnStop->setEnabled(m_btnStart->isEnabled());
     m_panelLevel->setVisible(true);
-    m_spectrumPanel->setVisible(Options.SpectrumVisible);
-    m_btnRecord->setEnabled(m_panelLevel->isVisibleTo(this));
+    m_btnRecord->setEnabled(!m_panelLevel->isHidden());
     m_tcLabel->hide();
     m_slideTools->ApplyOptions(Options);
+    if (m_toolbarTools)
+        m_toolbarTools->ApplyOptions(Options);
+}
+
+const std::string& TMainForm::Comment() const {
+    return m_commentsPanel->Comment();
+}
+
+void TMainForm::SetEditModeButton(bool Down) {
+    if (m_toolbarTools)
+        m_toolbarTools->SetEditModeButton(Down);
 }
 
 void TMainForm::SetBusy(bool On) {

@@ -47,9 +47,13 @@ namespace mainwin {
 
 class TArrangerFormLink;
 class TCueExportCommands;
+class TCommentsPanel;
+class TExportCommands;
 class TProjectFiles;
 class TRecorderDialogs;
 class TSlideTools;
+class TToolBar;
+class TToolbarTools;
 
 /// The dialogs of the main window; each defaults to the platform's.
 struct TMainDialogs {
@@ -99,6 +103,8 @@ public:
     TSlideTools& SlideTools() const { return *m_slideTools; }
     /// The cue-file and CompactFlash exports (File menu).
     TCueExportCommands& CueExportCommands() const { return *m_cueExportCommands; }
+    /// The picture and wave commands and the curve button.
+    TExportCommands& ExportCommands() const { return *m_exportCommands; }
     QMenu& WindowMenu() const { return *m_windowMenu; }
     QMenu& ScreenDesignerMenu() const { return *m_screenMenu; }
     /// The recorder's dialogs (tests answer them themselves).
@@ -108,11 +114,16 @@ public:
     engine::TMMSpectrum& Spectrum1() const { return *m_spectrum; }
     arranger::TTimeLabel& TimeLabel() const { return *m_timeLabel; }
     QLabel& FeedLabel() const { return *m_feedLabel; }
-    QWidget& CommentsPanel() const { return *m_commentsPanel; }
+    TCommentsPanel& CommentsPanel() const { return *m_commentsPanel; }
+    /// The tool bar with its five panels, and its tools (zoom, magnet and
+    /// grid, edit mode, markers, the panels' menu items, help).
+    TToolBar& ToolBar() const { return *m_toolBar; }
+    TToolbarTools& ToolbarTools() const { return *m_toolbarTools; }
+    /// The comment the comment panel shows.
+    const std::string& Comment() const;
     QWidget& SpeedPanel() const { return *m_speedPanel; }
     arranger::TArrangerForm* ArrangerForm() const { return m_arrangerForm.get(); }
     control::THardwareWindow* HardwareWindow() const { return m_hardwareWindow.get(); }
-    const std::string& Comment() const { return m_comment; }
     /// The OVER lamp is lit.
     bool OverLit() const { return m_overLit; }
 
@@ -135,6 +146,7 @@ public:
     void SetOverLamp(bool Red) override;
     void ShowTime(int32_t Ms) override;
     void ShowComment(const std::string& Comment) override;
+    void SetEditModeButton(bool Down) override;
     void ShowFeedState(control::TFeedState State) override;
     bool LevelPanelVisible() const override;
     bool SpectrumPanelVisible() const override;
@@ -181,6 +193,8 @@ private:
     TRecorderDialogs* m_recorderDialogs = nullptr;
     std::unique_ptr<TSlideTools> m_slideTools;
     std::unique_ptr<TCueExportCommands> m_cueExportCommands;
+    std::unique_ptr<TToolbarTools> m_toolbarTools;
+    std::unique_ptr<TExportCommands> m_exportCommands;
 
     QMenuBar* m_menuBar = nullptr;
     QWidget* m_toolPanel = nullptr;
@@ -189,7 +203,8 @@ private:
     QWidget* m_displayPanel = nullptr;
     QWidget* m_panelLevel = nullptr;
     QWidget* m_spectrumPanel = nullptr;
-    QWidget* m_commentsPanel = nullptr;
+    TCommentsPanel* m_commentsPanel = nullptr;
+    TToolBar* m_toolBar = nullptr;
     QWidget* m_syncPanel = nullptr;
     engine::TMMSpeedButton* m_btnNew = nullptr;
     engine::TMMSpeedButton* m_btnOpen = nullptr;
@@ -232,7 +247,6 @@ private:
     QAction* m_statusWindowAction = nullptr;
     QAction* m_infoAction = nullptr;
 
-    std::string m_comment;
     bool m_overLit = false;
     bool m_closing = false;
 };
