@@ -3,9 +3,6 @@
 #include "mainwin/main_model.h"
 
 #include "show/cue_list.h"
-#include "show/settings.h"
-
-#include "platform/paths.h"
 
 namespace mainwin {
 
@@ -66,8 +63,7 @@ std::optional<std::filesystem::path> TMainMixdownHost::AskSaveFileName(const mix
 }
 
 std::filesystem::path TMainMixdownHost::ExportWaveFileName() const {
-    // The CompactFlash dialog stores its field here before it starts.
-    return platform::translateStoredPath(show::Settings.TempWavName);
+    return m_model.ExportWaveFile;
 }
 
 void TMainMixdownHost::ShowError(const std::string& Text) {

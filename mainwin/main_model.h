@@ -147,6 +147,8 @@ public:
     bool SectionRender = false;
     bool AviRender = false;
     bool ExportPending = false;
+    /// The file the CompactFlash export's render writes.
+    std::filesystem::path ExportWaveFile;
     int32_t RenderStop = 0;
     int32_t PlayPosition = 0;
     int32_t ShownComment = -1;

@@ -167,6 +167,13 @@ void TTOLPModel::StoreFields() {
     s.SonpressFileName = m_fields.SonpressFileName;
     s.MP3OutPath = m_fields.CardFolder;
     ExportSignalMode = m_fields.SignalMode == 1 ? 1 : 0;
+    // The user's own values: a project's settings file never gives them
+    // back, so they are kept for the next start here.
+    try {
+        show::WriteSonpressOptionsToRegistry();
+    } catch (const std::exception& e) {
+        m_view.ShowError(std::string("The export's settings could not be stored: ") + e.what());
+    }
 }
 
 bool TTOLPModel::Start() {

@@ -41,9 +41,10 @@ public:
 
     virtual ~TShowRender() = default;
     /// Starts rendering the whole show into File, which exists and is empty
-    /// (created for this render; open it without creating it and without
-    /// following a link), with the cue signal when WithCueSignal. Returns at
-    /// once; OnDone reports the end. Raises std::exception when it cannot start.
+    /// (created for this render under a unique name; the render may write it
+    /// anew under that name), with the cue signal when WithCueSignal. Returns
+    /// at once; OnDone reports the end. Raises std::exception when it cannot
+    /// start.
     virtual void Start(const std::filesystem::path& File, bool WithCueSignal, Done OnDone) = 0;
     /// Ends a running render; OnDone is not called after this returns.
     virtual void Cancel() = 0;
@@ -134,8 +135,8 @@ public:
     /// The process id of the started tool (0 before), for callers that wait.
     int64_t ToolId() const { return m_toolId; }
 
-    /// The fields into TempWavName, SonpressFileName, MP3OutPath and
-    /// ExportSignalMode.
+    /// The fields into TempWavName, SonpressFileName, MP3OutPath (also
+    /// into the registry: they are the user's) and ExportSignalMode.
     void StoreFields();
     /// BtnStartClick: the checks, the cue file, then the render. False when
     /// refused (its message shown, Start still enabled).

@@ -388,6 +388,12 @@ void WriteOptionsToRegistry() {
     writeProjectors(store, Settings);
 }
 
+void WriteSonpressOptionsToRegistry() {
+    RegistryOptionStore store(OptionsRegKey);
+    platform::Registry::Batch batch;
+    writeSection(store, sonpressSection(), Settings);
+}
+
 namespace {
 
 // Every option of a settings file that holds the validation value.

@@ -188,6 +188,10 @@ void ReadOptionsFromRegistry();
 /// Writes every option to the registry, the validation value first, in one
 /// store write. Main thread. Throws platform::ERegistryException.
 void WriteOptionsToRegistry();
+/// Writes the Sonpress section (the export's tool, wave and card, which are
+/// the user's, never a project's) to the registry. Main thread. Throws
+/// platform::ERegistryException.
+void WriteSonpressOptionsToRegistry();
 /// Reads every option from the project's settings file; when the file is
 /// missing or lacks the validation value, from the registry instead. The
 /// Sonpress section keeps the user's values either way: a project from

@@ -402,7 +402,8 @@ void TMixdowns::finishRender(bool Complete) {
     m_aviRender = false;
     m_selection = false;
     m_mixer.SetSelectedOnly(false);
-    if (m_failed && !m_failureShown) {
+    // The export that waits says it in its own words.
+    if (m_failed && !m_failureShown && !m_host.ExportPending()) {
         m_failureShown = true;
         m_host.ShowError(m_failure);
     }

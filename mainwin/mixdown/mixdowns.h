@@ -153,8 +153,11 @@ public:
     const std::filesystem::path& RenderFileName() const { return m_fileName; }
 
     /// A render (all sections of a section render) ended; Complete when it
-    /// reached its end with every buffer written.
+    /// reached its end with every buffer written. A failure of a render the
+    /// CompactFlash export waits for is left to the export to report.
     std::function<void(bool Complete)> OnRenderDone;
+    /// Why the last render failed; empty when it did not (a stop is no failure).
+    std::string Failure() const { return m_failed ? m_failure : std::string(); }
 
 private:
     /// MergeAllClick and MergetoAVIClick: 0 to the show's end.

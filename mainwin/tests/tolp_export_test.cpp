@@ -2,47 +2,30 @@
 // or removable through the volume hooks), a script records what the tool
 // was started with, and a fake render stands for the whole-show render.
 #include "mainwin/tolp_export.h"
+#include "mainwin/tests/card_readers.h"
 
 #include "show/settings.h"
 
 #include "platform/detached_program.h"
 #include "platform/paths.h"
 #include "platform/temp_file.h"
+#include "platform/testing/file_contents.h"
 #include "platform/testing/run_program.h"
 #include "platform/testing/test_home.h"
 #include "platform/volume.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <map>
-#include <sstream>
 
 namespace mainwin {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readText(const fs::path& File) {
-    std::ifstream in(File, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeText(const fs::path& File, const std::string& Text) {
-    std::ofstream(File, std::ios::binary) << Text;
-}
-
-// Every file below Folder with its contents.
-std::map<std::string, std::string> contentsOf(const fs::path& Folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(Folder))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), Folder).string()] = readText(entry.path());
-    return files;
-}
+using platform::testsupport::readFile;
+using platform::testsupport::writeFile;
+const auto contentsOf = platform::testsupport::filesBelow;
 
 struct RecordingView : TTOLPView {
     void ShowError(const std::string& Text) override {
@@ -75,7 +58,7 @@ struct FakeHost : TTOLPHost {
     void WriteCueFile(const fs::path& File, int32_t SignalMode) override {
         if (!cueError.empty())
             throw std::runtime_error(cueError);
-        writeText(File, "cue file of mode " + std::to_string(SignalMode));
+        writeFile(File, "cue file of mode " + std::to_string(SignalMode));
     }
     int64_t ShowLengthMs() const override { return 60000; }
     std::string cueError;
@@ -97,7 +80,7 @@ struct FakeRender : TShowRender {
     // The render writes Bytes and ends with Result.
     void end(Outcome Result, const std::string& Bytes, const std::string& Message = {}) {
         ASSERT_TRUE(done);
-        writeText(file, Bytes);
+        writeFile(file, Bytes);
         Done finished = std::move(done);
         done = nullptr;
         finished(Result, Message);
@@ -118,7 +101,7 @@ public:
         fs::create_directories(home / "tool folder");
         tool = home / "tool folder" / "sonpress tool";
         // Records its arguments, one a line, on the card it was given.
-        writeText(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$2/args.txt\"\n");
+        writeFile(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$2/args.txt\"\n");
         fs::permissions(tool, fs::perms::owner_all);
         saved = show::Settings;
         show::Settings.SonpressFileName = tool.string();
@@ -138,9 +121,9 @@ public:
 
     // An earlier export on the card and an earlier render beside it.
     void earlierExport() {
-        writeText(card / "Show Mix.qno", "old cue file");
-        writeText(card / "Show Mix.mp3", "old mp3");
-        writeText(wave(), "old render");
+        writeFile(card / "Show Mix.qno", "old cue file");
+        writeFile(card / "Show Mix.mp3", "old mp3");
+        writeFile(wave(), "old render");
     }
 
     fs::path home, card, waveFolder, tool;
@@ -166,7 +149,7 @@ TEST_F(TOLPExportTest, CompleteExportStartsTheToolWithFourArgumentsAndPutsTheCue
         EXPECT_FALSE(fs::exists(cue)) << "under a temporary name until the tool starts";
 
         render.end(TShowRender::Outcome::Complete, "RIFF whole show");
-        EXPECT_EQ(readText(wave()), "RIFF whole show");
+        EXPECT_EQ(readFile(wave()), "RIFF whole show");
         EXPECT_FALSE(fs::exists(render.file));
         EXPECT_EQ(view.timerMs, 200);
         EXPECT_EQ(model.GetState(), TTOLPModel::State::Waiting);
@@ -175,8 +158,8 @@ TEST_F(TOLPExportTest, CompleteExportStartsTheToolWithFourArgumentsAndPutsTheCue
         ASSERT_TRUE(view.errors.empty()) << view.errors[0];
         ASSERT_GT(model.ToolId(), 0);
         ASSERT_TRUE(platform::waitForProcessEnd(model.ToolId(), 10000));
-        EXPECT_EQ(readText(card / "args.txt"), wave().string() + "\n" + card.string() + "\nX\n");
-        EXPECT_EQ(readText(cue), "cue file of mode " + std::to_string(mode));
+        EXPECT_EQ(readFile(card / "args.txt"), wave().string() + "\n" + card.string() + "\nX\n");
+        EXPECT_EQ(readFile(cue), "cue file of mode " + std::to_string(mode));
         EXPECT_TRUE(view.closed);
         EXPECT_EQ(model.GetState(), TTOLPModel::State::Closed);
         EXPECT_EQ(ExportSignalMode, mode);
@@ -269,7 +252,7 @@ TEST_F(TOLPExportTest, FailuresLeaveTheCardAsItWasAndStartNoTool) {
         fs::remove_all(waveFolder);
         fs::create_directories(card);
         fs::create_directories(waveFolder);
-        writeText(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$2/args.txt\"\n");
+        writeFile(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$2/args.txt\"\n");
         fs::permissions(tool, fs::perms::owner_all);
         earlierExport();
         const auto cardBefore = contentsOf(card);
@@ -319,7 +302,7 @@ TEST_F(TOLPExportTest, FailuresLeaveTheCardAsItWasAndStartNoTool) {
 // card that the last export nearly filled is not refused.
 TEST_F(TOLPExportTest, FreeSpaceCountsTheFilesTheExportReplaces) {
     earlierExport();
-    writeText(card / "Show Mix.mp3", std::string(CardBytesNeeded(60000), 'm'));
+    writeFile(card / "Show Mix.mp3", std::string(CardBytesNeeded(60000), 'm'));
     platform::setVolumeHooks({[](const fs::path&) {
                                   return std::optional<platform::DiskSpace>({1000, 1u << 30});
                               },
@@ -342,6 +325,17 @@ TEST_F(TOLPExportTest, FieldsComeFromTheSettingsAndGoBackWithALowerCaseWavExtens
         model.StoreFields();
         EXPECT_EQ(show::Settings.TempWavName, "") << "the default place stays the default";
         EXPECT_EQ(ExportSignalMode, 0);
+    }
+    {
+        // The values are the user's: the next start finds them.
+        TTOLPModel model(view, host, render);
+        model.Fields().SonpressFileName = tool.string();
+        model.Fields().CardFolder = card.string();
+        model.Close();
+        show::Settings = show::TSettings{};
+        show::ReadOptionsFromRegistry();
+        EXPECT_EQ(show::Settings.SonpressFileName, tool.string());
+        EXPECT_EQ(show::Settings.MP3OutPath, card.string());
     }
     const struct {
         const char* field;
@@ -402,7 +396,7 @@ TEST_F(TOLPExportTest, RealEncoderToolWritesTheMp3AndItsIndexOnTheCard) {
               0);
     TTOLPModel model(view, host, render);
     ASSERT_TRUE(model.Start()) << (view.errors.empty() ? "" : view.errors[0]);
-    render.end(TShowRender::Outcome::Complete, readText(source));
+    render.end(TShowRender::Outcome::Complete, readFile(source));
     model.TOLPTimerTimer();
     ASSERT_TRUE(view.errors.empty()) << view.errors[0];
     ASSERT_TRUE(platform::waitForProcessEnd(model.ToolId(), 60000));
@@ -410,19 +404,11 @@ TEST_F(TOLPExportTest, RealEncoderToolWritesTheMp3AndItsIndexOnTheCard) {
     ASSERT_TRUE(fs::exists(mp3));
     EXPECT_TRUE(fs::exists(card / "Show Mix.mfi"));
     EXPECT_TRUE(fs::exists(card / "Show Mix.qno"));
-    const std::string pcm = runProgram({"mpg123", "-q", "-s", mp3.string()}).out;
     // Three seconds of stereo, plus the encoder's delay and padding.
-    EXPECT_GE(pcm.size(), 3u * 44100 * 4);
-    EXPECT_LE(pcm.size(), 3u * 44100 * 4 + 3 * 1152 * 4);
-    const std::string frames =
-        runProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "a:0",
-                    "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", mp3.string()})
-            .out;
-    const std::string index = readText(card / "Show Mix.mfi");
-    ASSERT_GE(index.size(), 38u);
-    const int32_t indexFrames = int32_t(uint8_t(index[28]) | uint8_t(index[29]) << 8 |
-                                        uint8_t(index[30]) << 16 | uint8_t(index[31]) << 24);
-    EXPECT_EQ(indexFrames, std::stoi(frames));
+    const size_t pcm = testing::decodedBytes(mp3);
+    EXPECT_GE(pcm, 3u * 44100 * 4);
+    EXPECT_LE(pcm, 3u * 44100 * 4 + 3 * 1152 * 4);
+    EXPECT_EQ(testing::indexedFrames(card / "Show Mix.mfi"), testing::probedFrames(mp3));
 }
 #endif
 

@@ -19,6 +19,7 @@
 #include "mainwin/project_files.h"
 #include "mainwin/ui/arranger_form_link.h"
 #include "mainwin/ui/comments_panel.h"
+#include "mainwin/ui/cue_export_commands.h"
 #include "mainwin/ui/export_commands.h"
 #include "mainwin/ui/info_form.h"
 #include "mainwin/ui/option_form.h"
@@ -185,6 +186,7 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
     m_windowLayouts = std::make_unique<TWindowLayouts>(
         *m_model, *this, *m_slideTools, [this](const std::string& Text) { ShowMessage(Text, TMessageKind::Error); });
     m_windowLayouts->ConnectMenus([this](const char* Name) -> QAction& { return MenuItem(Name); }, *m_windowMenu);
+    m_cueExportCommands = std::make_unique<TCueExportCommands>(*this);
     Layout->setMenuBar(m_menuBar);
     buildToolBar();
     Layout->addWidget(m_toolPanel);
@@ -213,6 +215,8 @@ TMainForm::~TMainForm() {
     m_windowLayouts.reset();
     m_slideTools.reset();
     m_projectMenu.reset();
+    // The export dialog's render runs on the rules.
+    m_cueExportCommands.reset();
     m_toolbarTools.reset();
     m_exportCommands.reset();
     // The rules stop the chain and let go of the arranger; the windows over
@@ -660,6 +664,7 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
         return;
     }
     m_closing = true;
+    m_cueExportCommands->CloseDialog();
     m_model->FormClose();
     if (m_hardwareWindow)
         m_hardwareWindow->hide();

@@ -46,6 +46,7 @@ class TMMSpeedButton;
 namespace mainwin {
 
 class TArrangerFormLink;
+class TCueExportCommands;
 class TCommentsPanel;
 class TExportCommands;
 class TProjectFiles;
@@ -102,6 +103,8 @@ public:
     QAction& OptionsItem() const { return *m_optionsAction; }
     /// The slide tool windows' commands (Window and screen designer menus).
     TSlideTools& SlideTools() const { return *m_slideTools; }
+    /// The cue-file and CompactFlash exports (File menu).
+    TCueExportCommands& CueExportCommands() const { return *m_cueExportCommands; }
     /// The picture and wave commands and the curve button.
     TExportCommands& ExportCommands() const { return *m_exportCommands; }
     /// The window layouts and the show-or-close operations.
@@ -202,6 +205,7 @@ private:
     TRecorderDialogs* m_recorderDialogs = nullptr;
     std::unique_ptr<TSlideTools> m_slideTools;
     std::unique_ptr<TProjectMenu> m_projectMenu;
+    std::unique_ptr<TCueExportCommands> m_cueExportCommands;
     std::unique_ptr<TToolbarTools> m_toolbarTools;
     std::unique_ptr<TExportCommands> m_exportCommands;
     std::unique_ptr<TWindowLayouts> m_windowLayouts;

@@ -433,6 +433,23 @@ TEST_F(SettingsTest, ProjectSettingsFileNeverSetsTheSonpressSection) {
     }
 }
 
+// The export's three values are the user's: they reach the registry alone,
+// and the next start reads them back.
+TEST_F(SettingsTest, SonpressValuesGoToTheRegistryWithoutTheOtherOptions) {
+    ReadOptionsFromRegistry(); // the first run writes the defaults
+    Settings.SonpressFileName = "/opt/kaleon/bin/sonpress";
+    Settings.TempWavName = "/home/me/show.wav";
+    Settings.MP3OutPath = "/media/card";
+    Settings.GridSteps = 9;
+    WriteSonpressOptionsToRegistry();
+    Settings = TSettings();
+    ReadOptionsFromRegistry();
+    EXPECT_EQ(Settings.SonpressFileName, "/opt/kaleon/bin/sonpress");
+    EXPECT_EQ(Settings.TempWavName, "/home/me/show.wav");
+    EXPECT_EQ(Settings.MP3OutPath, "/media/card");
+    EXPECT_EQ(Settings.GridSteps, TSettings().GridSteps);
+}
+
 TEST_F(SettingsTest, CfgWriteKeepsOtherSectionsAndPutsTheOptionsInTheirOrder) {
     writeCfg("[Arranger]\r\nLocator=1234\r\n[Display]\r\nCustom=x\r\n");
     WriteOptionsToCfg(project());

@@ -142,6 +142,7 @@ TEST_F(Renders, TheStopButtonEndsASectionRenderWithNoFurtherSection) {
     EXPECT_FALSE(host->Locked);
     EXPECT_EQ(host->Done, std::vector<bool>{false});
     EXPECT_TRUE(host->Errors.empty());
+    EXPECT_EQ(host->Mixdowns->Failure(), "") << "a stop is no failure";
 }
 
 TEST_F(Renders, AStopBetweenTwoSectionsStartsNoFurtherOne) {
@@ -181,6 +182,27 @@ TEST_F(Renders, AFullDiskStopsTheRenderShortWithAMessageAndNoBeep) {
     // The file holds what fitted, and the render did not run on to the end.
     EXPECT_EQ(soxiFrames(dir() / "full.wav"), 3 * 8820);
     EXPECT_LT(host->Mixer.Position(), host->Mixer.EndPosition());
+}
+
+// The CompactFlash export says in its own words why its render failed: the
+// render leaves the message to it and keeps the reason for it.
+TEST_F(Renders, AFullDiskUnderTheExportLeavesTheMessageToTheExport) {
+    host->ShowEndMs = 600000;
+    int buffers = 0;
+    platform::setVolumeHooks({[&buffers](const fs::path&) {
+        return std::optional<platform::DiskSpace>(
+            platform::DiskSpace{++buffers <= 3 ? uint64_t{1} << 30 : 0, uint64_t{1} << 30});
+    },
+                              {}});
+    host->SetExportPending(true);
+    host->ExportName = dir() / "temp.wav";
+    host->Mixdowns->MergeAllClick();
+    host->WaitForRenders();
+
+    EXPECT_TRUE(host->Errors.empty());
+    EXPECT_EQ(host->Done, std::vector<bool>{false});
+    EXPECT_EQ(host->Mixdowns->Failure(), (dir() / "temp.wav").string() + ": " + engine::LoadMMString(148));
+    EXPECT_FALSE(host->ExportPending());
 }
 
 TEST_F(Renders, AStartThatFailsIsShownAndToldToTheExport) {
