@@ -7,6 +7,7 @@
 #include "engine/mm_enhanced_wave.h"
 #include "engine/mm_files.h"
 #include "engine/wave_io.h"
+#include "platform/clock.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -334,18 +335,31 @@ void SonpressBatch::copy(const std::string& Source) {
 void SonpressBatch::writeIndex() {
     const std::string path = m_pendingIndex;
     m_view.SetStatus(1, m_texts.DisplayText("LLINDEX") + " " + fileNameOf(path));
+    // The scan runs in this tick; the window handles its events (the bar,
+    // Cancel) from the scan's callback, and a tick that such an event might
+    // start meanwhile finds a step under way.
+    m_stepRunning = true;
     try {
+        const platform::Clock& clock = platform::currentClock();
+        int64_t handled = clock.microseconds();
         int32_t shown = -1;
-        WriteMfiFile(m_mpeg, path, [this, &shown](int32_t Percent) {
+        WriteMfiFile(m_mpeg, path, [&](int32_t Percent) {
             // Once per percent, not once per frame.
             if (Percent != shown)
                 showScanProgress(Percent);
             shown = Percent;
+            const int64_t now = clock.microseconds();
+            if (now - handled >= ScanEventsEveryMicroseconds) {
+                m_view.ProcessMessages();
+                handled = clock.microseconds();
+            }
         });
     } catch (const std::exception& e) {
+        m_stepRunning = false;
         fail(e.what(), {});
         return;
     }
+    m_stepRunning = false;
     ++m_index;
     m_pendingIndex.clear();
     stepDone();

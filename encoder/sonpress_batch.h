@@ -40,7 +40,8 @@ public:
     virtual void ShowError(const std::string& Text) = 0;
     /// Arms the single-shot 50 ms timer that calls SonpressBatch::Tick.
     virtual void EnableTimer() = 0;
-    /// Lets the window handle pending events (Cancel) between copy blocks.
+    /// Lets the window handle pending events (Cancel): between copy blocks
+    /// and, at most every ScanEventsEveryMicroseconds, during an index scan.
     virtual void ProcessMessages() {}
     /// The batch ended (LLCANCELED or LLSUCCESS is already shown).
     virtual void BatchFinished(bool Cancelled) = 0;
@@ -53,6 +54,9 @@ inline constexpr int32_t TotalBarMaximum = 1024;
 inline constexpr int32_t CopyBlockBytes = 100000;
 /// Buffer size of the encoding trigger.
 inline constexpr int32_t EncodeTriggerBufferBytes = 4096;
+/// While a frame index is written, the window handles its pending events
+/// at most this often (on platform::currentClock()).
+inline constexpr int64_t ScanEventsEveryMicroseconds = 50000;
 
 class SonpressBatch {
 public:

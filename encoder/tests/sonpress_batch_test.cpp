@@ -5,6 +5,7 @@
 #include "encoder/kodra_binding.h"
 #include "encoder/tests/mpeg_fixtures.h"
 
+#include "platform/clock.h"
 #include "platform/main_thread.h"
 #include "platform/volume.h"
 
@@ -53,7 +54,7 @@ protected:
         SetCodecLibraryFile(KODRA_LIBRARY_FILE);
         const fs::path lan = dir / "sonpress.lan";
         std::ofstream(lan)
-            << "[IntMsgs]\nLLFILE=File\nLLOF=of\nLLSUCCESS=Done\nLLCANCELED=Stopped\n";
+            << "[IntMsgs]\nLLFILE=File\nLLOF=of\nLLSUCCESS=Done\nLLCANCELED=Stopped\nLLINDEX=Index\n";
         texts = SonpressTexts(lan);
     }
     void TearDown() override {
@@ -229,6 +230,44 @@ TEST_F(SonpressBatchTest, IndexScanMovesTheFileBar) {
     EXPECT_GE(scan.back(), 980);
     EXPECT_LE(scan.back(), 1000);
     EXPECT_EQ(mpegtest::readMfi(dest / "long.mfi").frames, 400);
+}
+
+// A long scan keeps the window alive: it handles pending events (Cancel, the
+// bar's painting) every 50 ms of scanning, not more often, and never waits.
+// Here every showing of the bar stands for 10 ms of scanning.
+TEST_F(SonpressBatchTest, IndexScanLetsTheWindowHandleEventsEveryFiftyMilliseconds) {
+    const fs::path mp3 =
+        mpegtest::lameMp3(dir, "long", mpegtest::samplesForFrames(400), 44100, {"-t"});
+    platform::ManualClock clock;
+    platform::ScopedClock useClock(clock);
+    struct ScanView : RecordingView {
+        platform::ManualClock* clock = nullptr;
+        std::vector<int64_t> pumpedAt; // clock readings of the pumps during the scan
+        void SetProgress(int32_t File, int32_t Total) override {
+            RecordingView::SetProgress(File, Total);
+            clock->advance(10000);
+        }
+        void ProcessMessages() override {
+            RecordingView::ProcessMessages();
+            if (status[1].starts_with("Index "))
+                pumpedAt.push_back(clock->microseconds());
+        }
+    } scanView;
+    scanView.clock = &clock;
+    SonpressBatch batch(scanView, texts);
+    ASSERT_TRUE(batch.Start({mp3.string()}, dest.string(), {}));
+    for (int i = 0; i < 1000 && batch.Running(); ++i) {
+        ASSERT_TRUE(scanView.timer);
+        scanView.timer = false;
+        batch.Tick();
+    }
+    ASSERT_TRUE(scanView.errors.empty()) << scanView.errors.front();
+    EXPECT_EQ(mpegtest::readMfi(dest / "long.mfi").frames, 400);
+    // About 100 showings of the bar: 1 s of scanning, 20 pumps.
+    ASSERT_GE(scanView.pumpedAt.size(), 15u);
+    EXPECT_LE(scanView.pumpedAt.size(), 21u);
+    for (std::size_t i = 1; i < scanView.pumpedAt.size(); ++i)
+        EXPECT_GE(scanView.pumpedAt[i] - scanView.pumpedAt[i - 1], 50000) << i;
 }
 
 // The codec takes 16-bit samples: wider or narrower ones read as 16-bit
