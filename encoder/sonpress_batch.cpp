@@ -83,11 +83,18 @@ SonpressBatch::SonpressBatch(SonpressView& View, const SonpressTexts& Texts)
     wave->SetAutoPlayFormat(false);
     m_source->SetWaveObject(std::move(wave));
     m_trigger->OnBufferFilled = [this](engine::TObject*, engine::PWaveHdr Buffer) {
-        // Pump thread: count, then show the bars in the main thread.
+        // Pump thread: count, then let the main thread show the bars. The
+        // pump does not wait for that: a hand-over per 4096-byte buffer
+        // would stall the encoding thousands of times a minute of audio. One
+        // showing at a time is queued; it reads the counts as they are then.
         addDone(int64_t(double(Buffer->dwBytesRecorded) * m_sourceBytesPerPlayByte.load()));
         if (m_sink->WriteFailed())
             m_trigger->Stop();
-        engine::SynchronizeDSP([this] { showProgress(); });
+        if (!m_progressQueued.exchange(true))
+            platform::postToMainThread(m_token, [this] {
+                m_progressQueued = false;
+                showProgress();
+            });
     };
     m_trigger->OnError = [this](engine::TObject*) { m_triggerFailed = true; };
     m_trigger->OnStop = [this](engine::TObject*) {

@@ -122,6 +122,7 @@ private:
     bool m_stepRunning = false; ///< an encoding or copy is under way
     bool m_waitingAfterError = false;
     std::atomic<bool> m_triggerFailed{false}; ///< the trigger reported an error itself
+    std::atomic<bool> m_progressQueued{false}; ///< a showing of the bars waits in the main thread
     /// Source file bytes per byte the chain hands on (the file's byte rate
     /// over the 16-bit PCM one), so the bars count bytes of the file.
     std::atomic<double> m_sourceBytesPerPlayByte{1.0};

@@ -9,9 +9,11 @@
 #include "platform/main_thread.h"
 #include "platform/volume.h"
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace encoder {
 namespace {
@@ -178,6 +180,29 @@ TEST_F(SonpressBatchTest, CancelDuringEncodingIndexesThePartDoneAndEndsTheBatch)
     EXPECT_TRUE(mpegtest::readMfi(dest / "first.mfi").complete);
     EXPECT_LT(fs::file_size(dest / "first.mp3"), 30u * 14000u) << "stopped early";
     EXPECT_FALSE(fs::exists(dest / "second.mp3"));
+}
+
+// The encoding thread hands the bars to the window and goes on: it never
+// waits for the main thread, which here runs nothing until the whole file
+// is encoded (the flush at the close aside).
+TEST_F(SonpressBatchTest, EncodingGoesOnWhileTheWindowIsBusy) {
+    SonpressBatch batch(view, texts);
+    const fs::path in = wav("temp.wav", 44100 * 5);
+    ASSERT_TRUE(batch.Start({in.string()}, dest.string(), {}));
+    view.timer = false;
+    batch.Tick(); // starts encoding
+    const fs::path mp3 = dest / "temp.mp3";
+    // 5 s at 112 kbit/s are 70,000 bytes; the encoder holds back a few frames.
+    std::error_code ec;
+    for (int i = 0; i < 60000 && fs::file_size(mp3, ec) < 60000u; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(fs::file_size(mp3, ec), 60000u) << "the encoding waited for the window";
+    EXPECT_TRUE(view.fileBars.empty());
+    run(batch);
+    ASSERT_TRUE(view.errors.empty()) << view.errors.front();
+    EXPECT_TRUE(view.finished);
+    EXPECT_NE(std::find(view.fileBars.begin(), view.fileBars.end(), FileBarMaximum),
+              view.fileBars.end());
 }
 
 // The wave object keeps a file whose name and size did not change; a mixdown
