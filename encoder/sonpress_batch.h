@@ -119,7 +119,7 @@ private:
     std::string m_encodeTarget;
     bool m_running = false;
     bool m_cancel = false;
-    bool m_stepRunning = false; ///< an encoding or copy is under way
+    bool m_stepRunning = false; ///< an encoding, copy or index scan is under way
     bool m_waitingAfterError = false;
     std::atomic<bool> m_triggerFailed{false}; ///< the trigger reported an error itself
     std::atomic<bool> m_progressQueued{false}; ///< a showing of the bars waits in the main thread
