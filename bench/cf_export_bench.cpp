@@ -51,9 +51,9 @@ fs::path renderedShow() {
     static const fs::path wave = [] {
         const fs::path file = dir() / "temp.wav";
         mixdowntest::TRenderHostStandIn host;
-        benchlayout::placeSamples(dir(), false, [&host](int32_t Lane) -> arranger::TAudioPanelModel& {
-            return host.Lanes[Lane];
-        });
+        benchlayout::placeSamples(
+            dir(), false,
+            [&host](int32_t Lane) -> arranger::TAudioPanelModel& { return host.Lanes[Lane]; });
         host.ShowEndMs = benchlayout::ShowMs;
         host.SaveAnswers.push_back(file);
         host.Mixdowns->MergeAllClick();
@@ -91,7 +91,8 @@ void CompactFlashExportSteps(benchmark::State& State) {
         fs::remove(mp3);
         fs::remove(mfi);
         auto begin = Clock::now();
-        const int toolExit = runProgram({SONPRESS_PROGRAM, wave.string(), card.string(), "X"}).exitCode;
+        const int toolExit =
+            runProgram({SONPRESS_PROGRAM, wave.string(), card.string(), "X"}).exitCode;
         tool += secondsSince(begin);
         if (toolExit != 0 || !fs::exists(mfi)) {
             State.SkipWithError("the encoder tool failed");

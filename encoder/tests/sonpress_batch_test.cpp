@@ -55,8 +55,8 @@ protected:
         fs::create_directory(dest);
         SetCodecLibraryFile(KODRA_LIBRARY_FILE);
         const fs::path lan = dir / "sonpress.lan";
-        std::ofstream(lan)
-            << "[IntMsgs]\nLLFILE=File\nLLOF=of\nLLSUCCESS=Done\nLLCANCELED=Stopped\nLLINDEX=Index\n";
+        std::ofstream(lan) << "[IntMsgs]\nLLFILE=File\nLLOF=of\nLLSUCCESS=Done\n"
+                              "LLCANCELED=Stopped\nLLINDEX=Index\n";
         texts = SonpressTexts(lan);
     }
     void TearDown() override {
@@ -259,7 +259,9 @@ TEST_F(SonpressBatchTest, IndexScanMovesTheFileBar) {
 
 // A long scan keeps the window alive: it handles pending events (Cancel, the
 // bar's painting) every 50 ms of scanning, not more often, and never waits.
-// Here every showing of the bar stands for 10 ms of scanning.
+// Here every showing of the bar stands for 10 ms of scanning, and Cancel is
+// pressed at the first chance: the index is still written whole, then the
+// batch ends as cancelled.
 TEST_F(SonpressBatchTest, IndexScanLetsTheWindowHandleEventsEveryFiftyMilliseconds) {
     const fs::path mp3 =
         mpegtest::lameMp3(dir, "long", mpegtest::samplesForFrames(400), 44100, {"-t"});
@@ -272,14 +274,18 @@ TEST_F(SonpressBatchTest, IndexScanLetsTheWindowHandleEventsEveryFiftyMillisecon
             RecordingView::SetProgress(File, Total);
             clock->advance(10000);
         }
+        SonpressBatch* batch = nullptr;
         void ProcessMessages() override {
             RecordingView::ProcessMessages();
-            if (status[1].starts_with("Index "))
-                pumpedAt.push_back(clock->microseconds());
+            if (!status[1].starts_with("Index "))
+                return;
+            pumpedAt.push_back(clock->microseconds());
+            batch->Cancel();
         }
     } scanView;
     scanView.clock = &clock;
     SonpressBatch batch(scanView, texts);
+    scanView.batch = &batch;
     ASSERT_TRUE(batch.Start({mp3.string()}, dest.string(), {}));
     for (int i = 0; i < 1000 && batch.Running(); ++i) {
         ASSERT_TRUE(scanView.timer);
@@ -287,6 +293,7 @@ TEST_F(SonpressBatchTest, IndexScanLetsTheWindowHandleEventsEveryFiftyMillisecon
         batch.Tick();
     }
     ASSERT_TRUE(scanView.errors.empty()) << scanView.errors.front();
+    EXPECT_TRUE(scanView.cancelled);
     EXPECT_EQ(mpegtest::readMfi(dest / "long.mfi").frames, 400);
     // About 100 showings of the bar: 1 s of scanning, 20 pumps.
     ASSERT_GE(scanView.pumpedAt.size(), 15u);
