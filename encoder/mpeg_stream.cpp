@@ -2,7 +2,6 @@
 
 #include "encoder/mpeg_errors.h"
 #include "engine/mm_stream.h"
-#include "platform/clock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,8 +21,6 @@ constexpr int64_t HeaderSearchRange = 4096;
 constexpr int32_t MaxCandidates = 50;
 constexpr int64_t Id3TagSize = 128;
 constexpr int64_t Id3TagSearch = 131;
-constexpr int32_t PauseEvery = 20;
-constexpr int64_t PauseMicroseconds = 2000;
 
 int32_t clampToInt32(int64_t value) {
     return int32_t(std::clamp<int64_t>(value, 0, INT32_MAX));
@@ -298,8 +295,6 @@ int32_t MpegStream::Scan(const TMpegScanProgress& Progress, int32_t UserValue) {
             const auto percent = int32_t(std::min<int64_t>(int64_t(Index) * 100 / known, 100));
             Progress(percent, UserValue, Index, BytesBefore);
         }
-        if ((Index + 1) % PauseEvery == 0)
-            platform::currentClock().sleepMicroseconds(PauseMicroseconds);
     });
     if (scanned.error != MpegOk)
         return scanned.error;

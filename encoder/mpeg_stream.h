@@ -59,9 +59,8 @@ public:
 
     int32_t GetInfo(TMpegInfo& Info) const;
     /// Walks every frame from the first (headers only) and makes Frames and
-    /// Time exact. Pauses 2 ms on the current clock after every 20th frame,
-    /// which leaves a window that the callback keeps alive responsive.
-    /// MpegNoHeader when not even the first frame is whole.
+    /// Time exact, without pausing: a caller with a window keeps it alive
+    /// from the callback. MpegNoHeader when not even the first frame is whole.
     int32_t Scan(const TMpegScanProgress& Progress, int32_t UserValue);
     /// The length of every frame the last walk found, or that a ".scn" file
     /// gave (empty while only an estimate is known).

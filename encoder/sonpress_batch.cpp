@@ -7,6 +7,7 @@
 #include "engine/mm_enhanced_wave.h"
 #include "engine/mm_files.h"
 #include "engine/wave_io.h"
+#include "platform/clock.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -82,11 +83,18 @@ SonpressBatch::SonpressBatch(SonpressView& View, const SonpressTexts& Texts)
     wave->SetAutoPlayFormat(false);
     m_source->SetWaveObject(std::move(wave));
     m_trigger->OnBufferFilled = [this](engine::TObject*, engine::PWaveHdr Buffer) {
-        // Pump thread: count, then show the bars in the main thread.
+        // Pump thread: count, then let the main thread show the bars. The
+        // pump does not wait for that: a hand-over per 4096-byte buffer
+        // would stall the encoding thousands of times a minute of audio. One
+        // showing at a time is queued; it reads the counts as they are then.
         addDone(int64_t(double(Buffer->dwBytesRecorded) * m_sourceBytesPerPlayByte.load()));
         if (m_sink->WriteFailed())
             m_trigger->Stop();
-        engine::SynchronizeDSP([this] { showProgress(); });
+        if (!m_progressQueued.exchange(true))
+            platform::postToMainThread(m_token, [this] {
+                m_progressQueued = false;
+                showProgress();
+            });
     };
     m_trigger->OnError = [this](engine::TObject*) { m_triggerFailed = true; };
     m_trigger->OnStop = [this](engine::TObject*) {
@@ -334,18 +342,31 @@ void SonpressBatch::copy(const std::string& Source) {
 void SonpressBatch::writeIndex() {
     const std::string path = m_pendingIndex;
     m_view.SetStatus(1, m_texts.DisplayText("LLINDEX") + " " + fileNameOf(path));
+    // The scan runs in this tick; the window handles its events (the bar,
+    // Cancel) from the scan's callback, and a tick that such an event might
+    // start meanwhile finds a step under way.
+    m_stepRunning = true;
     try {
+        const platform::Clock& clock = platform::currentClock();
+        int64_t handled = clock.microseconds();
         int32_t shown = -1;
-        WriteMfiFile(m_mpeg, path, [this, &shown](int32_t Percent) {
+        WriteMfiFile(m_mpeg, path, [&](int32_t Percent) {
             // Once per percent, not once per frame.
             if (Percent != shown)
                 showScanProgress(Percent);
             shown = Percent;
+            const int64_t now = clock.microseconds();
+            if (now - handled >= ScanEventsEveryMicroseconds) {
+                m_view.ProcessMessages();
+                handled = clock.microseconds();
+            }
         });
     } catch (const std::exception& e) {
+        m_stepRunning = false;
         fail(e.what(), {});
         return;
     }
+    m_stepRunning = false;
     ++m_index;
     m_pendingIndex.clear();
     stepDone();

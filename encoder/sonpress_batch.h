@@ -40,7 +40,8 @@ public:
     virtual void ShowError(const std::string& Text) = 0;
     /// Arms the single-shot 50 ms timer that calls SonpressBatch::Tick.
     virtual void EnableTimer() = 0;
-    /// Lets the window handle pending events (Cancel) between copy blocks.
+    /// Lets the window handle pending events (Cancel): between copy blocks
+    /// and, at most every ScanEventsEveryMicroseconds, during an index scan.
     virtual void ProcessMessages() {}
     /// The batch ended (LLCANCELED or LLSUCCESS is already shown).
     virtual void BatchFinished(bool Cancelled) = 0;
@@ -53,6 +54,9 @@ inline constexpr int32_t TotalBarMaximum = 1024;
 inline constexpr int32_t CopyBlockBytes = 100000;
 /// Buffer size of the encoding trigger.
 inline constexpr int32_t EncodeTriggerBufferBytes = 4096;
+/// While a frame index is written, the window handles its pending events
+/// at most this often (on platform::currentClock()).
+inline constexpr int64_t ScanEventsEveryMicroseconds = 50000;
 
 class SonpressBatch {
 public:
@@ -115,9 +119,10 @@ private:
     std::string m_encodeTarget;
     bool m_running = false;
     bool m_cancel = false;
-    bool m_stepRunning = false; ///< an encoding or copy is under way
+    bool m_stepRunning = false; ///< an encoding, copy or index scan is under way
     bool m_waitingAfterError = false;
     std::atomic<bool> m_triggerFailed{false}; ///< the trigger reported an error itself
+    std::atomic<bool> m_progressQueued{false}; ///< a showing of the bars waits in the main thread
     /// Source file bytes per byte the chain hands on (the file's byte rate
     /// over the 16-bit PCM one), so the bars count bytes of the file.
     std::atomic<double> m_sourceBytesPerPlayByte{1.0};

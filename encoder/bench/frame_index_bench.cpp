@@ -1,11 +1,9 @@
 // Indexing a one-hour MP3 (44.1 kHz stereo, 128 kbit/s) beside ffprobe
 // counting the same file's frames (-count_frames). The file is sixty
 // independently encoded minutes, which decode cleanly one after the other.
-// The scan's 2 ms pauses run on a manual clock here; pause_s says what they
-// add in the tool. Argument 0 reads the file mapped, 1 through the buffer
-// used on removable volumes.
+// Argument 0 reads the file mapped, 1 through the buffer used on removable
+// volumes.
 #include "encoder/frame_index.h"
-#include "platform/clock.h"
 #include "platform/testing/run_program.h"
 #include "platform/volume.h"
 
@@ -78,8 +76,6 @@ void BM_IndexOneHourBesideFfprobe(benchmark::State& state) {
                                   return buffered ? platform::VolumeKind::Removable
                                                   : platform::VolumeKind::Fixed;
                               }});
-    platform::ManualClock clock;
-    platform::ScopedClock useClock(clock);
 
     double ours = 0.0;
     double theirs = 0.0;
@@ -110,7 +106,6 @@ void BM_IndexOneHourBesideFfprobe(benchmark::State& state) {
     state.counters["ratio"] = theirs > 0.0 ? ours / theirs : 0.0;
     state.counters["frames"] = frames;
     state.counters["ffprobe_frames"] = double(probed);
-    state.counters["pause_s"] = double(frames / 20) * 0.002;
 }
 
 BENCHMARK(BM_IndexOneHourBesideFfprobe)

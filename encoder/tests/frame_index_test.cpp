@@ -13,7 +13,7 @@ using namespace encoder;
 using namespace mpegtest;
 namespace fs = std::filesystem;
 
-// Scans pause on the clock; tests never wait for real.
+// On a manual clock, so nothing in an index write can wait for real time.
 class FrameIndexTest : public ::testing::Test {
 protected:
     platform::ManualClock m_clock;

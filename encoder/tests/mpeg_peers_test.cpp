@@ -5,6 +5,7 @@
 #include "encoder/mpeg_stream.h"
 #include "encoder/tests/mpeg_fixtures.h"
 #include "platform/clock.h"
+#include "platform/testing/test_home.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,36 @@ TEST_F(MpegPeers, JunkBeforeTheFirstFrameIsPassedOverAsFfprobeDoes) {
     EXPECT_EQ(mended.frames, 194);
     EXPECT_EQ(mended.time, clean.time);
     EXPECT_EQ(mended.offsets, clean.offsets);
+}
+
+// Index files of stored MP3 files against the index files the encoder tool
+// wrote for them (encoder/tests/data/make_index_fixtures.sh): the players
+// read these bytes, so however the scan is made faster they stay the same.
+// The scan does not wait on the clock, and ffprobe still finds every frame.
+TEST_F(MpegPeers, StoredFilesGetTheirReferenceIndexByteForByte) {
+    struct Case {
+        const char* name;
+        int skipped; // leading tag frame that ffprobe does not list
+        int frames;
+    };
+    const Case cases[] = {
+        {"index_clean", 0, 116},
+        {"index_junk", 0, 116}, // 3000 bytes of junk with false headers first
+        {"index_vbr", 1, 156},  // "Xing" frame
+    };
+    const fs::path data = platform::testsupport::sourceDir() / "encoder" / "tests" / "data";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path mp3 = m_folder / (std::string(c.name) + ".mp3");
+        fs::copy_file(data / mp3.filename(), mp3);
+        const int64_t before = m_clock.microseconds();
+        const Mfi mfi = indexAndCompare(mp3, c.skipped);
+        EXPECT_EQ(m_clock.microseconds(), before) << "the scan waited";
+        EXPECT_EQ(mfi.frames, c.frames);
+        const Bytes reference = readBytes(data / (std::string(c.name) + ".mfi"));
+        ASSERT_FALSE(reference.empty());
+        EXPECT_EQ(readBytes(MfiFileName(mp3)), reference);
+    }
 }
 
 // MPEG 2.5 (8 kHz here) is not read: its headers lack the twelfth sync bit,

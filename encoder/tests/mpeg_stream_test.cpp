@@ -137,7 +137,8 @@ TEST(MpegStreamTest, ScanReportsEveryFrameWithPercentCallersValueIndexAndBytesBe
         before += lengths[std::size_t(i)];
     }
     EXPECT_EQ(calls.back().percent, 100);
-    EXPECT_EQ(clock.microseconds(), 50 * 2000) << "2 ms after every 20th frame";
+    EXPECT_EQ(clock.microseconds(), 0)
+        << "the scan does not pause: its caller keeps a window alive";
 }
 
 TEST(MpegStreamTest, ProgressCallbackMayAskForTheInformationWhileTheScanHoldsTheLock) {

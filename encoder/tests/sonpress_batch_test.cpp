@@ -5,12 +5,15 @@
 #include "encoder/kodra_binding.h"
 #include "encoder/tests/mpeg_fixtures.h"
 
+#include "platform/clock.h"
 #include "platform/main_thread.h"
 #include "platform/volume.h"
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace encoder {
 namespace {
@@ -52,8 +55,8 @@ protected:
         fs::create_directory(dest);
         SetCodecLibraryFile(KODRA_LIBRARY_FILE);
         const fs::path lan = dir / "sonpress.lan";
-        std::ofstream(lan)
-            << "[IntMsgs]\nLLFILE=File\nLLOF=of\nLLSUCCESS=Done\nLLCANCELED=Stopped\n";
+        std::ofstream(lan) << "[IntMsgs]\nLLFILE=File\nLLOF=of\nLLSUCCESS=Done\n"
+                              "LLCANCELED=Stopped\nLLINDEX=Index\n";
         texts = SonpressTexts(lan);
     }
     void TearDown() override {
@@ -179,6 +182,29 @@ TEST_F(SonpressBatchTest, CancelDuringEncodingIndexesThePartDoneAndEndsTheBatch)
     EXPECT_FALSE(fs::exists(dest / "second.mp3"));
 }
 
+// The encoding thread hands the bars to the window and goes on: it never
+// waits for the main thread, which here runs nothing until the whole file
+// is encoded (the flush at the close aside).
+TEST_F(SonpressBatchTest, EncodingGoesOnWhileTheWindowIsBusy) {
+    SonpressBatch batch(view, texts);
+    const fs::path in = wav("temp.wav", 44100 * 5);
+    ASSERT_TRUE(batch.Start({in.string()}, dest.string(), {}));
+    view.timer = false;
+    batch.Tick(); // starts encoding
+    const fs::path mp3 = dest / "temp.mp3";
+    // 5 s at 112 kbit/s are 70,000 bytes; the encoder holds back a few frames.
+    std::error_code ec;
+    for (int i = 0; i < 60000 && fs::file_size(mp3, ec) < 60000u; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(fs::file_size(mp3, ec), 60000u) << "the encoding waited for the window";
+    EXPECT_TRUE(view.fileBars.empty());
+    run(batch);
+    ASSERT_TRUE(view.errors.empty()) << view.errors.front();
+    EXPECT_TRUE(view.finished);
+    EXPECT_NE(std::find(view.fileBars.begin(), view.fileBars.end(), FileBarMaximum),
+              view.fileBars.end());
+}
+
 // The wave object keeps a file whose name and size did not change; a mixdown
 // written again under the same name must still be encoded from its new data.
 TEST_F(SonpressBatchTest, FileRewrittenWithTheSameSizeIsEncodedFromItsNewContents) {
@@ -229,6 +255,51 @@ TEST_F(SonpressBatchTest, IndexScanMovesTheFileBar) {
     EXPECT_GE(scan.back(), 980);
     EXPECT_LE(scan.back(), 1000);
     EXPECT_EQ(mpegtest::readMfi(dest / "long.mfi").frames, 400);
+}
+
+// A long scan keeps the window alive: it handles pending events (Cancel, the
+// bar's painting) every 50 ms of scanning, not more often, and never waits.
+// Here every showing of the bar stands for 10 ms of scanning, and Cancel is
+// pressed at the first chance: the index is still written whole, then the
+// batch ends as cancelled.
+TEST_F(SonpressBatchTest, IndexScanLetsTheWindowHandleEventsEveryFiftyMilliseconds) {
+    const fs::path mp3 =
+        mpegtest::lameMp3(dir, "long", mpegtest::samplesForFrames(400), 44100, {"-t"});
+    platform::ManualClock clock;
+    platform::ScopedClock useClock(clock);
+    struct ScanView : RecordingView {
+        platform::ManualClock* clock = nullptr;
+        std::vector<int64_t> pumpedAt; // clock readings of the pumps during the scan
+        void SetProgress(int32_t File, int32_t Total) override {
+            RecordingView::SetProgress(File, Total);
+            clock->advance(10000);
+        }
+        SonpressBatch* batch = nullptr;
+        void ProcessMessages() override {
+            RecordingView::ProcessMessages();
+            if (!status[1].starts_with("Index "))
+                return;
+            pumpedAt.push_back(clock->microseconds());
+            batch->Cancel();
+        }
+    } scanView;
+    scanView.clock = &clock;
+    SonpressBatch batch(scanView, texts);
+    scanView.batch = &batch;
+    ASSERT_TRUE(batch.Start({mp3.string()}, dest.string(), {}));
+    for (int i = 0; i < 1000 && batch.Running(); ++i) {
+        ASSERT_TRUE(scanView.timer);
+        scanView.timer = false;
+        batch.Tick();
+    }
+    ASSERT_TRUE(scanView.errors.empty()) << scanView.errors.front();
+    EXPECT_TRUE(scanView.cancelled);
+    EXPECT_EQ(mpegtest::readMfi(dest / "long.mfi").frames, 400);
+    // About 100 showings of the bar: 1 s of scanning, 20 pumps.
+    ASSERT_GE(scanView.pumpedAt.size(), 15u);
+    EXPECT_LE(scanView.pumpedAt.size(), 21u);
+    for (std::size_t i = 1; i < scanView.pumpedAt.size(); ++i)
+        EXPECT_GE(scanView.pumpedAt[i] - scanView.pumpedAt[i - 1], 50000) << i;
 }
 
 // The codec takes 16-bit samples: wider or narrower ones read as 16-bit
