@@ -893,24 +893,30 @@ void TMainModel::PeakButtonClick() {
 }
 
 void TMainModel::OpenWaveDialog(std::function<void(const std::string& File)> Done) {
-    const std::optional<fs::path> Name =
-        m_view.AskOpenName(TFileDialog{show::LLStr(83) + " (*.wav)|*.wav", show::LLStr(88), "wav", fs::path()});
-    if (!Name) {
-        Done({});
-        return;
+    // A refused wave keeps the dialog open (it is asked again at the same
+    // file) until the user picks one the lanes take or cancels.
+    fs::path Previous;
+    for (;;) {
+        const std::optional<fs::path> Name =
+            m_view.AskOpenName(TFileDialog{show::LLStr(83) + " (*.wav)|*.wav", show::LLStr(88), "wav", Previous});
+        if (!Name) {
+            Done({});
+            return;
+        }
+        engine::PWaveIOInfo Info;
+        const bool Read = engine::OpenWaveInfo(Info, Name->string(), engine::WaveModeFile) == engine::WaveIOOk;
+        const bool Fits = Read && Info->Format.wFormatTag == engine::WAVE_FORMAT_PCM &&
+                          Info->Format.wBitsPerSample == 16 && Info->Format.nChannels == 2 &&
+                          Info->Format.nSamplesPerSec >= 44100;
+        if (Info)
+            engine::FreeWaveInfo(Info);
+        if (Fits) {
+            Done(Name->string());
+            return;
+        }
+        showError(show::LLStr(115));
+        Previous = *Name;
     }
-    engine::PWaveIOInfo Info;
-    const bool Read = engine::OpenWaveInfo(Info, Name->string(), engine::WaveModeFile) == engine::WaveIOOk;
-    const bool Fits = Read && Info->Format.wFormatTag == engine::WAVE_FORMAT_PCM && Info->Format.wBitsPerSample == 16 &&
-                      Info->Format.nChannels == 2 && Info->Format.nSamplesPerSec >= 44100;
-    if (Info)
-        engine::FreeWaveInfo(Info);
-    if (!Fits) {
-        showError(Name->string() + ": only 16-bit stereo waves of 44100 Hz or more can be placed.");
-        Done({});
-        return;
-    }
-    Done(Name->string());
 }
 
 void TMainModel::SaveWaveDialog(const std::string& File, std::function<void(const std::string& Name)> Done) {

@@ -253,7 +253,8 @@ public:
     void PeakButtonClick();
 
     /// The wave open dialog, which takes only 16-bit stereo waves of
-    /// 44100 Hz or more (another is refused with a message).
+    /// 44100 Hz or more: another is refused with a message and the dialog
+    /// stays open.
     void OpenWaveDialog(std::function<void(const std::string& File)> Done) override;
     /// Where a converted copy of File goes.
     void SaveWaveDialog(const std::string& File, std::function<void(const std::string& Name)> Done) override;

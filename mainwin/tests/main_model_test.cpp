@@ -464,13 +464,16 @@ TEST_F(MainWindow, TheWaveDialogsOfferWhatTheLanesTakeAndTheSyncOutputMakesRoom)
     ASSERT_EQ(wavetest::writeWave(Mono, 16, 1, 44100, wavetest::Bytes(4410, 0)), engine::WaveIOOk);
     std::vector<std::string> Chosen;
     const auto keep = [&](const std::string& File) { Chosen.push_back(File); };
-    View.OpenNames = {Stereo, Mono, Home / "missing.wav", std::nullopt};
-    for (int i = 0; i < 4; ++i)
-        Model->OpenWaveDialog(keep);
-    EXPECT_EQ(Chosen, (std::vector<std::string>{Stereo.string(), "", "", ""}));
-    EXPECT_EQ(View.Messages.size(), 2u) << "a refused wave was not reported";
-    ASSERT_EQ(View.OpenDialogs.size(), 4u);
+    // A refused wave is reported and the dialog stays open at it.
+    View.OpenNames = {Stereo, Mono, Home / "missing.wav", Stereo, Mono, std::nullopt};
+    Model->OpenWaveDialog(keep);
+    Model->OpenWaveDialog(keep);
+    Model->OpenWaveDialog(keep);
+    EXPECT_EQ(Chosen, (std::vector<std::string>{Stereo.string(), Stereo.string(), ""}));
+    EXPECT_EQ(View.Messages, std::vector<std::string>(3, show::LLStr(115))) << "a refused wave was not reported";
+    ASSERT_EQ(View.OpenDialogs.size(), 6u);
     EXPECT_EQ(View.OpenDialogs[0].Title, show::LLStr(88));
+    EXPECT_EQ(View.OpenDialogs[2].InitialName, Mono);
 
     Chosen.clear();
     View.SaveNames = {Home / "converted.wav", std::nullopt};
