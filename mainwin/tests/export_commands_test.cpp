@@ -8,6 +8,8 @@
 #include "mainwin/ui/export_commands.h"
 #include "mainwin/ui/main_form.h"
 
+#include "mainwin/tests/main_form_fixture.h"
+
 #include "arranger/arranger_model.h"
 #include "arranger/ui/arranger_form.h"
 #include "arranger/ui/envelope_form.h"
@@ -18,14 +20,10 @@
 #include "show/dias.h"
 #include "show/language_texts.h"
 #include "show/sample.h"
-#include "show/settings.h"
 #include "slides/ui/dia_pult_form.h"
 #include "slides/ui/tray_form.h"
 
-#include "platform/main_thread.h"
 #include "platform/testing/run_program.h"
-#include "platform/testing/test_home.h"
-#include "platform/wave_device_list.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,28 +38,13 @@ namespace {
 using namespace mainwin;
 namespace fs = std::filesystem;
 
-class ExportCommandsTest : public ::testing::Test {
+class ExportCommandsTest : public mainwin::testing::MainFormFixture {
 protected:
+    ExportCommandsTest() { Answer = TAnswer::Yes; }
     void SetUp() override {
-        Home = platform::testsupport::useFreshHome();
-        show::Settings = show::TSettings{};
-        show::LoadLanguageLibrary(fs::path(KL4STR_LIBRARY_FILE));
-        TMainDialogs Dialogs;
-        Dialogs.Ask = [this](QWidget*, const std::string& Text, bool) {
-            Questions.push_back(Text);
-            return Answer;
-        };
-        Dialogs.Message = [this](QWidget*, const std::string& Text, TMessageKind) { Messages.push_back(Text); };
-        Dialogs.FileName = [](QWidget*, const TFileDialog&, bool) { return std::optional<fs::path>(); };
-        Dialogs.PickFolder = [this](QWidget*, const std::string& Title, const std::string&) {
-            Titles.push_back(Title);
-            return std::optional<std::string>(Target.string());
-        };
-        TMainForm::SetDialogs(Dialogs);
-        Form = std::make_unique<TMainForm>();
-        ASSERT_TRUE(Form->FormCreate({}));
-        Form->ShowMainWindow();
+        MainFormFixture::SetUp();
         Target = Home / "export";
+        Folder = Target.string();
         fs::create_directories(Target);
         Pictures = show::TDia::PicFolder();
         fs::create_directories(Pictures);
@@ -69,26 +52,12 @@ protected:
     void TearDown() override {
         Form->SlideTools().CloseAll();
         show::Dias.Clear();
-        Form.reset();
-        TMainForm::SetDialogs({});
-        settle();
-        platform::processPostedTasks();
-    }
-    static void settle() {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        MainFormFixture::TearDown();
     }
     QString statusPanel() const { return Form->ArrangerForm()->StatusPanel(StatusHover).text(); }
 
-    fs::path Home;
     fs::path Target;
     fs::path Pictures;
-    TAnswer Answer = TAnswer::Yes;
-    std::vector<std::string> Questions;
-    std::vector<std::string> Messages;
-    std::vector<std::string> Titles;
-    platform::ScopedWaveDevices Devices{"virtual"};
-    std::unique_ptr<TMainForm> Form;
 };
 
 bool cmpIdentical(const fs::path& A, const fs::path& B) {
@@ -116,7 +85,8 @@ TEST_F(ExportCommandsTest, TheProjectExportItemsRunTheirCommandsOnTheRealArrange
     Form->MenuItem("AllExportItem").trigger();
     EXPECT_TRUE(cmpIdentical(Wave, Target / "song.wav"));
     EXPECT_TRUE(fs::exists(Target / "0a0b0c0d.klc"));
-    EXPECT_EQ(Titles, (std::vector<std::string>{show::LLStr(274), show::LLStr(302), show::LLStr(305)}));
+    EXPECT_EQ(FolderTitles,
+              (std::vector<std::string>{show::LLStr(274), show::LLStr(302), show::LLStr(305)}));
     EXPECT_TRUE(statusPanel().isEmpty());
     EXPECT_TRUE(Messages.empty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass stayed";

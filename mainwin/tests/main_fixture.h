@@ -5,6 +5,7 @@
 // program, and a small show of slide cues built into cue lists.
 
 #include "mainwin/main_model.h"
+#include "mainwin/tests/fresh_start.h"
 #include "mainwin/testing/recording_view.h"
 #include "mainwin/testing/stand_in_arranger.h"
 
@@ -17,7 +18,6 @@
 
 #include "platform/clock.h"
 #include "platform/main_thread.h"
-#include "platform/testing/test_home.h"
 #include "platform/wave_device_list.h"
 
 #include <gtest/gtest.h>
@@ -80,11 +80,9 @@ struct TTinyShow {
 class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        Home = platform::testsupport::useFreshHome();
-        show::Settings = show::TSettings{};
+        Home = freshStart();
         show::NewPictureIDs.clear();
         show::DeletedPictureIDs.clear();
-        show::LoadLanguageLibrary(std::filesystem::path(KL4STR_LIBRARY_FILE));
         platform::processPostedTasks();
     }
     void TearDown() override {

@@ -5,6 +5,7 @@
 
 #include "mainwin/ui/main_form.h"
 
+#include "mainwin/tests/main_form_fixture.h"
 #include "mainwin/tests/recorder_fixtures.h"
 #include "mainwin/ui/recorder_form.h"
 
@@ -21,7 +22,6 @@
 #include "platform/main_thread.h"
 #include "platform/registry.h"
 #include "platform/testing/test_home.h"
-#include "platform/wave_device_list.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -30,7 +30,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <memory>
 
@@ -38,47 +37,14 @@ namespace {
 
 using namespace mainwin;
 
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public mainwin::testing::MainFormFixture {
 protected:
-    void SetUp() override {
-        platform::testsupport::useFreshHome();
-        show::Settings = show::TSettings{};
-        show::LoadLanguageLibrary(std::filesystem::path(KL4STR_LIBRARY_FILE));
-        TMainDialogs Dialogs;
-        Dialogs.Ask = [this](QWidget*, const std::string& Text, bool) {
-            Questions.push_back(Text);
-            if (Answers.empty())
-                return TAnswer::Cancel;
-            const TAnswer A = Answers.front();
-            Answers.pop_front();
-            return A;
-        };
-        Dialogs.Message = [this](QWidget*, const std::string& Text, TMessageKind) { Messages.push_back(Text); };
-        Dialogs.FileName = [](QWidget*, const TFileDialog&, bool) { return std::optional<std::filesystem::path>(); };
-        Dialogs.OpenModal = [this](QWidget* Window) { Modal.push_back(Window); };
-        TMainForm::SetDialogs(Dialogs);
-        Form = std::make_unique<TMainForm>();
-        ASSERT_TRUE(Form->FormCreate({}));
-        Form->ShowMainWindow();
-    }
-    void TearDown() override {
-        Form.reset();
-        TMainForm::SetDialogs({});
-        platform::processPostedTasks();
-    }
     void pump() {
         for (int i = 0; i < 5; ++i) {
             QApplication::processEvents();
             platform::waitForPostedTasks(2);
         }
     }
-
-    platform::ScopedWaveDevices Devices{"virtual"};
-    std::deque<TAnswer> Answers;
-    std::vector<std::string> Questions;
-    std::vector<std::string> Messages;
-    std::vector<QWidget*> Modal;
-    std::unique_ptr<TMainForm> Form;
 };
 
 TEST_F(MainFormTest, IsAToolBarOfFixedHeightWithoutMaximiseAndMakesTheProgramsWindows) {
@@ -216,9 +182,9 @@ TEST_F(MainFormTest, TheAboutBoxCarriesTheTitleAndTheBuildDate) {
     auto* Info = Form->findChild<engine::TMMSpeedButton*>("InfoBtn");
     ASSERT_NE(Info, nullptr);
     Info->Click();
-    ASSERT_EQ(Modal.size(), 1u);
-    EXPECT_EQ(Modal[0]->windowTitle(), QString(ApplicationTitle) + "  Info");
-    auto* Label = Modal[0]->findChild<QLabel*>("Label1");
+    ASSERT_EQ(Modals.size(), 1u);
+    EXPECT_EQ(Modals[0]->windowTitle(), QString(ApplicationTitle) + "  Info");
+    auto* Label = Modals[0]->findChild<QLabel*>("Label1");
     ASSERT_NE(Label, nullptr);
     EXPECT_EQ(Label->text(), QString(ApplicationTitle) + " - 28-DEC-2002");
 }

@@ -4,14 +4,13 @@
 
 #include "mainwin/ui/main_form.h"
 
+#include "mainwin/tests/main_form_fixture.h"
+
 #include "engine/mm_avi.h"
 #include "show/language_texts.h"
-#include "show/settings.h"
 
 #include "platform/main_thread.h"
 #include "platform/testing/run_program.h"
-#include "platform/testing/test_home.h"
-#include "platform/wave_device_list.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,38 +19,23 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
 using namespace mainwin;
 namespace fs = std::filesystem;
 
-class MixdownMenu : public ::testing::Test {
+class MixdownMenu : public mainwin::testing::MainFormFixture {
 protected:
-    void SetUp() override {
-        platform::testsupport::useFreshHome();
-        Home = fs::path(std::getenv("KALEON_HOME"));
-        show::Settings = show::TSettings{};
-        show::LoadLanguageLibrary(fs::path(KL4STR_LIBRARY_FILE));
-        TMainDialogs Dialogs;
-        Dialogs.Ask = [](QWidget*, const std::string&, bool) { return TAnswer::Cancel; };
-        Dialogs.Message = [this](QWidget*, const std::string& Text, TMessageKind) { Messages.push_back(Text); };
-        Dialogs.FileName = [this](QWidget*, const TFileDialog& D, bool) {
-            Filters.push_back(D.Filter);
-            return std::optional<fs::path>(Home / (D.DefaultExt == "avi" ? "show.avi" : "show.wav"));
-        };
-        TMainForm::SetDialogs(Dialogs);
-        Form = std::make_unique<TMainForm>();
-        ASSERT_TRUE(Form->FormCreate({}));
-        Form->ShowMainWindow();
-    }
     void TearDown() override {
-        Form.reset();
-        TMainForm::SetDialogs({});
+        MainFormFixture::TearDown();
         engine::SetAVISaveOptionsHandler(nullptr);
-        platform::processPostedTasks();
+    }
+    /// The save dialog names the show's mixdown in the home.
+    std::optional<fs::path> fileName(const TFileDialog& D) override {
+        return Home / (D.DefaultExt == "avi" ? "show.avi" : "show.wav");
     }
     bool pumpUntil(const std::function<bool()>& Done) {
         const auto Guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -64,12 +48,6 @@ protected:
         return true;
     }
     QMenu* menu() const { return Form->findChild<QMenu*>("MergeMenu"); }
-
-    platform::ScopedWaveDevices Devices{"virtual"};
-    fs::path Home;
-    std::vector<std::string> Messages;
-    std::vector<std::string> Filters;
-    std::unique_ptr<TMainForm> Form;
 };
 
 TEST_F(MixdownMenu, HoldsTheFourRendersAndMixesTheWholeShowDown) {
@@ -88,8 +66,8 @@ TEST_F(MixdownMenu, HoldsTheFourRendersAndMixesTheWholeShowDown) {
         return R.exitCode == 0 && std::stoll(R.out) == 5000 * 441 / 10;
     }));
     EXPECT_TRUE(Messages.empty());
-    ASSERT_EQ(Filters.size(), 1u);
-    EXPECT_EQ(Filters[0], "Wave files (*.wav)|*.wav");
+    ASSERT_EQ(FileDialogs.size(), 1u);
+    EXPECT_EQ(FileDialogs[0].Filter, "Wave files (*.wav)|*.wav");
 }
 
 TEST_F(MixdownMenu, TheAviItemAsksForItsOptionsAndACancelLeavesNoFile) {

@@ -11,6 +11,8 @@
 #include "mainwin/ui/main_form.h"
 #include "mainwin/ui/project_menu.h"
 
+#include "mainwin/tests/main_form_fixture.h"
+
 #include "arranger/arranger_model.h"
 #include "arranger/arranger_show_document.h"
 #include "arranger/controller_show.h"
@@ -28,13 +30,8 @@
 #include "show/language_texts.h"
 #include "show/settings.h"
 
-#include "platform/main_thread.h"
-#include "platform/testing/test_home.h"
-#include "platform/wave_device_list.h"
-
 #include <QAction>
 #include <QApplication>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,12 +41,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,51 +58,10 @@ std::string fileBytes(const fs::path& File) {
     return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
 
-class ProjectMenuTest : public ::testing::Test {
+class ProjectMenuTest : public mainwin::testing::MainFormFixture {
 protected:
-    void SetUp() override {
-        Home = platform::testsupport::useFreshHome();
-        show::Settings = show::TSettings{};
-        show::LoadLanguageLibrary(fs::path(KL4STR_LIBRARY_FILE));
-        TMainDialogs Dialogs;
-        Dialogs.Ask = [this](QWidget*, const std::string& Text, bool) {
-            Questions.push_back(Text);
-            const TAnswer Answer = Answers.empty() ? TAnswer::Cancel : Answers.front();
-            if (!Answers.empty())
-                Answers.pop_front();
-            return Answer;
-        };
-        Dialogs.Message = [this](QWidget*, const std::string& Text, TMessageKind) { Messages.push_back(Text); };
-        Dialogs.FileName = [this](QWidget*, const TFileDialog& Dialog, bool) {
-            FileDialogs.push_back(Dialog);
-            std::optional<fs::path> Name;
-            if (!Names.empty()) {
-                Name = Names.front();
-                Names.pop_front();
-            }
-            return Name;
-        };
-        Dialogs.OpenModal = [this](QWidget* Window) {
-            Modals.push_back(Window);
-            if (auto* Dialog = qobject_cast<QDialog*>(Window))
-                Dialog->open();
-        };
-        TMainForm::SetDialogs(Dialogs);
-    }
-    void TearDown() override {
-        Form.reset();
-        TMainForm::SetDialogs({});
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::processPostedTasks();
-    }
+    ProjectMenuTest() { CreateInSetUp = false; }
 
-    void create() {
-        Form = std::make_unique<TMainForm>();
-        ASSERT_TRUE(Form->FormCreate({}));
-        Form->ShowMainWindow();
-    }
-    arranger::TArrangerModel& arranger() { return Form->ArrangerForm()->Model(); }
     TMainModel& model() { return Form->Model(); }
     void trigger(const char* Item) { Form->MenuItem(Item).trigger(); }
 
@@ -145,7 +99,6 @@ protected:
         trigger("FileOpenItem");
     }
 
-    platform::ScopedWaveDevices Devices{"virtual"};
     /// A controller of model 1 with three memory places on COM1.
     void answeringController() {
         Pty = std::make_unique<control::testing::PseudoTerminal>();
@@ -157,16 +110,8 @@ protected:
         control::testing::useSerialDevice(1, Pty->slavePath());
     }
 
-    fs::path Home;
     std::unique_ptr<control::testing::PseudoTerminal> Pty;
     std::unique_ptr<control::testing::ControllerSimulator> Sim;
-    std::unique_ptr<TMainForm> Form;
-    std::deque<TAnswer> Answers;
-    std::deque<fs::path> Names;
-    std::vector<std::string> Questions;
-    std::vector<std::string> Messages;
-    std::vector<TFileDialog> FileDialogs;
-    std::vector<QWidget*> Modals;
 };
 
 TEST_F(ProjectMenuTest, OpenEditSaveAsAndReopenGiveTheSameShowAndSettings) {

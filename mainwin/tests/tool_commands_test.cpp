@@ -8,6 +8,8 @@
 #include "mainwin/ui/option_form.h"
 #include "mainwin/ui/slide_tools.h"
 
+#include "mainwin/tests/main_form_fixture.h"
+
 #include "arranger/arranger_model.h"
 #include "arranger/time_panel_model.h"
 #include "arranger/ui/arranger_form.h"
@@ -21,13 +23,10 @@
 #include "slides/ui/tray_title_form.h"
 #include "slides/ui/virtual_screen.h"
 
-#include "platform/main_thread.h"
-#include "platform/testing/test_home.h"
 #include "platform/wave_device.h"
 #include "platform/wave_device_list.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
@@ -44,48 +43,13 @@ namespace {
 
 using namespace mainwin;
 
-class ToolCommandsTest : public ::testing::Test {
+class ToolCommandsTest : public mainwin::testing::MainFormFixture {
 protected:
-    void SetUp() override {
-        platform::testsupport::useFreshHome();
-        show::Settings = show::TSettings{};
-        show::LoadLanguageLibrary(std::filesystem::path(KL4STR_LIBRARY_FILE));
-        TMainDialogs Dialogs;
-        Dialogs.Ask = [](QWidget*, const std::string&, bool) { return TAnswer::No; };
-        Dialogs.Message = [](QWidget*, const std::string&, TMessageKind) {};
-        Dialogs.FileName = [](QWidget*, const TFileDialog&, bool) {
-            return std::optional<std::filesystem::path>();
-        };
-        Dialogs.PickFolder = [this](QWidget*, const std::string&, const std::string&) {
-            ++FoldersAsked;
-            return std::optional<std::string>();
-        };
-        TMainForm::SetDialogs(Dialogs);
-        Form = std::make_unique<TMainForm>();
-        ASSERT_TRUE(Form->FormCreate({}));
-        Form->ShowMainWindow();
-        // A first start opens layout V's tool windows; these tests start
-        // with none open.
-        Form->SlideTools().CloseAll();
-        settle();
+    // These tests start with none of the tool windows open.
+    ToolCommandsTest() {
+        Answer = TAnswer::No;
+        CloseFirstToolWindows = true;
     }
-    void TearDown() override {
-        Form.reset();
-        TMainForm::SetDialogs({});
-        settle();
-        platform::processPostedTasks();
-    }
-    /// Windows closed by the user are deleted later, by the event loop.
-    static void settle() {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    /// The Window menu as the user opens it.
-    void openWindowMenu() { emit Form->WindowMenu().aboutToShow(); }
-
-    platform::ScopedWaveDevices Devices{"virtual"};
-    std::unique_ptr<TMainForm> Form;
-    int FoldersAsked = 0;
 };
 
 struct TToolCase {
@@ -254,7 +218,7 @@ TEST_F(ToolCommandsTest, TheOptionsAreAppliedAfterCancelForTheGridAndAfterOkForE
     EXPECT_NE(Dialog->windowModality(), Qt::NonModal);
     EXPECT_EQ(child<QComboBox>(*Dialog, "ComboPlay")->count(), int(platform::waveOutGetNumDevs()));
     child<QPushButton>(*Dialog, "BtnPicPath")->click();
-    EXPECT_EQ(FoldersAsked, 1) << "the folder dialog did not go through the hook";
+    EXPECT_EQ(FolderTitles.size(), 1u) << "the folder dialog did not go through the hook";
     child<QCheckBox>(*Dialog, "CBSnapToGrid")->setChecked(true);
     child<QSlider>(*Dialog, "sliderGridSteps")->setValue(6);
     child<QCheckBox>(*Dialog, "CBDrawGrid")->setChecked(true);

@@ -6,12 +6,13 @@
 #include "mainwin/help_pages.h"
 #include "mainwin/toolbar_commands.h"
 
+#include "mainwin/tests/fresh_start.h"
+
 #include "arranger/arranger_parts.h"
 #include "arranger/aux_panel_model.h"
 #include "arranger/scroll_panel_model.h"
 #include "arranger/time_panel_model.h"
 #include "show/dia.h"
-#include "show/language_texts.h"
 
 #include "platform/testing/test_home.h"
 
@@ -46,9 +47,7 @@ struct EditHost : arranger::TArrangerEditHost {
 class ToolbarCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::testsupport::useFreshHome();
-        show::Settings = show::TSettings{};
-        show::LoadLanguageLibrary(std::filesystem::path(KL4STR_LIBRARY_FILE));
+        mainwin::testing::freshStart();
         Arranger =
             std::make_unique<arranger::TArrangerModel>(Parts.Parts(), Main, Controller, Store);
         Arranger->ArrangerPanelResize(1000, 10 * arranger::LaneHeight);

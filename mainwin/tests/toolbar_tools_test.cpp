@@ -10,6 +10,8 @@
 #include "mainwin/ui/tool_bar.h"
 #include "mainwin/ui/toolbar_tools.h"
 
+#include "mainwin/tests/main_form_fixture.h"
+
 #include "arranger/arranger_model.h"
 #include "arranger/aux_panel_model.h"
 #include "arranger/scroll_panel_model.h"
@@ -18,12 +20,7 @@
 #include "arranger/ui/find_marker_form.h"
 #include "arranger/ui/marker_editor.h"
 #include "engine/ui/mm_speed_button.h"
-#include "show/language_texts.h"
 #include "show/settings.h"
-
-#include "platform/main_thread.h"
-#include "platform/testing/test_home.h"
-#include "platform/wave_device_list.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,28 +43,17 @@ using namespace mainwin;
 namespace fs = std::filesystem;
 using P = TToolPanel;
 
-class ToolbarToolsTest : public ::testing::Test {
+class ToolbarToolsTest : public mainwin::testing::MainFormFixture {
 protected:
+    ToolbarToolsTest() { Answer = TAnswer::No; }
     void SetUp() override {
-        Home = platform::testsupport::useFreshHome();
-        show::Settings = show::TSettings{};
-        show::LoadLanguageLibrary(fs::path(KL4STR_LIBRARY_FILE));
-        TMainDialogs Dialogs;
-        Dialogs.Ask = [](QWidget*, const std::string&, bool) { return TAnswer::No; };
-        Dialogs.Message = [this](QWidget*, const std::string& Text, TMessageKind) {
-            Messages.push_back(Text);
-        };
-        Dialogs.FileName = [](QWidget*, const TFileDialog&, bool) {
-            return std::optional<fs::path>();
-        };
-        TMainForm::SetDialogs(Dialogs);
         TToolbarTools::SetHelpOpener([this](const fs::path& Page) {
             Opened.push_back(Page);
             return OpenSucceeds;
         });
-        Form = std::make_unique<TMainForm>();
-        ASSERT_TRUE(Form->FormCreate({}));
-        Form->ShowMainWindow();
+        MainFormFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         Form->resize(1600, Form->height());
         QApplication::processEvents();
     }
@@ -75,21 +61,15 @@ protected:
         for (QWidget* W : QApplication::topLevelWidgets())
             if (auto* Editor = dynamic_cast<arranger::TMarkerEditor*>(W))
                 Editor->reject();
-        Form.reset();
-        TMainForm::SetDialogs({});
+        MainFormFixture::TearDown();
         TToolbarTools::SetHelpOpener({});
         unsetenv("KALEON_DATA_DIR");
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::processPostedTasks();
     }
 
-    arranger::TArrangerModel& arranger() { return Form->ArrangerForm()->Model(); }
     arranger::TScrollPanelModel& scroll() { return *arranger().Parts().HorScrollPanel; }
     arranger::TTimePanelModel& ruler() { return *arranger().Parts().TimePanel; }
     engine::TMMSpeedButton& button(const char* Name) { return Form->ToolButton(Name); }
     TToolBar& bar() { return Form->ToolBar(); }
-    void openWindowMenu() { emit Form->WindowMenu().aboutToShow(); }
     void mouse(QWidget& W, QEvent::Type Type, QPoint At, Qt::MouseButtons Buttons) {
         QMouseEvent E(Type, QPointF(At), W.mapToGlobal(QPointF(At)),
                       Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Buttons,
@@ -103,10 +83,6 @@ protected:
         return nullptr;
     }
 
-    platform::ScopedWaveDevices Devices{"virtual"};
-    fs::path Home;
-    std::unique_ptr<TMainForm> Form;
-    std::vector<std::string> Messages;
     std::vector<fs::path> Opened;
     bool OpenSucceeds = true;
 };

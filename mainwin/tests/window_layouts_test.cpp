@@ -9,6 +9,7 @@
 
 #include "mainwin/layout_store.h"
 #include "mainwin/testing/hostile_layout_cfg.h"
+#include "mainwin/tests/main_form_fixture.h"
 #include "mainwin/ui/main_form.h"
 #include "mainwin/ui/slide_tools.h"
 
@@ -18,7 +19,6 @@
 #include "arranger/ui/find_marker_form.h"
 #include "arranger/ui/sample_cutter.h"
 #include "control/hardware_window.h"
-#include "show/language_texts.h"
 #include "show/option_store.h"
 #include "show/settings.h"
 #include "show/ui/window_utils.h"
@@ -31,11 +31,7 @@
 #include "slides/ui/virtual_screen.h"
 
 #include "platform/ini_file.h"
-#include "platform/main_thread.h"
-#include "platform/testing/test_home.h"
-#include "platform/wave_device_list.h"
 
-#include <QApplication>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -57,35 +53,17 @@ bool open(const QWidget* Window) {
     return Window && Window->isVisible();
 }
 
-class WindowLayoutsTest : public ::testing::Test {
+class WindowLayoutsTest : public mainwin::testing::MainFormFixture {
 protected:
+    WindowLayoutsTest() {
+        Answer = TAnswer::No;
+        CreateInSetUp = false;
+    }
     void SetUp() override {
-        Home = platform::testsupport::useFreshHome();
+        MainFormFixture::SetUp();
         fs::create_directories(Home / "shows");
-        show::Settings = show::TSettings{};
-        show::LoadLanguageLibrary(fs::path(KL4STR_LIBRARY_FILE));
         arranger::FindMarkerRect.reset();
         arranger::CutterRect.reset();
-        TMainDialogs Dialogs;
-        Dialogs.Ask = [](QWidget*, const std::string&, bool) { return TAnswer::No; };
-        Dialogs.Message = [this](QWidget*, const std::string& Text, TMessageKind) { Messages.push_back(Text); };
-        TMainForm::SetDialogs(Dialogs);
-    }
-    void TearDown() override {
-        Form.reset();
-        TMainForm::SetDialogs({});
-        settle();
-        platform::processPostedTasks();
-    }
-    void create() {
-        Form = std::make_unique<TMainForm>();
-        ASSERT_TRUE(Form->FormCreate({}));
-        Form->ShowMainWindow();
-        settle();
-    }
-    static void settle() {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     TWindowLayouts& layouts() { return Form->WindowLayouts(); }
     arranger::TArrangerForm& arrangerForm() { return *Form->ArrangerForm(); }
@@ -114,11 +92,6 @@ protected:
                                                                        << Window->frameGeometry().height();
             }
     }
-
-    fs::path Home;
-    platform::ScopedWaveDevices Devices{"virtual"};
-    std::unique_ptr<TMainForm> Form;
-    std::vector<std::string> Messages;
 };
 
 TEST_F(WindowLayoutsTest, AFirstStartAppliesLayoutVAndStoresItAsTheStandardLayout) {

@@ -1,0 +1,143 @@
+#pragma once
+// What the tests of the real main window share: a fresh home (registry,
+// settings files) per test, the settings of a new installation, the
+// language texts, the virtual sound device, and the main window's dialog
+// hooks answering from what the test sets and recording what they were
+// asked, so no test waits on a dialog.
+
+#include "mainwin/tests/fresh_start.h"
+#include "mainwin/ui/main_form.h"
+#include "mainwin/ui/slide_tools.h"
+
+#include "arranger/arranger_model.h"
+#include "arranger/ui/arranger_form.h"
+
+#include "platform/main_thread.h"
+#include "platform/wave_device_list.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mainwin::testing {
+
+/// The first of Queue, taken off it; Otherwise when it is empty.
+template <typename T, typename U> U takeNext(std::deque<T>& Queue, U Otherwise) {
+    if (Queue.empty())
+        return Otherwise;
+    U Next = std::move(Queue.front());
+    Queue.pop_front();
+    return Next;
+}
+
+/// The main window as the program makes and shows it, made before each
+/// test; a test varies the set-up through the members below, set in its
+/// fixture's constructor, and the answers it gives through them as it goes.
+class MainFormFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Home = freshStart();
+        TMainForm::SetDialogs(dialogs());
+        if (!CreateInSetUp)
+            return;
+        create();
+        if (HasFatalFailure() || !CloseFirstToolWindows)
+            return;
+        // A first start opens layout V's tool windows.
+        Form->SlideTools().CloseAll();
+        settle();
+    }
+    void TearDown() override {
+        Form.reset();
+        TMainForm::SetDialogs({});
+        settle();
+        platform::processPostedTasks();
+    }
+
+    /// The main window as the program makes and shows it.
+    void create() {
+        Form = std::make_unique<TMainForm>();
+        ASSERT_TRUE(Form->FormCreate({}));
+        Form->ShowMainWindow();
+        settle();
+    }
+    /// Windows closed by the user are deleted later, by the event loop.
+    static void settle() {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    arranger::TArrangerModel& arranger() { return Form->ArrangerForm()->Model(); }
+    /// The Window menu as the user opens it.
+    void openWindowMenu() { emit Form->WindowMenu().aboutToShow(); }
+
+    /// The name the file dialog gives: the next of Names, none (cancel)
+    /// when they have run out.
+    virtual std::optional<std::filesystem::path> fileName(const TFileDialog&) {
+        return takeNext(Names, std::optional<std::filesystem::path>());
+    }
+
+    std::filesystem::path Home;
+    platform::ScopedWaveDevices Devices{"virtual"};
+    std::unique_ptr<TMainForm> Form;
+
+    // Set before SetUp (in the test's constructor).
+    /// Whether SetUp makes the main window; otherwise the test calls create().
+    bool CreateInSetUp = true;
+    /// Whether the tool windows a first start opens are closed before the test.
+    bool CloseFirstToolWindows = false;
+
+    /// The questions' answers in turn; Answer when they have run out.
+    std::deque<TAnswer> Answers;
+    TAnswer Answer = TAnswer::Cancel;
+    /// The file dialog's names in turn (see fileName).
+    std::deque<std::filesystem::path> Names;
+    /// The folder the folder dialog gives; none: the user cancels.
+    std::optional<std::string> Folder;
+
+    // What the window asked and said.
+    std::vector<std::string> Questions;
+    std::vector<std::string> Messages;
+    std::vector<TFileDialog> FileDialogs;
+    std::vector<std::string> FolderTitles;
+    /// The window-modal windows opened, in turn; dialogs among them are open.
+    std::vector<QWidget*> Modals;
+
+private:
+    TMainDialogs dialogs() {
+        TMainDialogs Dialogs;
+        Dialogs.Ask = [this](QWidget*, const std::string& Text, bool) {
+            Questions.push_back(Text);
+            return takeNext(Answers, Answer);
+        };
+        Dialogs.Message = [this](QWidget*, const std::string& Text, TMessageKind) {
+            Messages.push_back(Text);
+        };
+        Dialogs.FileName = [this](QWidget*, const TFileDialog& Dialog, bool) {
+            FileDialogs.push_back(Dialog);
+            return fileName(Dialog);
+        };
+        Dialogs.OpenModal = [this](QWidget* Window) {
+            Modals.push_back(Window);
+            if (auto* Dialog = qobject_cast<QDialog*>(Window))
+                Dialog->open();
+        };
+        Dialogs.PickFolder = [this](QWidget*, const std::string& Title, const std::string&) {
+            FolderTitles.push_back(Title);
+            return Folder;
+        };
+        return Dialogs;
+    }
+};
+
+} // namespace mainwin::testing
