@@ -7,6 +7,7 @@
 // the volume hooks; mpg123 and ffprobe read what the tool wrote.
 
 #include "mainwin/tests/card_readers.h"
+#include "mainwin/tests/main_form_fixture.h"
 #include "mainwin/ui/cue_export_commands.h"
 #include "mainwin/ui/main_form.h"
 #include "mainwin/ui/tolp_form.h"
@@ -102,38 +103,29 @@ int32_t stopFrames(const std::string& Qno) {
     return Stops;
 }
 
-class CFExport : public ::testing::Test {
+class CFExport : public mainwin::testing::MainFormFixture {
 public:
+    CFExport() { Answer = TAnswer::No; }
+    // The failure table's cases reach these from outside the fixture.
+    using MainFormFixture::Form;
+    using MainFormFixture::Home;
+    using MainFormFixture::Messages;
     void SetUp() override {
-        Home = platform::testsupport::useFreshHome();
-        show::Settings = show::TSettings{};
         ExportSignalMode = 0;
-        show::LoadLanguageLibrary(fs::path(KL4STR_LIBRARY_FILE));
+        MainFormFixture::SetUp();
         Card = Home / "card with blanks";
         WaveFolder = Home / "wave folder";
         Tool = Home / "tool folder" / "sonpress tool";
         for (const fs::path& Folder : {Card, WaveFolder, Tool.parent_path()})
             fs::create_directories(Folder);
-        TMainDialogs Dialogs;
-        Dialogs.Ask = [](QWidget*, const std::string&, bool) { return TAnswer::No; };
-        Dialogs.Message = [this](QWidget*, const std::string& Text, TMessageKind) { Messages.push_back(Text); };
-        Dialogs.FileName = [this](QWidget*, const TFileDialog& D, bool) {
-            Asked.push_back(D);
-            return Answer;
-        };
-        TMainForm::SetDialogs(Dialogs);
-        Form = std::make_unique<TMainForm>();
-        ASSERT_TRUE(Form->FormCreate({}));
-        Form->ShowMainWindow();
     }
     void TearDown() override {
-        Form.reset();
-        TMainForm::SetDialogs({});
+        MainFormFixture::TearDown();
         platform::setVolumeHooks({});
         platform::setMountPointsHook({});
         ExportSignalMode = 0;
-        platform::processPostedTasks();
     }
+    std::optional<fs::path> fileName(const TFileDialog&) override { return FileAnswer; }
     bool pumpUntil(const std::function<bool()>& Done, int TimeoutMs = 60000) {
         const auto Guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
         while (!Done()) {
@@ -153,9 +145,9 @@ public:
     }
     /// The menu export ItemName into File; its bytes.
     std::string menuExport(const char* ItemName, const fs::path& File) {
-        Answer = File;
+        FileAnswer = File;
         Form->MenuItem(ItemName).trigger();
-        Answer.reset();
+        FileAnswer.reset();
         return readFile(File);
     }
     TTOLPDlg* openDialog() {
@@ -177,12 +169,9 @@ public:
     }
     fs::path wave() const { return WaveFolder / "temp.wav"; }
 
-    platform::ScopedWaveDevices Devices{"virtual"};
-    fs::path Home, Card, WaveFolder, Tool, Project;
-    std::vector<std::string> Messages;
-    std::vector<TFileDialog> Asked;
-    std::optional<fs::path> Answer;
-    std::unique_ptr<TMainForm> Form;
+    fs::path Card, WaveFolder, Tool, Project;
+    /// The name every file dialog gives; none: the user cancels.
+    std::optional<fs::path> FileAnswer;
 };
 
 // The exchange file is the compiled show as the controller takes it; the
@@ -205,21 +194,21 @@ TEST_F(CFExport, TheMenuExportsWriteTheExchangeAndTrackFilesOfTheOpenShow) {
         SCOPED_TRACE(C.what);
         const std::string Name = "show" + std::to_string(++N);
         open(C.cues, Name + ".kl5");
-        Asked.clear();
+        FileDialogs.clear();
 
         const std::string Klx = menuExport("ExportItem", Home / (Name + ".klx"));
-        ASSERT_EQ(Asked.size(), 1u);
-        EXPECT_EQ(Asked[0].Filter, show::LLStr(81) + " (*.klx)|*.klx");
-        EXPECT_EQ(Asked[0].Title, show::LLStr(87));
+        ASSERT_EQ(FileDialogs.size(), 1u);
+        EXPECT_EQ(FileDialogs[0].Filter, show::LLStr(81) + " (*.klx)|*.klx");
+        EXPECT_EQ(FileDialogs[0].Title, show::LLStr(87));
         const std::vector<uint8_t> Expected =
             control::OldShowFileBytes(arranger::CompileControllerEvents(Form->ArrangerForm()->Model()));
         EXPECT_EQ(Klx, std::string(Expected.begin(), Expected.end()));
         EXPECT_GT(Klx.size(), 256u) << "the cues' events follow the 8 head records";
 
         const std::string Qno = menuExport("ExportQNO", Home / (Name + ".qno"));
-        ASSERT_EQ(Asked.size(), 2u);
-        EXPECT_EQ(Asked[1].Filter, "Quintalo Dateien|*.qno");
-        EXPECT_EQ(Asked[1].InitialName, fs::path(Project).replace_extension(".qno"));
+        ASSERT_EQ(FileDialogs.size(), 2u);
+        EXPECT_EQ(FileDialogs[1].Filter, "Quintalo Dateien|*.qno");
+        EXPECT_EQ(FileDialogs[1].InitialName, fs::path(Project).replace_extension(".qno"));
         EXPECT_EQ(Qno.substr(0, 16), std::string(control::QnoSignature));
         EXPECT_EQ(stopFrames(Qno), C.stops);
         if (C.qnoSize)
@@ -273,15 +262,15 @@ TEST_F(CFExport, TheDialogShowsItsCaptionsAndTheSuggestedCards) {
     EXPECT_EQ(Dlg->SignalMode(0).text(), "QNO");
     EXPECT_EQ(Dlg->SignalMode(1).text(), "Gildane");
 
-    Asked.clear();
-    Answer = WaveFolder / "show.wav";
+    FileDialogs.clear();
+    FileAnswer = WaveFolder / "show.wav";
     Dlg->SpeedButton1().click();
-    Answer = Tool;
+    FileAnswer = Tool;
     Dlg->SpeedButton2().click();
-    ASSERT_EQ(Asked.size(), 2u);
-    EXPECT_EQ(Asked[0].Filter, show::LLStr(83) + " (*.wav)|*.wav");
-    EXPECT_EQ(Asked[0].Title, show::LLStr(89));
-    EXPECT_EQ(Asked[1].Title, show::LLStr(420));
+    ASSERT_EQ(FileDialogs.size(), 2u);
+    EXPECT_EQ(FileDialogs[0].Filter, show::LLStr(83) + " (*.wav)|*.wav");
+    EXPECT_EQ(FileDialogs[0].Title, show::LLStr(89));
+    EXPECT_EQ(FileDialogs[1].Title, show::LLStr(420));
     EXPECT_EQ(Dlg->EditTempWavFile().text().toStdString(), (WaveFolder / "show.wav").string());
     EXPECT_EQ(Dlg->EditSonpressFileName().text().toStdString(), Tool.string());
 
