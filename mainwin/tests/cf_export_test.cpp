@@ -13,13 +13,12 @@
 #include "mainwin/ui/tolp_form.h"
 
 #include "arranger/arranger_model.h"
-#include "arranger/arranger_parts.h"
-#include "arranger/arranger_show_document.h"
 #include "arranger/controller_show.h"
 #include "arranger/ui/arranger_form.h"
 #include "control/old_show_file.h"
 #include "control/qno_track.h"
 #include "control/show_file.h"
+#include "control/testing/windowless_show_document.h"
 #include "show/dias.h"
 #include "show/language_texts.h"
 #include "show/settings.h"
@@ -74,22 +73,17 @@ struct TShowCue {
 /// A project of slide cues on the first projector, written by the project files.
 fs::path writeShow(const fs::path& File, const std::vector<TShowCue>& Cues) {
     fs::create_directories(File.parent_path());
-    arranger::TWindowlessParts Parts;
-    arranger::TMainWindowStub Main;
-    arranger::TNoController Controller;
-    arranger::TArrangerModel Model(Parts.Parts(), Main, Controller);
-    show::TDias Slides;
-    arranger::TArrangerShowDocument Document(Model, Slides);
+    control::testing::TWindowlessShowDocument Document;
     int32_t Slot = 1;
     for (const TShowCue& C : Cues) {
         auto Dia = std::make_shared<show::TDia>();
-        Slides.SetDia(0, Slot++, Dia);
+        Document.SlideStore.SetDia(0, Slot++, Dia);
         show::TCue Cue;
         const int32_t Fade = std::min(500, (C.End - C.Start) / 2);
         Cue.SetTimes(C.Start, C.Start + Fade, C.End, C.End - Fade);
         Cue.WaitUp = C.WaitUp;
         Cue.Dia = Dia;
-        EXPECT_TRUE(Model.SlideLane(0).AddCue(Cue));
+        EXPECT_TRUE(Document.Arranger.SlideLane(0).AddCue(Cue));
     }
     return control::WriteShowFile(Document, File, true);
 }

@@ -4,10 +4,8 @@
 // project it had open), and an install into a temporary prefix finds its
 // language texts and its time-code library.
 
-#include "arranger/arranger_model.h"
-#include "arranger/arranger_parts.h"
-#include "arranger/arranger_show_document.h"
 #include "control/show_file.h"
+#include "control/testing/windowless_show_document.h"
 #include "show/dias.h"
 #include "show/language_texts.h"
 
@@ -103,18 +101,13 @@ std::string readAll(const fs::path& File) {
 /// A project with a slide cue and a sample, written by the project files.
 fs::path writeProject(const fs::path& Folder) {
     fs::create_directories(Folder);
-    arranger::TWindowlessParts Parts;
-    arranger::TMainWindowStub Main;
-    arranger::TNoController Controller;
-    arranger::TArrangerModel Model(Parts.Parts(), Main, Controller);
-    show::TDias Slides;
-    arranger::TArrangerShowDocument Document(Model, Slides);
+    control::testing::TWindowlessShowDocument Document;
     auto Dia = std::make_shared<show::TDia>();
-    Slides.SetDia(0, 1, Dia);
+    Document.SlideStore.SetDia(0, 1, Dia);
     show::TCue Cue;
     Cue.SetTimes(1000, 1500, 6000, 5500);
     Cue.Dia = Dia;
-    EXPECT_TRUE(Model.SlideLane(0).AddCue(Cue));
+    EXPECT_TRUE(Document.Arranger.SlideLane(0).AddCue(Cue));
     return control::WriteShowFile(Document, Folder / "show.kl5", true);
 }
 
