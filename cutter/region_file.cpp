@@ -185,8 +185,10 @@ bool WriteRegionFile(TMMEnhancedWave& Wave, const std::string& FileName) {
         text.value("NumCuts", cuts->Count());
         for (int32_t i = 0; i < cuts->Count(); ++i) {
             const TMMCut& c = cuts->Cuts(i);
+            // The flags are read as a signed number: written so, all 32 bits
+            // come back.
             entries += "(" + std::to_string(c.Start) + "," + std::to_string(c.Length) + "," +
-                       std::to_string(c.CutFlags) + ");";
+                       std::to_string(int32_t(c.CutFlags)) + ");";
             if ((i + 1) % CutsPerKey == 0 || i == cuts->Count() - 1) {
                 text.value("Cuts" + std::to_string(i / CutsPerKey + 1), entries);
                 entries.clear();

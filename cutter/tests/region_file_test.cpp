@@ -112,6 +112,10 @@ TEST_F(RegionFileTest, ReadsBackWhatItWroteAndIgnoresThePosition) {
     wave.VolumeFades().Add(fade(500, 8192));
     wave.VolumeFades().Add(fade(1000, 0));
     cutList.AddCut(cut(200, 50));
+    // Flags a file brought as -1 are written so that they read back.
+    TMMCut flagged = cut(700, 10);
+    flagged.CutFlags = 0xFFFFFFFFu;
+    cutList.AddCut(flagged);
     markerList.AddMarker(marker(1, 300, 2, "a"));
     markerList.AddMarker(marker(2, 600, 1, "b"));
     wave.SetStartPos(100);
@@ -131,7 +135,8 @@ TEST_F(RegionFileTest, ReadsBackWhatItWroteAndIgnoresThePosition) {
     EXPECT_EQ(other.GetEndPos(), 800);
     EXPECT_EQ(other.GetPosition(), 0);
     EXPECT_EQ(points(other.VolumeFades()), (std::vector<PosLevel>{{0, 16384}, {500, 8192}, {1000, 0}}));
-    EXPECT_EQ(cuts(otherCuts), (std::vector<StartLength>{{200, 50}}));
+    EXPECT_EQ(cuts(otherCuts), (std::vector<StartLength>{{200, 50}, {700, 10}}));
+    EXPECT_EQ(otherCuts.Cuts(1).CutFlags, 0xFFFFFFFFu);
     ASSERT_EQ(otherMarkers.Count(), 2);
     EXPECT_EQ(otherMarkers.Markers(0), markerList.Markers(0));
     EXPECT_EQ(otherMarkers.Markers(1), markerList.Markers(1));
