@@ -28,19 +28,11 @@ TExportCommands::TExportCommands(TMainForm& Form, TPickFolder PickFolder)
     };
     for (const auto& [Name, Click] : Items)
         QObject::connect(&Form.MenuItem(Name), &QAction::triggered, &Form,
-                         [this, Click = Click] { guarded([this, Click] { (m_exports.get()->*Click)(); }); });
+                         [this, Click = Click] { m_form.Guarded([this, Click] { (m_exports.get()->*Click)(); }); });
     Form.ToolButton("BtnKurve").OnClick = [this](engine::TMMSpeedButton*) { BtnKurveClick(); };
 }
 
 TExportCommands::~TExportCommands() = default;
-
-void TExportCommands::guarded(const std::function<void()>& Command) {
-    try {
-        Command();
-    } catch (const std::exception& E) {
-        m_form.ShowMessage(E.what(), TMessageKind::Error);
-    }
-}
 
 void TExportCommands::BtnKurveClick() {
     arranger::TArrangerForm* Arranger = m_form.ArrangerForm();

@@ -45,9 +45,6 @@ public:
     void PicturesChanged(const std::vector<uint32_t>& IDs) override;
 
 private:
-    /// Runs a command; an error it raises is shown.
-    void guarded(const std::function<void()>& Command);
-
     TMainForm& m_form;
     TPickFolder m_pickFolder;
     std::unique_ptr<TProjectExports> m_exports;

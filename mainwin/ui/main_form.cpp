@@ -292,13 +292,13 @@ void TMainForm::buildMenus() {
     m_menuBar = new QMenuBar(this);
     m_menuBar->setObjectName("MainMenu");
     m_fileMenu = barMenu(m_menuBar, "FileMenu");
-    m_newAction = menuItem(m_fileMenu, "FileNewItem", [this] { guarded([this] { m_model->FileNew(); }); });
+    m_newAction = menuItem(m_fileMenu, "FileNewItem", [this] { Guarded([this] { m_model->FileNew(); }); });
     menuItem(m_fileMenu, "NeuesStandardProjekt");
-    m_openAction = menuItem(m_fileMenu, "FileOpenItem", [this] { guarded([this] { m_model->FileOpen(); }); });
+    m_openAction = menuItem(m_fileMenu, "FileOpenItem", [this] { Guarded([this] { m_model->FileOpen(); }); });
     menuItem(m_fileMenu, "MenuOpen427");
-    m_saveAction = menuItem(m_fileMenu, "FileSaveItem", [this] { guarded([this] { m_model->FileSave(); }); });
+    m_saveAction = menuItem(m_fileMenu, "FileSaveItem", [this] { Guarded([this] { m_model->FileSave(); }); });
     m_saveAsAction =
-        menuItem(m_fileMenu, "FileSaveAsItem", [this] { guarded([this] { m_model->FileSaveAs(); }); });
+        menuItem(m_fileMenu, "FileSaveAsItem", [this] { Guarded([this] { m_model->FileSaveAs(); }); });
     m_fileMenu->addSeparator();
     QMenu* Blocks = subMenu(m_fileMenu, "BlockMenu");
     menuItem(Blocks, "LoadBlock1");
@@ -322,15 +322,15 @@ void TMainForm::buildMenus() {
     m_fileMenu->addSeparator();
     m_mixdownMenu = subMenu(m_fileMenu, "MergeMenu");
     m_mergeAllAction =
-        menuItem(m_mixdownMenu, "MergeAll", [this] { guarded([this] { m_model->Mixdowns().MergeAllClick(); }); });
+        menuItem(m_mixdownMenu, "MergeAll", [this] { Guarded([this] { m_model->Mixdowns().MergeAllClick(); }); });
     m_mergeSelectionAction = menuItem(m_mixdownMenu, "MergeSelectNoCue", [this] {
-        guarded([this] { m_model->Mixdowns().MergeSelectNoCueClick(); });
+        Guarded([this] { m_model->Mixdowns().MergeSelectNoCueClick(); });
     });
     m_mergeMarkersAction = menuItem(m_mixdownMenu, "MergeMarkersItem", [this] {
-        guarded([this] { m_model->Mixdowns().MergeMarkersItemClick(); });
+        Guarded([this] { m_model->Mixdowns().MergeMarkersItemClick(); });
     });
     m_mergeAviAction = menuItem(m_mixdownMenu, "MergetoAVI",
-                                [this] { guarded([this] { m_model->Mixdowns().MergetoAVIClick(); }); });
+                                [this] { Guarded([this] { m_model->Mixdowns().MergetoAVIClick(); }); });
     m_fileMenu->addSeparator();
     m_exitAction = menuItem(m_fileMenu, "FileExitItem", [this] { close(); });
 
@@ -433,9 +433,9 @@ QWidget* TMainForm::buildSpeedPanel() {
     m_btnOption->OnClick = [this](engine::TMMSpeedButton*) { btnOptionClick(); };
     m_btnPrint = button(P, "BtnPrint", "Print");
     m_btnPrint->OnClick = [this](engine::TMMSpeedButton*) { m_slideTools->BtnPrintClick(); };
-    m_btnOpen->OnClick = [this](engine::TMMSpeedButton*) { guarded([this] { m_model->FileOpen(); }); };
-    m_btnNew->OnClick = [this](engine::TMMSpeedButton*) { guarded([this] { m_model->FileNew(); }); };
-    m_btnSave->OnClick = [this](engine::TMMSpeedButton*) { guarded([this] { m_model->FileSave(); }); };
+    m_btnOpen->OnClick = [this](engine::TMMSpeedButton*) { Guarded([this] { m_model->FileOpen(); }); };
+    m_btnNew->OnClick = [this](engine::TMMSpeedButton*) { Guarded([this] { m_model->FileNew(); }); };
+    m_btnSave->OnClick = [this](engine::TMMSpeedButton*) { Guarded([this] { m_model->FileSave(); }); };
     m_btnInfo->OnClick = [this](engine::TMMSpeedButton*) { helpAbout(); };
     m_btnExit->OnClick = [this](engine::TMMSpeedButton*) { close(); };
     // Wired by the command units; shown down by their state.
@@ -482,13 +482,13 @@ QWidget* TMainForm::buildAudioControlPanel() {
     m_feedLabel->setFont(QFont(font().family(), 6));
     SyncLayout->addWidget(m_btnSync);
     SyncLayout->addWidget(m_feedLabel);
-    m_btnStop->OnClick = [this](engine::TMMSpeedButton*) { guarded([this] { m_model->BtnStopClick(); }); };
-    m_btnStart->OnClick = [this](engine::TMMSpeedButton*) { guarded([this] { m_model->BtnStartClick(); }); };
+    m_btnStop->OnClick = [this](engine::TMMSpeedButton*) { Guarded([this] { m_model->BtnStopClick(); }); };
+    m_btnStart->OnClick = [this](engine::TMMSpeedButton*) { Guarded([this] { m_model->BtnStartClick(); }); };
     m_btnCDCopy->OnClick = [this](engine::TMMSpeedButton*) { btnCDCopyClick(); };
     m_btnRecord->OnClick = [this](engine::TMMSpeedButton*) { btnRecordClick(); };
     m_btnSync->OnClick = [this](engine::TMMSpeedButton*) {
         // The button shows the state the rules leave, not the click's.
-        guarded([this] { m_model->BtnSyncClick(); });
+        Guarded([this] { m_model->BtnSyncClick(); });
         m_btnSync->SetDown(m_model->SyncMode() || (m_model->Hardware() && m_model->Hardware()->Online() &&
                                                    show::Settings.clampedCueSignalMode() == 0));
     };
@@ -848,7 +848,7 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
     return PlayKey(Key->key()) || QWidget::eventFilter(Watched, Event);
 }
 
-void TMainForm::guarded(const std::function<void()>& Command) {
+void TMainForm::Guarded(const std::function<void()>& Command) {
     try {
         Command();
     } catch (const std::exception& E) {
@@ -880,13 +880,13 @@ void TMainForm::btnRecordClick() {
         m_ownRecorderDialogs = std::make_unique<ui::TRecorderQtDialogs>(this);
         m_recorderDialogs = m_ownRecorderDialogs.get();
     }
-    guarded([this] { ui::BtnRecordClick(*m_model, *m_recorderDialogs, this); });
+    Guarded([this] { ui::BtnRecordClick(*m_model, *m_recorderDialogs, this); });
 }
 
 void TMainForm::btnOptionClick() {
     ui::TOptionFormSetup Setup;
     Setup.Actions.ProjectModified = [this] { m_model->SetProjectModified(); };
-    Setup.Actions.WriteDefaults = [this] { guarded([] { show::WriteOptionsToRegistry(); }); };
+    Setup.Actions.WriteDefaults = [this] { Guarded([] { show::WriteOptionsToRegistry(); }); };
     Setup.RecordingDevices = deviceNames(platform::waveInGetNumDevs(), engine::GetWaveInDeviceName);
     Setup.PlayingDevices = deviceNames(platform::waveOutGetNumDevs(), engine::GetWaveOutDeviceName);
     if (m_model->Hardware())
@@ -894,7 +894,7 @@ void TMainForm::btnOptionClick() {
     Setup.PickFolder = g_dialogs.PickFolder ? g_dialogs.PickFolder : platformPickFolder;
     // Cancel too: the grid settings are stored as they move.
     ui::BtnOptionClick(show::Settings, std::move(Setup), this,
-                       [this](bool) { guarded([this] { m_model->ApplyOptions(); }); });
+                       [this](bool) { Guarded([this] { m_model->ApplyOptions(); }); });
 }
 
 void TMainForm::helpAbout() {

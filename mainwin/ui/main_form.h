@@ -93,6 +93,9 @@ public:
     engine::TMMSpeedButton& BtnRecord() const { return *m_btnRecord; }
     engine::TMMSpeedButton& BtnPrint() const { return *m_btnPrint; }
     engine::TMMSpeedButton& BtnOption() const { return *m_btnOption; }
+    /// Runs a command; an error it raises is shown and the program goes on.
+    /// Every menu item and tool button runs its command through it.
+    void Guarded(const std::function<void()>& Command);
     /// A menu item, a menu or a tool button by its object name (the names
     /// the command units and tests use); std::out_of_range for a name the
     /// window does not have.
@@ -190,8 +193,6 @@ private:
     /// whenever it closes.
     void btnOptionClick();
     void helpAbout();
-    /// Runs a command of the rules; an error it raises is shown.
-    void guarded(const std::function<void()>& Command);
     void setControlsEnabled(bool Enabled, bool Rendering);
 
     std::unique_ptr<TMainModel> m_model;

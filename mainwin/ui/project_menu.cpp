@@ -10,7 +10,6 @@
 
 #include <QAction>
 
-#include <exception>
 
 namespace mainwin {
 
@@ -31,15 +30,8 @@ void TProjectMenu::Attach(arranger::TArrangerForm& Arranger, arranger::TShowDocu
 }
 
 void TProjectMenu::Connect(TMainForm& Form) {
-    // A command's error is shown; the program goes on.
     auto Guarded = [&Form, Commands = m_commands.get()](void (TProjectCommands::*Command)()) {
-        return [&Form, Command, Commands] {
-            try {
-                (Commands->*Command)();
-            } catch (const std::exception& E) {
-                Form.ShowMessage(E.what(), TMessageKind::Error);
-            }
-        };
+        return [&Form, Command, Commands] { Form.Guarded([Command, Commands] { (Commands->*Command)(); }); };
     };
     const std::pair<const char*, void (TProjectCommands::*)()> Items[] = {
         {"NeuesStandardProjekt", &TProjectCommands::NeuesStandardProjektClick},

@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QUrl>
 
-#include <exception>
 #include <utility>
 
 namespace mainwin {
@@ -87,13 +86,8 @@ void TToolbarTools::Attach(arranger::TArrangerForm& Arranger) {
 }
 
 void TToolbarTools::run(const std::function<void(TToolbarCommands&)>& Command) {
-    if (!m_commands)
-        return;
-    try {
-        Command(*m_commands);
-    } catch (const std::exception& E) {
-        m_form.ShowMessage(E.what(), TMessageKind::Error);
-    }
+    if (m_commands)
+        m_form.Guarded([&] { Command(*m_commands); });
 }
 
 void TToolbarTools::ZoomInBtnClick() {
