@@ -157,7 +157,6 @@ bool TMainModel::FormCreate(const std::vector<std::string>& Arguments) {
     m_view.LocalizeCaptions();
     HelpFile = (platform::programDir() / HelpFileName).string();
     ProjectModified = false;
-    PanelDragging = false;
     ShownComment = -1;
     SoundCardPresent = platform::waveOutGetNumDevs() > 0;
 

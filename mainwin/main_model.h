@@ -152,7 +152,6 @@ public:
     int32_t RenderStop = 0;
     int32_t PlayPosition = 0;
     int32_t ShownComment = -1;
-    bool PanelDragging = false;
 
     // --- Components -------------------------------------------------------------
 
