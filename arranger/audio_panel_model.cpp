@@ -41,7 +41,7 @@ bool TAudioPanelModel::AddSample(const show::TSample& Sample) {
     auto copy = std::make_unique<show::TSample>();
     copy->Assign(&Sample);
     copy->SetLane(this);
-    const int32_t place = FirstIndexAtOrAfter(copy->Start());
+    const int32_t place = InsertIndexFor(copy->Start());
     const int32_t at = insertElement(place, std::move(copy));
     show::TSample& added = sample(at);
     added.BuildEnvelope();

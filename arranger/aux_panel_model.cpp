@@ -76,7 +76,7 @@ int32_t TAuxPanelModel::AddCue(const show::TAuxCue& Cue) {
     auto copy = std::make_unique<show::TAuxCue>();
     copy->Assign(&Cue);
     copy->Lane = this;
-    const int32_t place = FirstIndexAtOrAfter(copy->Time);
+    const int32_t place = InsertIndexFor(copy->Time);
     const int32_t at = insertElement(place, std::move(copy));
     RedrawRange(ElementStart(at), ElementEnd(at));
     if (OnCountChanged)

@@ -58,7 +58,7 @@ public:
     /// True when no cue starts within the cue's span and none covers its time.
     bool CanPlaceCue(const show::TAuxCue& Cue) const;
     /// A copy of the cue (TAuxCue::Assign), told its lane, inserted in time
-    /// order; redraw, OnCountChanged. It never refuses: callers that must
+    /// order after the cues of its time; redraw, OnCountChanged. It never refuses: callers that must
     /// not overlap ask CanPlaceCue first. Returns the new cue's index.
     int32_t AddCue(const show::TAuxCue& Cue);
     // Clear keeps the lane title.

@@ -138,7 +138,7 @@ bool TDiaPanelModel::AddCue(const show::TCue& Cue) {
         cue(at).Start = cue(at).FadeInEnd;
         cue(at - 1).End = cue(at - 1).FadeOutStart;
     } else {
-        at = FirstIndexAtOrAfter(Cue.Start);
+        at = InsertIndexFor(Cue.Start);
     }
     if (at <= 0)
         copy->Connect = false; // the first cue (an empty lane appends at 0)

@@ -110,6 +110,19 @@ int32_t TElementLaneModel::FirstIndexAtOrAfter(int32_t T) const {
     return lo;
 }
 
+int32_t TElementLaneModel::InsertIndexFor(int32_t T) const {
+    int32_t lo = 0;
+    int32_t hi = GetCount();
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (ElementStart(mid) <= T)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 int32_t TElementLaneModel::CoveringIndex(int32_t T) const {
     const int32_t i = FirstIndexAtOrAfter(T) - 1;
     if (i < 0)

@@ -41,6 +41,11 @@ public:
     /// The first element whose start is at or after T: Count when none,
     /// -1 for an empty lane (bisection).
     int32_t FirstIndexAtOrAfter(int32_t T) const;
+    /// Where a new element starting at T goes: after every element that
+    /// starts at or before T, so elements of one start keep the order they
+    /// were added in (a relay switched on and off at one instant, read back
+    /// from a file). Count when none starts later (bisection).
+    int32_t InsertIndexFor(int32_t T) const;
     /// The element covering T (Start <= T <= End - 1), -1 when none.
     int32_t CoveringIndex(int32_t T) const;
 

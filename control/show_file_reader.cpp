@@ -82,11 +82,11 @@ std::vector<std::pair<int32_t, int32_t>> pairsOf(std::string_view Line) {
 
 /// Adds a copy of the cue to the lane when it fits into a free gap there:
 /// the index it went to, -1 when it does not fit. The lane puts such a cue
-/// at the first index at or after its start.
+/// after the cues that start at or before its start.
 int32_t addInGap(arranger::TDiaPanelModel& Lane, const show::TCue& Cue) {
     if (Lane.CanPlaceCue(Cue) != arranger::cpFree)
         return -1;
-    const int32_t at = std::max(Lane.FirstIndexAtOrAfter(Cue.Start), 0);
+    const int32_t at = Lane.InsertIndexFor(Cue.Start);
     return Lane.AddCue(Cue) ? at : -1;
 }
 

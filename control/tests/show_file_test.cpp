@@ -54,6 +54,44 @@ TEST(ShowFileRoundTrip, EveryRecordKindComesBackFieldByFieldAndWritesTheSameLine
     EXPECT_EQ(readText(folder / "again.kl5"), readText(folder / "show.kl5"));
 }
 
+TEST(ShowFileRoundTrip, ElementsOfOneTimeKeepTheirOrderAndASecondSaveWritesTheSameFile) {
+    FixedDate date;
+    const fs::path folder = freshFolder("same_time");
+    TWindowlessShowDocument original;
+    // A relay switched on and off at one instant ends off; a lane of its own
+    // holds three cues of one time between two others.
+    struct AuxCase {
+        int32_t lane, time;
+        bool on;
+        const char* title;
+    };
+    for (const AuxCase& c : {AuxCase{0, 5000, true, "on"}, AuxCase{0, 5000, false, "off"},
+                             AuxCase{2, 100, true, "before"}, AuxCase{2, 3000, true, "first"},
+                             AuxCase{2, 3000, false, "second"}, AuxCase{2, 3000, true, "third"},
+                             AuxCase{2, 9000, false, "after"}}) {
+        show::TAuxCue cue;
+        cue.Time = c.time;
+        cue.RelayOn = c.on;
+        cue.RelayMask = 1;
+        cue.Title = c.title;
+        original.AuxLane(c.lane).AddCue(cue);
+    }
+    ASSERT_EQ(original.AuxLane(0).GetCue(1)->Title, "off") << "a new cue goes after those of its time";
+    // Slide cues of no length at one time.
+    const show::TDiaRef a = slideAt(original, 1, 0, 0x501, "A");
+    const show::TDiaRef b = slideAt(original, 1, 1, 0x502, "B");
+    ASSERT_TRUE(original.SlideLane(1).AddCue(cueOn(a, 7000, 7000, 7000, 7000)));
+    ASSERT_TRUE(original.SlideLane(1).AddCue(cueOn(b, 7000, 7000, 7000, 7000)));
+
+    TWindowlessShowDocument loaded;
+    roundTrip(original, loaded, folder / "show.kl5");
+    EXPECT_EQ(describe(loaded), describe(original));
+    loaded.Arranger.BuildAuxList();
+    EXPECT_EQ(loaded.Arranger.AuxList().RelayMaskAt(6000), 0) << "the relay is off after the instant";
+    WriteShowFile(loaded, folder / "again.kl5", true);
+    EXPECT_EQ(readText(folder / "again.kl5"), readText(folder / "show.kl5"));
+}
+
 // Our line mode deciphered with OpenSSL's block operations only: chained
 // blocks, the stolen tail, and the short mode for lines under 8 bytes.
 class ReferenceReader {
