@@ -1,5 +1,6 @@
 #include "engine/wave_display_data.h"
 
+#include "engine/acm/acm_driver.h"
 #include "engine/mm_enhanced_wave.h"
 #include "engine/mm_files.h"
 #include "engine/mm_mul_div.h"
@@ -37,9 +38,22 @@ constexpr int32_t Resolution = 1; // ms per finest point
 constexpr int32_t PointBufferPoints = 8192;
 /// Points of a finer level read at a time while a coarser one is built.
 constexpr int32_t MergePiecePoints = 200;
+/// Frames read through the conversion chain for one zoomed-in view at most.
+/// A view past the finest level covers about two frames per millisecond of
+/// its pixels, far below this; only a hostile header reaches it, and the
+/// pixels beyond stay empty.
+constexpr int64_t MaxChainFrames = int64_t{1} << 22;
 
 // ---------------------------------------------------------------------------
 // The shape of a wave's pyramid
+
+/// How a wave is read when zoomed in beyond the finest level.
+enum class ZoomedRead : uint8_t {
+    None,  ///< coded data (ADPCM, MPEG, ...): nothing is shown
+    Bytes, ///< 8- or 16-bit PCM, scanned where it lies in the file
+    Chain, ///< other plain samples (wider PCM, floats, extensible records):
+           ///< through the conversion chain, as the levels were built
+};
 
 /// What the pyramid of a wave looks like: taken from the file's own format,
 /// which the PCM it is read in keeps (channels and rate; 8 or 16 bits).
@@ -48,7 +62,7 @@ struct Shape {
     int32_t levels = 0;     // G
     int32_t pointSize = 0;  // P
     int32_t rate = 0;
-    bool pcm = false;       // the file itself is PCM (read directly when zoomed in)
+    ZoomedRead zoomed = ZoomedRead::None;
     int64_t finestPoints() const { return int64_t{1} << levels; }
     int64_t finestBytes() const { return finestPoints() * pointSize; }
 };
@@ -60,6 +74,18 @@ int32_t levelsFor(int64_t Samples, int32_t Rate) {
     return ms >= 1.0 ? int32_t(std::min(std::trunc(std::log2(ms)), 30.0)) : 0;
 }
 
+/// Samples stored one frame per block, each converted on its own: any run
+/// of them reads through the chain exactly, wherever it starts.
+bool plainSamples(const TMMWave& Wave) {
+    const std::optional<WaveFormatBlock> file = CopyWaveFormat(Wave.GetFileFormat(), Wave.GetFileFormatExtra());
+    if (!file)
+        return false;
+    const TWaveFormatEx& f = file->Format;
+    const uint16_t tag = f.wFormatTag == WAVE_FORMAT_EXTENSIBLE ? acm::extensibleSubFormatTag(*file) : f.wFormatTag;
+    return (tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT) && f.wBitsPerSample % 8 == 0 &&
+           f.nBlockAlign == f.nChannels * (f.wBitsPerSample / 8);
+}
+
 bool shapeOf(const TMMWave& Wave, Shape& Out) {
     const TWaveFormatEx* file = Wave.GetFileFormat();
     if (!file || Wave.SampleCount() <= 0)
@@ -68,8 +94,24 @@ bool shapeOf(const TMMWave& Wave, Shape& Out) {
     Out.rate = int32_t(std::min<uint32_t>(file->nSamplesPerSec, INT32_MAX));
     Out.pointSize = file->nChannels == 2 ? 8 : 4;
     Out.levels = levelsFor(Out.samples, Out.rate);
-    Out.pcm = file->wFormatTag == WAVE_FORMAT_PCM;
+    if (file->wFormatTag == WAVE_FORMAT_PCM && (file->wBitsPerSample == 8 || file->wBitsPerSample == 16))
+        Out.zoomed = ZoomedRead::Bytes;
+    else if (plainSamples(Wave))
+        Out.zoomed = ZoomedRead::Chain;
     return true;
+}
+
+/// Points hold 8- or 16-bit values, but a PCM file plays in its own width:
+/// samples wider than 16 bits are read as 16-bit PCM of their channels and
+/// rate. Before the wave opens.
+void readNarrow(TMMEnhancedWave& Source) {
+    const TWaveFormatEx* play = Source.GetPlayFormat();
+    if (!play || play->wFormatTag != WAVE_FORMAT_PCM || play->wBitsPerSample == 8 || play->wBitsPerSample == 16)
+        return;
+    TWaveFormatEx narrow;
+    InitPCMFormat(narrow, 16, play->nChannels, int32_t(std::min<uint32_t>(play->nSamplesPerSec, INT32_MAX)));
+    Source.SetAutoPlayFormat(false);
+    Source.SetPlayFormat(&narrow);
 }
 
 // ---------------------------------------------------------------------------
@@ -463,6 +505,7 @@ void generate(TMMWave& Wave, const TDisplayProgressEvent& OnProgress) {
     try {
         source.Assign(&Wave);
         source.SetCutList(nullptr);
+        readNarrow(source);
         source.SetTimeFormat(tfByte);
         source.SetStartPos(0);
         source.SetEndPos(source.DataSize());
@@ -504,11 +547,10 @@ int64_t sampleAtPixel(int64_t X, int64_t WaveStart, int64_t Width, int64_t Sampl
     return (X - WaveStart) * Samples / Width;
 }
 
-/// Zoomed in beyond the finest level: the points come from the wave file.
+/// Zoomed in beyond the finest level on 8- or 16-bit PCM: the points come
+/// from the wave file's bytes.
 int32_t readFromWave(const TMMWave& Wave, const Shape& S, int64_t First, int64_t Count,
                      std::span<TDisplayPoint> Points, int64_t WaveStart, int64_t Width) {
-    if (!S.pcm)
-        return 1;
     PWaveIOInfo info;
     if (OpenWaveInfo(info, Wave.FileName(), WaveModeFile) != WaveIOOk)
         throw EDisplayDataError(SCouldNotRead);
@@ -543,6 +585,59 @@ int32_t readFromWave(const TMMWave& Wave, const Shape& S, int64_t First, int64_t
     return 1;
 }
 
+/// Zoomed in beyond the finest level on plain samples the byte scan does
+/// not know: the frames of the pixels shown, read in one run through the
+/// conversion chain (16-bit PCM of the file's rate and channels).
+int32_t readThroughChain(const TMMWave& Wave, const Shape& S, int64_t First, int64_t Count,
+                         std::span<TDisplayPoint> Points, int64_t WaveStart, int64_t Width) {
+    const auto frameOf = [&](int64_t Pixel) { return sampleAtPixel(Pixel, WaveStart, Width, S.samples); };
+    const int64_t from = std::clamp<int64_t>(frameOf(First), 0, S.samples);
+    const int64_t to = std::min(std::clamp<int64_t>(frameOf(First + Count) + 1, 0, S.samples), from + MaxChainFrames);
+    if (to <= from)
+        return 1;
+    TMMEnhancedWave source;
+    std::vector<uint8_t> data;
+    int32_t frame = 1;
+    TWaveFormatEx play{};
+    try {
+        source.Assign(&Wave);
+        source.SetCutList(nullptr);
+        readNarrow(source);
+        source.SetTimeFormat(tfByte); // no volume fades
+        if (!source.GetPlayFormat() || source.GetPlayFormat()->wFormatTag != WAVE_FORMAT_PCM || !source.CanConvert())
+            return 1;
+        play = *source.GetPlayFormat();
+        frame = std::max<int32_t>(play.nBlockAlign, 1);
+        if (to * frame > INT32_MAX) // beyond what the wave's byte positions reach
+            return 1;
+        source.SetEndPos(source.DataSize());
+        source.SetStartPos(int32_t(from * frame));
+        source.SetEndPos(int32_t(to * frame));
+        source.SetPosition(0);
+        source.OpenFile();
+        data.resize(size_t((to - from) * frame));
+        int64_t got = 0;
+        while (got < int64_t(data.size())) {
+            const int32_t n = source.ReadPlayData(data.data() + got, int32_t(int64_t(data.size()) - got));
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        data.resize(size_t(got - got % frame));
+    } catch (const std::exception&) {
+        throw EDisplayDataError(SCouldNotRead);
+    }
+    const int64_t held = int64_t(data.size()) / frame;
+    for (int64_t i = 0; i < Count; ++i) {
+        const int64_t at = frameOf(First + i);
+        if (at < from || at >= from + held)
+            continue;
+        const int64_t end = std::clamp<int64_t>(frameOf(First + i + 1), at + 1, from + held);
+        Points[size_t(i)] = scanPoint(play, &data[size_t((at - from) * frame)], int32_t((end - at) * frame));
+    }
+    return 1;
+}
+
 /// The point at a byte of the levels (from byte 24), through the entry's window.
 bool pointAt(TDataFile& E, int64_t Position, int32_t PointSize, TDisplayPoint& Out) {
     if (Position < E.WindowStart || Position + PointSize > E.WindowStart + E.WindowBytes) {
@@ -559,8 +654,13 @@ bool pointAt(TDataFile& E, int64_t Position, int32_t PointSize, TDisplayPoint& O
 
 int32_t readFromPyramid(const TMMWave& Wave, const Shape& S, int64_t First, int64_t Count,
                         std::span<TDisplayPoint> Points, int64_t WaveStart, int64_t Width) {
+    // Only a wave that someone shows has an entry; a read takes none, as
+    // nobody would release it.
     Registry& r = registry();
-    TDataFile& entry = r.get(Wave.FileName());
+    TDataFile* found = r.find(Wave.FileName());
+    if (!found)
+        return 0;
+    TDataFile& entry = *found;
     r.open(entry);
     if (!entry.IsOpen())
         throw EDisplayDataError(SCouldNotRead);
@@ -747,8 +847,16 @@ int32_t ReadDisplayData(const TMMWave& Wave, int32_t FirstPixel, int32_t EndPixe
     const int64_t width = int64_t{WaveEndPixel} - WaveStartPixel;
     if (width <= 0)
         return 0;
-    if (width > std::max<int64_t>(shape.finestPoints(), 1))
-        return readFromWave(Wave, shape, FirstPixel, count, Points, WaveStartPixel, width);
+    if (width > std::max<int64_t>(shape.finestPoints(), 1)) {
+        switch (shape.zoomed) {
+        case ZoomedRead::Bytes:
+            return readFromWave(Wave, shape, FirstPixel, count, Points, WaveStartPixel, width);
+        case ZoomedRead::Chain:
+            return readThroughChain(Wave, shape, FirstPixel, count, Points, WaveStartPixel, width);
+        case ZoomedRead::None:
+            return 1;
+        }
+    }
     return readFromPyramid(Wave, shape, FirstPixel, count, Points, WaveStartPixel, width);
 }
 

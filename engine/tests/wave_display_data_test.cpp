@@ -335,6 +335,102 @@ TEST_F(DisplayDataTest, ZoomedInPastTheFinestLevelAPcmWaveIsReadDirectly) {
     EXPECT_EQ(points[10], TDisplayPoint{});
 }
 
+/// The saw of stereoWave as wider samples: 24-bit integers (their low byte
+/// noise the conversion drops), 32-bit floats, or 16 bits in an extensible
+/// record; Tag is the record's, SubTag the extensible record's samples.
+fs::path wideWave(const std::string& name, int frames, uint16_t Tag, uint16_t SubTag, uint16_t Bits) {
+    const Bytes plain = samplesOf(stereoWave(name + ".s16.wav", frames));
+    Bytes data;
+    for (size_t i = 0; i + 1 < plain.size(); i += 2) {
+        const int16_t v = int16_t(uint16_t(plain[i] | plain[i + 1] << 8));
+        const uint16_t samples = Tag == WAVE_FORMAT_EXTENSIBLE ? SubTag : Tag;
+        if (samples == WAVE_FORMAT_IEEE_FLOAT) {
+            const float f = float(v) / 32768.0f;
+            uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            put32(data, bits);
+        } else {
+            if (Bits == 24)
+                data.push_back(uint8_t(i * 7));
+            put16(data, uint16_t(v));
+        }
+    }
+    const auto align = uint16_t(2 * Bits / 8);
+    Bytes format = fmtData(Tag, 2, 44100, Bits, align, align * 44100u);
+    if (Tag == WAVE_FORMAT_EXTENSIBLE) {
+        put16(format, 22);   // cbSize
+        put16(format, Bits); // valid bits
+        put32(format, 3);    // front left and right
+        put16(format, SubTag);
+        for (const uint8_t b : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+            format.push_back(b);
+    }
+    const fs::path p = dir() / (name + ".wav");
+    writeBytes(p, riff(concat({chunk("fmt ", format), chunk("data", data)})));
+    return p;
+}
+
+TEST_F(DisplayDataTest, ZoomedInWideFloatAndExtensibleSamplesShowTheirWave) {
+    struct Case {
+        const char* name;
+        uint16_t tag, subTag, bits;
+    };
+    const int frames = 44100; // 512 finest points
+    OpenWave reference(stereoWave("wide reference.wav", frames));
+    GenerateDisplayData(reference.wave);
+    std::vector<TDisplayPoint> coarse(300);
+    ReadDisplayData(reference.wave, 0, 300, coarse, 300, 0);
+    const Bytes expected = samplesOf(reference.wave.FileName());
+    for (const Case& c : {Case{"pcm24", WAVE_FORMAT_PCM, 0, 24},
+                          Case{"extensible24", WAVE_FORMAT_EXTENSIBLE, WAVE_FORMAT_PCM, 24},
+                          Case{"extensible16", WAVE_FORMAT_EXTENSIBLE, WAVE_FORMAT_PCM, 16},
+                          Case{"float32", WAVE_FORMAT_IEEE_FLOAT, 0, 32}}) {
+        SCOPED_TRACE(c.name);
+        OpenWave w(wideWave(c.name, frames, c.tag, c.subTag, c.bits));
+        ASSERT_EQ(w.wave.SampleCount(), frames);
+        GenerateDisplayData(w.wave);
+        // The levels hold what the 16-bit wave's do.
+        std::vector<TDisplayPoint> levels(300);
+        EXPECT_EQ(ReadDisplayData(w.wave, 0, 300, levels, 300, 0), 0);
+        EXPECT_EQ(levels, coarse);
+        // 4410 pixels for the wave, 100 shown from pixel 2000, as the PCM wave above.
+        std::vector<TDisplayPoint> points(130, TDisplayPoint{7, 7, 7, 7});
+        EXPECT_EQ(ReadDisplayData(w.wave, 2000, 2100, std::span(points).first(100), 4410, 0), 1);
+        for (int i = 0; i < 100; ++i) {
+            const int64_t from = int64_t(2000 + i) * frames / 4410;
+            ASSERT_EQ(points[size_t(i)],
+                      naivePoint(expected, 2, from, std::max(from + 1, int64_t(2001 + i) * frames / 4410)))
+                << "pixel " << 2000 + i;
+        }
+        EXPECT_EQ(points[100], (TDisplayPoint{7, 7, 7, 7})) << "written past the span";
+        // The wave's last pixels, and nothing beyond its end.
+        EXPECT_EQ(ReadDisplayData(w.wave, 4400, 4420, points, 4410, 0), 1);
+        EXPECT_EQ(points[9], naivePoint(expected, 2, int64_t(4409) * frames / 4410, frames));
+        EXPECT_EQ(points[10], TDisplayPoint{});
+        DeleteDisplayFile(w.wave.FileName());
+    }
+}
+
+TEST_F(DisplayDataTest, ReadingTheLevelsOfAWaveNobodyShowsTakesNoEntry) {
+    const fs::path p = stereoWave("unshown.wav", 44100);
+    OpenWave w(p);
+    GenerateDisplayData(w.wave);
+    ReleaseDisplayFile(p.string(), false); // the generation's entry; the file stays
+    ASSERT_EQ(FindDisplayFile(p.string()), nullptr);
+    ASSERT_TRUE(fs::exists(MakeDisplayFileName(p.string())));
+    std::vector<TDisplayPoint> points(300);
+    EXPECT_EQ(ReadDisplayData(w.wave, 0, 300, points, 300, 0), 0);
+    EXPECT_EQ(FindDisplayFile(p.string()), nullptr);
+    EXPECT_EQ(points[150], TDisplayPoint{});
+    // A wave that is shown reads its levels and keeps its one user.
+    AddWaveDisplayFile(w.wave);
+    ReadDisplayData(w.wave, 0, 300, points, 300, 0);
+    EXPECT_NE(points[150], TDisplayPoint{});
+    EXPECT_EQ(FindDisplayFile(p.string())->References, 1);
+    ReleaseWaveDisplayFile(w.wave, true);
+    EXPECT_EQ(FindDisplayFile(p.string()), nullptr);
+}
+
 TEST_F(DisplayDataTest, ZoomedInACompressedWaveShowsNothing) {
     OpenWave w(acmtest::fixturePath("acm_ima_22k_mono.wav"));
     std::vector<TDisplayPoint> points(100, TDisplayPoint{3, 3, 3, 3});
