@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -220,6 +221,28 @@ TEST_F(ArrangerForm, TheHeightHoldsWholeLanesAndTheWindowNeverCloses) {
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(main.frontRequests, 1);
     EXPECT_FALSE(form->windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+TEST_F(ArrangerForm, ATopEdgeDragKeepsTheBottomEdgeWhereItWas) {
+    const int32_t frame = form->Metrics().Decoration();
+    form->PlaceWindow(0, 300, 800, 10);
+    const QRect before = form->geometry();
+    ASSERT_EQ(before.height(), form->HeightForLanes(10) - frame);
+    // A window manager that ignores the size increment reports the top edge
+    // dragged up by 87 pixels; once its report has arrived, the window grows
+    // by one whole lane upwards.
+    const auto dragTo = [&](const QRect& Reported) {
+        form->windowHandle()->setGeometry(Reported);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->geometry() == Reported; }));
+        QCoreApplication::sendPostedEvents();
+    };
+    dragTo(before.adjusted(0, -87, 0, 0));
+    EXPECT_EQ(form->geometry().bottom(), before.bottom());
+    EXPECT_EQ(form->height(), form->HeightForLanes(11) - frame);
+    // The bottom edge dragged down by 30 pixels keeps the top.
+    const QRect grown = form->geometry();
+    dragTo(grown.adjusted(0, 0, 0, 30));
+    EXPECT_EQ(form->geometry(), grown);
 }
 
 TEST_F(ArrangerForm, KeysReachTheMainWindowFirst) {

@@ -371,15 +371,62 @@ void TArrangerForm::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
     if (m_snapping)
         return;
-    // The height always holds whole lanes, at least two.
+    if (Event->spontaneous())
+        settleLater();
+    else
+        snapHeight(TSizingEdge::Bottom);
+}
+
+void TArrangerForm::moveEvent(QMoveEvent* Event) {
+    QWidget::moveEvent(Event);
+    if (m_snapping)
+        return;
+    if (Event->spontaneous())
+        settleLater();
+    else if (!m_settlePending)
+        m_settled = geometry();
+}
+
+void TArrangerForm::settleLater() {
+    // The window system reports a new place and size as a move and a resize
+    // event in either order; the edge the user dragged shows only once both
+    // have arrived.
+    if (m_settlePending)
+        return;
+    m_settlePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_settlePending = false;
+            const QRect now = geometry();
+            const bool topDragged =
+                m_settled.isValid() && now.top() != m_settled.top() && now.bottom() == m_settled.bottom();
+            snapHeight(topDragged ? TSizingEdge::Top : TSizingEdge::Bottom);
+        },
+        Qt::QueuedConnection);
+}
+
+void TArrangerForm::snapHeight(TSizingEdge Edge) {
+    // The height always holds whole lanes, at least two. A window manager
+    // that honours the size increment has done so already; one that does
+    // not leaves it to us, and then a drag of the top edge keeps the bottom
+    // where it was.
     const TWindowMetrics metrics = Metrics();
-    const int32_t lanes = std::max(2, LanesForHeight(height() + metrics.Decoration()));
-    const int32_t wanted = clientHeightForLanes(lanes);
-    if (wanted != height()) {
+    const QRect now = geometry();
+    int32_t frameTop = now.top() - metrics.Decoration();
+    int32_t bottom = now.top() + now.height();
+    SnapSizing(metrics, Edge, frameTop, bottom);
+    const int32_t top = frameTop + metrics.Decoration();
+    const int32_t wanted = bottom - top;
+    if (top != now.top() || wanted != now.height()) {
         m_snapping = true;
-        resize(width(), wanted);
+        if (top == now.top())
+            resize(width(), wanted);
+        else
+            setGeometry(now.left(), top, now.width(), wanted);
         m_snapping = false;
     }
+    m_settled = geometry();
 }
 
 // --- Window events ---------------------------------------------------------------------

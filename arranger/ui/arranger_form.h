@@ -107,6 +107,7 @@ public:
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void leaveEvent(QEvent* Event) override;
     void changeEvent(QEvent* Event) override;
@@ -127,6 +128,10 @@ private:
     void applySizeLimits();
     /// The client height of a window that shows N lanes.
     int32_t clientHeightForLanes(int32_t Lanes) const;
+    /// The height snapped to whole lanes, the edge opposite Edge staying.
+    void snapHeight(TSizingEdge Edge);
+    /// Snaps once the window system's move and resize have both arrived.
+    void settleLater();
     /// A key on its way to a control of this window: the model sees it
     /// first (once, not again as it travels up to the parents).
     bool previewKey(QObject* Watched, QEvent* Event);
@@ -137,6 +142,9 @@ private:
     std::optional<QSize> m_screenSize;
     bool m_closeAllowed = false;
     bool m_snapping = false;
+    /// The client geometry the last snap or move of our own left.
+    QRect m_settled;
+    bool m_settlePending = false;
 
     QWidget* m_arrangerPanel = nullptr;
     QWidget* m_statusClient = nullptr;
