@@ -6,6 +6,7 @@
 // Every call is made on the main thread.
 
 #include <cstdint>
+#include <string>
 
 namespace engine {
 class TMMMarkerList;
@@ -21,6 +22,12 @@ class TDiaPanelModel;
 /// The buttons of a question, and the one the user chose.
 enum class TButtons : uint8_t { YesNo, YesNoCancel, OkCancel };
 enum class TAnswer : uint8_t { Yes, No, Cancel, Ok };
+
+/// Where the picture open dialog starts and how many files it takes.
+struct TPictureChoice {
+    std::string Folder; ///< the folder it opens in; empty or missing: the dialog's own
+    bool Single = false; ///< one file only
+};
 
 class TEditorHost {
 public:

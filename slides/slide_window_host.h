@@ -61,10 +61,12 @@ public:
                      std::function<void(TAnswer)> Done) = 0;
     /// Shows Text as information (an error when Error).
     virtual void Inform(const std::string& Text, bool Error) = 0;
-    /// The picture open dialog (several existing files); Done gets the
-    /// chosen files, none when cancelled.
+    /// The picture open dialog (several existing files, or one as Choice
+    /// says, opening in Choice's folder); Done gets the chosen files, none
+    /// when cancelled.
     virtual void OpenPictures(const std::string& Title, const std::string& Filter,
-                              std::function<void(std::vector<std::string> Files)> Done) = 0;
+                              std::function<void(std::vector<std::string> Files)> Done,
+                              const arranger::TPictureChoice& Choice = {}) = 0;
     /// The slide's picture file was written anew: its thumbnail goes.
     virtual void PictureReplaced(uint32_t) {}
     /// The hourglass on (true) and off again.
@@ -88,7 +90,8 @@ public:
     void HandlePlayKeys(uint16_t&) override {}
     void Ask(const std::string&, TAskButtons, TAskKind, std::function<void(TAnswer)>) override {}
     void Inform(const std::string&, bool) override {}
-    void OpenPictures(const std::string&, const std::string&, std::function<void(std::vector<std::string>)>) override {}
+    void OpenPictures(const std::string&, const std::string&, std::function<void(std::vector<std::string>)>,
+                      const arranger::TPictureChoice&) override {}
 };
 
 } // namespace slides

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace slides {
 
@@ -145,6 +146,16 @@ void TTitleEditorModel::InsertOrDelete(bool Insert) {
         m_dias.CloseGap(m_tab, Place);
     if (m_tab != show::LightTableTray)
         m_host.BuildAllCueLists();
+}
+
+std::string TTitleEditorModel::SourceFolder(int32_t Row) const {
+    const show::TDiaRef Dia = slideAt(Row);
+    if (!Dia)
+        return {};
+    // Where the bitmap is found now (a moved show finds it in the picture
+    // folders), else where it was.
+    const std::filesystem::path Found = Dia->GetSourceFileName();
+    return (Found.empty() ? std::filesystem::path(Dia->SourceFile) : Found).parent_path().string();
 }
 
 void TTitleEditorModel::SetSourceFile(int32_t Row, const std::string& File) {

@@ -58,6 +58,9 @@ public:
     void FixedClick(int32_t Row, bool Shift);
     /// Insert (true) or Delete at the current place.
     void InsertOrDelete(bool Insert);
+    /// The folder of the row's slide's source bitmap, where the picture
+    /// dialog opens; empty without one.
+    std::string SourceFolder(int32_t Row) const;
     /// The source bitmap chosen for the row's slide.
     void SetSourceFile(int32_t Row, const std::string& File);
     /// The status text for the pointer over a cell.

@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSlider>
 #include <QTabBar>
 #include <QTest>
 
@@ -57,7 +58,7 @@ struct AnsweringDialogs : TEditorDialogs {
     }
     void Inform(QWidget*, const std::string& Text, bool) override { messages.push_back(Text); }
     void OpenPictures(QWidget*, const std::string&, const std::string&,
-                      std::function<void(std::vector<std::string>)> Done) override {
+                      std::function<void(std::vector<std::string>)> Done, const TPictureChoice&) override {
         Done(pictures);
     }
     template <class T> T* last() const {
@@ -242,20 +243,31 @@ TEST_F(EditorWindowTest, TheAuxEditorsButtonsBecomeTheMasksAndOkRebuildsTheAuxLi
     EXPECT_GE(main.modifiedCount, 1);
 }
 
-TEST_F(EditorWindowTest, TheTrackDialogResetsAndSetsTheLaneAndItsHeader) {
+TEST_F(EditorWindowTest, TheTrackDialogsResetKeepsMuteAndTitleAndOkSetsTheLaneAndItsHeader) {
     model->AudioLane(3).SetVolume(8000);
+    model->AudioLane(3).SetPanning(-9000);
     editors->ShowTrackDialog(3);
     auto* form = dialogs.last<TAudioTrackForm>();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->windowTitle(), QStringLiteral(" KALEON  text 266 of 1025 D"));
+    // Unsaved changes to mute and title outlive Reset, which sets volume and pan only.
+    child<QCheckBox>(form, "CBMute")->click();
+    auto* title = child<QLineEdit>(form, "EditTitle");
+    title->selectAll();
+    QTest::keyClicks(title, "Choir");
     child<QPushButton>(form, "BtnReset")->click();
     EXPECT_EQ(child<QLabel>(form, "LblVolumes")->text(), QStringLiteral("0.0    0.0"));
-    child<QCheckBox>(form, "CBMute")->click();
+    EXPECT_EQ(child<QSlider>(form, "PanSlider")->value(), 0);
+    EXPECT_TRUE(child<QCheckBox>(form, "CBMute")->isChecked());
+    EXPECT_EQ(title->text(), QStringLiteral("Choir"));
     child<QPushButton>(form, "BtnOK")->click();
     EXPECT_EQ(model->AudioLane(3).Volume(), 16384);
+    EXPECT_EQ(model->AudioLane(3).Panning(), 0);
     EXPECT_TRUE(model->AudioLane(3).Muted());
+    EXPECT_EQ(model->AudioLane(3).Title(), "Choir");
     EXPECT_EQ(parts.Parts().AudioHeaders[3]->Volume(), 16384);
     EXPECT_TRUE(parts.Parts().AudioHeaders[3]->Muted());
+    EXPECT_EQ(parts.Parts().AudioHeaders[3]->Title(), "Choir");
     EXPECT_EQ(main.modifiedCount, 1);
 }
 

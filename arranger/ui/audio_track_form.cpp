@@ -54,6 +54,11 @@ TAudioTrackForm::TAudioTrackForm(QWidget* Parent) : QDialog(Parent) {
         m_model.SetPanning(pan);
         m_levels->setText(QString::fromStdString(m_model.LevelText()));
     });
+    // Mute and title live in the model as the user changes them, so a
+    // refill (Reset) shows them as they are, not as Show found them.
+    connect(m_mute, &QCheckBox::toggled, this, [this](bool on) { m_model.Muted = on; });
+    connect(m_title, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_model.Title = text.toStdString(); });
     connect(reset, &QPushButton::clicked, this, [this] {
         m_model.Reset();
         refill();
@@ -81,8 +86,6 @@ void TAudioTrackForm::refill() {
 }
 
 void TAudioTrackForm::accept() {
-    m_model.Muted = m_mute->isChecked();
-    m_model.Title = m_title->text().toStdString();
     m_model.Apply();
     QDialog::accept();
 }

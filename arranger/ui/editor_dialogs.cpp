@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -132,11 +133,14 @@ void TEditorDialogs::Inform(QWidget* Parent, const std::string& Text, bool Error
 
 void TEditorDialogs::OpenPictures(QWidget* Parent, const std::string& Title,
                                   const std::string& Filter,
-                                  std::function<void(std::vector<std::string> Files)> Done) {
+                                  std::function<void(std::vector<std::string> Files)> Done,
+                                  const TPictureChoice& Choice) {
     auto* dialog = new QFileDialog(Parent, QString::fromStdString(Title));
     dialog->setObjectName(QStringLiteral("NewBmpDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setFileMode(Choice.Single ? QFileDialog::ExistingFile : QFileDialog::ExistingFiles);
+    if (const QString folder = QString::fromStdString(Choice.Folder); !folder.isEmpty() && QDir(folder).exists())
+        dialog->setDirectory(folder);
     dialog->setNameFilters(FileDialogFilters(Filter));
     // Our own dialog, so the preview can sit beside the file list.
     dialog->setOption(QFileDialog::DontUseNativeDialog);

@@ -34,11 +34,13 @@ public:
     /// Shows Text (an error when Error) until the user closes it.
     virtual void Inform(QWidget* Parent, const std::string& Text, bool Error);
     /// The picture open dialog with a preview of the picture under the
-    /// cursor; several files may be chosen. Filter is in the program's
-    /// form: "Windows Bitmaps (*.bmp)|*.bmp|...". Done gets the chosen
-    /// files (none when cancelled).
+    /// cursor; several files may be chosen unless Choice says one, and it
+    /// opens in Choice's folder when that exists. Filter is in the
+    /// program's form: "Windows Bitmaps (*.bmp)|*.bmp|...". Done gets the
+    /// chosen files (none when cancelled).
     virtual void OpenPictures(QWidget* Parent, const std::string& Title, const std::string& Filter,
-                              std::function<void(std::vector<std::string> Files)> Done);
+                              std::function<void(std::vector<std::string> Files)> Done,
+                              const TPictureChoice& Choice = {});
 };
 
 /// The installed service (the platform's dialogs unless a test installed one).

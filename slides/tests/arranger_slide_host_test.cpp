@@ -5,6 +5,7 @@
 #include "slides/ui/arranger_slide_host.h"
 
 #include "slides/slide_commands.h"
+#include "slides/ui/tray_title_form.h"
 
 #include "arranger/arranger_links.h"
 #include "arranger/arranger_model.h"
@@ -16,6 +17,11 @@
 #include "show/settings.h"
 #include "show/show_snapshot.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QTableView>
+#include <QToolButton>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -25,11 +31,20 @@ namespace {
 using namespace slides;
 using show::Dias;
 
-/// Answers questions from a queue (Cancel when it is empty).
+/// Answers questions from a queue (Cancel when it is empty) and the picture
+/// dialog with Pictures, keeping where it was to open.
 class AnsweringDialogs : public arranger::TEditorDialogs {
 public:
     std::deque<TAnswer> Answers;
     std::vector<std::string> Questions;
+    std::vector<std::string> Pictures;
+    std::vector<arranger::TPictureChoice> PictureChoices;
+    void OpenPictures(QWidget*, const std::string&, const std::string&,
+                      std::function<void(std::vector<std::string>)> Done,
+                      const arranger::TPictureChoice& Choice) override {
+        PictureChoices.push_back(Choice);
+        Done(Pictures);
+    }
     void Ask(QWidget*, const std::string& Text, arranger::TButtons, std::function<void(TAnswer)> Done) override {
         Questions.push_back(Text);
         const TAnswer Answer = Answers.empty() ? TAnswer::Cancel : Answers.front();
@@ -94,6 +109,27 @@ TEST_F(ArrangerSlideHost, AUsedSlideGoesWithItsCuesAfterTheQuestion) {
     EXPECT_EQ(Model.ProjectorCueLists()[0].Count(), 0);
     EXPECT_TRUE(Main.ProjectModified);
     EXPECT_EQ(show::DeletedPictureIDs, std::vector<uint32_t>{0x4711});
+}
+
+TEST_F(ArrangerSlideHost, TheTitleEditorsPictureDialogOpensInTheBitmapsFolderForOneFile) {
+    auto Dia = std::make_shared<show::TDia>(0x4713u);
+    Dia->SourceFile = "/pictures/alps/summit.bmp";
+    Dias.SetDia(0, 3, Dia);
+    TitleEditorTab = 0;
+    QPointer<TTrayTitleForm> Titles = new TTrayTitleForm(Host);
+    Titles->show();
+    QApplication::processEvents();
+    QTableView& Grid = *Titles->TitleGrid();
+    Grid.setCurrentIndex(Grid.model()->index(3, 3));
+    ASSERT_TRUE(Titles->BtnXBitmap()->isVisible());
+    Dialogs.Pictures = {"/pictures/lakes/shore.bmp"};
+    Titles->BtnXBitmap()->click();
+    ASSERT_EQ(Dialogs.PictureChoices.size(), 1u);
+    EXPECT_EQ(Dialogs.PictureChoices[0].Folder, "/pictures/alps");
+    EXPECT_TRUE(Dialogs.PictureChoices[0].Single);
+    EXPECT_EQ(Dia->SourceFile, "/pictures/lakes/shore.bmp");
+    EXPECT_TRUE(Main.ProjectModified);
+    delete Titles.data();
 }
 
 TEST_F(ArrangerSlideHost, ASlideDraggedIntoAnotherTrayTakesItsCueAlong) {

@@ -85,6 +85,26 @@ TEST_F(SlideEditors, ATitleTypedIntoTheTableMakesASlide) {
     EXPECT_EQ(TitleEditorTab, -1);
 }
 
+TEST_F(SlideEditors, ATabSwitchKeepsTheTitleBeingTyped) {
+    Titles = new TTrayTitleForm(Host);
+    Titles->show();
+    QApplication::processEvents();
+    QTableView& Grid = *Titles->TitleGrid();
+    Grid.setCurrentIndex(Grid.model()->index(4, 1));
+    Grid.setFocus();
+    QTest::keyClick(&Grid, 'D');
+    auto* Editor = Grid.findChild<QLineEdit*>();
+    ASSERT_NE(Editor, nullptr);
+    QTest::keyClicks(Editor, "usk");
+    Titles->TitleTab()->setCurrentIndex(2); // tray B, the edit still open
+    QApplication::processEvents();
+    ASSERT_TRUE(Dias.GetDia(0, 4));
+    EXPECT_EQ(Dias.GetDia(0, 4)->Title, "Dusk");
+    EXPECT_FALSE(Dias.GetDia(1, 4)) << "the title stays with the tray it was typed for";
+    EXPECT_FALSE(Titles->Model().PendingTitle()) << "the other views were told";
+    EXPECT_EQ(Titles->Model().Tab(), 1);
+}
+
 TEST_F(SlideEditors, TheDesignerWritesTheSettingsOnOkOnly) {
     show::Settings.RealSizeX = 400;
     show::Settings.RealSizeY = 300;

@@ -39,7 +39,8 @@ void TFakeSlideHost::Ask(const std::string& Text, TAskButtons, TAskKind, std::fu
 void TFakeSlideHost::Inform(const std::string& Text, bool) { Informations.push_back(Text); }
 
 void TFakeSlideHost::OpenPictures(const std::string&, const std::string&,
-                                  std::function<void(std::vector<std::string> Files)> Done) {
+                                  std::function<void(std::vector<std::string> Files)> Done,
+                                  const arranger::TPictureChoice&) {
     Done(PictureFiles);
 }
 

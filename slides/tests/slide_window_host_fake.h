@@ -52,7 +52,8 @@ public:
              std::function<void(TAnswer)> Done) override;
     void Inform(const std::string& Text, bool Error) override;
     void OpenPictures(const std::string& Title, const std::string& Filter,
-                      std::function<void(std::vector<std::string> Files)> Done) override;
+                      std::function<void(std::vector<std::string> Files)> Done,
+                      const arranger::TPictureChoice& Choice) override;
     void PictureReplaced(uint32_t ID) override { Replaced.push_back(ID); }
 };
 

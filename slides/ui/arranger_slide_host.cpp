@@ -48,8 +48,9 @@ void TArrangerSlideHost::Inform(const std::string& Text, bool Error) {
 }
 
 void TArrangerSlideHost::OpenPictures(const std::string& Title, const std::string& Filter,
-                                      std::function<void(std::vector<std::string> Files)> Done) {
-    arranger::EditorDialogs().OpenPictures(m_parent, Title, Filter, std::move(Done));
+                                      std::function<void(std::vector<std::string> Files)> Done,
+                                      const arranger::TPictureChoice& Choice) {
+    arranger::EditorDialogs().OpenPictures(m_parent, Title, Filter, std::move(Done), Choice);
 }
 
 void TArrangerSlideHost::PictureReplaced(uint32_t ID) {

@@ -136,7 +136,10 @@ TTrayTitleForm::TTrayTitleForm(TSlideWindowHost& Host, QWidget* Parent)
                      });
     m_tabs->setCurrentIndex(m_model.Tab() + 1);
     QObject::connect(m_tabs, &QTabBar::currentChanged, this, [this](int Index) {
-        m_grid->setCurrentIndex(m_table->index(m_model.CurrentRow() - 1, 1)); // ends a running edit
+        // Through column 2 and back: a title being typed is committed to the
+        // place it was typed for before the rows change under it.
+        m_grid->setCurrentIndex(m_table->index(m_model.CurrentRow() - 1, 2));
+        m_grid->setCurrentIndex(m_table->index(m_model.CurrentRow() - 1, 1));
         m_model.SetTab(Index - 1);
         m_table->Reset();
         m_grid->setCurrentIndex(m_table->index(m_model.CurrentRow() - 1, 1));
@@ -186,12 +189,15 @@ void TTrayTitleForm::placeButton() {
 void TTrayTitleForm::chooseSourceFile() {
     const int Row = m_grid->currentIndex().row() + 1;
     QPointer<TTrayTitleForm> Self(this);
-    m_host.OpenPictures("Open Picture File", "Bitmaps (*.bmp)|*.bmp", [Self, Row](std::vector<std::string> Files) {
-        if (!Self || Files.empty())
-            return;
-        Self->m_model.SetSourceFile(Row, Files.front());
-        Self->m_grid->viewport()->update();
-    });
+    m_host.OpenPictures(
+        "Open Picture File", "Bitmaps (*.bmp)|*.bmp",
+        [Self, Row](std::vector<std::string> Files) {
+            if (!Self || Files.empty())
+                return;
+            Self->m_model.SetSourceFile(Row, Files.front());
+            Self->m_grid->viewport()->update();
+        },
+        {.Folder = m_model.SourceFolder(Row), .Single = true});
 }
 
 bool TTrayTitleForm::eventFilter(QObject* Watched, QEvent* Event) {
