@@ -74,6 +74,16 @@ void copyFileWhole(const fs::path& From, const fs::path& To) {
     }
 }
 
+/// Copies a wave and its overview (when there is one) to To, whose overview
+/// name the copy's is.
+void copyWaveWhole(const std::string& From, const fs::path& To) {
+    copyFileWhole(From, To);
+    std::error_code error;
+    const std::string overview = GetDisplayFileName(From);
+    if (fs::exists(overview, error))
+        copyFileWhole(overview, MakeDisplayFileName(To.string()));
+}
+
 } // namespace
 
 TCutterDocument::TCutterDocument(TMMEnvelopeModel& Envelope) : m_envelope(Envelope) {
@@ -92,6 +102,7 @@ TCutterDocument::TCutterDocument(TMMEnvelopeModel& Envelope) : m_envelope(Envelo
 }
 
 TCutterDocument::~TCutterDocument() {
+    m_view = &m_noView; // the window may be going too
     m_envelopeObserver.OnNotify = nullptr;
     m_envelope.RemoveObserver(&m_envelopeObserver);
     try {
@@ -303,7 +314,8 @@ bool TCutterDocument::runEdit(const std::string& Caption, const std::string& Tem
         prepareScratch(temp);
         Build(m_scratch, temp);
         m_view->ShowProgress("Building Peaks...");
-        // A reused name ("new.tmp") must not keep the overview of what it held.
+        // An overview left under the new name by an earlier file of that name
+        // is not this wave's.
         DeleteDisplayFile(temp);
         UpdateDisplayData(m_scratch, [this](TMMWave*, int32_t Percent, bool& Cancel) {
             Cancel = progress(Percent);
@@ -373,6 +385,8 @@ bool TCutterDocument::Copy(int32_t S, int32_t E) {
     });
     if (!temp.empty())
         releaseTempFile(temp);
+    if (done)
+        m_view->CommandsChanged();
     return done;
 }
 
@@ -524,8 +538,10 @@ bool TCutterDocument::Paste(int32_t P) {
 bool TCutterDocument::PasteAsNew() {
     if (ClipLength() <= 0)
         return false;
+    // A name no one uses: the result of an earlier Paste as New may still be
+    // the wave shown or an undo record's, and a cancel must leave it alone.
     const bool done = runEdit(
-        "Copy...", "new",
+        "Copy...", "temp",
         [&](const std::string& temp) {
             m_render.FreeWave();
             m_render.Assign(&m_clip);
@@ -584,6 +600,7 @@ void TCutterDocument::ReadClip() {
     }
     const auto size = fs::file_size(clip, error);
     m_clipFileSize = error ? -1 : int64_t(size);
+    m_view->CommandsChanged();
 }
 
 void TCutterDocument::RefreshClip() {
@@ -598,6 +615,11 @@ int32_t TCutterDocument::ClipLength() const {
 }
 
 // ------------------------------------------------------------------ files
+
+bool TCutterDocument::isTempFile(const std::string& Name) const {
+    return std::any_of(m_tempFiles.begin(), m_tempFiles.end(),
+                       [&](const std::string& f) { return f == Name || SameFile(f, Name); });
+}
 
 bool TCutterDocument::recordedFile(const std::string& Name) const {
     for (const TUndoRecord& r : m_undo.Records())
@@ -659,18 +681,31 @@ bool TCutterDocument::ExportSelection(const std::string& Name, int32_t S, int32_
         m_view->ErrorBox(SOpenFile);
         return false;
     }
-    const bool recorded = recordedFile(Name);
+    const bool region = containsNoCase(Name, ".CUT");
+    // A region file must name a wave that outlives the cutter: an edit's
+    // temporary file goes when the cutter closes, so the edited wave is
+    // saved beside the region first, as Save As Region does.
+    const bool keepWave = region && isTempFile(m_wave.FileName());
+    const fs::path kept = fs::path(Name).replace_extension(".wav");
+    std::error_code error;
+    if (keepWave && fs::exists(kept, error) && !m_view->Confirm(SFileExists))
+        return false;
+    const bool recorded = recordedFile(Name) || (keepWave && recordedFile(kept.string()));
     const bool done = runGuarded("Export...", [&] {
-        if (containsNoCase(Name, ".CUT")) {
-            const int32_t a = m_wave.GetStartPos(), b = m_wave.GetEndPos();
-            setRange(m_wave, S, E);
-            try {
-                WriteRegionFile(m_wave, Name);
-            } catch (...) {
-                setRange(m_wave, a, b);
-                throw;
+        if (region) {
+            TMMEnhancedWave part;
+            part.Assign(&m_wave);
+            if (keepWave) {
+                copyWaveWhole(m_wave.FileName(), kept);
+                const int32_t position = m_wave.GetPosition();
+                part.SetFileName(kept.string());
+                part.SetPosition(position);
             }
-            setRange(m_wave, a, b);
+            part.SetFadeList(&m_wave.VolumeFades());
+            part.SetCutList(&m_cuts);
+            part.SetMarkerList(&m_markers);
+            setRange(part, S, E);
+            WriteRegionFile(part, Name);
         } else {
             m_render.FreeWave();
             m_render.Assign(&m_wave);
@@ -695,11 +730,7 @@ bool TCutterDocument::SaveAsRegion(const std::string& Name) {
         return false;
     try {
         if (!same) {
-            const std::string old = m_wave.FileName();
-            copyFileWhole(old, wave);
-            const std::string overview = GetDisplayFileName(old);
-            if (fs::exists(overview, error))
-                copyFileWhole(overview, MakeDisplayFileName(wave.string()));
+            copyWaveWhole(m_wave.FileName(), wave);
             const int32_t a = m_wave.GetStartPos(), b = m_wave.GetEndPos();
             const int32_t position = m_wave.GetPosition();
             m_wave.SetFileName(wave.string());
@@ -728,6 +759,7 @@ void TCutterDocument::PushUndo(TUndoRecord Record) {
     std::optional<TUndoRecord> dropped = m_undo.Push(std::move(Record));
     if (dropped && dropped->Type == utWave)
         releaseTempFile(dropped->Wave.FileName);
+    m_view->CommandsChanged();
 }
 
 bool TCutterDocument::Undo() {
@@ -782,6 +814,7 @@ bool TCutterDocument::Undo() {
     }
     m_modified = record->Modified;
     m_undoing = false;
+    m_view->CommandsChanged();
     return true;
 }
 
@@ -790,6 +823,7 @@ void TCutterDocument::ResetUndo() {
     const std::vector<std::string> files = m_tempFiles;
     for (const std::string& f : files)
         releaseTempFile(f);
+    m_view->CommandsChanged();
 }
 
 TUndoRecord TCutterDocument::MarkerListRecord() const {

@@ -76,6 +76,9 @@ public:
     virtual bool Confirm(const std::string& Text) { return true; }
     /// The screen's width in pixels: the shortest wave the views can show.
     virtual int32_t ScreenWidth() const { return 1024; }
+    /// The undo stack or the clip changed: the edit commands offered may
+    /// differ now.
+    virtual void CommandsChanged() {}
 };
 
 class TCutterDocument {
@@ -157,7 +160,10 @@ public:
     /// wave's own file it is loaded again. False after an error box.
     bool ExportFile(const std::string& Name);
     /// Writes S..E (no cuts) as a wave, or with ".cut" in the name as a
-    /// region file of that range. Refuses the wave's own file.
+    /// region file of that range; an edited wave, whose file goes with the
+    /// cutter, is first copied beside the region file as ".wav" (asking
+    /// before it replaces a file) and the region names the copy. Refuses
+    /// the wave's own file.
     bool ExportSelection(const std::string& Name, int32_t S, int32_t E);
     /// Copies the wave (and its overview) beside the region file as
     /// ".wav", takes it and writes the region file; resets undo.
@@ -203,6 +209,8 @@ private:
     bool refuseShortResult(int32_t Remaining);
     /// Whether an undo record's wave is the file Name.
     bool recordedFile(const std::string& Name) const;
+    /// Whether Name is one of the temporary files the cutter deletes.
+    bool isTempFile(const std::string& Name) const;
     /// The frame of Copy and the exports: the progress panel, and the error
     /// box for a failure unless the user cancelled. True when Work ran through.
     bool runGuarded(const std::string& Caption, const std::function<void()>& Work);

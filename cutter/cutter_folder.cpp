@@ -19,10 +19,8 @@ fs::path CutterFolder() {
 }
 
 std::string CutterTempFileName(const std::string& Name) {
-    // One spelling for the fixed names: on a file system that tells case
+    // One spelling for the fixed name: on a file system that tells case
     // apart, "CLIP.TMP" and "clip.tmp" would be two clipboards.
-    if (platform::equalsNoCase(Name, "NEW"))
-        return (CutterFolder() / "new.tmp").string();
     if (platform::equalsNoCase(Name, "CLIP"))
         return ClipFileName();
     std::string path = (CutterFolder() / Name).string();

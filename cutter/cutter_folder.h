@@ -21,10 +21,11 @@ public:
 /// ECutterError when it cannot be made private.
 std::filesystem::path CutterFolder();
 
-/// "NEW" and "CLIP" (any letter case) name the fixed files "new.tmp" and
-/// "clip.tmp" of the folder; any other name gives a new, empty file
-/// "w<hex>.TMP" there, created exclusively so that nothing is ever
-/// overwritten. Throws ECutterError when no name can be made.
+/// "CLIP" (any letter case) names the clipboard's fixed file "clip.tmp" of
+/// the folder; any other name gives a new, empty file "w<hex>.TMP" there,
+/// created exclusively so that nothing is ever overwritten (Paste as New
+/// too: its result may be shown or on the undo stack when it runs again).
+/// Throws ECutterError when no name can be made.
 std::string CutterTempFileName(const std::string& Name);
 
 /// The clipboard's wave and region file.

@@ -21,8 +21,10 @@ bool TCutterFormModel::selectionIsWhole() const {
 }
 
 TEditMenuState TCutterFormModel::EditMenuState() {
-    m_document->RefreshClip();
     TEditMenuState s;
+    if (m_arrangerMode)
+        return s;
+    m_document->RefreshClip();
     const TMMEnhancedWave& wave = m_document->Wave();
     const TMMEnhancedWave& clip = m_document->Clip();
     const bool playing = Playing();
@@ -70,30 +72,42 @@ bool TCutterFormModel::Undo() {
     return done;
 }
 
-void TCutterFormModel::ResetUndo() { m_document->ResetUndo(); }
+void TCutterFormModel::ResetUndo() {
+    if (EditMenuState().ResetUndo)
+        m_document->ResetUndo();
+}
 
 void TCutterFormModel::CopyCommand() {
-    runEdit([this] { return m_document->Copy(SelStart(), SelEnd()); });
+    if (EditMenuState().Copy)
+        runEdit([this] { return m_document->Copy(SelStart(), SelEnd()); });
 }
 
 void TCutterFormModel::CutCommand() {
-    runEdit([this] { return m_document->Cut(SelStart(), SelEnd()); });
+    if (EditMenuState().Cut)
+        runEdit([this] { return m_document->Cut(SelStart(), SelEnd()); });
 }
 
 void TCutterFormModel::DeleteCommand() {
-    runEdit([this] { return m_document->Delete(SelStart(), SelEnd()); });
+    if (EditMenuState().Delete)
+        runEdit([this] { return m_document->Delete(SelStart(), SelEnd()); });
 }
 
 void TCutterFormModel::TrimCommand() {
-    runEdit([this] { return m_document->Trim(SelStart(), SelEnd()); });
+    if (EditMenuState().Trim)
+        runEdit([this] { return m_document->Trim(SelStart(), SelEnd()); });
 }
 
 void TCutterFormModel::PasteCommand(bool FromSelectionMenu) {
+    if (!EditMenuState().Paste)
+        return;
     const int32_t p = FromSelectionMenu && m_panels.View.HasSelection() ? SelStart() : Locator();
     runEdit([this, p] { return m_document->Paste(std::max(p, 0)); });
 }
 
 void TCutterFormModel::PasteAsNewCommand() {
+    // A clip no longer than the screen is wide would not load.
+    if (!EditMenuState().PasteNew)
+        return;
     TModalResult result = mrNone;
     if (!AskSave(result))
         return;
@@ -101,7 +115,7 @@ void TCutterFormModel::PasteAsNewCommand() {
 }
 
 void TCutterFormModel::SelectAll() {
-    if (m_document->Wave().IsEmpty() || m_document->Cuts().Count() > 0)
+    if (!EditMenuState().SelectAll)
         return;
     SetSelection(m_panels.View.RangeMinX(), m_panels.View.RangeMaxX());
 }

@@ -40,7 +40,9 @@ public:
     void CutsChanged() override {
         m_form.m_panels.View.CutsChanged();
         m_form.m_panels.Full.CutsChanged();
+        view().CommandsChanged();
     }
+    void CommandsChanged() override { view().CommandsChanged(); }
     void WaveFileChanged() override { m_form.waveLoaded(true); }
     void ShowProgress(const std::string& Caption) override { view().ShowProgress(Caption); }
     void Progress(int32_t Percent) override { view().Progress(Percent); }
@@ -97,10 +99,12 @@ TCutterFormModel::TCutterFormModel(TCutterPanels Panels)
             TMMWaveEditorModel& other = v == &m_panels.View ? m_panels.Full : m_panels.View;
             other.SetSelection(S, E, true);
             showTime(E >= 0 ? E : Locator());
+            m_view->CommandsChanged();
         };
         v->OnSelectEnd = [this, v](TObject*, int32_t S, int32_t E) {
             TMMWaveEditorModel& other = v == &m_panels.View ? m_panels.Full : m_panels.View;
             other.SetSelection(S, E, true);
+            m_view->CommandsChanged();
         };
         v->OnZoomEnd = [this](TObject*, int32_t A, int32_t B) { SetVisibleRange(A, B); };
         v->OnCutChanging = [this](TObject*, int32_t) {
@@ -304,6 +308,7 @@ void TCutterFormModel::SetVisibleRange(int32_t Min, int32_t Max) {
 void TCutterFormModel::SetSelection(int32_t S, int32_t E) {
     m_panels.View.SetSelection(S, E, true);
     m_panels.Full.SetSelection(S, E, true);
+    m_view->CommandsChanged();
 }
 
 // ---------------------------------------------------------------- loading
@@ -355,6 +360,7 @@ void TCutterFormModel::waveLoaded(bool KeepView) {
         SetSelection(-1, -1);
     }
     updateStatus();
+    m_view->CommandsChanged();
 }
 
 void TCutterFormModel::waveCleared() {
@@ -371,6 +377,7 @@ void TCutterFormModel::waveCleared() {
     m_panels.Scroll.SetSliderRange(0, EmptyRange);
     m_syncing = syncing;
     updateStatus();
+    m_view->CommandsChanged();
 }
 
 void TCutterFormModel::updateStatus() {
@@ -408,6 +415,7 @@ void TCutterFormModel::SetupCutterForm(int32_t PreRollSize, int32_t DeviceIDPlay
     m_panels.Strip.SetColor(TMMMarkerPanelModel::ciLocator, 16711935);
     m_panels.Strip.SetColor(TMMMarkerPanelModel::ciMarkerA, 16776960);
     m_panels.Strip.SetColor(TMMMarkerPanelModel::ciMarkerB, 16776960);
+    m_view->CommandsChanged();
 }
 
 void TCutterFormModel::SetKind(TMMWaveEditorKind Kind) {
@@ -469,6 +477,7 @@ void TCutterFormModel::StopButton() {
 void TCutterFormModel::PlayStarted() {
     forEachPanel([](TMMMarkerPanelModel& p) { p.SetLocked(true); });
     m_view->PlayingChanged(true);
+    m_view->CommandsChanged();
 }
 
 void TCutterFormModel::PlayStopped() {
@@ -476,6 +485,7 @@ void TCutterFormModel::PlayStopped() {
     SetLocator(m_playback->Locator(), false);
     syncWaveRange();
     m_view->PlayingChanged(false);
+    m_view->CommandsChanged();
 }
 
 void TCutterFormModel::LocatorMoved(int32_t V) {

@@ -72,6 +72,10 @@ public:
     /// Moves the mouse pointer to column X of the panel that holds the
     /// mouse capture (not the overview or its ruler).
     virtual void MovePointerTo(int32_t X) {}
+    // CommandsChanged (from TCutterDocumentView) also comes when the
+    // selection, the wave, its cuts or playing change: the window sets the
+    // edit commands' enabled states from EditMenuState, so their shortcuts
+    // act exactly when the menu offers them.
 };
 
 /// The Edit menu's commands and whether each is offered.
@@ -164,6 +168,9 @@ public:
 
     // Menus.
 
+    /// Which edit commands are offered now (none in the arranger's mode);
+    /// reads the clip again first when another cutter wrote it. The
+    /// commands themselves do nothing while they are not offered.
     TEditMenuState EditMenuState();
     bool SkipEnabled() const;
     bool SkipChecked() const;

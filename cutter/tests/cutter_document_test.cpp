@@ -4,6 +4,7 @@
 // files that the wave and the undo records need; disk full and Cancel
 // leaving every byte as it was; the clipboard surviving the cutter.
 #include "cutter/cutter_document.h"
+#include "cutter/region_file.h"
 
 #include "cutter/tests/cutter_fixtures.h"
 
@@ -29,18 +30,27 @@ using namespace cuttertest;
 namespace fs = std::filesystem;
 using platform::testsupport::runProgram;
 
-/// Records what the document shows; cancels at a chosen percentage.
+/// Records what the document shows; cancels at a chosen percentage (of the
+/// step with a chosen caption, when one is chosen).
 class RecordingView : public TCutterDocumentView {
 public:
     void ErrorBox(const std::string& Text) override { errors.push_back(Text); }
+    bool Confirm(const std::string& Text) override {
+        questions.push_back(Text);
+        return confirm;
+    }
+    void ShowProgress(const std::string& Caption) override { caption = Caption; }
     void Progress(int32_t Percent) override {
-        if (cancelAt >= 0 && Percent >= cancelAt && document)
+        if (cancelAt >= 0 && Percent >= cancelAt && document && (cancelIn.empty() || caption == cancelIn))
             document->Cancel();
     }
     int32_t ScreenWidth() const override { return 100; }
 
-    std::vector<std::string> errors;
+    std::vector<std::string> errors, questions;
+    bool confirm = true;
     int32_t cancelAt = -1;
+    std::string cancelIn;
+    std::string caption;
     TCutterDocument* document = nullptr;
 };
 
@@ -326,6 +336,72 @@ TEST_F(CutterDocumentTest, DiskFullAndCancelLeaveEveryByteAsItWas) {
     EXPECT_TRUE(snapshot() == before);
     EXPECT_EQ(folderFiles(), files);
     EXPECT_EQ(document->UndoStack().Count(), 1);
+}
+
+TEST_F(CutterDocumentTest, ACancelledOrFailedPasteAsNewLeavesTheFilesOfTheWaveAndItsUndoRecords) {
+    // The wave shown is an earlier Paste as New's, edited once: the undo
+    // record holds that earlier result.
+    ASSERT_TRUE(document->Copy(500, 2500));
+    ASSERT_TRUE(document->PasteAsNew());
+    const wavetest::Bytes pasted = waveData(document->Wave().FileName());
+    ASSERT_TRUE(document->Delete(0, 300));
+    ASSERT_TRUE(document->Copy(100, 900)); // another clip
+    const Snapshot before = snapshot();
+    const auto files = folderFiles();
+
+    struct Case {
+        const char* name;
+        int32_t cancelAt;
+        const char* in;
+        bool diskFull;
+    };
+    for (const Case& c : {Case{"cancelled while writing", 50, "Copy...", false},
+                          Case{"cancelled while building its overview", 0, "Building Peaks...", false},
+                          Case{"disk full", -1, "", true}}) {
+        SCOPED_TRACE(c.name);
+        view.cancelAt = c.cancelAt;
+        view.cancelIn = c.in;
+        if (c.diskFull)
+            platform::setVolumeHooks({[](const fs::path&) { return std::optional<platform::DiskSpace>({0, 1 << 30}); },
+                                      [](const fs::path&) { return platform::VolumeKind::Fixed; }});
+        EXPECT_FALSE(document->PasteAsNew());
+        platform::setVolumeHooks({{}, [](const fs::path&) { return platform::VolumeKind::Fixed; }});
+        EXPECT_TRUE(snapshot() == before);
+        EXPECT_EQ(folderFiles(), files);
+        EXPECT_EQ(document->UndoStack().Count(), 1);
+    }
+    EXPECT_EQ(view.errors, std::vector<std::string>{SDiskFull});
+    ASSERT_TRUE(document->Undo());
+    EXPECT_EQ(waveData(document->Wave().FileName()), pasted) << "the undo record's wave";
+}
+
+TEST_F(CutterDocumentTest, ARegionExportedFromAnEditedWaveOpensAfterTheCutterClosed) {
+    ASSERT_TRUE(document->Delete(1000, 3000));
+    document->Markers().AddMarker(marker(1, 500));
+    const wavetest::Bytes edited = waveData(document->Wave().FileName());
+    const fs::path region = dir / "part.cut";
+    ASSERT_TRUE(document->ExportSelection(region.string(), 200, 5200));
+    EXPECT_TRUE(fs::exists(dir / "part.wav")) << "the edited wave beside the region";
+    document.reset(); // the cutter closes and deletes its temporary files
+
+    TMMMarkerList markers;
+    TMMEnhancedWave wave;
+    wave.SetMarkerList(&markers);
+    ASSERT_TRUE(ReadRegionFile(wave, region.string()));
+    EXPECT_EQ(waveData(wave.FileName()), edited);
+    EXPECT_EQ(wave.GetStartPos(), 200);
+    EXPECT_EQ(wave.GetEndPos(), 5200);
+    ASSERT_EQ(markers.Count(), 1);
+    EXPECT_EQ(markers.Markers(0).Offset, 500);
+
+    // A second export onto that name asks before it replaces the wave.
+    makeDocument();
+    ASSERT_TRUE(document->Delete(0, 100));
+    const wavetest::Bytes kept = wavetest::readBytes(dir / "part.wav");
+    view.confirm = false;
+    EXPECT_FALSE(document->ExportSelection(region.string(), 0, 1000));
+    EXPECT_EQ(wavetest::readBytes(dir / "part.wav"), kept);
+    EXPECT_EQ(view.questions, std::vector<std::string>{SFileExists});
 }
 
 TEST_F(CutterDocumentTest, TheClipboardSurvivesTheCutter) {

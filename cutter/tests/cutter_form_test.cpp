@@ -178,6 +178,47 @@ TEST_F(CutterWindowTest, EditCommandsRunFromTheMenusAndUndoBringsTheWaveBack) {
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
+TEST_F(CutterWindowTest, EscapeAsksTheSaveQuestionAndCancelKeepsTheWindow) {
+    form->Model().Document().SetModified(true);
+    dialogs.answer = TAnswer::Cancel;
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_EQ(dialogs.questions, std::vector<std::string>{"Sample has been modified, save changes ?"});
+    EXPECT_TRUE(form->isVisible());
+    dialogs.answer = TAnswer::No;
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), int(mrCancel));
+}
+
+TEST_F(CutterWindowTest, AnEditShortcutActsExactlyWhenItsCommandIsOffered) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TCutterFormModel& model = form->Model();
+    const std::string file = model.Document().Wave().FileName();
+    // A clip shorter than the screen is wide: Paste as New is not offered.
+    model.SetSelection(1000, 1100);
+    model.CopyCommand();
+    ASSERT_EQ(model.Document().ClipLength(), 100);
+    // The whole wave selected: Delete is not offered.
+    model.SelectAll();
+    EXPECT_FALSE(action("menPasteNew")->isEnabled());
+    EXPECT_FALSE(action("menDelete")->isEnabled());
+    QTest::keyClick(form.get(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(form.get(), Qt::Key_Delete);
+    EXPECT_EQ(model.Document().Wave().FileName(), file);
+    EXPECT_EQ(model.Document().Wave().DataSize(), 200000);
+    EXPECT_TRUE(dialogs.errors.empty());
+    // A selection made without opening a menu offers Delete at once.
+    model.SetSelection(1000, 51000);
+    EXPECT_TRUE(action("menDelete")->isEnabled());
+    QTest::keyClick(form.get(), Qt::Key_Delete);
+    EXPECT_EQ(model.Document().Wave().DataSize(), 150000);
+    EXPECT_TRUE(action("menUndo")->isEnabled());
+    QTest::keyClick(form.get(), Qt::Key_Backspace, Qt::AltModifier);
+    EXPECT_EQ(model.Document().Wave().DataSize(), 200000);
+    EXPECT_FALSE(action("menUndo")->isEnabled());
+}
+
 TEST_F(CutterWindowTest, TheArrangersModeHasNoFileEditOrMarkerMenusAndThreeSelectionCommands) {
     form->SetupCutterForm();
     EXPECT_FALSE(form->findChild<QMenuBar*>("MainMenu1")->isVisible());

@@ -119,6 +119,7 @@ TMMCutterForm::TMMCutterForm(QWidget* Parent) : QDialog(Parent) {
     buildStatusBar(statusBar);
     buildMenus();
     m_model->SetView(this);
+    UpdateEditMenu();
     m_btnPlay->setEnabled(m_model->PlayEnabled());
 
     // The width of the screen from (0, 0), and never narrower than 260 pixels.
@@ -407,7 +408,12 @@ void TMMCutterForm::buildMenus() {
 }
 
 void TMMCutterForm::UpdateEditMenu() {
+    // Reading the clip again may announce a change: one pass sets them all.
+    if (m_updatingMenu || !m_model)
+        return;
+    m_updatingMenu = true;
     const TEditMenuState s = m_model->EditMenuState();
+    m_updatingMenu = false;
     const auto set = [this](const char* Name, bool On) {
         for (QAction* a : findChildren<QAction*>(Name))
             a->setEnabled(On);
@@ -618,6 +624,20 @@ void TMMCutterForm::keyPressEvent(QKeyEvent* Event) {
         QDialog::keyPressEvent(Event);
 }
 
+void TMMCutterForm::reject() {
+    if (m_closing)
+        QDialog::reject();
+    else
+        m_model->RequestClose();
+}
+
+bool TMMCutterForm::event(QEvent* Event) {
+    // Another cutter may have filled the clipboard meanwhile.
+    if (Event->type() == QEvent::WindowActivate)
+        UpdateEditMenu();
+    return QDialog::event(Event);
+}
+
 void TMMCutterForm::closeEvent(QCloseEvent* Event) {
     if (m_closing) {
         QDialog::closeEvent(Event);
@@ -699,7 +719,7 @@ void TMMCutterForm::PlayingChanged(bool Playing) {
     m_editMenu->setEnabled(!Playing);
     for (const char* name : {"menSaveRegion", "menExportFile", "menOpenFile", "menOpenRegion"})
         if (QAction* a = findChild<QAction*>(name))
-            a->setEnabled(!Playing);
+            a->setEnabled(!Playing && !m_model->ArrangerMode());
     m_scrollPanel->setEnabled(!Playing);
 }
 
@@ -714,6 +734,8 @@ void TMMCutterForm::LocatorChanged(int32_t Locator) {
     if (m_findForm)
         m_findForm->LocatorChanged(Locator);
 }
+
+void TMMCutterForm::CommandsChanged() { UpdateEditMenu(); }
 
 void TMMCutterForm::MovePointerTo(int32_t X) {
     QWidget* grabber = QWidget::mouseGrabber();

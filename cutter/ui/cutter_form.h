@@ -82,10 +82,16 @@ public:
     QMenu* MarkerMenu() const { return m_markerPopup; }
     QMenu* SelectionMenu() const { return m_selectionPopup; }
     QMenu* VolumeMenu() const { return m_volumePopup; }
-    /// Fills the Edit menu's state (as opening it does).
+    /// Sets the edit commands' enabled states (menus and shortcuts) from
+    /// the model, as every change they depend on does.
     void UpdateEditMenu();
 
+    /// Escape and the like: the same way out as the close button, through
+    /// the save question.
+    void reject() override;
+
 protected:
+    bool event(QEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
@@ -108,6 +114,7 @@ private:
     void MarkerListChanged() override;
     void LocatorChanged(int32_t Locator) override;
     void MovePointerTo(int32_t X) override;
+    void CommandsChanged() override;
 
     void buildSpeedBar(QWidget* Bar);
     void buildPanels(QWidget* Client);
@@ -159,6 +166,7 @@ private:
     std::unique_ptr<TCutterFormModel> m_model;
     TCutFindMarkerForm* m_findForm = nullptr;
     bool m_closing = false;
+    bool m_updatingMenu = false;
     int32_t m_trackedPanels = 0;
 };
 
