@@ -16,6 +16,7 @@
 
 #include "engine/acm_converter.h"
 #include "engine/avi_file.h"
+#include "engine/avi_video_codecs.h"
 #include "engine/mm_component.h"
 #include "engine/mm_dib.h"
 #include "engine/mm_object.h"
@@ -180,15 +181,45 @@ private:
 
 class TMMAVIVideoWorker : public TMMAVIStreamWorker {
 public:
-    /// CreateCompressed: with options that name a compressor (a nonzero
-    /// handler) the frames would be compressed; this build has no
-    /// compressors and raises "No compressor" then. Handler 0 (or no
-    /// options) writes full frames to Stream itself.
+    /// CreateCompressed: options that name a compressor (a nonzero handler)
+    /// compress every frame through it (engine/avi_video_codecs.h); one
+    /// that is not present raises "No compressor" and is never replaced by
+    /// another. Handler 0 (or no options) writes full frames to Stream
+    /// itself.
     TMMAVIVideoWorker(TMMAVIStream* Stream, const TAVICompressOptions* Options);
+    /// Ends a running write (errors are lost then).
+    ~TMMAVIVideoWorker() override;
 
-    /// The stream's format at Index becomes the DIB's header and colour
-    /// table; its pixel rows go as one key frame at Index.
+    /// The stream takes the format of pictures like Picture: full frames
+    /// the DIB's header and colour table; with a compressor, the compressor
+    /// is opened for the picture's size at the stream's frame rate ("Compressor
+    /// error" when it cannot be) and its header with its codec data becomes
+    /// the format. The first WriteFrame does it when it was not done before.
+    void Prepare(const TBitmapInfoHeader* Picture);
+    /// Full frames: the stream's format at Index becomes the DIB's header
+    /// and colour table and its pixel rows go as one key frame at Index.
+    /// Compressed: the picture goes through the compressor and each coded
+    /// picture it hands back is written at its frame, flagged as key frame
+    /// where the compressor made one; frames skipped stay on the picture
+    /// before. A picture the compressor refuses (another size, an index
+    /// that does not grow) raises "Can't compress".
     void WriteFrame(int32_t Index, const TBitmapInfoHeader* DIB);
+    /// Writes the pictures the compressor still holds; nothing is
+    /// compressed afterwards.
+    void EndWrite();
+
+    bool Compressed() const { return m_options.has_value(); }
+    /// The compressor failed to open or refused a picture.
+    bool CompressorFailed() const { return m_compressorFailed; }
+
+private:
+    void writePackets(std::vector<TAVIVideoPacket>& Packets);
+    [[noreturn]] void compressorFailure(AVIRESULT Code);
+
+    std::optional<TAVICompressOptions> m_options; ///< set when compressing
+    std::unique_ptr<TAVIVideoEncoder> m_encoder;
+    bool m_compressorFailed = false;
+    bool m_ended = false;
 };
 
 class TMMAVIAudioWorker : public TMMAVIStreamWorker {

@@ -1,5 +1,6 @@
 // GSM 6.10 as WAV files store it: 65-byte blocks of two frames (33 and 32
-// bytes, sharing a nibble), 320 samples, decoded by libgsm in its WAV mode.
+// bytes, sharing a nibble), 320 samples, decoded and encoded by libgsm in
+// its WAV mode.
 #include "engine/acm/acm.h"
 #include "engine/acm/block_codec.h"
 #include "engine/acm/builtin_drivers.h"
@@ -62,7 +63,61 @@ private:
     gsm m_gsm = nullptr;
 };
 
+class GsmEncoder final : public BlockCodec {
+public:
+    GsmEncoder() : BlockCodec(kBlockSamples * 2, kBlockBytes, true) {}
+    ~GsmEncoder() override { close(); }
+
+    bool start() {
+        m_gsm = gsm_create();
+        int wav = 1;
+        return m_gsm && gsm_option(m_gsm, GSM_OPT_WAV49, &wav) != -1;
+    }
+
+    void reset() override {
+        close();
+        start();
+    }
+
+protected:
+    bool decodeBlock(const uint8_t* In, uint8_t* Out) override {
+        if (!m_gsm)
+            return false;
+        gsm_signal samples[kBlockSamples];
+        for (uint32_t i = 0; i < kBlockSamples; ++i)
+            samples[i] = getSample16(In + i * 2);
+        gsm_byte frame[kBlockBytes] = {};
+        // The first frame takes 32 bytes and half of the 33rd; the second
+        // call writes from there on.
+        gsm_encode(m_gsm, samples, frame);
+        gsm_encode(m_gsm, samples + 160, frame + 32);
+        std::copy(frame, frame + kBlockBytes, Out);
+        return true;
+    }
+
+private:
+    void close() {
+        if (m_gsm)
+            gsm_destroy(m_gsm);
+        m_gsm = nullptr;
+    }
+
+    gsm m_gsm = nullptr;
+};
+
+WaveFormatBlock gsmFormat(uint16_t Channels, uint32_t Rate) {
+    if (Channels != 1 || Rate < 4000 || Rate > 100000)
+        return {};
+    return codedFormat(WAVE_FORMAT_GSM610, 1, Rate, Rate * kBlockBytes / kBlockSamples, kBlockBytes, 0,
+                       {uint8_t(kBlockSamples & 0xFF), uint8_t(kBlockSamples >> 8)});
+}
+
 } // namespace
+
+std::shared_ptr<const AcmDriver> makeGsmEncoder() {
+    return std::make_shared<PcmEncoderDriver>(WAVE_FORMAT_GSM610, validGsm, gsmFormat,
+                                              [](const WaveFormatBlock&) { return startedCodec<GsmEncoder>(); });
+}
 
 std::shared_ptr<const AcmDriver> makeGsmDriver() {
     return std::make_shared<PcmDecoderDriver>(
