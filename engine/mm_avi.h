@@ -1,10 +1,10 @@
 #pragma once
 // The AVI unit: reference-counted objects and two components over our AVI
 // file library (engine/avi_file.h), enough to write an AVI file with one
-// stream of device-independent pictures and one sound stream, with the
-// options the compression options dialog chose and the sound converted
-// through the conversion layer when the chosen format differs from the
-// source's.
+// stream of device-independent pictures, whole or through the compressor
+// the compression options dialog chose (engine/avi_video_codecs.h), and one
+// sound stream, converted through the conversion layer when the chosen
+// format differs from the source's.
 //
 // Objects count references: a stream handed to a worker or the compressor
 // stays alive until its last holder releases it. Failures of the library
@@ -287,7 +287,9 @@ TAVISaveOptionsHandler SetAVISaveOptionsHandler(TAVISaveOptionsHandler Handler);
 
 /// The sound formats a stream of Source may be written in: Source itself
 /// first, then the PCM formats the conversion layer makes from it (8 and 16
-/// bits, mono and stereo, 8000 to 48000 Hz), each once.
+/// bits, mono and stereo, 8000 to 48000 Hz), then the coded formats its
+/// encoders write at those rates and channels (IMA and Microsoft ADPCM,
+/// A-law, mu-law, GSM 6.10), each once.
 std::vector<WaveFormatBlock> AVIAudioFormatChoices(const WaveFormatBlock& Source);
 
 class TMMAVICompressor : public TMMComponent {

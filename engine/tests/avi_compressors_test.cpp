@@ -212,6 +212,26 @@ TEST(AviCompressorFailures, AMissingFailingOrRefusingCompressorRaisesTheAviTexts
     file.DiscardFile();
 }
 
+TEST(AviCompressorFrames, EveryCompressorHandsEachPictureBackAtOnceSoTheSoundStaysInterleaved) {
+    const fs::path p = wavetest::scratchDir("avi") / "at-once.avi";
+    for (const TAVIVideoCompressor& c : AVIVideoCompressors()) {
+        TMMAVIFile file;
+        file.SetFileName(p.string());
+        file.AccessMode = amWrite;
+        file.OpenFile();
+        TAVIRef<TMMAVIStream> video(file.CreateVideoStream(25, "Video"));
+        const TAVICompressOptions options = videoOptions(c.Handler);
+        TMMAVIVideoWorker w(video.get(), &options);
+        for (int32_t f = 0; f < 10; ++f) {
+            w.WriteFrame(f, slidePicture(f, 64, 48).get());
+            EXPECT_EQ(video->Info().dwLength, uint32_t(f + 1)) << c.Name;
+        }
+        w.EndWrite();
+        EXPECT_EQ(video->Info().dwLength, 10u) << c.Name;
+        file.DiscardFile();
+    }
+}
+
 TEST(AviCompressorFrames, SkippedFramesStayOnThePictureBefore) {
     const fs::path p = wavetest::scratchDir("avi") / "skipped.avi";
     TMMAVIFile file;
