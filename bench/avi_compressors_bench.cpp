@@ -11,6 +11,7 @@
 // Counters: us_per_frame (time per frame), MB (the file), video_MB (the
 // picture stream alone) and, for ours, of_full_frames (the file against the
 // same show written as full frames).
+#include "bench/avi_show_writer.h"
 #include "bench/bench_folder.h"
 #include "engine/mm_avi.h"
 #include "engine/mm_dib.h"
@@ -37,8 +38,8 @@ constexpr int32_t Height = 768;
 constexpr int32_t Fps = 25;
 constexpr int32_t Frames = 60 * Fps;
 constexpr int32_t Cycle = 50;
-constexpr int32_t FramesPerBuffer = 5;
-constexpr int32_t BufferBytes = 35280;
+constexpr int32_t FramesPerBuffer = benchsupport::AviFramesPerBuffer;
+constexpr int32_t BufferBytes = benchsupport::AviBufferBytes;
 
 const fs::path& folder() {
     return benchsupport::BenchFolder("avi-compressors-bench");
@@ -136,8 +137,6 @@ double fullFramesMB() {
 void Ours(benchmark::State& State, const char* Code) {
     const std::vector<engine::TPackedDIB>& dibs = cycle();
     const std::vector<uint8_t> audio = sound();
-    engine::WaveFormatBlock format{};
-    engine::InitPCMFormat(format.Format, 16, 2, 44100);
     engine::TAVICompressOptions options;
     options.fccType = engine::streamtypeVIDEO;
     options.fccHandler = engine::StringToFOURCC(Code);
@@ -149,27 +148,8 @@ void Ours(benchmark::State& State, const char* Code) {
     double seconds = 0;
     for (auto _ : State) {
         const auto start = Clock::now();
-        engine::TMMAVIFile file;
-        file.SetFileName(out.string());
-        file.AccessMode = engine::amWrite;
-        file.OpenFile();
-        engine::TAVIRef<engine::TMMAVIStream> video(file.CreateVideoStream(Fps, "Video"));
-        engine::TAVIRef<engine::TMMAVIStream> stream(file.CreateAudioStream(format, "Audio"));
-        {
-            engine::TMMAVIAudioWorker worker(stream.get(), &format);
-            worker.BeginWrite(0, BufferBytes);
-            engine::TMMAVIVideoWorker writer(video.get(), &options);
-            writer.Prepare(dibs[0].get());
-            for (int32_t b = 0, f = 0; f < Frames; ++b) {
-                worker.Write(audio.data() + size_t(b) * BufferBytes, BufferBytes);
-                for (int32_t k = 0; k < FramesPerBuffer; ++k, ++f)
-                    writer.WriteFrame(f, dibs[size_t(f % Cycle)].get());
-            }
-            writer.EndWrite();
-            worker.EndWrite();
-        }
-        file.EndRecord();
-        file.CloseFile();
+        benchsupport::WriteAviShow(out, Fps, Frames, &options,
+                                   [&](int32_t F) { return dibs[size_t(F % Cycle)].get(); }, audio);
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
     State.counters["us_per_frame"] = seconds * 1e6 / (double(State.iterations()) * Frames);

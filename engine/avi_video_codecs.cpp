@@ -46,9 +46,9 @@ const TCompressorRow Rows[] = {
      TQualityScale::QScale, false, 8500, false},
     {MakeFOURCC('H', '2', '6', '4'), "H.264", "libx264", AV_PIX_FMT_YUV420P, true, true, TQualityScale::Crf,
      false, 5490, true},
-    {MakeFOURCC('F', 'F', 'V', '1'), "FFV1 (lossless)", "ffv1", AV_PIX_FMT_0RGB32, true, false,
+    {MakeFOURCC('F', 'F', 'V', '1'), "FFV1 lossless", "ffv1", AV_PIX_FMT_0RGB32, true, false,
      TQualityScale::None, true, 10000, false},
-    {MakeFOURCC('H', 'F', 'Y', 'U'), "HuffYUV (lossless)", "huffyuv", AV_PIX_FMT_RGB24, false, false,
+    {MakeFOURCC('H', 'F', 'Y', 'U'), "HuffYUV lossless", "huffyuv", AV_PIX_FMT_RGB24, false, false,
      TQualityScale::None, true, 10000, false},
 };
 

@@ -227,16 +227,21 @@ void TMMAVIVideoWorker::compressorFailure(AVIRESULT Code) {
     throw EMMAVIError("Compressor error"); // not reached: Code is an error
 }
 
-void TMMAVIVideoWorker::Prepare(const TBitmapInfoHeader* Picture) {
+void TMMAVIVideoWorker::checkPicture(const TBitmapInfoHeader* Picture) const {
     if (!Stream())
         raise("Stream not opened");
     if (!Picture)
         CheckAVIError(AVIERR_BADPARAM);
+    const int64_t info = DIBInfoSize(Picture);
+    const int64_t image = DIBImageSize(Picture);
+    if (info <= 0 || info > INT32_MAX || image < 0 || image > INT32_MAX)
+        CheckAVIError(AVIERR_BADSIZE);
+}
+
+void TMMAVIVideoWorker::Prepare(const TBitmapInfoHeader* Picture) {
+    checkPicture(Picture);
     if (!m_options) {
-        const int64_t info = DIBInfoSize(Picture);
-        if (info <= 0 || info > INT32_MAX)
-            CheckAVIError(AVIERR_BADSIZE);
-        Stream()->SetFormat(0, Picture, int32_t(info));
+        Stream()->SetFormat(0, Picture, int32_t(DIBInfoSize(Picture)));
         return;
     }
     if (m_encoder || m_ended || m_compressorFailed)
@@ -269,17 +274,10 @@ void TMMAVIVideoWorker::writePackets(std::vector<TAVIVideoPacket>& Packets) {
 }
 
 void TMMAVIVideoWorker::WriteFrame(int32_t Index, const TBitmapInfoHeader* DIB) {
-    if (!Stream())
-        raise("Stream not opened");
-    if (!DIB)
-        CheckAVIError(AVIERR_BADPARAM);
+    checkPicture(DIB);
     if (!m_options) {
-        const int64_t info = DIBInfoSize(DIB);
-        const int64_t image = DIBImageSize(DIB);
-        if (info <= 0 || info > INT32_MAX || image < 0 || image > INT32_MAX)
-            CheckAVIError(AVIERR_BADSIZE);
-        Stream()->SetFormat(Index, DIB, int32_t(info));
-        Stream()->Write(Index, DIBBitsPtr(DIB), true, int32_t(image));
+        Stream()->SetFormat(Index, DIB, int32_t(DIBInfoSize(DIB)));
+        Stream()->Write(Index, DIBBitsPtr(DIB), true, int32_t(DIBImageSize(DIB)));
         return;
     }
     if (m_compressorFailed || m_ended)

@@ -213,6 +213,8 @@ public:
     bool CompressorFailed() const { return m_compressorFailed; }
 
 private:
+    /// "Stream not opened", a missing picture or one too large to write.
+    void checkPicture(const TBitmapInfoHeader* Picture) const;
     void writePackets(std::vector<TAVIVideoPacket>& Packets);
     [[noreturn]] void compressorFailure(AVIRESULT Code);
 

@@ -22,10 +22,11 @@ bool validGsm(const WaveFormatBlock& Source) {
            (f.cbSize < 2 || extraWord(Source, 0) == kBlockSamples);
 }
 
-class GsmCodec final : public BlockCodec {
+/// A block codec over a libgsm state in its WAV mode.
+class GsmBlockCodec : public BlockCodec {
 public:
-    GsmCodec() : BlockCodec(kBlockBytes, kBlockSamples * 2) {}
-    ~GsmCodec() override { close(); }
+    using BlockCodec::BlockCodec;
+    ~GsmBlockCodec() override { close(); }
 
     bool start() {
         m_gsm = gsm_create();
@@ -34,11 +35,26 @@ public:
     }
 
     void reset() override {
-        // The decoder pairs frames by the order of its calls: a new decoder
-        // starts the next block on its first half again.
+        // libgsm pairs frames by the order of its calls: a new state starts
+        // the next block on its first half again.
         close();
         start();
     }
+
+protected:
+    gsm m_gsm = nullptr;
+
+private:
+    void close() {
+        if (m_gsm)
+            gsm_destroy(m_gsm);
+        m_gsm = nullptr;
+    }
+};
+
+class GsmCodec final : public GsmBlockCodec {
+public:
+    GsmCodec() : GsmBlockCodec(kBlockBytes, kBlockSamples * 2) {}
 
 protected:
     bool decodeBlock(const uint8_t* In, uint8_t* Out) override {
@@ -52,32 +68,11 @@ protected:
             putSample16(Out + i * 2, samples[i]);
         return true;
     }
-
-private:
-    void close() {
-        if (m_gsm)
-            gsm_destroy(m_gsm);
-        m_gsm = nullptr;
-    }
-
-    gsm m_gsm = nullptr;
 };
 
-class GsmEncoder final : public BlockCodec {
+class GsmEncoder final : public GsmBlockCodec {
 public:
-    GsmEncoder() : BlockCodec(kBlockSamples * 2, kBlockBytes, true) {}
-    ~GsmEncoder() override { close(); }
-
-    bool start() {
-        m_gsm = gsm_create();
-        int wav = 1;
-        return m_gsm && gsm_option(m_gsm, GSM_OPT_WAV49, &wav) != -1;
-    }
-
-    void reset() override {
-        close();
-        start();
-    }
+    GsmEncoder() : GsmBlockCodec(kBlockSamples * 2, kBlockBytes, true) {}
 
 protected:
     bool decodeBlock(const uint8_t* In, uint8_t* Out) override {
@@ -94,15 +89,6 @@ protected:
         std::copy(frame, frame + kBlockBytes, Out);
         return true;
     }
-
-private:
-    void close() {
-        if (m_gsm)
-            gsm_destroy(m_gsm);
-        m_gsm = nullptr;
-    }
-
-    gsm m_gsm = nullptr;
 };
 
 WaveFormatBlock gsmFormat(uint16_t Channels, uint32_t Rate) {

@@ -118,12 +118,6 @@ public:
 
     void reset() override { m_index = {}; }
 
-protected:
-    void decodeBlocks(const uint8_t* In, size_t Count, uint8_t* Out) override {
-        for (size_t b = 0; b < Count; ++b)
-            encodeBlock(In + b * m_layout.samplesPerBlock * m_layout.channels * 2, Out + b * m_layout.blockAlign);
-    }
-
 private:
     static unsigned compress(ImaChannel& c, int Sample) {
         const int step = kStepTable[static_cast<size_t>(c.index)];
@@ -134,7 +128,7 @@ private:
         return nibble;
     }
 
-    void encodeBlock(const uint8_t* In, uint8_t* Out) {
+    bool decodeBlock(const uint8_t* In, uint8_t* Out) override {
         const size_t channels = m_layout.channels;
         const auto sample = [&](size_t Frame, size_t Ch) { return getSample16(In + (Frame * channels + Ch) * 2); };
         std::fill(Out, Out + m_layout.blockAlign, uint8_t{0});
@@ -157,6 +151,7 @@ private:
             }
         for (size_t ch = 0; ch < channels; ++ch)
             m_index[ch] = state[ch].index;
+        return true;
     }
 
     ImaLayout m_layout;

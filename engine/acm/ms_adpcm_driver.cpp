@@ -130,12 +130,6 @@ public:
 
     void reset() override { m_delta = {16, 16}; }
 
-protected:
-    void decodeBlocks(const uint8_t* In, size_t Count, uint8_t* Out) override {
-        for (size_t b = 0; b < Count; ++b)
-            encodeBlock(In + b * m_layout.samplesPerBlock * m_layout.channels * 2, Out + b * m_layout.blockAlign);
-    }
-
 private:
     static unsigned compress(MsChannel& c, int Sample) {
         const int64_t error = Sample - msPrediction(c);
@@ -157,7 +151,7 @@ private:
         return c;
     }
 
-    void encodeBlock(const uint8_t* In, uint8_t* Out) {
+    bool decodeBlock(const uint8_t* In, uint8_t* Out) override {
         const size_t channels = m_layout.channels;
         const size_t frames = m_layout.samplesPerBlock;
         const auto sample = [&](size_t Frame, size_t Ch) { return int{getSample16(In + (Frame * channels + Ch) * 2)}; };
@@ -202,6 +196,7 @@ private:
         }
         for (size_t ch = 0; ch < channels; ++ch)
             m_delta[ch] = state[ch].delta;
+        return true;
     }
 
     MsLayout m_layout;

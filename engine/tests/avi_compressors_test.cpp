@@ -7,8 +7,6 @@
 #include "engine/tests/avi_fixtures.h"
 #include "engine/tests/wave_fixtures.h"
 
-#include "engine/acm_converter.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,15 +16,6 @@ namespace {
 using namespace engine;
 using namespace avitest;
 namespace fs = std::filesystem;
-
-template <class F> std::string raised(F&& Body) {
-    try {
-        Body();
-    } catch (const EMMAVIError& e) {
-        return e.what();
-    }
-    return "(nothing raised)";
-}
 
 bool contains(const Bytes& File, std::string_view Id) {
     return std::search(File.begin(), File.end(), Id.begin(), Id.end()) != File.end();
@@ -181,21 +170,16 @@ TEST(AviCompressorSettings, QualityDataRateAndKeyFramesReachTheEncoder) {
 }
 
 TEST(AviCompressorFailures, AMissingFailingOrRefusingCompressorRaisesTheAviTexts) {
-    const fs::path p = wavetest::scratchDir("avi") / "failing.avi";
-    TMMAVIFile file;
-    file.SetFileName(p.string());
-    file.AccessMode = amWrite;
-    file.OpenFile();
-    TAVIRef<TMMAVIStream> video(file.CreateVideoStream(5, "Video"));
+    TVideoFile f(wavetest::scratchDir("avi") / "failing.avi", 5);
 
     // A compressor that is not present is reported, never replaced.
     const TAVICompressOptions missing = videoOptions(MakeFOURCC('c', 'v', 'i', 'd'));
-    EXPECT_EQ(raised([&] { TMMAVIVideoWorker w(video.get(), &missing); }), "AVI error (80044071): No compressor");
+    EXPECT_EQ(raised([&] { TMMAVIVideoWorker w(f.Video.get(), &missing); }), "AVI error (80044071): No compressor");
 
     // MPEG-4 pictures are at most 8191 pixels wide: the encoder does not open.
     const TAVICompressOptions mpeg4 = videoOptions(MakeFOURCC('F', 'M', 'P', '4'));
     {
-        TMMAVIVideoWorker w(video.get(), &mpeg4);
+        TMMAVIVideoWorker w(f.Video.get(), &mpeg4);
         EXPECT_TRUE(w.Compressed());
         EXPECT_EQ(raised([&] { w.Prepare(slidePicture(0, 8200, 2).get()); }), "AVI error (80044070): Compressor error");
         EXPECT_TRUE(w.CompressorFailed());
@@ -204,52 +188,44 @@ TEST(AviCompressorFailures, AMissingFailingOrRefusingCompressorRaisesTheAviTexts
     }
 
     // A picture of another size than the first is refused.
-    TMMAVIVideoWorker w(video.get(), &mpeg4);
+    TMMAVIVideoWorker w(f.Video.get(), &mpeg4);
     w.WriteFrame(0, slidePicture(0, 32, 16).get());
     EXPECT_FALSE(w.CompressorFailed());
     EXPECT_EQ(raised([&] { w.WriteFrame(1, slidePicture(1, 30, 16).get()); }), "AVI error (80044075): Can't compress");
     EXPECT_TRUE(w.CompressorFailed());
-    file.DiscardFile();
+    f.File.DiscardFile();
 }
 
 TEST(AviCompressorFrames, EveryCompressorHandsEachPictureBackAtOnceSoTheSoundStaysInterleaved) {
     const fs::path p = wavetest::scratchDir("avi") / "at-once.avi";
     for (const TAVIVideoCompressor& c : AVIVideoCompressors()) {
-        TMMAVIFile file;
-        file.SetFileName(p.string());
-        file.AccessMode = amWrite;
-        file.OpenFile();
-        TAVIRef<TMMAVIStream> video(file.CreateVideoStream(25, "Video"));
+        TVideoFile f(p, 25);
         const TAVICompressOptions options = videoOptions(c.Handler);
-        TMMAVIVideoWorker w(video.get(), &options);
-        for (int32_t f = 0; f < 10; ++f) {
-            w.WriteFrame(f, slidePicture(f, 64, 48).get());
-            EXPECT_EQ(video->Info().dwLength, uint32_t(f + 1)) << c.Name;
+        TMMAVIVideoWorker w(f.Video.get(), &options);
+        for (int32_t k = 0; k < 10; ++k) {
+            w.WriteFrame(k, slidePicture(k, 64, 48).get());
+            EXPECT_EQ(f.Video->Info().dwLength, uint32_t(k + 1)) << c.Name;
         }
         w.EndWrite();
-        EXPECT_EQ(video->Info().dwLength, 10u) << c.Name;
-        file.DiscardFile();
+        EXPECT_EQ(f.Video->Info().dwLength, 10u) << c.Name;
+        f.File.DiscardFile();
     }
 }
 
 TEST(AviCompressorFrames, SkippedFramesStayOnThePictureBefore) {
     const fs::path p = wavetest::scratchDir("avi") / "skipped.avi";
-    TMMAVIFile file;
-    file.SetFileName(p.string());
-    file.AccessMode = amWrite;
-    file.OpenFile();
-    TAVIRef<TMMAVIStream> video(file.CreateVideoStream(10, "Video"));
+    TVideoFile f(p, 10);
     const TAVICompressOptions options = videoOptions(MakeFOURCC('F', 'F', 'V', '1'));
     {
-        TMMAVIVideoWorker w(video.get(), &options);
+        TMMAVIVideoWorker w(f.Video.get(), &options);
         w.WriteFrame(0, slidePicture(0, 32, 16).get());
         w.WriteFrame(1, slidePicture(1, 32, 16).get());
         w.WriteFrame(4, slidePicture(4, 32, 16).get());
         EXPECT_EQ(raised([&] { w.WriteFrame(4, slidePicture(5, 32, 16).get()); }),
                   "AVI error (80044075): Can't compress");
     }
-    EXPECT_EQ(video->Info().dwLength, 5u);
-    file.CloseFile();
+    EXPECT_EQ(f.Video->Info().dwLength, 5u);
+    f.File.CloseFile();
     EXPECT_EQ(probe(p, "v:0", "nb_frames")["nb_frames"], "5");
     EXPECT_EQ(decodeErrors(p), "");
     // The coded pictures keep their frames' times; frames 2 and 3 bring
@@ -285,28 +261,6 @@ double snr(const std::vector<int16_t>& Reference, const std::vector<int16_t>& De
         noise += d * d;
     }
     return noise == 0 ? 99 : 10 * std::log10(signal / noise);
-}
-
-/// Bytes through a conversion chain of our conversion layer, to the end.
-Bytes converted(const WaveFormatBlock& From, const WaveFormatBlock& To, const Bytes& Data) {
-    if (!FormatsDiffer(&From.Format, &To.Format))
-        return Data;
-    PAcmConverter chain = CreateAcmConverter(&From, &To, nullptr, false, 65536);
-    EXPECT_TRUE(chain);
-    if (!chain)
-        return {};
-    Bytes out;
-    for (size_t at = 0; at < Data.size();) {
-        const auto n = int32_t(std::min<size_t>(size_t(chain->InputSize), Data.size() - at));
-        std::memcpy(chain->Input, Data.data() + at, size_t(n));
-        at += size_t(n);
-        const int32_t made = ConvertChain(chain.get(), n);
-        EXPECT_GE(made, 0);
-        out.insert(out.end(), chain->Output, chain->Output + std::max(made, 0));
-    }
-    for (int32_t made; (made = ConvertChainEnd(chain.get(), 0)) > 0;)
-        out.insert(out.end(), chain->Output, chain->Output + made);
-    return out;
 }
 
 struct SoundCase {
@@ -354,11 +308,11 @@ TEST_P(AviCompressedSound, DecodesAsOurConversionLayerDecodesItAndAsCloseAsFfmpe
     platform::testsupport::runProgram(
         {"ffmpeg", "-v", "error", "-y", "-i", p.string(), "-map", "0:a", "-c:a", "copy", "-f", "data", raw.string()});
     const WaveFormatBlock pcm = acm::pcm16Format(c.Channels, uint32_t(c.Rate));
-    const Bytes ours = converted(*chosen, pcm, wavetest::readBytes(raw));
+    const Bytes ours = convertedSound(*chosen, pcm, wavetest::readBytes(raw));
     EXPECT_TRUE(ours == decoded) << ours.size() << " " << decoded.size();
 
     // The whole sound is there, the last block filled up with silence.
-    const Bytes reference = converted(source, pcm, w.Sound);
+    const Bytes reference = convertedSound(source, pcm, w.Sound);
     EXPECT_GE(decoded.size(), reference.size());
     EXPECT_LT(decoded.size(), reference.size() + size_t(chosen->Format.nBlockAlign) * 8);
 

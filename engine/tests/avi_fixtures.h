@@ -3,6 +3,7 @@
 // sound, then its pictures), pictures that differ from frame to frame, and
 // what ffprobe and ffmpeg read back from a file.
 
+#include "engine/acm_converter.h"
 #include "engine/mm_avi.h"
 #include "engine/mm_dib.h"
 #include "engine/pcm_format.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -20,6 +22,50 @@
 namespace avitest {
 
 using Bytes = std::vector<uint8_t>;
+
+/// The text of the EMMAVIError Body raises, "(nothing raised)" without one.
+template <class F> std::string raised(F&& Body) {
+    try {
+        Body();
+    } catch (const engine::EMMAVIError& e) {
+        return e.what();
+    }
+    return "(nothing raised)";
+}
+
+/// Sound through a conversion chain of our conversion layer, to its end
+/// (as it is when the formats do not differ; empty when there is no chain).
+inline Bytes convertedSound(const engine::WaveFormatBlock& From, const engine::WaveFormatBlock& To,
+                            const Bytes& Data) {
+    if (!engine::FormatsDiffer(&From.Format, &To.Format))
+        return Data;
+    engine::PAcmConverter chain = engine::CreateAcmConverter(&From, &To, nullptr, false, 65536);
+    Bytes out;
+    for (size_t at = 0; chain && at < Data.size();) {
+        const auto n = int32_t(std::min<size_t>(size_t(chain->InputSize), Data.size() - at));
+        std::memcpy(chain->Input, Data.data() + at, size_t(n));
+        at += size_t(n);
+        const int32_t made = engine::ConvertChain(chain.get(), n);
+        if (made < 0)
+            return {};
+        out.insert(out.end(), chain->Output, chain->Output + made);
+    }
+    for (int32_t made; chain && (made = engine::ConvertChainEnd(chain.get(), 0)) > 0;)
+        out.insert(out.end(), chain->Output, chain->Output + made);
+    return out;
+}
+
+/// A new file for writing with one picture stream "Video" at Fps.
+struct TVideoFile {
+    engine::TMMAVIFile File;
+    engine::TAVIRef<engine::TMMAVIStream> Video;
+    TVideoFile(const std::filesystem::path& Path, int32_t Fps) {
+        File.SetFileName(Path.string());
+        File.AccessMode = engine::amWrite;
+        File.OpenFile();
+        Video.reset(File.CreateVideoStream(Fps, "Video"));
+    }
+};
 
 /// 16-bit stereo PCM at Rate.
 inline engine::WaveFormatBlock pcmFormat(int32_t Bits, int32_t Channels, int32_t Rate) {

@@ -71,7 +71,7 @@ TEST(AviSaveOptionsDialog, RowsComeAliveForTheCompressorsThatUseThemAndOkKeepsTh
         const char* Name;
         bool KeyFrames, DataRate, Quality;
     } rows[] = {{"Motion JPEG (MJPG)", false, false, true},
-                {"FFV1 (lossless) (FFV1)", true, false, false},
+                {"FFV1 lossless (FFV1)", true, false, false},
                 {"H.264 (H264)", true, true, true}};
     for (const auto& row : rows) {
         const int at = compressor->findText(row.Name);

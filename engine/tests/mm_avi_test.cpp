@@ -19,15 +19,6 @@ using namespace engine;
 using namespace avitest;
 namespace fs = std::filesystem;
 
-template <class F> std::string raised(F&& Body) {
-    try {
-        Body();
-    } catch (const EMMAVIError& e) {
-        return e.what();
-    }
-    return "(nothing raised)";
-}
-
 TEST(AviErrors, CodesGiveTheirTextsAndOthersUnknownError) {
     const struct {
         AVIRESULT Code;
@@ -300,7 +291,7 @@ TEST(AviOptionsModel, OffersFullFramesAndThePresentCompressorsWithWhatEachTakes)
     } rows[] = {
         {"full frames (uncompressed)", false, false, false}, {"Motion JPEG (MJPG)", false, false, true},
         {"MPEG-4 Part 2 (FMP4)", true, true, true},           {"H.264 (H264)", true, true, true},
-        {"FFV1 (lossless) (FFV1)", true, false, false},       {"HuffYUV (lossless) (HFYU)", false, false, false},
+        {"FFV1 lossless (FFV1)", true, false, false},       {"HuffYUV lossless (HFYU)", false, false, false},
     };
     for (const auto& row : rows) {
         const auto at = std::find(names.begin(), names.end(), row.Name);

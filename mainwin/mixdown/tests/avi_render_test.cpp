@@ -6,7 +6,6 @@
 // sound, and compressors that are missing, fail or refuse a picture.
 #include "mainwin/mixdown/tests/mixdown_fixture.h"
 
-#include "engine/acm_converter.h"
 #include "engine/tests/avi_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -265,22 +264,8 @@ TEST_F(AviRenders, CompressedPicturesAndSoundDecodeToTheShowsPicturesAndItsMixdo
     engine::WaveFormatBlock ima = pcm;
     ima.Format.wFormatTag = engine::WAVE_FORMAT_IMA_ADPCM;
     ASSERT_EQ(engine::acm::acmFormatSuggest(pcm, ima, engine::acm::ACM_FORMATSUGGESTF_WFORMATTAG), 0u);
-    const auto through = [](const engine::WaveFormatBlock& From, const engine::WaveFormatBlock& To,
-                            const std::vector<uint8_t>& Data) {
-        engine::PAcmConverter chain = engine::CreateAcmConverter(&From, &To, nullptr, false, 35280);
-        std::vector<uint8_t> out;
-        for (size_t at = 0; chain && at < Data.size();) {
-            const auto n = int32_t(std::min<size_t>(size_t(chain->InputSize), Data.size() - at));
-            std::memcpy(chain->Input, Data.data() + at, size_t(n));
-            at += size_t(n);
-            const int32_t made = engine::ConvertChain(chain.get(), n);
-            out.insert(out.end(), chain->Output, chain->Output + std::max(made, 0));
-        }
-        for (int32_t made; chain && (made = engine::ConvertChainEnd(chain.get(), 0)) > 0;)
-            out.insert(out.end(), chain->Output, chain->Output + made);
-        return out;
-    };
-    const std::vector<uint8_t> expected = through(ima, pcm, through(pcm, ima, mix));
+    const std::vector<uint8_t> expected =
+        avitest::convertedSound(ima, pcm, avitest::convertedSound(pcm, ima, mix));
     EXPECT_TRUE(avitest::decodeSound(avi, "s16le") == expected);
     EXPECT_GE(expected.size(), mix.size());
 }
