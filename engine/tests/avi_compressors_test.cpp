@@ -128,6 +128,31 @@ INSTANTIATE_TEST_SUITE_P(Present, AviCompressors,
                                            CompressorCase{"HFYU", "huffyuv", true}),
                          [](const auto& Info) { return std::string(Info.param.Code); });
 
+TEST(AviCompressorParts, ACompressedFilePastThePartLimitIsOpenDMLAndSeeksToItsKeyFrames) {
+    const fs::path p = wavetest::scratchDir("avi") / "odml-mjpg.avi";
+    const TAVICompressOptions options = videoOptions(MakeFOURCC('M', 'J', 'P', 'G'));
+    TAviLayout l;
+    l.Width = 64;
+    l.Height = 48;
+    l.Fps = 25;
+    l.FramesPerBuffer = 5;
+    l.Buffers = 20;
+    l.RiffLimit = 256 * 1024;
+    l.Video = &options;
+    l.Picture = slidePicture;
+    const TAviWritten w = writeAvi(p, l);
+    ASSERT_GT(w.RiffParts, 3);
+    auto v = probe(p, "v:0", "nb_frames,nb_read_frames", true);
+    EXPECT_EQ(v["nb_frames"], "100");
+    EXPECT_EQ(v["nb_read_frames"], "100");
+    EXPECT_EQ(decodeErrors(p), "");
+    const std::string out = platform::testsupport::runProgram({"ffmpeg", "-v", "error", "-ss", "3", "-i", p.string(),
+                                                               "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                                                               "bgr24", "-"})
+                                .out;
+    EXPECT_GE(psnr(w.Frames[75], Bytes(out.begin(), out.end())), 30.0);
+}
+
 TEST(AviCompressorSettings, QualityDataRateAndKeyFramesReachTheEncoder) {
     const fs::path dir = wavetest::scratchDir("avi");
     const auto written = [&](const char* Name, TAVICompressOptions Options) {
