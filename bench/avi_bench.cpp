@@ -5,6 +5,7 @@
 // 512). Ours goes through the AVI unit as the export does (workers, DIBs,
 // idx1); ffmpeg reads the same bytes from raw files prepared beforehand and
 // copies them into an AVI file. Counter: the time per frame.
+#include "bench/avi_show_writer.h"
 #include "bench/bench_folder.h"
 #include "engine/mm_avi.h"
 #include "engine/mm_dib.h"
@@ -25,17 +26,11 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t Fps = 25;
-constexpr int32_t FramesPerBuffer = 5;
-constexpr int32_t BufferBytes = 35280;
+constexpr int32_t FramesPerBuffer = benchsupport::AviFramesPerBuffer;
+constexpr int32_t BufferBytes = benchsupport::AviBufferBytes;
 
 const fs::path& folder() {
     return benchsupport::BenchFolder("avi-bench");
-}
-
-engine::WaveFormatBlock mixerFormat() {
-    engine::WaveFormatBlock f{};
-    engine::InitPCMFormat(f.Format, 16, 2, 44100);
-    return f;
 }
 
 /// The frames' pictures: one DIB each, different pixels every frame.
@@ -63,30 +58,12 @@ void OurWriter(benchmark::State& State) {
     const int32_t buffers = frames / FramesPerBuffer;
     const std::vector<engine::TPackedDIB> dibs = pictures(width, height, frames);
     const std::vector<uint8_t> audio = sound(buffers);
-    const engine::WaveFormatBlock format = mixerFormat();
     const fs::path out = folder() / "ours.avi";
     double seconds = 0;
     for (auto _ : State) {
         const auto start = Clock::now();
-        engine::TMMAVIFile file;
-        file.SetFileName(out.string());
-        file.AccessMode = engine::amWrite;
-        file.OpenFile();
-        engine::TAVIRef<engine::TMMAVIStream> video(file.CreateVideoStream(Fps, "Video"));
-        engine::TAVIRef<engine::TMMAVIStream> stream(file.CreateAudioStream(format, "Audio"));
-        {
-            engine::TMMAVIAudioWorker worker(stream.get(), &format);
-            worker.BeginWrite(0, BufferBytes);
-            engine::TMMAVIVideoWorker writer(video.get(), nullptr);
-            for (int32_t b = 0, f = 0; b < buffers; ++b) {
-                worker.Write(audio.data() + size_t(b) * BufferBytes, BufferBytes);
-                for (int32_t k = 0; k < FramesPerBuffer; ++k, ++f)
-                    writer.WriteFrame(f, dibs[size_t(f)].get());
-            }
-            worker.EndWrite();
-        }
-        file.EndRecord();
-        file.CloseFile();
+        benchsupport::WriteAviShow(out, Fps, frames, nullptr,
+                                   [&](int32_t F) { return dibs[size_t(F)].get(); }, audio);
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
     State.counters["us_per_frame"] = seconds * 1e6 / (double(State.iterations()) * frames);

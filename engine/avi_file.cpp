@@ -208,6 +208,9 @@ AVIRESULT TAVIFile::SetFormat(int32_t Stream, int32_t Pos, const void* Format, i
         return AVIERR_BADSIZE;
     const auto* bytes = static_cast<const uint8_t*>(Format);
     if (s->Length == 0 && Pos == 0) {
+        // The header area was laid out at the first chunk of the file.
+        if (m_dataStarted && Size > s->FormatRoom)
+            return AVIERR_BADSIZE;
         s->Format.assign(bytes, bytes + Size);
         return AVIERR_OK;
     }
@@ -243,7 +246,7 @@ int64_t TAVIFile::headerReserve() const {
     for (const TStream& s : m_streams) {
         bytes += 12;                                             // LIST strl
         bytes += 8 + StreamHeaderBytes;                          // strh
-        bytes += 8 + padded(std::max<int64_t>(MaxFormatSize, int64_t(s.Format.size()))); // strf
+        bytes += 8 + padded(s.FormatRoom);                       // strf
         bytes += 8 + IndexHeaderBytes + int64_t{SuperEntryBytes} * MaxRiffParts;         // indx
         bytes += 8 + padded(int64_t(s.Info.szName.size()) + 1);                          // strn
     }
@@ -257,6 +260,8 @@ AVIRESULT TAVIFile::fail() {
 }
 
 AVIRESULT TAVIFile::beginData() {
+    for (TStream& s : m_streams)
+        s.FormatRoom = std::max<int64_t>(ReservedFormatSize, int64_t(s.Format.size()));
     m_headerSpace = headerReserve();
     m_riff = RiffChunkInfo{};
     m_riff.fccType = formtypeAVI;
@@ -474,7 +479,9 @@ std::vector<uint8_t> TAVIFile::buildHeader() const {
         const size_t strl = h.beginList(listtypeSTRL);
         const size_t strh = h.begin(ckidSTREAMHEADER);
         h.u32(s.Info.fccType);
-        h.u32(s.Info.fccHandler);
+        // A compressed picture stream names its compressor.
+        h.u32(s.Info.fccHandler == 0 && s.Info.fccType == streamtypeVIDEO ? dibCompression(s.Format)
+                                                                          : s.Info.fccHandler);
         h.u32(s.Info.dwFlags);
         h.u16(s.Info.wPriority);
         h.u16(s.Info.wLanguage);

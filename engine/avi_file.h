@@ -99,9 +99,12 @@ public:
     static constexpr int64_t DefaultRiffSizeLimit = int64_t{1} << 30;
     /// Parts a file may have (the entries of each super index).
     static constexpr int32_t MaxRiffParts = 256;
-    /// A stream's format may take at most this many bytes: a DIB header
-    /// with a full colour table.
-    static constexpr int32_t MaxFormatSize = 40 + 256 * 4;
+    /// Header room every stream's format gets: a DIB header with a full
+    /// colour table. A format set after the file's first chunk must fit it.
+    static constexpr int32_t ReservedFormatSize = 40 + 256 * 4;
+    /// A stream's format may take at most this many bytes (a compressor's
+    /// header with its codec data, set before the first chunk).
+    static constexpr int32_t MaxFormatSize = 64 * 1024;
     /// Most streams a file holds.
     static constexpr int32_t MaxStreams = 16;
 
@@ -129,7 +132,9 @@ public:
     int64_t StreamLength(int32_t Stream) const;
 
     /// The format at Pos: before the stream's first chunk any format (at
-    /// most MaxFormatSize bytes); later only the same bytes again.
+    /// most MaxFormatSize bytes, ReservedFormatSize once the file holds
+    /// chunks); later only the same bytes again. A picture stream without
+    /// a handler of its own is stored with its format's compressor.
     AVIRESULT SetFormat(int32_t Stream, int32_t Pos, const void* Format, int32_t Size);
     /// Copies the format into Buffer (at most Size bytes) and sets Size to
     /// the format's size; a null Buffer only asks for the size.
@@ -170,6 +175,7 @@ private:
     struct TStream {
         TAVIStreamInfo Info;
         std::vector<uint8_t> Format;
+        int64_t FormatRoom = 0;      ///< header bytes reserved for the format
         int64_t Length = 0;          ///< samples written
         int64_t PartStartLength = 0; ///< Length when the current part began
         int64_t FirstPartLength = 0; ///< Length when the first part closed

@@ -1,13 +1,16 @@
 #pragma once
 // The rules of the AVI compression options dialog, without the window: one
-// page per stream of the request. A picture stream offers its compressors
-// (only "full frames (uncompressed)" here), key frames every n frames and a
-// data rate, each shown when the request asks to choose it and usable only
-// with a compressor that takes it; a sound stream offers the formats the
-// conversion layer makes from its own format. Apply writes the choices into
-// the request's option records; a cancelled dialog never calls it.
-// Main thread only.
+// page per stream of the request. A picture stream offers "full frames
+// (uncompressed)" and the compressors present on this machine, key frames
+// every n frames and a data rate (each shown when the request asks to
+// choose it) and a quality, each usable only with a compressor that takes
+// it; a sound stream offers the formats the conversion layer makes from its
+// own format, by format and attributes. Apply writes the choices into the
+// request's option records; a cancelled dialog never calls it. Values the
+// user did not change stay in the records as they were (quality -1 and the
+// exact data rate included). Main thread only.
 
+#include "engine/avi_video_codecs.h"
 #include "engine/mm_avi.h"
 
 #include <cstdint>
@@ -16,7 +19,7 @@
 
 namespace engine {
 
-/// The one picture compressor of this build: frames are stored whole.
+/// The picture "compressor" that stores frames whole (handler 0).
 inline constexpr const char* FullFramesCompressorName = "full frames (uncompressed)";
 
 class TAVISaveOptionsModel {
@@ -31,15 +34,20 @@ public:
     bool IsAudio(int32_t Stream) const;
 
     // --- Picture streams ------------------------------------------------------
-    std::vector<std::string> Compressors() const { return {FullFramesCompressorName}; }
+    /// Full frames first, then each present compressor as "Name (FOURCC)".
+    std::vector<std::string> Compressors() const;
+    /// The index of the record's compressor; -1 when the record names one
+    /// that is not present (it stays chosen, and the export reports it).
     int32_t Compressor(int32_t Stream) const;
     void SetCompressor(int32_t Stream, int32_t Index);
     /// The key frame and data rate rows are shown (the request's choose flags).
     bool ShowKeyFrames() const;
     bool ShowDataRate() const;
-    /// The chosen compressor takes key frames and a data rate: full frames
-    /// take neither (every frame is whole and its size is fixed).
-    bool CompressorTakesRates(int32_t Stream) const;
+    /// What the chosen compressor takes: full frames take nothing (every
+    /// frame is whole and its size fixed).
+    bool TakesKeyFrames(int32_t Stream) const;
+    bool TakesDataRate(int32_t Stream) const;
+    bool TakesQuality(int32_t Stream) const;
     bool KeyFramesOn(int32_t Stream) const { return flagOn(Stream, AVICOMPRESSF_KEYFRAMES); }
     void SetKeyFramesOn(int32_t Stream, bool On) { setFlag(Stream, AVICOMPRESSF_KEYFRAMES, On); }
     /// Frames from one key frame to the next, at least 1.
@@ -51,11 +59,27 @@ public:
     int32_t DataRateKB(int32_t Stream) const;
     void SetDataRateKB(int32_t Stream, int32_t KB);
 
+    /// Quality in percent (0..100); the compressor's default while the
+    /// record holds -1.
+    int32_t Quality(int32_t Stream) const;
+    void SetQuality(int32_t Stream, int32_t Percent);
+
     // --- Sound streams ----------------------------------------------------------
-    /// "PCM, 44.100 kHz, 16 Bit, Stereo", ...: the stream's own format first.
+    /// "PCM, 44.100 kHz, 16 Bit, Stereo", ...: every format, the stream's
+    /// own first.
     std::vector<std::string> FormatNames(int32_t Stream) const;
     int32_t FormatIndex(int32_t Stream) const;
     void SetFormatIndex(int32_t Stream, int32_t Index);
+    /// The formats by kind: "PCM", "IMA ADPCM", ... in the order of the list.
+    std::vector<std::string> FormatTags(int32_t Stream) const;
+    int32_t FormatTag(int32_t Stream) const;
+    /// Chooses the kind's format of the same rate and channels as the
+    /// chosen one, else its first.
+    void SetFormatTag(int32_t Stream, int32_t Index);
+    /// The chosen kind's formats: "44.100 kHz, 4 Bit, Stereo, 43 KB/s", ...
+    std::vector<std::string> Attributes(int32_t Stream) const;
+    int32_t Attribute(int32_t Stream) const;
+    void SetAttribute(int32_t Stream, int32_t Index);
 
     /// The choices go into the option records.
     void Apply();
@@ -70,10 +94,16 @@ private:
     TPage* page(int32_t Stream);
     const TPage* page(int32_t Stream) const;
     bool flagOn(int32_t Stream, uint32_t Flag) const;
+    /// The chosen compressor of a picture page; null for full frames or
+    /// one that is not present.
+    const TAVIVideoCompressor* compressorOf(int32_t Stream) const;
+    /// The formats of the page's chosen kind, as indexes into its list.
+    std::vector<int32_t> sameTag(const TPage& Page) const;
     void setFlag(int32_t Stream, uint32_t Flag, bool On);
 
     TAVISaveOptionsRequest& m_request;
     std::vector<TPage> m_pages;
+    std::vector<TAVIVideoCompressor> m_compressors; ///< present on this machine
 };
 
 } // namespace engine

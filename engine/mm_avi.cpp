@@ -197,28 +197,108 @@ TMMAVIStreamWorker::~TMMAVIStreamWorker() {
 }
 
 namespace {
-TMMAVIStream* uncompressedStream(TMMAVIStream* Stream, const TAVICompressOptions* Options) {
-    // No compressor is built in: frames are only ever written in full.
-    if (Options && Options->fccHandler != 0)
+/// The options' compressor, present on this machine, or "No compressor".
+std::optional<TAVICompressOptions> compressorOptions(const TAVICompressOptions* Options) {
+    if (!Options || Options->fccHandler == 0)
+        return std::nullopt;
+    // A compressor chosen earlier that has gone is reported, not swapped
+    // for full frames.
+    if (!FindAVIVideoCompressor(Options->fccHandler))
         CheckAVIError(AVIERR_NOCOMPRESSOR);
-    return Stream;
+    return *Options;
 }
 } // namespace
 
 TMMAVIVideoWorker::TMMAVIVideoWorker(TMMAVIStream* Stream, const TAVICompressOptions* Options)
-    : TMMAVIStreamWorker(uncompressedStream(Stream, Options)) {}
+    : TMMAVIStreamWorker(Stream), m_options(compressorOptions(Options)) {}
 
-void TMMAVIVideoWorker::WriteFrame(int32_t Index, const TBitmapInfoHeader* DIB) {
+TMMAVIVideoWorker::~TMMAVIVideoWorker() {
+    try {
+        EndWrite();
+    } catch (...) {
+        // The pictures the compressor held are lost; nobody is left to tell.
+    }
+}
+
+void TMMAVIVideoWorker::compressorFailure(AVIRESULT Code) {
+    m_compressorFailed = true;
+    m_encoder.reset();
+    CheckAVIError(Code);
+    throw EMMAVIError("Compressor error"); // not reached: Code is an error
+}
+
+void TMMAVIVideoWorker::checkPicture(const TBitmapInfoHeader* Picture) const {
     if (!Stream())
         raise("Stream not opened");
-    if (!DIB)
+    if (!Picture)
         CheckAVIError(AVIERR_BADPARAM);
-    const int64_t info = DIBInfoSize(DIB);
-    const int64_t image = DIBImageSize(DIB);
+    const int64_t info = DIBInfoSize(Picture);
+    const int64_t image = DIBImageSize(Picture);
     if (info <= 0 || info > INT32_MAX || image < 0 || image > INT32_MAX)
         CheckAVIError(AVIERR_BADSIZE);
-    Stream()->SetFormat(Index, DIB, int32_t(info));
-    Stream()->Write(Index, DIBBitsPtr(DIB), true, int32_t(image));
+}
+
+void TMMAVIVideoWorker::Prepare(const TBitmapInfoHeader* Picture) {
+    checkPicture(Picture);
+    if (!m_options) {
+        Stream()->SetFormat(0, Picture, int32_t(DIBInfoSize(Picture)));
+        return;
+    }
+    if (m_encoder || m_ended || m_compressorFailed)
+        return;
+    const TAVIStreamInfo info = Stream()->Info();
+    TAVIVideoSettings settings;
+    settings.Width = DIBWidth(Picture);
+    settings.Height = DIBHeight(Picture);
+    settings.Fps = int32_t(info.dwRate / std::max<uint32_t>(info.dwScale, 1));
+    settings.KeyFramesOn = (m_options->dwFlags & AVICOMPRESSF_KEYFRAMES) != 0;
+    settings.KeyFrameEvery = m_options->dwKeyFrameEvery;
+    settings.DataRateOn = (m_options->dwFlags & AVICOMPRESSF_DATARATE) != 0;
+    settings.BytesPerSecond = m_options->dwBytesPerSecond;
+    settings.Quality = m_options->dwQuality;
+    std::string reason;
+    m_encoder = TAVIVideoEncoder::Open(m_options->fccHandler, settings, reason);
+    if (!m_encoder)
+        compressorFailure(AVIERR_COMPRESSOR);
+    const std::vector<uint8_t>& format = m_encoder->Format();
+    Stream()->SetFormat(0, format.data(), int32_t(format.size()));
+}
+
+void TMMAVIVideoWorker::writePackets(std::vector<TAVIVideoPacket>& Packets) {
+    for (const TAVIVideoPacket& p : Packets) {
+        if (p.Frame < 0 || p.Frame > INT32_MAX || p.Data.size() > size_t(INT32_MAX))
+            compressorFailure(AVIERR_CANTCOMPRESS);
+        Stream()->Write(int32_t(p.Frame), p.Data.data(), p.KeyFrame, int32_t(p.Data.size()));
+    }
+    Packets.clear();
+}
+
+void TMMAVIVideoWorker::WriteFrame(int32_t Index, const TBitmapInfoHeader* DIB) {
+    checkPicture(DIB);
+    if (!m_options) {
+        Stream()->SetFormat(Index, DIB, int32_t(DIBInfoSize(DIB)));
+        Stream()->Write(Index, DIBBitsPtr(DIB), true, int32_t(DIBImageSize(DIB)));
+        return;
+    }
+    if (m_compressorFailed || m_ended)
+        CheckAVIError(AVIERR_CANTCOMPRESS);
+    Prepare(DIB);
+    std::vector<TAVIVideoPacket> packets;
+    if (!m_encoder->Encode(DIB, Index, packets))
+        compressorFailure(AVIERR_CANTCOMPRESS);
+    writePackets(packets);
+}
+
+void TMMAVIVideoWorker::EndWrite() {
+    if (!m_encoder || m_ended)
+        return;
+    m_ended = true;
+    std::vector<TAVIVideoPacket> packets;
+    const bool flushed = m_encoder->Flush(packets);
+    m_encoder.reset();
+    if (!flushed)
+        compressorFailure(AVIERR_COMPRESSOR);
+    writePackets(packets);
 }
 
 TMMAVIAudioWorker::TMMAVIAudioWorker(TMMAVIStream* Stream, const WaveFormatBlock* SourceFormat)
@@ -315,14 +395,38 @@ TAVISaveOptionsHandler SetAVISaveOptionsHandler(TAVISaveOptionsHandler Handler) 
 }
 
 std::vector<WaveFormatBlock> AVIAudioFormatChoices(const WaveFormatBlock& Source) {
+    static constexpr int32_t Rates[] = {8000, 11025, 22050, 44100, 48000};
     std::vector<WaveFormatBlock> choices{Source};
-    for (const int32_t rate : {8000, 11025, 22050, 44100, 48000})
+    const auto offer = [&](const WaveFormatBlock& F) {
+        for (const WaveFormatBlock& c : choices)
+            if (!FormatsDiffer(&c.Format, &F.Format))
+                return;
+        if (CanConvert(&Source, &F, false))
+            choices.push_back(F);
+    };
+    for (const int32_t rate : Rates)
         for (const int32_t bits : {8, 16})
             for (const int32_t channels : {1, 2}) {
                 WaveFormatBlock pcm{};
                 InitPCMFormat(pcm.Format, bits, channels, rate);
-                if (FormatsDiffer(&pcm.Format, &Source.Format) && CanConvert(&Source, &pcm, false))
-                    choices.push_back(pcm);
+                offer(pcm);
+            }
+    // The coded formats as their encoders lay them out for each rate and
+    // channel count.
+    for (const uint16_t tag : {WAVE_FORMAT_IMA_ADPCM, WAVE_FORMAT_ADPCM, WAVE_FORMAT_ALAW, WAVE_FORMAT_MULAW,
+                               WAVE_FORMAT_GSM610})
+        for (const int32_t rate : Rates)
+            for (const uint16_t channels : {1, 2}) {
+                WaveFormatBlock pcm{};
+                InitPCMFormat(pcm.Format, 16, channels, rate);
+                WaveFormatBlock coded{};
+                coded.Format.wFormatTag = tag;
+                coded.Format.nChannels = channels;
+                coded.Format.nSamplesPerSec = uint32_t(rate);
+                if (acm::acmFormatSuggest(pcm, coded,
+                                          acm::ACM_FORMATSUGGESTF_WFORMATTAG | acm::ACM_FORMATSUGGESTF_NCHANNELS |
+                                              acm::ACM_FORMATSUGGESTF_NSAMPLESPERSEC) == acm::MMSYSERR_NOERROR)
+                    offer(coded);
             }
     return choices;
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The AVI unit: reference-counted objects and two components over our AVI
 // file library (engine/avi_file.h), enough to write an AVI file with one
-// stream of device-independent pictures and one sound stream, with the
-// options the compression options dialog chose and the sound converted
-// through the conversion layer when the chosen format differs from the
-// source's.
+// stream of device-independent pictures, whole or through the compressor
+// the compression options dialog chose (engine/avi_video_codecs.h), and one
+// sound stream, converted through the conversion layer when the chosen
+// format differs from the source's.
 //
 // Objects count references: a stream handed to a worker or the compressor
 // stays alive until its last holder releases it. Failures of the library
@@ -16,6 +16,7 @@
 
 #include "engine/acm_converter.h"
 #include "engine/avi_file.h"
+#include "engine/avi_video_codecs.h"
 #include "engine/mm_component.h"
 #include "engine/mm_dib.h"
 #include "engine/mm_object.h"
@@ -180,15 +181,47 @@ private:
 
 class TMMAVIVideoWorker : public TMMAVIStreamWorker {
 public:
-    /// CreateCompressed: with options that name a compressor (a nonzero
-    /// handler) the frames would be compressed; this build has no
-    /// compressors and raises "No compressor" then. Handler 0 (or no
-    /// options) writes full frames to Stream itself.
+    /// CreateCompressed: options that name a compressor (a nonzero handler)
+    /// compress every frame through it (engine/avi_video_codecs.h); one
+    /// that is not present raises "No compressor" and is never replaced by
+    /// another. Handler 0 (or no options) writes full frames to Stream
+    /// itself.
     TMMAVIVideoWorker(TMMAVIStream* Stream, const TAVICompressOptions* Options);
+    /// Ends a running write (errors are lost then).
+    ~TMMAVIVideoWorker() override;
 
-    /// The stream's format at Index becomes the DIB's header and colour
-    /// table; its pixel rows go as one key frame at Index.
+    /// The stream takes the format of pictures like Picture: full frames
+    /// the DIB's header and colour table; with a compressor, the compressor
+    /// is opened for the picture's size at the stream's frame rate ("Compressor
+    /// error" when it cannot be) and its header with its codec data becomes
+    /// the format. The first WriteFrame does it when it was not done before.
+    void Prepare(const TBitmapInfoHeader* Picture);
+    /// Full frames: the stream's format at Index becomes the DIB's header
+    /// and colour table and its pixel rows go as one key frame at Index.
+    /// Compressed: the picture goes through the compressor and each coded
+    /// picture it hands back is written at its frame, flagged as key frame
+    /// where the compressor made one; frames skipped stay on the picture
+    /// before. A picture the compressor refuses (another size, an index
+    /// that does not grow) raises "Can't compress".
     void WriteFrame(int32_t Index, const TBitmapInfoHeader* DIB);
+    /// Writes the pictures the compressor still holds; nothing is
+    /// compressed afterwards.
+    void EndWrite();
+
+    bool Compressed() const { return m_options.has_value(); }
+    /// The compressor failed to open or refused a picture.
+    bool CompressorFailed() const { return m_compressorFailed; }
+
+private:
+    /// "Stream not opened", a missing picture or one too large to write.
+    void checkPicture(const TBitmapInfoHeader* Picture) const;
+    void writePackets(std::vector<TAVIVideoPacket>& Packets);
+    [[noreturn]] void compressorFailure(AVIRESULT Code);
+
+    std::optional<TAVICompressOptions> m_options; ///< set when compressing
+    std::unique_ptr<TAVIVideoEncoder> m_encoder;
+    bool m_compressorFailed = false;
+    bool m_ended = false;
 };
 
 class TMMAVIAudioWorker : public TMMAVIStreamWorker {
@@ -256,7 +289,9 @@ TAVISaveOptionsHandler SetAVISaveOptionsHandler(TAVISaveOptionsHandler Handler);
 
 /// The sound formats a stream of Source may be written in: Source itself
 /// first, then the PCM formats the conversion layer makes from it (8 and 16
-/// bits, mono and stereo, 8000 to 48000 Hz), each once.
+/// bits, mono and stereo, 8000 to 48000 Hz), then the coded formats its
+/// encoders write at those rates and channels (IMA and Microsoft ADPCM,
+/// A-law, mu-law, GSM 6.10), each once.
 std::vector<WaveFormatBlock> AVIAudioFormatChoices(const WaveFormatBlock& Source);
 
 class TMMAVICompressor : public TMMComponent {

@@ -12,6 +12,12 @@
 namespace engine {
 
 using platform::WAVE_FORMAT_PCM;
+/// The coded formats the conversion layer also writes.
+inline constexpr uint16_t WAVE_FORMAT_ADPCM = 0x02;
+inline constexpr uint16_t WAVE_FORMAT_ALAW = 0x06;
+inline constexpr uint16_t WAVE_FORMAT_MULAW = 0x07;
+inline constexpr uint16_t WAVE_FORMAT_IMA_ADPCM = 0x11;
+inline constexpr uint16_t WAVE_FORMAT_GSM610 = 0x31;
 /// MPEG audio Layer I/II and Layer III in wave files.
 inline constexpr uint16_t WAVE_FORMAT_MPEG = 0x50;
 inline constexpr uint16_t WAVE_FORMAT_MPEGLAYER3 = 0x55;

@@ -217,8 +217,15 @@ std::vector<std::shared_ptr<const AcmDriver>> acmDrivers() {
 }
 
 std::vector<std::shared_ptr<const AcmDriver>> acmBuiltInDrivers() {
-    return {makePcmDriver(), makeG711Driver(), makeImaAdpcmDriver(),     makeMsAdpcmDriver(),
-            makeGsmDriver(), makeMpegDriver(), makeExtensiblePcmDriver(), makeWidePcmDriver()};
+    std::vector<std::shared_ptr<const AcmDriver>> drivers = {
+        makePcmDriver(), makeG711Driver(), makeImaAdpcmDriver(),     makeMsAdpcmDriver(),
+        makeGsmDriver(), makeMpegDriver(), makeExtensiblePcmDriver(), makeWidePcmDriver()};
+    for (auto& encoder : makeG711Encoders())
+        drivers.push_back(std::move(encoder));
+    drivers.push_back(makeImaAdpcmEncoder());
+    drivers.push_back(makeMsAdpcmEncoder());
+    drivers.push_back(makeGsmEncoder());
+    return drivers;
 }
 
 AcmDriverScope::AcmDriverScope(std::vector<std::shared_ptr<const AcmDriver>> Drivers) {

@@ -2,8 +2,10 @@
 // Our audio compression manager: the operations the engine's format
 // conversion uses (suggest a format, query and open a stream, size, convert
 // with block-align and end flags, reset, close) over a registry of drivers.
-// Each codec driver turns one format into PCM of the same rate and channels;
-// the PCM driver changes bits, channels and rate. No device access here.
+// Each codec driver turns one format into PCM of the same rate and channels,
+// each encoder 16-bit PCM into one coded format of the same rate and
+// channels; the PCM driver changes bits, channels and rate. No device
+// access here.
 //
 // Formats are a format record with its extra bytes (WaveFormatBlock); they
 // may come straight from a file's header and are checked by every driver
@@ -120,7 +122,8 @@ MMRESULT acmStreamReset(HACMSTREAM Stream);
 /// The drivers asked by suggest and open, first to last.
 std::vector<std::shared_ptr<const AcmDriver>> acmDrivers();
 /// The built-in drivers: PCM, G.711, IMA ADPCM, Microsoft ADPCM, GSM 6.10,
-/// MPEG audio, and extensible PCM.
+/// MPEG audio, extensible and wide PCM; then the encoders from 16-bit PCM
+/// to G.711, IMA and Microsoft ADPCM and GSM 6.10.
 std::vector<std::shared_ptr<const AcmDriver>> acmBuiltInDrivers();
 
 /// Replaces the driver list for its lifetime (tests). Not while streams are

@@ -72,4 +72,51 @@ std::unique_ptr<AcmCodec> PcmDecoderDriver::open(const WaveFormatBlock& Source,
     return m_open(Source);
 }
 
+bool PcmEncoderDriver::suggest(const WaveFormatBlock& Source, WaveFormatBlock& Dest,
+                               uint32_t Flags) const {
+    const TWaveFormatEx& s = Source.Format;
+    if (!(Flags & ACM_FORMATSUGGESTF_WFORMATTAG) || Dest.Format.wFormatTag != m_tag ||
+        !isWellFormedPCM(s) || s.wBitsPerSample != 16)
+        return false;
+    const uint16_t channels = (Flags & ACM_FORMATSUGGESTF_NCHANNELS) ? Dest.Format.nChannels : s.nChannels;
+    const uint32_t rate =
+        (Flags & ACM_FORMATSUGGESTF_NSAMPLESPERSEC) ? Dest.Format.nSamplesPerSec : s.nSamplesPerSec;
+    // The encoder takes PCM of its own channels and rate: a route reaches
+    // other ones through the PCM driver first.
+    if (channels != s.nChannels || rate != s.nSamplesPerSec)
+        return false;
+    WaveFormatBlock made = m_make(channels, rate);
+    if (made.Format.wFormatTag != m_tag || !keepsFixedFields(Dest.Format, made.Format, Flags))
+        return false;
+    Dest = std::move(made);
+    return true;
+}
+
+bool PcmEncoderDriver::supports(const WaveFormatBlock& Source, const WaveFormatBlock& Dest) const {
+    const TWaveFormatEx& s = Source.Format;
+    return Dest.Format.wFormatTag == m_tag && isWellFormedPCM(s) && s.wBitsPerSample == 16 &&
+           m_accepts(Dest) && Dest.Format.nChannels == s.nChannels &&
+           Dest.Format.nSamplesPerSec == s.nSamplesPerSec;
+}
+
+std::unique_ptr<AcmCodec> PcmEncoderDriver::open(const WaveFormatBlock&, const WaveFormatBlock& Dest,
+                                                 bool) const {
+    return m_open(Dest);
+}
+
+WaveFormatBlock codedFormat(uint16_t Tag, uint16_t Channels, uint32_t SampleRate, uint32_t BytesPerSecond,
+                            uint16_t BlockAlign, uint16_t BitsPerSample, std::vector<uint8_t> Extra) {
+    WaveFormatBlock block{};
+    TWaveFormatEx& f = block.Format;
+    f.wFormatTag = Tag;
+    f.nChannels = Channels;
+    f.nSamplesPerSec = SampleRate;
+    f.nAvgBytesPerSec = BytesPerSecond;
+    f.nBlockAlign = BlockAlign;
+    f.wBitsPerSample = BitsPerSample;
+    f.cbSize = static_cast<uint16_t>(Extra.size());
+    block.Extra = std::move(Extra);
+    return block;
+}
+
 } // namespace engine::acm

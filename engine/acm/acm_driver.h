@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <utility>
+#include <vector>
 
 namespace engine::acm {
 
@@ -83,6 +84,40 @@ private:
     Accepts m_accepts;
     Opener m_open;
 };
+
+/// A driver that encodes 16-bit PCM into one coded format of the PCM's own
+/// channels and rate, and suggests that format when asked for its tag.
+class PcmEncoderDriver final : public AcmDriver {
+public:
+    /// True for a coded format whose every field the encoder can write.
+    using Accepts = bool (*)(const WaveFormatBlock& Coded);
+    /// The coded format this encoder writes for PCM of these channels and
+    /// rate; tag 0 when it writes none.
+    using Maker = WaveFormatBlock (*)(uint16_t Channels, uint32_t SampleRate);
+    /// A ready encoder for an accepted format; nullptr when its library refuses.
+    using Opener = std::unique_ptr<AcmCodec> (*)(const WaveFormatBlock& Coded);
+
+    PcmEncoderDriver(uint16_t Tag, Accepts Accept, Maker Make, Opener Open)
+        : m_tag(Tag), m_accepts(Accept), m_make(Make), m_open(Open) {}
+
+    /// Only when the tag is fixed to this encoder's: the other drivers'
+    /// suggestions (PCM for a route) stay as they were.
+    bool suggest(const WaveFormatBlock& Source, WaveFormatBlock& Dest,
+                 uint32_t Flags) const override;
+    bool supports(const WaveFormatBlock& Source, const WaveFormatBlock& Dest) const override;
+    std::unique_ptr<AcmCodec> open(const WaveFormatBlock& Source, const WaveFormatBlock& Dest,
+                                   bool RealTime) const override;
+
+private:
+    uint16_t m_tag;
+    Accepts m_accepts;
+    Maker m_make;
+    Opener m_open;
+};
+
+/// A coded format record with the given layout and extra bytes.
+WaveFormatBlock codedFormat(uint16_t Tag, uint16_t Channels, uint32_t SampleRate, uint32_t BytesPerSecond,
+                            uint16_t BlockAlign, uint16_t BitsPerSample, std::vector<uint8_t> Extra);
 
 /// A new codec whose start() succeeded, else nullptr.
 template <class Codec, class... Args> std::unique_ptr<AcmCodec> startedCodec(Args&&... A) {

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace engine::acm {
 
-BlockCodec::BlockCodec(uint32_t BlockBytes, uint32_t OutputBlockBytes)
-    : m_block(BlockBytes), m_outputBlock(OutputBlockBytes) {}
+BlockCodec::BlockCodec(uint32_t BlockBytes, uint32_t OutputBlockBytes, bool PadLastBlock)
+    : m_block(BlockBytes), m_outputBlock(OutputBlockBytes), m_padLastBlock(PadLastBlock) {}
 
 uint64_t BlockCodec::destinationSize(uint32_t SourceBytes) const {
     return (uint64_t{SourceBytes} + m_block - 1) / m_block * m_outputBlock;
@@ -38,8 +39,16 @@ AcmCodec::Result BlockCodec::convert(std::span<const uint8_t> Source, std::span<
     Result result;
     result.used = static_cast<uint32_t>(blocks * m_block);
     result.produced = static_cast<uint32_t>(blocks * m_outputBlock);
-    if (End && blocks == whole)
+    if (End && blocks == whole) {
+        const size_t rest = Source.size() - whole * m_block;
+        if (m_padLastBlock && rest > 0 && Dest.size() - result.produced >= m_outputBlock) {
+            std::vector<uint8_t> last(m_block, 0);
+            std::memcpy(last.data(), Source.data() + whole * m_block, rest);
+            decodeBlocks(last.data(), 1, Dest.data() + result.produced);
+            result.produced += m_outputBlock;
+        }
         result.used = static_cast<uint32_t>(Source.size());
+    }
     return result;
 }
 

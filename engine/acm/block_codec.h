@@ -1,7 +1,8 @@
 #pragma once
-// The common frame of decoders that turn fixed-size source blocks into a
+// The common frame of codecs that turn fixed-size source blocks into a
 // fixed number of output bytes each (G.711, ADPCM, GSM, PCM without a rate
-// change): how much fits, block alignment and the end of the data.
+// change, and the encoders of the coded formats, whose source blocks are
+// PCM): how much fits, block alignment and the end of the data.
 
 #include "engine/acm/acm_driver.h"
 
@@ -24,8 +25,11 @@ inline int16_t getSample16(const uint8_t* In) {
 
 class BlockCodec : public AcmCodec {
 public:
-    /// BlockBytes source bytes give OutputBlockBytes destination bytes; both > 0.
-    BlockCodec(uint32_t BlockBytes, uint32_t OutputBlockBytes);
+    /// BlockBytes source bytes give OutputBlockBytes destination bytes; both
+    /// > 0. PadLastBlock: at the end of the data a partial source block is
+    /// filled up with zero bytes (silence for an encoder's PCM) and
+    /// converted, not dropped.
+    BlockCodec(uint32_t BlockBytes, uint32_t OutputBlockBytes, bool PadLastBlock = false);
 
     /// Room for every block the source bytes start, a partial one included.
     uint64_t destinationSize(uint32_t SourceBytes) const override;
@@ -35,8 +39,9 @@ public:
     void reset() override {}
 
 protected:
-    /// Decodes Count whole blocks from In to Out. By default block by block
-    /// through decodeBlock, a damaged block written as silence.
+    /// Decodes (for an encoder: encodes) Count whole blocks from In to Out.
+    /// By default block by block through decodeBlock, a damaged block
+    /// written as silence.
     virtual void decodeBlocks(const uint8_t* In, size_t Count, uint8_t* Out);
     /// Decodes one block; false for a damaged one.
     virtual bool decodeBlock(const uint8_t* In, uint8_t* Out);
@@ -44,6 +49,7 @@ protected:
 private:
     uint32_t m_block;
     uint32_t m_outputBlock;
+    bool m_padLastBlock;
 };
 
 } // namespace engine::acm

@@ -5,6 +5,7 @@
 #include "engine/acm/acm_driver.h"
 
 #include <memory>
+#include <vector>
 
 namespace engine::acm {
 
@@ -26,5 +27,14 @@ std::shared_ptr<const AcmDriver> makeExtensiblePcmDriver();
 /// 24/32-bit integer and 32/64-bit float samples (plain or extensible
 /// records, 1 or 2 channels) to 16-bit PCM.
 std::shared_ptr<const AcmDriver> makeWidePcmDriver();
+
+/// 16-bit PCM to A-law and to mu-law, each code the one nearest the sample.
+std::vector<std::shared_ptr<const AcmDriver>> makeG711Encoders();
+/// 16-bit PCM to IMA ADPCM (256 bytes a channel per 11025 Hz).
+std::shared_ptr<const AcmDriver> makeImaAdpcmEncoder();
+/// 16-bit PCM to Microsoft ADPCM with the seven standard predictor pairs.
+std::shared_ptr<const AcmDriver> makeMsAdpcmEncoder();
+/// 16-bit mono PCM to GSM 6.10 in 65-byte blocks, through libgsm.
+std::shared_ptr<const AcmDriver> makeGsmEncoder();
 
 } // namespace engine::acm

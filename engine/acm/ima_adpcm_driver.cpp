@@ -1,12 +1,16 @@
 // IMA ADPCM as WAV files store it: per channel a header word (the first
 // sample), a step index and a reserved byte, then groups of four bytes per
-// channel holding eight 4-bit codes each, low nibble first.
+// channel holding eight 4-bit codes each, low nibble first. The encoder
+// picks for each sample the code whose step lands nearest to it and follows
+// the decoder's own arithmetic, so the two never drift apart; the step
+// index runs on from block to block.
 #include "engine/acm/acm.h"
 #include "engine/acm/block_codec.h"
 #include "engine/acm/builtin_drivers.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 namespace engine::acm {
 namespace {
@@ -50,6 +54,20 @@ ImaLayout imaLayout(const WaveFormatBlock& Source) {
     return layout;
 }
 
+struct ImaChannel {
+    int predictor = 0;
+    int index = 0;
+};
+
+int16_t imaExpand(ImaChannel& c, unsigned Nibble) {
+    const int step = kStepTable[static_cast<size_t>(c.index)];
+    const int delta = static_cast<int>(Nibble & 7);
+    const int diff = ((2 * delta + 1) * step) >> 3;
+    c.predictor = std::clamp((Nibble & 8) ? c.predictor - diff : c.predictor + diff, -32768, 32767);
+    c.index = std::clamp(c.index + kIndexTable[Nibble], 0, 88);
+    return static_cast<int16_t>(c.predictor);
+}
+
 class ImaAdpcmCodec final : public BlockCodec {
 public:
     explicit ImaAdpcmCodec(const ImaLayout& Layout)
@@ -57,20 +75,8 @@ public:
           m_layout(Layout) {}
 
 private:
-    struct Channel {
-        int predictor = 0;
-        int index = 0;
-    };
-
-    static int16_t expand(Channel& c, unsigned Nibble) {
-        const int step = kStepTable[static_cast<size_t>(c.index)];
-        const int delta = static_cast<int>(Nibble & 7);
-        const int diff = ((2 * delta + 1) * step) >> 3;
-        c.predictor =
-            std::clamp((Nibble & 8) ? c.predictor - diff : c.predictor + diff, -32768, 32767);
-        c.index = std::clamp(c.index + kIndexTable[Nibble], 0, 88);
-        return static_cast<int16_t>(c.predictor);
-    }
+    using Channel = ImaChannel;
+    static int16_t expand(Channel& c, unsigned Nibble) { return imaExpand(c, Nibble); }
 
     static void put(uint8_t* Out, size_t Frame, size_t Channels, size_t Ch, int16_t Value) {
         putSample16(Out + (Frame * Channels + Ch) * 2, Value);
@@ -105,7 +111,74 @@ private:
     ImaLayout m_layout;
 };
 
+class ImaAdpcmEncoder final : public BlockCodec {
+public:
+    explicit ImaAdpcmEncoder(const ImaLayout& Layout)
+        : BlockCodec(Layout.samplesPerBlock * Layout.channels * 2u, Layout.blockAlign, true), m_layout(Layout) {}
+
+    void reset() override { m_index = {}; }
+
+private:
+    static unsigned compress(ImaChannel& c, int Sample) {
+        const int step = kStepTable[static_cast<size_t>(c.index)];
+        const int difference = Sample - c.predictor;
+        const int magnitude = std::min(7, std::abs(difference) * 4 / step);
+        const unsigned nibble = static_cast<unsigned>(magnitude) | (difference < 0 ? 8u : 0u);
+        imaExpand(c, nibble);
+        return nibble;
+    }
+
+    bool decodeBlock(const uint8_t* In, uint8_t* Out) override {
+        const size_t channels = m_layout.channels;
+        const auto sample = [&](size_t Frame, size_t Ch) { return getSample16(In + (Frame * channels + Ch) * 2); };
+        std::fill(Out, Out + m_layout.blockAlign, uint8_t{0});
+        std::array<ImaChannel, 2> state;
+        for (size_t ch = 0; ch < channels; ++ch) {
+            state[ch].predictor = sample(0, ch);
+            state[ch].index = m_index[ch];
+            putSample16(Out + 4 * ch, sample(0, ch));
+            Out[4 * ch + 2] = static_cast<uint8_t>(state[ch].index);
+        }
+        uint8_t* codes = Out + 4 * channels;
+        const size_t coded = m_layout.samplesPerBlock - 1;
+        for (size_t group = 0; group * 8 < coded; ++group)
+            for (size_t ch = 0; ch < channels; ++ch) {
+                uint8_t* bytes = codes + (group * channels + ch) * 4;
+                for (size_t k = 0; k < 8 && group * 8 + k < coded; ++k) {
+                    const unsigned nibble = compress(state[ch], sample(1 + group * 8 + k, ch));
+                    bytes[k / 2] |= static_cast<uint8_t>((k & 1) ? nibble << 4 : nibble);
+                }
+            }
+        for (size_t ch = 0; ch < channels; ++ch)
+            m_index[ch] = state[ch].index;
+        return true;
+    }
+
+    ImaLayout m_layout;
+    std::array<int, 2> m_index{};
+};
+
+/// The usual layout: 256 bytes a channel per 11025 Hz (at least 256).
+WaveFormatBlock imaFormat(uint16_t Channels, uint32_t Rate) {
+    if (Channels < 1 || Channels > 2 || Rate < 4000 || Rate > 100000)
+        return {};
+    const uint32_t blockAlign = 256u * Channels * std::max(1u, Rate / 11025);
+    const uint32_t samplesPerBlock = (blockAlign - 4u * Channels) * 8 / (4u * Channels) + 1;
+    const auto spb = static_cast<uint16_t>(samplesPerBlock);
+    return codedFormat(WAVE_FORMAT_IMA_ADPCM, Channels, Rate,
+                       static_cast<uint32_t>(uint64_t{Rate} * blockAlign / samplesPerBlock),
+                       static_cast<uint16_t>(blockAlign), 4, {uint8_t(spb), uint8_t(spb >> 8)});
+}
+
 } // namespace
+
+std::shared_ptr<const AcmDriver> makeImaAdpcmEncoder() {
+    return std::make_shared<PcmEncoderDriver>(
+        WAVE_FORMAT_IMA_ADPCM, [](const WaveFormatBlock& Coded) { return imaLayout(Coded).samplesPerBlock > 0; },
+        imaFormat, [](const WaveFormatBlock& Coded) -> std::unique_ptr<AcmCodec> {
+            return std::make_unique<ImaAdpcmEncoder>(imaLayout(Coded));
+        });
+}
 
 std::shared_ptr<const AcmDriver> makeImaAdpcmDriver() {
     return std::make_shared<PcmDecoderDriver>(

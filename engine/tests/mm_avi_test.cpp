@@ -19,15 +19,6 @@ using namespace engine;
 using namespace avitest;
 namespace fs = std::filesystem;
 
-template <class F> std::string raised(F&& Body) {
-    try {
-        Body();
-    } catch (const EMMAVIError& e) {
-        return e.what();
-    }
-    return "(nothing raised)";
-}
-
 TEST(AviErrors, CodesGiveTheirTextsAndOthersUnknownError) {
     const struct {
         AVIRESULT Code;
@@ -237,11 +228,16 @@ TEST(AviCompressor, StreamsGetTheDefaultOptionsAndTheDialogSeesThem) {
     EXPECT_FALSE(fs::exists(wavetest::scratchDir("avi") / "options.avi"));
 }
 
-TEST(AviCompressor, SoundChoicesStartWithTheSourceAndHoldThePcmFormatsItConvertsTo) {
+TEST(AviCompressor, SoundChoicesStartWithTheSourceAndHoldEveryFormatTheConversionLayerWrites) {
     const WaveFormatBlock source = pcmFormat(16, 2, 44100);
     const std::vector<WaveFormatBlock> choices = AVIAudioFormatChoices(source);
     ASSERT_FALSE(choices.empty());
     EXPECT_FALSE(FormatsDiffer(&choices.front().Format, &source.Format));
+    const auto count = [&](uint16_t Tag, int32_t Channels, int32_t Rate) {
+        return std::count_if(choices.begin(), choices.end(), [&](const WaveFormatBlock& c) {
+            return c.Format.wFormatTag == Tag && c.Format.nChannels == Channels && int32_t(c.Format.nSamplesPerSec) == Rate;
+        });
+    };
     const auto has = [&](int32_t Bits, int32_t Channels, int32_t Rate) {
         const WaveFormatBlock f = pcmFormat(Bits, Channels, Rate);
         return std::count_if(choices.begin(), choices.end(),
@@ -250,7 +246,21 @@ TEST(AviCompressor, SoundChoicesStartWithTheSourceAndHoldThePcmFormatsItConverts
     EXPECT_EQ(has(16, 2, 44100), 1);
     EXPECT_EQ(has(8, 1, 22050), 1);
     EXPECT_EQ(has(16, 1, 48000), 1);
-    EXPECT_EQ(choices.size(), 20u);
+    EXPECT_EQ(std::count_if(choices.begin(), choices.end(),
+                            [](const WaveFormatBlock& c) { return c.Format.wFormatTag == WAVE_FORMAT_PCM; }),
+              20);
+    // Each coded kind at every rate, stereo where it has stereo; GSM is mono.
+    for (const uint16_t tag : {WAVE_FORMAT_IMA_ADPCM, WAVE_FORMAT_ADPCM, WAVE_FORMAT_ALAW, WAVE_FORMAT_MULAW})
+        for (const int32_t rate : {8000, 11025, 22050, 44100, 48000})
+            for (const int32_t channels : {1, 2})
+                EXPECT_EQ(count(tag, channels, rate), 1) << tag << " " << channels << " " << rate;
+    for (const int32_t rate : {8000, 11025, 22050, 44100, 48000}) {
+        EXPECT_EQ(count(WAVE_FORMAT_GSM610, 1, rate), 1) << rate;
+        EXPECT_EQ(count(WAVE_FORMAT_GSM610, 2, rate), 0) << rate;
+    }
+    EXPECT_EQ(choices.size(), 20u + 40u + 5u);
+    for (const WaveFormatBlock& c : choices)
+        EXPECT_TRUE(CanConvert(&source, &c, false) || !FormatsDiffer(&c.Format, &source.Format));
 }
 
 } // namespace
@@ -258,40 +268,103 @@ TEST(AviCompressor, SoundChoicesStartWithTheSourceAndHoldThePcmFormatsItConverts
 namespace {
 using namespace engine;
 
-TEST(AviOptionsModel, OffersFullFramesAndTheSoundFormatsAndAppliesOnlyWhatChanged) {
+TEST(AviOptionsModel, OffersFullFramesAndThePresentCompressorsWithWhatEachTakes) {
     avitest::TOptionsRequest r;
     TAVISaveOptionsModel model(r.Request);
     ASSERT_EQ(model.StreamCount(), 2);
     EXPECT_EQ(model.StreamTitle(0), "Video: Video");
     EXPECT_EQ(model.StreamTitle(1), "Audio: Audio");
-    EXPECT_EQ(model.Compressors(), std::vector<std::string>{"full frames (uncompressed)"});
-    EXPECT_FALSE(model.CompressorTakesRates(0));
+    const std::vector<std::string> names = model.Compressors();
+    const std::vector<TAVIVideoCompressor> present = AVIVideoCompressors();
+    ASSERT_EQ(names.size(), present.size() + 1);
+    EXPECT_EQ(names[0], "full frames (uncompressed)");
+    EXPECT_EQ(model.Compressor(0), 0);
     EXPECT_TRUE(model.ShowKeyFrames());
     EXPECT_TRUE(model.ShowDataRate());
     EXPECT_EQ(model.KeyFrameEvery(0), 7);
     EXPECT_EQ(model.DataRateKB(0), 58);
 
+    // The machine's software encoders: the usual codes of AVI files.
+    const struct {
+        const char* Name;
+        bool KeyFrames, DataRate, Quality;
+    } rows[] = {
+        {"full frames (uncompressed)", false, false, false}, {"Motion JPEG (MJPG)", false, false, true},
+        {"MPEG-4 Part 2 (FMP4)", true, true, true},           {"H.264 (H264)", true, true, true},
+        {"FFV1 lossless (FFV1)", true, false, false},       {"HuffYUV lossless (HFYU)", false, false, false},
+    };
+    for (const auto& row : rows) {
+        const auto at = std::find(names.begin(), names.end(), row.Name);
+        ASSERT_NE(at, names.end()) << row.Name;
+        model.SetCompressor(0, int32_t(at - names.begin()));
+        EXPECT_EQ(model.Compressor(0), int32_t(at - names.begin()));
+        EXPECT_EQ(model.TakesKeyFrames(0), row.KeyFrames) << row.Name;
+        EXPECT_EQ(model.TakesDataRate(0), row.DataRate) << row.Name;
+        EXPECT_EQ(model.TakesQuality(0), row.Quality) << row.Name;
+    }
+    EXPECT_FALSE(model.TakesQuality(1)); // a sound page has no compressor
+
+    // H.264's quality -1 shows its default; only a change replaces the -1.
+    model.SetCompressor(0, int32_t(std::find(names.begin(), names.end(), "H.264 (H264)") - names.begin()));
+    EXPECT_EQ(model.Quality(0), 54);
+    model.SetQuality(0, 54);
+    model.SetDataRateKB(0, 58); // shown unchanged: the bytes stay exact
+    model.SetKeyFrameEvery(0, 0);
+    model.Apply();
+    EXPECT_EQ(r.Video.fccHandler, MakeFOURCC('H', '2', '6', '4'));
+    EXPECT_EQ(r.Video.dwQuality, 0xFFFFFFFFu);
+    EXPECT_EQ(r.Video.dwBytesPerSecond, 60000u);
+    EXPECT_EQ(r.Video.dwKeyFrameEvery, 1u);
+    model.SetQuality(0, 90);
+    model.Apply();
+    EXPECT_EQ(r.Video.dwQuality, 9000u);
+}
+
+TEST(AviOptionsModel, ARecordNamingAnAbsentCompressorKeepsItUntilAnotherIsChosen) {
+    avitest::TOptionsRequest r;
+    r.Video.fccHandler = MakeFOURCC('c', 'v', 'i', 'd');
+    TAVISaveOptionsModel model(r.Request);
+    EXPECT_EQ(model.Compressor(0), -1);
+    EXPECT_FALSE(model.TakesKeyFrames(0));
+    model.Apply();
+    EXPECT_EQ(r.Video.fccHandler, MakeFOURCC('c', 'v', 'i', 'd'));
+    model.SetCompressor(0, 0);
+    model.Apply();
+    EXPECT_EQ(r.Video.fccHandler, 0u);
+}
+
+TEST(AviOptionsModel, SoundFormatsGoByKindAndAttributesAndApplyTheChoice) {
+    avitest::TOptionsRequest r;
+    TAVISaveOptionsModel model(r.Request);
     const std::vector<std::string> names = model.FormatNames(1);
     const std::vector<WaveFormatBlock> choices = AVIAudioFormatChoices(avitest::TOptionsRequest::pcm(16, 2, 44100));
     ASSERT_EQ(names.size(), choices.size());
     EXPECT_EQ(names[0], "PCM, " + GetFormatText(&choices[0].Format));
     EXPECT_EQ(model.FormatIndex(1), 0);
-    const WaveFormatBlock u8 = avitest::TOptionsRequest::pcm(8, 1, 22050);
-    const auto at = std::find_if(choices.begin(), choices.end(),
-                                 [&](const WaveFormatBlock& f) { return !FormatsDiffer(&f.Format, &u8.Format); });
-    ASSERT_NE(at, choices.end());
-    model.SetFormatIndex(1, int32_t(at - choices.begin()));
-    model.SetDataRateKB(0, 58); // shown unchanged: the bytes stay exact
-    model.SetKeyFrameEvery(0, 0);
+    EXPECT_EQ(model.FormatTags(1), (std::vector<std::string>{"PCM", "IMA ADPCM", "Microsoft ADPCM", "CCITT A-Law",
+                                                             "CCITT mu-Law", "GSM 6.10"}));
+    EXPECT_EQ(model.FormatTag(1), 0);
+    EXPECT_EQ(model.Attributes(1).size(), 20u);
+    EXPECT_EQ(model.Attributes(1)[size_t(model.Attribute(1))], "44.100 kHz, 16 Bit, Stereo, 172 KB/s");
+
+    // Another kind keeps the rate and channels where it has them.
+    model.SetFormatTag(1, 1);
+    EXPECT_EQ(model.Attributes(1)[size_t(model.Attribute(1))], "44.100 kHz, 4 Bit, Stereo, 43 KB/s");
+    model.SetFormatTag(1, 5);
+    EXPECT_EQ(model.Attributes(1)[size_t(model.Attribute(1))], "8.000 kHz, 1 Bit, Mono, 2 KB/s");
+    model.SetAttribute(1, 3);
     model.Apply();
-    EXPECT_EQ(r.Video.dwBytesPerSecond, 60000u);
-    EXPECT_EQ(r.Video.dwKeyFrameEvery, 1u);
     const WaveFormatBlock applied = WaveFormatFromBytes(r.Audio.Format);
-    EXPECT_FALSE(FormatsDiffer(&applied.Format, &u8.Format));
+    EXPECT_EQ(applied.Format.wFormatTag, WAVE_FORMAT_GSM610);
+    EXPECT_EQ(applied.Format.nSamplesPerSec, 44100u);
+    EXPECT_EQ(applied.Format.nBlockAlign, 65);
+    ASSERT_EQ(applied.Extra.size(), 2u);
+    EXPECT_EQ(applied.Extra[0] | applied.Extra[1] << 8, 320);
 
     // A record that holds a choice shows it selected next time.
     TAVISaveOptionsModel again(r.Request);
-    EXPECT_EQ(again.FormatIndex(1), int32_t(at - choices.begin()));
+    EXPECT_EQ(again.FormatTag(1), 5);
+    EXPECT_EQ(again.Attribute(1), 3);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -43,64 +44,109 @@ TAVISaveOptionsDialog::TAVISaveOptionsDialog(TAVISaveOptionsRequest& Request, QW
     layout->addWidget(buttons);
 }
 
-QWidget* TAVISaveOptionsDialog::choicePage(int32_t Stream, const char* Name, const QString& Caption,
-                                           const std::vector<std::string>& Items, int32_t Current,
-                                           void (TAVISaveOptionsModel::*Choose)(int32_t, int32_t)) {
+QWidget* TAVISaveOptionsDialog::videoPage(int32_t Stream) {
     auto* page = new QWidget;
     page->setObjectName(QString("page%1").arg(Stream));
     auto* form = new QFormLayout(page);
-    auto* choice = new QComboBox(page);
-    choice->setObjectName(Name);
-    for (const std::string& item : Items)
-        choice->addItem(text(item));
-    choice->setCurrentIndex(Current);
-    connect(choice, &QComboBox::currentIndexChanged, this,
-            [this, Stream, Choose](int Index) { (m_model.*Choose)(Stream, Index); });
-    form->addRow(Caption, choice);
-    return page;
-}
+    auto* compressor = new QComboBox(page);
+    compressor->setObjectName("compressor");
+    for (const std::string& item : m_model.Compressors())
+        compressor->addItem(text(item));
+    if (m_model.Compressor(Stream) < 0)
+        compressor->setPlaceholderText(tr("(not present)"));
+    compressor->setCurrentIndex(m_model.Compressor(Stream));
+    connect(compressor, &QComboBox::currentIndexChanged, this, [this, Stream](int Index) {
+        m_model.SetCompressor(Stream, Index);
+        updateRows(Stream);
+    });
+    form->addRow(tr("Compressor:"), compressor);
 
-QWidget* TAVISaveOptionsDialog::videoPage(int32_t Stream) {
-    QWidget* page = choicePage(Stream, "compressor", tr("Compressor:"), m_model.Compressors(),
-                               m_model.Compressor(Stream), &TAVISaveOptionsModel::SetCompressor);
-    auto* form = static_cast<QFormLayout*>(page->layout());
-
-    // Full frames take neither key frames nor a data rate: the rows show
-    // the record's values greyed, as the system's dialog did.
-    const bool usable = m_model.CompressorTakesRates(Stream);
     if (m_model.ShowKeyFrames())
         addRateRow(page, form, Stream,
                    {"keyFrames", tr("Key frame every"), "keyFrameEvery", tr(" frames"), 1, 32767,
-                    m_model.KeyFramesOn(Stream), m_model.KeyFrameEvery(Stream), usable,
+                    m_model.KeyFramesOn(Stream), m_model.KeyFrameEvery(Stream), &TAVISaveOptionsModel::TakesKeyFrames,
                     &TAVISaveOptionsModel::SetKeyFramesOn, &TAVISaveOptionsModel::SetKeyFrameEvery});
     if (m_model.ShowDataRate())
         addRateRow(page, form, Stream,
                    {"dataRate", tr("Data rate"), "dataRateKB", tr(" KB/sec"), 0, 1 << 20, m_model.DataRateOn(Stream),
-                    m_model.DataRateKB(Stream), usable, &TAVISaveOptionsModel::SetDataRateOn,
-                    &TAVISaveOptionsModel::SetDataRateKB});
+                    m_model.DataRateKB(Stream), &TAVISaveOptionsModel::TakesDataRate,
+                    &TAVISaveOptionsModel::SetDataRateOn, &TAVISaveOptionsModel::SetDataRateKB});
+    addRateRow(page, form, Stream,
+               {nullptr, tr("Quality:"), "quality", tr(" %"), 0, 100, true, m_model.Quality(Stream),
+                &TAVISaveOptionsModel::TakesQuality, nullptr, &TAVISaveOptionsModel::SetQuality,
+                &TAVISaveOptionsModel::Quality});
+    updateRows(Stream);
     return page;
 }
 
 void TAVISaveOptionsDialog::addRateRow(QWidget* Page, QFormLayout* Form, int32_t Stream, const TRateRow& Row) {
-    auto* on = new QCheckBox(Row.Caption, Page);
-    on->setObjectName(Row.Name);
-    on->setChecked(Row.On);
-    on->setEnabled(Row.Usable);
     auto* value = new QSpinBox(Page);
     value->setObjectName(Row.ValueName);
     value->setRange(Row.Minimum, Row.Maximum);
     value->setValue(Row.Value);
     value->setSuffix(Row.Suffix);
-    value->setEnabled(Row.Usable);
-    connect(on, &QCheckBox::toggled, this, [this, Stream, Set = Row.SetOn](bool B) { (m_model.*Set)(Stream, B); });
     connect(value, &QSpinBox::valueChanged, this,
             [this, Stream, Set = Row.SetValue](int V) { (m_model.*Set)(Stream, V); });
-    Form->addRow(on, value);
+    QWidget* on = nullptr;
+    if (Row.Name) {
+        auto* box = new QCheckBox(Row.Caption, Page);
+        box->setObjectName(Row.Name);
+        box->setChecked(Row.On);
+        connect(box, &QCheckBox::toggled, this, [this, Stream, Set = Row.SetOn](bool B) { (m_model.*Set)(Stream, B); });
+        Form->addRow(box, value);
+        on = box;
+    } else {
+        auto* label = new QLabel(Row.Caption, Page);
+        Form->addRow(label, value);
+        on = label;
+    }
+    m_rows.push_back({Stream, on, value, Row.Usable, Row.Shown});
+}
+
+void TAVISaveOptionsDialog::updateRows(int32_t Stream) {
+    // The rows keep the record's values greyed, as the system's dialog did.
+    for (const TRowWidgets& r : m_rows)
+        if (r.Stream == Stream) {
+            const bool usable = (m_model.*r.Usable)(Stream);
+            r.On->setEnabled(usable);
+            r.Value->setEnabled(usable);
+            if (r.Shown) {
+                const QSignalBlocker quiet(r.Value);
+                r.Value->setValue((m_model.*r.Shown)(Stream));
+            }
+        }
 }
 
 QWidget* TAVISaveOptionsDialog::audioPage(int32_t Stream) {
-    return choicePage(Stream, "soundFormat", tr("Format:"), m_model.FormatNames(Stream), m_model.FormatIndex(Stream),
-                      &TAVISaveOptionsModel::SetFormatIndex);
+    auto* page = new QWidget;
+    page->setObjectName(QString("page%1").arg(Stream));
+    auto* form = new QFormLayout(page);
+    auto* tag = new QComboBox(page);
+    tag->setObjectName("formatTag");
+    for (const std::string& item : m_model.FormatTags(Stream))
+        tag->addItem(text(item));
+    tag->setCurrentIndex(m_model.FormatTag(Stream));
+    form->addRow(tr("Format:"), tag);
+    auto* attributes = new QComboBox(page);
+    attributes->setObjectName("attributes");
+    fillAttributes(Stream, attributes);
+    form->addRow(tr("Attributes:"), attributes);
+    connect(tag, &QComboBox::currentIndexChanged, this, [this, Stream, attributes](int Index) {
+        m_model.SetFormatTag(Stream, Index);
+        fillAttributes(Stream, attributes);
+    });
+    connect(attributes, &QComboBox::currentIndexChanged, this,
+            [this, Stream](int Index) { m_model.SetAttribute(Stream, Index); });
+    return page;
+}
+
+void TAVISaveOptionsDialog::fillAttributes(int32_t Stream, QComboBox* Attributes) {
+    // Filling is no choice of the user's.
+    const QSignalBlocker quiet(Attributes);
+    Attributes->clear();
+    for (const std::string& item : m_model.Attributes(Stream))
+        Attributes->addItem(text(item));
+    Attributes->setCurrentIndex(m_model.Attribute(Stream));
 }
 
 void TAVISaveOptionsDialog::accept() {

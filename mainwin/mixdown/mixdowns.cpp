@@ -448,11 +448,13 @@ bool TMixdowns::OpenAviExport() {
     AviTime = 0;
     m_aviSoundBytes = 0;
     m_frames = &m_host.AcquireFrameSource();
-    // The first picture gives the picture stream its format now, so that a
-    // file stopped before its first frame still describes its pictures.
+    // The first picture gives the picture stream its format now (opening
+    // the compressor for its size), so that a file stopped before its first
+    // frame still describes its pictures, and a compressor that cannot
+    // work ends the export before anything is written.
     m_firstFrame = m_frames->FrameAt(m_aviStart);
     if (m_firstFrame)
-        m_videoStream->SetFormat(0, m_firstFrame.get(), int32_t(engine::DIBInfoSize(m_firstFrame.get())));
+        m_videoWriter->Prepare(m_firstFrame.get());
     m_aviActive = true;
     return true;
 }
@@ -465,16 +467,21 @@ void TMixdowns::CloseAviExport() {
     try {
         if (m_audioWriter)
             m_audioWriter->EndWrite();
+        // The pictures a compressor still holds belong to the file.
+        if (m_videoWriter && m_aviStarted)
+            m_videoWriter->EndWrite();
     } catch (const std::exception& e) {
         fail(e.what());
     }
+    // A compressor that failed leaves no file that looks finished.
+    const bool discard = !m_aviStarted || (m_videoWriter && m_videoWriter->CompressorFailed());
     m_audioWriter.reset();
     m_audioStream.reset();
     m_videoWriter.reset();
     m_videoStream.reset();
     m_firstFrame.reset();
     if (m_aviFile.IsOpen()) {
-        if (m_aviStarted) {
+        if (!discard) {
             try {
                 m_aviFile.EndRecord();
                 m_aviFile.CloseFile();

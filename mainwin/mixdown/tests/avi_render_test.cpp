@@ -2,7 +2,8 @@
 // frame source's size and the chosen rate, every frame the picture of its
 // time, the sound equal to the wave mixdown, frames that keep to the sound
 // at any rate, the OpenDML file past a lowered part size, the options
-// dialog's cancel, a stop and a failed write.
+// dialog's cancel, a stop and a failed write; compressed pictures and
+// sound, and compressors that are missing, fail or refuse a picture.
 #include "mainwin/mixdown/tests/mixdown_fixture.h"
 
 #include "engine/tests/avi_fixtures.h"
@@ -217,6 +218,115 @@ TEST_F(AviRenders, AFailedWriteStopsTheRenderWithItsMessage) {
     EXPECT_LT(host->Mixer.Position(), host->Mixer.EndPosition());
     EXPECT_EQ(avitest::decodeErrors(avi), "");
     EXPECT_EQ(avitest::probe(avi, "v:0", "nb_read_frames", true)["nb_read_frames"], "5");
+}
+
+/// The options dialog's choice: a compressor with the record's defaults
+/// and, when given, a sound format of the conversion layer.
+std::function<bool(engine::TAVISaveOptionsRequest&)> choose(const char* Compressor, uint16_t SoundTag = 0) {
+    return [=](engine::TAVISaveOptionsRequest& R) {
+        R.Streams[0].Options->fccHandler = engine::StringToFOURCC(Compressor);
+        if (SoundTag != 0) {
+            const auto choices = engine::AVIAudioFormatChoices(engine::WaveFormatFromBytes(R.Streams[1].StreamFormat));
+            for (const engine::WaveFormatBlock& f : choices)
+                if (f.Format.wFormatTag == SoundTag && f.Format.nChannels == 2 && f.Format.nSamplesPerSec == 44100)
+                    R.Streams[1].Options->Format = engine::WaveFormatToBytes(f);
+        }
+        return true;
+    };
+}
+
+TEST_F(AviRenders, CompressedPicturesAndSoundDecodeToTheShowsPicturesAndItsMixdown) {
+    show::Settings.TcBit16 = true;
+    layShow();
+    Options = choose("MJPG", engine::WAVE_FORMAT_IMA_ADPCM);
+    const fs::path avi = renderAvi("compressed.avi");
+    ASSERT_TRUE(host->Errors.empty()) << host->Errors.front();
+    EXPECT_EQ(host->Done, std::vector<bool>{true});
+    auto v = avitest::probe(avi, "v:0", "codec_name,codec_tag_string,width,height,nb_read_frames", true);
+    EXPECT_EQ(v["codec_name"], "mjpeg");
+    EXPECT_EQ(v["codec_tag_string"], "MJPG");
+    EXPECT_EQ(v["width"], "24");
+    EXPECT_EQ(v["nb_read_frames"], "30");
+    auto a = avitest::probe(avi, "a:0", "codec_name,sample_rate,channels,duration");
+    EXPECT_EQ(a["codec_name"], "adpcm_ima_wav");
+    EXPECT_EQ(a["sample_rate"], "44100");
+    EXPECT_EQ(a["channels"], "2");
+    EXPECT_EQ(avitest::decodeErrors(avi), "");
+    EXPECT_GE(avitest::psnr(picturesAt(host->Frames.Times), avitest::decodePictures(avi)), 30.0);
+
+    // The sound is the wave mixdown through the conversion layer's encoder
+    // and decoder, which ffmpeg decodes alike, sample for sample.
+    host->SaveAnswers.push_back(dir() / "compressed.wav");
+    host->Mixdowns->MergeAllClick();
+    host->WaitForRenders();
+    const std::vector<uint8_t> mix = wavetest::samplesOf(dir() / "compressed.wav");
+    const engine::WaveFormatBlock pcm = avitest::pcmFormat(16, 2, 44100);
+    engine::WaveFormatBlock ima = pcm;
+    ima.Format.wFormatTag = engine::WAVE_FORMAT_IMA_ADPCM;
+    ASSERT_EQ(engine::acm::acmFormatSuggest(pcm, ima, engine::acm::ACM_FORMATSUGGESTF_WFORMATTAG), 0u);
+    const std::vector<uint8_t> expected =
+        avitest::convertedSound(ima, pcm, avitest::convertedSound(pcm, ima, mix));
+    EXPECT_TRUE(avitest::decodeSound(avi, "s16le") == expected);
+    EXPECT_GE(expected.size(), mix.size());
+}
+
+TEST_F(AviRenders, ALosslessCompressorKeepsEveryPictureOfTheShow) {
+    show::Settings.AviRate = 25;
+    layShow();
+    Options = choose("FFV1");
+    const fs::path avi = renderAvi("lossless.avi");
+    ASSERT_TRUE(host->Errors.empty()) << host->Errors.front();
+    auto v = avitest::probe(avi, "v:0", "codec_name,nb_read_frames", true);
+    EXPECT_EQ(v["codec_name"], "ffv1");
+    EXPECT_EQ(v["nb_read_frames"], "150");
+    EXPECT_TRUE(avitest::decodePictures(avi) == picturesAt(host->Frames.Times));
+    EXPECT_TRUE(avitest::decodeSound(avi, "s16le").size() == size_t(6 * 44100 * 4));
+}
+
+struct FailingCompressor {
+    const char* Name;
+    const char* Compressor;
+    int32_t Width;
+    int32_t Height;
+    const char* Error;
+};
+
+class AviFailingCompressors : public AviRenders, public ::testing::WithParamInterface<FailingCompressor> {};
+
+TEST_P(AviFailingCompressors, EndTheExportWithTheAviTextAndLeaveNoFile) {
+    const FailingCompressor c = GetParam();
+    layShow();
+    host->Frames.Width = c.Width;
+    host->Frames.Height = c.Height;
+    Options = choose(c.Compressor);
+    const fs::path avi = renderAvi(c.Name);
+    EXPECT_EQ(host->Errors, std::vector<std::string>{c.Error});
+    EXPECT_FALSE(fs::exists(avi));
+    EXPECT_EQ(host->Starts, 0);
+    EXPECT_EQ(host->FrameHolds, 0);
+    EXPECT_FALSE(host->AviRender());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AviFailingCompressors,
+    ::testing::Values(
+        // Chosen, then gone from the machine: reported, not replaced.
+        FailingCompressor{"Missing", "cvid", 24, 16, "AVI error (80044071): No compressor"},
+        // MPEG-4 takes pictures up to 8191 pixels wide only.
+        FailingCompressor{"Refusing", "FMP4", 8200, 2, "AVI error (80044070): Compressor error"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(AviRenders, APictureTheCompressorRefusesStopsTheRenderAndRemovesTheFile) {
+    host->ShowEndMs = 600000;
+    ResizingFrames frames;
+    host->FrameSourceOverride = &frames;
+    Options = choose("MJPG");
+    const fs::path avi = renderAvi("refused.avi");
+    EXPECT_EQ(host->Errors, std::vector<std::string>{"AVI error (80044075): Can't compress"});
+    EXPECT_EQ(host->Done, std::vector<bool>{false});
+    EXPECT_LT(host->Mixer.Position(), host->Mixer.EndPosition());
+    EXPECT_FALSE(fs::exists(avi));
+    EXPECT_EQ(host->FrameHolds, 0);
 }
 
 } // namespace
