@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -82,6 +83,15 @@ TRect boundsOf(const QWidget& Window) {
     return TRect{Window.x(), Window.y(), Window.x() + Window.width(), Window.y() + Window.height()};
 }
 
+/// A window's smallest outer size: its own smallest size with its frame.
+TMinSize smallestOuter(const QWidget* Window) {
+    if (!Window)
+        return {};
+    const QSize Inner = Window->minimumSize().expandedTo(Window->minimumSizeHint());
+    const QSize Frame = Window->frameGeometry().size() - Window->size();
+    return TMinSize{Inner.width() + Frame.width(), Inner.height() + Frame.height()};
+}
+
 
 } // namespace
 
@@ -117,7 +127,15 @@ int32_t TWindowLayouts::mainHeight() const {
 
 TLayoutScreen TWindowLayouts::layoutScreen() const {
     const QSize Screen = ScreenSize();
-    return TLayoutScreen{Screen.width(), Screen.height(), mainHeight()};
+    TLayoutScreen Measured{Screen.width(), Screen.height(), mainHeight()};
+    if (const QMenuBar* Menu = m_main.findChild<QMenuBar*>()) {
+        const int FrameWidth = m_main.frameGeometry().width() - m_main.width();
+        Measured.MainMinWidth = Menu->sizeHint().width() + FrameWidth;
+        Measured.MenuBottom = Menu->mapToGlobal(QPoint(0, Menu->height())).y() - m_main.frameGeometry().top();
+    }
+    Measured.Minimums.Arranger = smallestOuter(m_arranger);
+    Measured.Minimums.Controller = smallestOuter(m_status);
+    return Measured;
 }
 
 void TWindowLayouts::guarded(const std::function<void()>& Step) {
@@ -133,7 +151,8 @@ void TWindowLayouts::guarded(const std::function<void()>& Step) {
 
 void TWindowLayouts::SetPlacement(int32_t Left, int32_t Top, int32_t Width) {
     const QSize Screen = ScreenSize();
-    const int32_t W = clampTo(Width, 0, Screen.width());
+    // Never narrower than its menu bar (as far as the screen allows).
+    const int32_t W = clampTo(Width, std::min(layoutScreen().MainMinWidth, Screen.width()), Screen.width());
     const int32_t L = clampTo(Left, 0, int64_t(Screen.width()) - W);
     // The height is the tool bar's: fixed.
     const int32_t T = clampTo(Top, 0, int64_t(Screen.height()) - mainHeight());
@@ -328,7 +347,31 @@ void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const 
 }
 
 void TWindowLayouts::applyStored(const TStoredLayout& Layout) {
-    apply(PlanOfStoredLayout(Layout, layoutScreen()), {});
+    // The layout was read held; one this screen cannot hold leaves the
+    // windows as they are.
+    const TLayoutScreen Screen = layoutScreen();
+    const std::optional<TLayoutPlan> Plan = PlanOfStoredLayout(Layout, Screen);
+    if (!Plan)
+        return;
+    apply(*Plan, {});
+    // A window its own smallest size made larger than its stored place
+    // keeps off the menu bar too.
+    const QRect Main = m_main.frameGeometry();
+    const TRect Band = MenuBand(Main.left(), Main.top(), Main.width(), Screen);
+    QWidget* const Windows[] = {m_arranger,
+                                m_status,
+                                m_arranger ? m_arranger->Editing().Editors().MarkerList() : nullptr,
+                                slides::TrayTitleForm,
+                                slides::DiaPultForm,
+                                slides::TrayForm,
+                                slides::VirtualScreen};
+    for (QWidget* Window : Windows)
+        if (isOpen(Window)) {
+            TRect Place = show::toTRect(Window->frameGeometry());
+            if (HoldPlace(Place, {}, Band, Screen.Width, Screen.Height) &&
+                (Place.Left != Window->frameGeometry().left() || Place.Top != Window->frameGeometry().top()))
+                Window->move(Place.Left, Place.Top);
+        }
 }
 
 void TWindowLayouts::ApplyLayout(TLayout Layout) {

@@ -108,7 +108,9 @@ public:
     /// layout V with the lane buttons reset is applied and stored first.
     void LoadLayoutFromRegistry();
     /// The project's layout from its settings file, the standard layout
-    /// when the file holds none.
+    /// when the file holds none or one whose places cannot be held
+    /// (mainwin/window_places.h: the windows measure their smallest sizes
+    /// and the main window its menu bar for it).
     void LoadLayoutFromCfg(const std::filesystem::path& ProjectName);
     /// Throws when the settings file cannot be written.
     void SaveLayoutToCfg(const std::filesystem::path& ProjectName);
