@@ -891,6 +891,19 @@ void TMainModel::PeakButtonClick() {
     m_view.SetOverLamp(false);
 }
 
+bool WaveDialogTakes(const fs::path& File) {
+    engine::PWaveIOInfo Info;
+    if (engine::OpenWaveInfo(Info, File.string(), engine::WaveModeFile) != engine::WaveIOOk)
+        return false;
+    const engine::TWaveFormatEx& F = Info->Format;
+    // The show's rate, or the other one the converter makes it from.
+    const bool Takes = engine::IsPCMRecord(&F, Info->FormatExtra) && F.wBitsPerSample == 16 &&
+                       F.nChannels == 2 && F.nBlockAlign == 4 &&
+                       (F.nSamplesPerSec == 44100 || F.nSamplesPerSec == 48000);
+    engine::FreeWaveInfo(Info);
+    return Takes;
+}
+
 void TMainModel::OpenWaveDialog(std::function<void(const std::string& File)> Done) {
     // A refused wave keeps the dialog open (it is asked again at the same
     // file) until the user picks one the lanes take or cancels.
@@ -902,14 +915,7 @@ void TMainModel::OpenWaveDialog(std::function<void(const std::string& File)> Don
             Done({});
             return;
         }
-        engine::PWaveIOInfo Info;
-        const bool Read = engine::OpenWaveInfo(Info, Name->string(), engine::WaveModeFile) == engine::WaveIOOk;
-        const bool Fits = Read && Info->Format.wFormatTag == engine::WAVE_FORMAT_PCM &&
-                          Info->Format.wBitsPerSample == 16 && Info->Format.nChannels == 2 &&
-                          Info->Format.nSamplesPerSec >= 44100;
-        if (Info)
-            engine::FreeWaveInfo(Info);
-        if (Fits) {
+        if (WaveDialogTakes(*Name)) {
             Done(Name->string());
             return;
         }

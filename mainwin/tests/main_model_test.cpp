@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -496,6 +497,40 @@ TEST_F(MainWindow, TheWaveDialogsOfferWhatTheLanesTakeAndTheSyncOutputMakesRoom)
     Model->SuspendSyncOutput();
     Model->ResumeSyncOutput();
     EXPECT_FALSE(Model->SyncOutput()) << "SYNC output came back without the user's choice";
+}
+
+// The dialog refuses what a lane would not take: a 96 kHz wave (the
+// converter makes the show's rate only from the other show rate) and waves
+// not 16-bit stereo; 16-bit stereo in an extensible record is taken.
+TEST_F(MainWindow, TheWaveDialogTakesWhatTheShowCanPlaceInEveryRecordForm) {
+    ASSERT_TRUE(create());
+    const wavetest::Bytes Silence(4800, 0);
+    const struct {
+        const char* Name;
+        std::function<void(const fs::path&)> Write;
+        bool Taken;
+    } Cases[] = {
+        {"96k.wav", [&](const fs::path& P) { wavetest::writeWave(P, 16, 2, 96000, Silence); }, false},
+        {"22k.wav", [&](const fs::path& P) { wavetest::writeWave(P, 16, 2, 22050, Silence); }, false},
+        {"24bit.wav", [&](const fs::path& P) { wavetest::writeWave(P, 24, 2, 44100, wavetest::Bytes(4806, 0)); }, false},
+        {"extensible44.wav", [&](const fs::path& P) { wavetest::writeExtensibleWave(P, 2, 44100, Silence); }, true},
+        {"extensible48.wav", [&](const fs::path& P) { wavetest::writeExtensibleWave(P, 2, 48000, Silence); }, true},
+        {"extensible96.wav", [&](const fs::path& P) { wavetest::writeExtensibleWave(P, 2, 96000, Silence); }, false},
+        {"extensible mono.wav", [&](const fs::path& P) { wavetest::writeExtensibleWave(P, 1, 44100, Silence); }, false},
+        {"plain48.wav", [&](const fs::path& P) { wavetest::writeWave(P, 16, 2, 48000, Silence); }, true},
+    };
+    for (const auto& C : Cases) {
+        const fs::path File = Home / C.Name;
+        C.Write(File);
+        View.Messages.clear();
+        View.OpenNames = {File, std::nullopt};
+        std::string Chosen = "none";
+        Model->OpenWaveDialog([&](const std::string& Name) { Chosen = Name; });
+        EXPECT_EQ(Chosen, C.Taken ? File.string() : std::string()) << C.Name;
+        EXPECT_EQ(View.Messages, C.Taken ? std::vector<std::string>{}
+                                         : std::vector<std::string>{show::LLStr(115)})
+            << C.Name;
+    }
 }
 
 TEST_F(MainWindow, TheArrangerSavesTheProjectThroughTheMainWindow) {
