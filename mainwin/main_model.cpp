@@ -994,7 +994,7 @@ void TMainModel::FileSaveAs() {
     if (!Name)
         return;
     ProjectFileName = *Name;
-    SaveProject(*Name);
+    writeProject(*Name, false);
     ApplyOptions();
 }
 
@@ -1024,9 +1024,13 @@ void TMainModel::LoadProject(const fs::path& Name) {
     LoadWindowSettings(Name);
     show::Dias.Clear();
     m_files->ResetUserCurves();
+    m_files->NewProject();
+    m_damagedFile.clear();
     TShowFiles::TReadStatus Status = TShowFiles::TReadStatus::Missing;
     if (!ProjectFileName.empty())
         Status = m_files->ReadProject(ProjectFileName);
+    if (Status == TShowFiles::TReadStatus::Damaged)
+        m_damagedFile = ProjectFileName;
     if (Status == TShowFiles::TReadStatus::Refused) {
         // Not a project: a save must never go over it.
         ProjectFileName.clear();
@@ -1077,7 +1081,9 @@ bool TMainModel::AskSaveProject() {
 
 bool TMainModel::SaveProject(const fs::path& Name) {
     assertMainThread();
-    if (!Name.empty())
+    // A project read from a damaged file holds less than the file: the
+    // save dialog asks where it goes rather than write over the file.
+    if (!Name.empty() && Name != m_damagedFile)
         return writeProject(Name, false);
     const std::optional<fs::path> Chosen = m_view.AskSaveName(projectSaveDialog(ProjectFileName));
     if (!Chosen)
@@ -1112,6 +1118,7 @@ bool TMainModel::writeProject(const fs::path& Name, bool AutoSave, fs::path* Wri
         return false;
     }
     if (!AutoSave) {
+        m_damagedFile.clear(); // the project's file now holds the show
         // The copy the automatic save writes is not the project: pictures
         // still used by the project file stay, and so do the lists.
         show::DeletePictureFiles(show::DeletedPictureIDs);

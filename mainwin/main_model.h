@@ -288,8 +288,9 @@ public:
     /// but not those of slides the saved project holds). Cancel, or a save
     /// that failed, gives false.
     bool AskSaveProject();
-    /// Saves under Name (asking for one when empty); the settings file,
-    /// the layout and the window settings beside it; the pictures of the
+    /// Saves under Name (asking for one when empty, or when Name is the
+    /// damaged file the project was read from); the settings file, the
+    /// layout and the window settings beside it; the pictures of the
     /// slides deleted since are deleted. A failed save shows its error and
     /// gives false.
     bool SaveProject(const std::filesystem::path& Name);
@@ -339,6 +340,9 @@ private:
     bool m_created = false;
     bool m_closed = false;
     bool m_loading = false;
+    /// The project file the show was read from when it was damaged: saves
+    /// ask for a name until the project is saved somewhere.
+    std::filesystem::path m_damagedFile;
     bool m_playing = false;
     /// The end the marker list asked for the next live start.
     std::optional<int32_t> m_requestedEnd;

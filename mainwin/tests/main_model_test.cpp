@@ -168,6 +168,41 @@ TEST_F(MainWindow, AProjectTheReaderRefusesLeavesANewUnnamedOne) {
     EXPECT_EQ(Line, "shopping list");
 }
 
+// A project read from a damaged file holds less than the file: saving asks
+// for the name (the dialog starts at the file's own), for every way a save
+// comes, until the project has been saved.
+TEST_F(MainWindow, ADamagedProjectIsNotSavedOverItsFileWithoutAsking) {
+    const fs::path Project = Home / "shows" / "damaged.kl5";
+    fs::create_directories(Project.parent_path());
+    std::ofstream(Project) << "KALEON Data-File\ndamaged\n";
+    ASSERT_TRUE(create({Project.string()}));
+    ASSERT_EQ(Model->ProjectFileName, Project);
+
+    View.SaveNames = {std::nullopt, std::nullopt, std::nullopt};
+    EXPECT_FALSE(Model->SaveProject(Model->ProjectFileName)) << "Save";
+    EXPECT_FALSE(Model->SaveProjectFile()) << "the tray window's save";
+    Model->SetProjectModified();
+    View.Answers = {TAnswer::Yes};
+    EXPECT_FALSE(Model->AskSaveProject()) << "the question before leaving";
+    EXPECT_TRUE(Files.Writes.empty());
+    ASSERT_EQ(View.SaveDialogs.size(), 3u);
+    EXPECT_EQ(View.SaveDialogs[0].InitialName, Project);
+
+    // The user chooses the file itself: that was asking.
+    View.SaveNames = {Project};
+    EXPECT_TRUE(Model->SaveProject(Model->ProjectFileName));
+    EXPECT_EQ(Files.Writes, std::vector<std::string>{Project.string()});
+    EXPECT_TRUE(Model->SaveProject(Model->ProjectFileName)) << "saved: the next save asks nothing";
+    EXPECT_EQ(View.SaveDialogs.size(), 4u);
+
+    // Another project read whole saves without asking.
+    const fs::path Whole = projectFile(Home / "shows" / "whole.kl5");
+    Model->LoadProject(Whole);
+    EXPECT_TRUE(Model->SaveProject(Model->ProjectFileName));
+    EXPECT_EQ(View.SaveDialogs.size(), 4u);
+    EXPECT_EQ(Files.NewProjects, 2) << "every opening forgets what the last read kept";
+}
+
 // --- Playback and its stops ------------------------------------------------------
 
 TEST_F(MainWindow, ClosingWhilePlayingStopsPlaybackFirst) {
