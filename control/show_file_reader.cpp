@@ -361,7 +361,8 @@ private:
         losses.SlideCues.Read = m_cuesRead;
         losses.AuxCues.Read = m_auxRead;
         std::vector<std::string> said;
-        if (losses.any())
+        // Kept records read again were told of when their file was read.
+        if (losses.any() && m_mode != TReadMode::Audio)
             said.push_back(ShowFileLossText(m_name, losses, whole()));
         if (m_result.SampleErrors > 0)
             said.push_back(std::to_string(m_result.SampleErrors) + " " + show::LLStr(268));
@@ -494,9 +495,12 @@ private:
     void endSample(bool InMs) {
         const std::string& line = m_records.back();
         bool placed = false;
-        const bool opened = m_sample != nullptr;
-        guardedSample([&] { placed = volume(line, InMs); });
-        if (opened && !placed)
+        try {
+            placed = volume(line, InMs);
+        } catch (const std::exception&) {
+            placed = false;
+        }
+        if (m_sample && !placed)
             ++m_result.SampleErrors; // a sample that fits nowhere is not loaded either
         if (placed) {
             m_changed = true;
