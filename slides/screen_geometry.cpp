@@ -54,6 +54,15 @@ TScreenSizeLimits ScreenSizeLimits(int32_t RealSizeX, int32_t RealSizeY, int32_t
             {held(std::min(Metrics.F + 3 * x + 2, W)), held(std::min(Metrics.C + 3 * y + 2, H))}};
 }
 
+engine::TRect HoldOnDesktop(const engine::TRect& Outer, const TScreenSizeLimits& Limits,
+                            const TScreenMetrics& Metrics) {
+    const int64_t width = std::max<int64_t>(int64_t(Outer.Right) - Outer.Left, Limits.MinTrack.X);
+    const int64_t height = std::max<int64_t>(int64_t(Outer.Bottom) - Outer.Top, Limits.MinTrack.Y);
+    const int64_t left = std::clamp<int64_t>(Outer.Left, 0, std::max<int64_t>(Metrics.DesktopWidth - width, 0));
+    const int64_t top = std::clamp<int64_t>(Outer.Top, 0, std::max<int64_t>(Metrics.DesktopHeight - height, 0));
+    return {held(left), held(top), held(left + width), held(top + height)};
+}
+
 engine::TRect KeepAspect(const engine::TRect& Dragged, TSizingEdge Edge, int32_t RealSizeX,
                          int32_t RealSizeY, int32_t F, int32_t C) {
     const int32_t realX = std::max(RealSizeX, 1), realY = std::max(RealSizeY, 1);

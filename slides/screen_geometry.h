@@ -47,6 +47,13 @@ struct TScreenSizeLimits {
 TScreenSizeLimits ScreenSizeLimits(int32_t RealSizeX, int32_t RealSizeY, int32_t PicMixScale,
                                    const TScreenMetrics& Metrics);
 
+/// The window's outer rectangle as it may stand: at least the smallest drag
+/// size (which its window enforces), then moved onto the desktop, its
+/// top-left corner first. Every placing of the window goes through it, also
+/// one that follows a drag or a late report of the window system's.
+engine::TRect HoldOnDesktop(const engine::TRect& Outer, const TScreenSizeLimits& Limits,
+                            const TScreenMetrics& Metrics);
+
 /// The side or corner a user drags.
 enum class TSizingEdge { Left, Right, Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight };
 

@@ -22,6 +22,18 @@ TEST(ScreenGeometry, PicMixScaleTwoDragsBetweenOneAndThreeTimesThePictureArea) {
     EXPECT_EQ(limits.MaxSize, (engine::TPoint{1600, 1200}));
 }
 
+// A placing after a drag (or after a late report of the window system's,
+// which looks like one) keeps the window its smallest size and on the desktop.
+TEST(ScreenGeometry, EveryPlacingIsHeldOnTheDesktopAtItsSmallestSizeOrMore) {
+    const TScreenMetrics desktop{8, 31, 1600, 1000};
+    const TScreenSizeLimits limits = ScreenSizeLimits(1794, 1087, 1, desktop);
+    EXPECT_EQ(HoldOnDesktop({715, 30, 715 + 214, 30 + 157}, limits, desktop), (TRect{0, 0, 1600, 1000}));
+    const TScreenSizeLimits small = ScreenSizeLimits(192, 128, 1, desktop);
+    EXPECT_EQ(HoldOnDesktop({1500, 950, 1500 + 300, 950 + 200}, small, desktop),
+              (TRect{1300, 800, 1600, 1000}));
+    EXPECT_EQ(HoldOnDesktop({-40, -3, 10, 20}, small, desktop), (TRect{0, 0, 8 + 194, 31 + 130}));
+}
+
 TEST(ScreenGeometry, DragSizesOfAPictureAreaLargerThanTheDesktopStayOnIt) {
     const TScreenSizeLimits limits = ScreenSizeLimits(900, 560, 2, {8, 31, 1600, 1000});
     EXPECT_EQ(limits.MinTrack, (engine::TPoint{1600, 1000}));
