@@ -40,6 +40,27 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
+#include <string>
+
+namespace mainwin {
+// Found by argument-dependent lookup when a comparison fails.
+inline void PrintTo(const TStoredLayout& L, std::ostream* Os) {
+    const auto rect = [](const TRect& R) {
+        return std::to_string(R.Left) + "," + std::to_string(R.Top) + "-" + std::to_string(R.Right) + "," +
+               std::to_string(R.Bottom);
+    };
+    *Os << "main " << L.MainLeft << "," << L.MainTop << " w" << L.MainWidth << "; markers " << rect(L.MarkerListRect)
+        << (L.MarkerListVisible ? "+" : "-") << "; titles " << rect(L.TitleEditorRect)
+        << (L.TitleEditorVisible ? "+" : "-") << "; controller " << L.Controller.Left << "," << L.Controller.Top
+        << " " << L.Controller.Width << "x" << L.Controller.Height << (L.Controller.Valid ? "" : " (none)")
+        << "; cutter " << rect(L.CutterWindowRect) << "; arranger " << L.Arranger.Left << "," << L.Arranger.Top
+        << " w" << L.Arranger.Width << " lanes " << L.Arranger.Lanes << "; tray " << L.TrayLeft << "," << L.TrayTop
+        << " w" << L.TrayWidth << " rows " << L.TrayRows << (L.TrayVisible ? "+" : "-") << "; table "
+        << rect(L.LightTableRect) << (L.LightTableVisible ? "+" : "-") << "; screen " << L.VirtualScreenLeft << ","
+        << L.VirtualScreenTop << (L.VirtualScreenVisible ? "+" : "-");
+}
+} // namespace mainwin
 
 namespace {
 

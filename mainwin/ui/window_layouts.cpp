@@ -24,7 +24,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -95,9 +97,42 @@ TMinSize smallestOuter(const QWidget* Window) {
 
 } // namespace
 
+namespace {
+
+/// Calls back on every move and resize of the window it watches.
+class TGeometryWatch : public QObject {
+public:
+    TGeometryWatch(QWidget& Window, std::function<void()> Changed) : m_changed(std::move(Changed)) {
+        Window.installEventFilter(this);
+    }
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Move || Event->type() == QEvent::Resize)
+            m_changed();
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    std::function<void()> m_changed;
+};
+
+} // namespace
+
 TWindowLayouts::TWindowLayouts(TMainModel& Model, QWidget& MainWindow, TSlideTools& Tools,
                                std::function<void(const std::string&)> ShowError)
-    : m_model(Model), m_main(MainWindow), m_tools(Tools), m_showError(std::move(ShowError)) {}
+    : m_model(Model), m_main(MainWindow), m_tools(Tools), m_showError(std::move(ShowError)) {
+    m_framedWatch = std::make_unique<TGeometryWatch>(m_main, [this] {
+        if (m_framePending && mainFramed()) {
+            m_framePending = false;
+            keepOffMenuBar();
+        }
+    });
+}
+
+TWindowLayouts::~TWindowLayouts() = default;
+
+bool TWindowLayouts::mainFramed() const {
+    return m_main.geometry().top() > m_main.frameGeometry().top();
+}
 
 void TWindowLayouts::Attach(arranger::TArrangerForm& Arranger, QWidget& StatusWindow) {
     m_arranger = &Arranger;
@@ -131,7 +166,12 @@ TLayoutScreen TWindowLayouts::layoutScreen() const {
     if (const QMenuBar* Menu = m_main.findChild<QMenuBar*>()) {
         const int FrameWidth = m_main.frameGeometry().width() - m_main.width();
         Measured.MainMinWidth = Menu->sizeHint().width() + FrameWidth;
-        Measured.MenuBottom = Menu->mapToGlobal(QPoint(0, Menu->height())).y() - m_main.frameGeometry().top();
+        // From the frame's top to the menu bar's bottom. A main window the
+        // window manager has not framed yet has no title bar here: once it
+        // has one, the windows are held off the menu bar again.
+        const int TitleHeight = m_main.geometry().top() - m_main.frameGeometry().top();
+        const int MenuHeight = Menu->isVisible() ? Menu->height() : Menu->sizeHint().height();
+        Measured.MenuBottom = TitleHeight + Menu->mapTo(&m_main, QPoint(0, 0)).y() + MenuHeight;
     }
     Measured.Minimums.Arranger = smallestOuter(m_arranger);
     Measured.Minimums.Controller = smallestOuter(m_status);
@@ -354,12 +394,27 @@ void TWindowLayouts::applyStored(const TStoredLayout& Layout) {
     if (!Plan)
         return;
     apply(*Plan, {});
-    // A window its own smallest size made larger than its stored place
-    // keeps off the menu bar too.
+    keepOffMenuBar();
+    // Framed later (as the program starts), the main window's menu bar
+    // moves down by its title bar.
+    m_framePending = !mainFramed();
+}
+
+void TWindowLayouts::keepOffMenuBar() {
+    const TLayoutScreen Screen = layoutScreen();
     const QRect Main = m_main.frameGeometry();
     const TRect Band = MenuBand(Main.left(), Main.top(), Main.width(), Screen);
-    QWidget* const Windows[] = {m_arranger,
-                                m_status,
+    // The arranger grows down to the screen's bottom: below the menu bar it
+    // shows the lanes that fit there.
+    if (isOpen(m_arranger)) {
+        const QRect Frame = m_arranger->frameGeometry();
+        if (Frame.left() < Band.Right && Frame.right() >= Band.Left && Frame.top() < Band.Bottom)
+            m_arranger->PlaceWindow(Frame.left(), Band.Bottom, Frame.width(),
+                                    m_arranger->LanesForHeight(Frame.height() - (Band.Bottom - Frame.top())));
+    }
+    // A window its own smallest size made larger than its stored place
+    // keeps off the menu bar too.
+    QWidget* const Windows[] = {m_status,
                                 m_arranger ? m_arranger->Editing().Editors().MarkerList() : nullptr,
                                 slides::TrayTitleForm,
                                 slides::DiaPultForm,
@@ -368,13 +423,20 @@ void TWindowLayouts::applyStored(const TStoredLayout& Layout) {
     for (QWidget* Window : Windows)
         if (isOpen(Window)) {
             TRect Place = show::toTRect(Window->frameGeometry());
-            if (HoldPlace(Place, {}, Band, Screen.Width, Screen.Height) &&
-                (Place.Left != Window->frameGeometry().left() || Place.Top != Window->frameGeometry().top()))
+            if (!HoldPlace(Place, {}, Band, Screen.Width, Screen.Height) ||
+                (Place.Left == Window->frameGeometry().left() && Place.Top == Window->frameGeometry().top()))
+                continue;
+            // The frame's place, also for a window not framed yet (a plain
+            // move would place its inside there, its title bar above).
+            if (QWindow* const Handle = Window->windowHandle())
+                Handle->setFramePosition(QPoint(Place.Left, Place.Top));
+            else
                 Window->move(Place.Left, Place.Top);
         }
 }
 
 void TWindowLayouts::ApplyLayout(TLayout Layout) {
+    m_framePending = false; // the fixed layouts place windows over the tool bar as they mean to
     m_model.SetProjectModified();
     const QSize Screen = ScreenSize();
     // The main window first: the others go below its height.
