@@ -2,6 +2,7 @@
 
 #include "cdcopy/cd_copy_settings.h"
 #include "cdcopy/cd_copy_texts.h"
+#include "cdcopy/cd_drive_nodes.h"
 
 #include "show/language_texts.h"
 
@@ -75,7 +76,9 @@ TCDCopyModel::TCDCopyModel(TCDCopyHost& Host) : m_host(Host) {
     for (std::size_t i = 0; i < m_reader->Devices().size(); ++i) {
         m_reader->SetListedDeviceType(static_cast<int32_t>(i), CDDeviceTypeFromOrdinal(stored.DeviceTypes[i]));
         const TMMCDDevice& d = m_reader->Devices()[i];
-        m_driveLines.push_back(CDDriveLine(d.Letter, d.Name));
+        // A disc image that could not be read says why beside its drive;
+        // the status only knows "No disc".
+        m_driveLines.push_back(CDDriveLine(d.Letter, d.Name, CDDriveNodes().emptyReason(d.Letter)));
     }
     // A stored drive past the list means the last drive; with no drive at
     // all nothing is chosen, and the stored choice stays for later.

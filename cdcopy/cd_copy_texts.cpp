@@ -33,8 +33,11 @@ std::string CDTrackLine(const TCDTrack& Track) {
            "\t" + size + " MB";
 }
 
-std::string CDDriveLine(const std::string& Letter, const std::string& Name) {
-    return "<" + Letter + ":>  " + Name;
+std::string CDDriveLine(const std::string& Letter, const std::string& Name, const std::string& EmptyReason) {
+    std::string line = "<" + Letter + ":>  " + Name;
+    if (!EmptyReason.empty())
+        line += " - " + EmptyReason;
+    return line;
 }
 
 } // namespace cdcopy

@@ -14,8 +14,11 @@ std::string CDTimeText(uint32_t Msf, bool Frames);
 /// frames, and the size in units of 1024 * 1024 bytes with two decimals and
 /// the user's decimal separator.
 std::string CDTrackLine(const TCDTrack& Track);
-/// "<letter:>  name", the drive's line in the drive list.
-std::string CDDriveLine(const std::string& Letter, const std::string& Name);
+/// "<letter:>  name", the drive's line in the drive list; with a reason
+/// why the drive holds no disc (an image that could not be read),
+/// "<letter:>  name - reason".
+std::string CDDriveLine(const std::string& Letter, const std::string& Name,
+                        const std::string& EmptyReason = {});
 
 } // namespace cdcopy
 

@@ -32,6 +32,15 @@ std::unique_ptr<platform::CdDevice> TCDDriveList::open(const std::string& Name, 
     return nullptr;
 }
 
+std::string TCDDriveList::emptyReason(const std::string& Name) {
+    for (platform::CdDeviceNodes* part : m_parts) {
+        for (const std::string& n : part->list())
+            if (n == Name)
+                return part->emptyReason(Name);
+    }
+    return {};
+}
+
 platform::CdDeviceNodes& CDDriveNodes() {
     if (platform::CdDeviceNodes* nodes = g_override.load())
         return *nodes;

@@ -14,6 +14,7 @@ public:
     explicit TCDDriveList(std::vector<platform::CdDeviceNodes*> Parts) : m_parts(std::move(Parts)) {}
     std::vector<std::string> list() override;
     std::unique_ptr<platform::CdDevice> open(const std::string& Name, int& Error) override;
+    std::string emptyReason(const std::string& Name) override;
 
 private:
     std::vector<platform::CdDeviceNodes*> m_parts;

@@ -43,8 +43,11 @@ TMemTransfer::~TMemTransfer() {
 // ------------------------------------------------------------- directory
 
 bool TMemTransfer::ReadDirectory() {
+    m_linkFailureShown = false;
     m_link.SetOnline(true);
     if (!m_link.Online()) {
+        // The link has shown "COM n: " with text 147.
+        m_linkFailureShown = true;
         giveUpLink();
         return false;
     }
@@ -70,6 +73,8 @@ bool TMemTransfer::ReadDirectory() {
     }
     m_link.SetPortReadByDialog(false);
     if (!directory) {
+        // A line that broke meanwhile took the link offline and said so.
+        m_linkFailureShown = !m_link.Online();
         giveUpLink();
         return false;
     }

@@ -54,43 +54,85 @@ public:
 /// The file a save writes: Name with ".kl5" (whole show) or ".kb5" (block).
 std::filesystem::path ShowFileNameFor(const std::filesystem::path& Name, bool WholeShow);
 
+struct TUnloadedSamples;
+
 /// WriteShowFile: writes the whole show (WholeShow) or the selected items
 /// as ShowFileNameFor(Name, WholeShow); the file that had that name becomes
-/// its ".bak". A block save counts the slides its selected cues show
-/// first (CountSlideUse). Returns the name written: for a version-4 name
-/// (".kl4") the ".kl5" beside it, which becomes the project's name; the
-/// ".kl4" is never renamed or deleted. A whole-show save clears the
-/// document's modified flag; a block save leaves it. Raises EShowFileError.
+/// its ".bak". A whole show also writes back the records of the samples
+/// Unloaded holds, as they were read. A block save counts the slides its
+/// selected cues show first (CountSlideUse). Returns the name written: for
+/// a version-4 name (".kl4") the ".kl5" beside it, which becomes the
+/// project's name; the ".kl4" is never renamed or deleted. A whole-show
+/// save clears the document's modified flag; a block save leaves it.
+/// Raises EShowFileError.
 std::filesystem::path WriteShowFile(arranger::TShowDocument& Doc, const std::filesystem::path& Name,
-                                    bool WholeShow);
+                                    bool WholeShow, const TUnloadedSamples* Unloaded = nullptr);
 
 /// How a read went.
 enum class TShowFileStatus {
-    Read,         ///< the file was read (see SampleErrors for waves not loaded)
+    Read,         ///< the file was read (see SampleErrors and Losses for what it lacked)
     Missing,      ///< no file of the name: nothing happened
     NotAShowFile, ///< not a project or block file: nothing read; NoShowFileText was shown
     Unreadable,   ///< the file could not be opened: nothing read; the reason was shown
-    Rewritten,    ///< ReadShowAudio: the file is no longer the one the records came from
 };
 
-/// The sample records of a project file whose wave could not be found or
-/// opened: their numbers in the file (0 = the first "WAVE=" line) and the
-/// file's first line, which names that saving of the file.
+/// The samples of a project file that are not in the show: their wave was
+/// not found or not opened, or they fit on no lane. Each is the plain lines
+/// of its records as they were read, from its "WAVE=" line to its volume
+/// record. A project save writes them back unchanged, so a show opened
+/// without its waves keeps every placement; ReadShowAudio loads those whose
+/// wave is found later.
 struct TUnloadedSamples {
-    std::string FileStamp;
-    std::vector<int32_t> Records;
-    bool empty() const { return Records.empty(); }
+    std::vector<std::vector<std::string>> Samples;
+    bool empty() const { return Samples.empty(); }
+    int32_t size() const { return int32_t(Samples.size()); }
 };
+
+/// What a read could not take from a damaged or cut-short file.
+struct TShowFileLosses {
+    /// One kind of element: how many the file's header counts (whole-show
+    /// reads; -1 when not known) and how many came into the show (samples:
+    /// or were kept as TUnloadedSamples).
+    struct TCount {
+        int32_t Expected = -1;
+        int32_t Read = 0;
+        int32_t Missing() const { return Expected > Read ? Expected - Read : 0; }
+    };
+    TCount Samples;
+    TCount SlideCues;
+    TCount AuxCues;
+    /// Lines that did not decipher or parse, and records whose numbers
+    /// (lane, tray, slot, place, curve, the order of a cue's times) are
+    /// impossible: each skipped.
+    int32_t DamagedLines = 0;
+    /// The file stops before its last line ("EAUD"): it was cut short.
+    bool EndMissing = false;
+
+    bool any() const {
+        return DamagedLines > 0 || EndMissing || Samples.Missing() > 0 || SlideCues.Missing() > 0 ||
+               AuxCues.Missing() > 0;
+    }
+};
+
+/// What the user is told of a damaged file: which file, how many elements
+/// of each kind are missing, how many lines could not be read, whether it
+/// ends early; for a project also that saving will not go over it.
+std::string ShowFileLossText(const std::filesystem::path& Name, const TShowFileLosses& Losses,
+                             bool WholeShow);
 
 struct TShowFileReadResult {
     TShowFileStatus Status = TShowFileStatus::Missing;
     /// Samples not loaded: wave files not found or not opened, samples
-    /// that fit on no lane, faults inside sample records. Shown once as
-    /// "%d %s" with language text 268 when not 0.
+    /// that fit on no lane, faults inside sample records. Shown as "%d %s"
+    /// with language text 268 when not 0.
     int32_t SampleErrors = 0;
-    /// The samples whose wave was not found or opened (whole-show reads);
-    /// ReadShowAudio takes them once the wave folders change.
+    /// The samples kept as read because they could not be loaded (whole-show
+    /// reads and ReadShowAudio).
     TUnloadedSamples Unloaded;
+    /// What the file lacked; shown (ShowFileLossText) when any. The reader
+    /// shows at most one message: this text and the text 268 line together.
+    TShowFileLosses Losses;
+    bool Damaged() const { return Losses.any(); }
 };
 
 /// ReadShowFile: reads a project into the document (WholeShow, OffsetMs 0)
@@ -98,10 +140,12 @@ struct TShowFileReadResult {
 /// OffsetMs and the items arrive selected; the block's markers are
 /// skipped). The document is not emptied first (the caller clears it for
 /// a project). A whole-show read sets the modified flag when samples were
-/// not loaded and clears it otherwise; a block insert sets it when it
-/// changed anything. NotAShowFile and Unreadable change nothing and show a
-/// message: the caller must not keep the file's name as its project, so a
-/// wrong file is never saved over.
+/// not loaded or the file was damaged and clears it otherwise; a block
+/// insert sets it when it changed anything. NotAShowFile and Unreadable
+/// change nothing and show a message: the caller must not keep the file's
+/// name as its project, so a wrong file is never saved over. A damaged
+/// file (see TShowFileLosses) is read as far as it goes and reported: the
+/// caller must not save over it without asking.
 TShowFileReadResult ReadShowFile(arranger::TShowDocument& Doc, const std::filesystem::path& Name,
                                  bool WholeShow, int32_t OffsetMs);
 
@@ -116,11 +160,11 @@ int32_t ReadBlockStart(const std::filesystem::path& Name);
 int32_t BlockInsertOffset(const arranger::TShowDocument& Doc, const std::filesystem::path& Name,
                           bool AtLocator);
 
-/// ReadShowAudio: reads again, from the project file they came from, only
-/// the samples Unloaded names (after the wave folders changed), each onto
-/// its own lane. Nothing is read when the file was saved since (Rewritten).
-/// The result's Unloaded names those still not loaded. Sets the modified
-/// flag when samples could not be loaded; never clears it.
+/// ReadShowAudio: reads the samples Unloaded holds again (after the wave
+/// folders changed), each onto its own lane; Name is the project file they
+/// belong to (relative wave paths and the project's folder count from it),
+/// which is not read. The result's Unloaded holds those still not loaded.
+/// Sets the modified flag when samples could not be loaded; never clears it.
 TShowFileReadResult ReadShowAudio(arranger::TShowDocument& Doc, const std::filesystem::path& Name,
                                   const TUnloadedSamples& Unloaded);
 

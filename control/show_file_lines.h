@@ -5,6 +5,7 @@
 // lines so that its changes reach the records.
 
 #include "arranger/show_document.h"
+#include "control/show_file.h"
 #include "show/des.h"
 
 #include <string>
@@ -13,10 +14,11 @@
 
 namespace control {
 
-/// Every line after line 1 that WriteShowFile writes for the document, in
-/// order, not enciphered. A block (WholeShow false) counts the slides'
-/// uses first (CountSlideUse).
-std::vector<std::string> ShowFilePlainLines(arranger::TShowDocument& Doc, bool WholeShow);
+/// Every line after line 1 that WriteShowFile writes for the document (and
+/// the unloaded samples of a whole show), in order, not enciphered. A block
+/// (WholeShow false) counts the slides' uses first (CountSlideUse).
+std::vector<std::string> ShowFilePlainLines(arranger::TShowDocument& Doc, bool WholeShow,
+                                            const TUnloadedSamples* Unloaded = nullptr);
 
 /// The file text: line 1 from the register's start value, then every line
 /// enciphered, the key derived again after "EAUX", "EDIA" and "EAUD" as the

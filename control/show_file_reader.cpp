@@ -17,7 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
+#include <functional>
 #include <sys/stat.h>
 
 namespace control {
@@ -97,6 +97,29 @@ uint32_t newSlideID(const show::TDias& Store) {
             return id;
 }
 
+/// A line as the writer makes it: an even number of hexadecimal digits.
+/// Any other deciphers into bytes the file never held.
+bool deciphers(std::string_view Hex) {
+    return Hex.size() % 2 == 0 && std::all_of(Hex.begin(), Hex.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+           });
+}
+
+/// The number after Key on a header line ("AUDIOEVENTS=12"); -1 when the
+/// line is not that one or its number is no plain count.
+int32_t headerCount(std::string_view Line, std::string_view Key) {
+    if (!Line.starts_with(Key))
+        return -1;
+    const std::string_view digits = Line.substr(Key.size());
+    if (digits.empty() || digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
+    return int32_t(std::strtol(std::string(digits).c_str(), nullptr, 10));
+}
+
+constexpr std::string_view HeaderKeys[] = {"VersionID=", "KaleonID", "AUDIOEVENTS=", "SLIDEEVENTS=",
+                                           "MEDIAEVENTS="};
+
 /// The file's opening lines: line 1 (the register), the signature, the
 /// header up to "AUXLINES=".
 struct TOpenedFile {
@@ -107,6 +130,20 @@ struct TOpenedFile {
     std::string FirstLine;
     /// The lines AUXLINES announces, read and deciphered (MIMA first).
     std::vector<std::string> AuxLines;
+    /// The header's counts of samples, slide cues and aux cues (-1: none).
+    int32_t Samples = -1, SlideCues = -1, AuxCues = -1;
+    /// Header and aux lines that did not decipher or are no such line.
+    int32_t DamagedLines = 0;
+
+    /// The next line deciphered; Whole false when it did not decipher
+    /// (it is deciphered all the same: the register chains on through it).
+    std::optional<std::string> Next(bool& Whole) {
+        std::optional<std::string> line = Reader->Next();
+        Whole = line && deciphers(*line);
+        if (line)
+            *line = Cipher.DecipherLine(*line);
+        return line;
+    }
 };
 
 void open(const fs::path& Name, TOpenedFile& File, bool Report) {
@@ -153,19 +190,84 @@ void open(const fs::path& Name, TOpenedFile& File, bool Report) {
     // The header runs to "AUXLINES=", which counts the lines before the
     // records (read by their count, not a fixed number of header lines).
     int64_t auxLines = 0;
-    while (std::optional<std::string> line = ReadCryptLine(*File.Reader, File.Cipher))
+    bool whole = true;
+    while (std::optional<std::string> line = File.Next(whole)) {
         if (line->starts_with(AuxLinesKey)) {
             auxLines = std::strtoll(line->c_str() + AuxLinesKey.size(), nullptr, 10);
             break;
         }
+        File.Samples = std::max(File.Samples, headerCount(*line, "AUDIOEVENTS="));
+        File.SlideCues = std::max(File.SlideCues, headerCount(*line, "SLIDEEVENTS="));
+        File.AuxCues = std::max(File.AuxCues, headerCount(*line, "MEDIAEVENTS="));
+        if (!whole || std::none_of(std::begin(HeaderKeys), std::end(HeaderKeys),
+                                   [&](std::string_view Key) { return line->starts_with(Key); }))
+            ++File.DamagedLines;
+    }
     for (int64_t i = 0; i < auxLines; ++i) {
-        std::optional<std::string> line = ReadCryptLine(*File.Reader, File.Cipher);
+        std::optional<std::string> line = File.Next(whole);
         if (!line)
             break;
+        // The lines after MIMA are fillers: anything else is a record a
+        // damaged count would skip.
+        if (!whole || (i > 0 && *line != FillerLine))
+            ++File.DamagedLines;
         if (File.AuxLines.size() < std::size_t(AuxLineCount))
             File.AuxLines.push_back(std::move(*line));
     }
     File.Status = TShowFileStatus::Read;
+}
+
+/// The fixed length of a record with a known tag, before its texts and
+/// pairs; 0 for a tag the files do not hold.
+int32_t recordLength(uint32_t Tag) {
+    switch (Tag) {
+    case TagMARK: return MarkLength;
+    case TagATRA:
+    case TagDTRA: return LaneRecordLength;
+    case TagENVP: return EnvpLength;
+    case TagENVT: return 6;
+    case TagFTIT:
+    case TagRULT: return SlideRecordLength;
+    case TagDTIT: return 12;
+    case TagETIT:
+    case TagQULT: return 14;
+    case TagXTIT:
+    case TagXULT: return 9;
+    case TagAUXE: return AuxeLength;
+    case TagCue: return CueLength;
+    case TagSample: return SampleLength;
+    case TagCUTT:
+    case TagVOLQ:
+    case TagVOLP: return PairListHead + 1;
+    case TagWAVE:
+    case TagName:
+    case TagComment: return 5; // the tag and "="
+    case TagEAUX:
+    case TagEDIA:
+    case TagEAUD: return 4;
+    default: return 0;
+    }
+}
+
+/// A pair list holds exactly the pairs its count says and its closing byte.
+bool wholePairList(std::string_view Line) {
+    const int64_t count = GetBE32(Line, 5);
+    return count >= 0 && int64_t(Line.size()) == PairListHead + 1 + 8 * count;
+}
+
+std::string countOf(int32_t Count, const char* One, const char* Many) {
+    return std::to_string(Count) + " " + (Count == 1 ? One : Many);
+}
+
+/// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& Parts) {
+    std::string text;
+    for (std::size_t i = 0; i < Parts.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == Parts.size() ? " and " : ", ";
+        text += Parts[i];
+    }
+    return text;
 }
 
 enum class TReadMode { WholeShow, Block, Audio };
@@ -191,8 +293,8 @@ private:
 class TShowFileReader {
 public:
     TShowFileReader(arranger::TShowDocument& Doc, const fs::path& Name, TReadMode Mode,
-                    int32_t Offset, const TUnloadedSamples* Only)
-        : m_doc(Doc), m_name(Name), m_mode(Mode), m_offset(Offset), m_only(Only) {}
+                    int32_t Offset)
+        : m_doc(Doc), m_name(Name), m_mode(Mode), m_offset(Offset) {}
 
     TShowFileReadResult Read() {
         TOpenedFile file;
@@ -200,33 +302,77 @@ public:
         m_result.Status = file.Status;
         if (file.Status != TShowFileStatus::Read)
             return m_result;
-        if (m_only && file.FirstLine != m_only->FileStamp) {
-            m_result.Status = TShowFileStatus::Rewritten;
-            return m_result;
+        TShowFileLosses& losses = m_result.Losses;
+        losses.DamagedLines = file.DamagedLines;
+        if (whole()) {
+            losses.Samples.Expected = file.Samples;
+            losses.SlideCues.Expected = file.SlideCues;
+            losses.AuxCues.Expected = file.AuxCues;
         }
-        if (m_only)
-            m_wanted.insert(m_only->Records.begin(), m_only->Records.end());
-
+        bool ended = false;
         {
             // Whatever stops the read, the document and its markers catch up.
             const TReadScope scope(m_doc);
-            while (std::optional<std::string> line = ReadCryptLine(*file.Reader, file.Cipher)) {
+            bool deciphered = true;
+            while (std::optional<std::string> line = file.Next(deciphered)) {
+                if (line->empty())
+                    continue; // an empty line holds nothing to lose
+                if (!deciphered) {
+                    damaged();
+                    continue;
+                }
                 const uint32_t tag = RecordTag(*line);
                 if (tag == TagEAUX || tag == TagEDIA)
                     file.Cipher.ResetLineCipher();
-                record(tag, *line);
+                if (tag == TagEAUD)
+                    ended = true;
+                readLine(tag, *line);
             }
-            m_sample.reset();
+            closeSample();
         }
+        losses.EndMissing = !ended;
+        return finish();
+    }
 
+    /// ReadShowAudio: the kept records, sample by sample.
+    TShowFileReadResult ReadUnloaded(const TUnloadedSamples& Unloaded) {
+        m_result.Status = TShowFileStatus::Read;
+        {
+            const TReadScope scope(m_doc);
+            for (const std::vector<std::string>& records : Unloaded.Samples) {
+                for (const std::string& line : records)
+                    readLine(RecordTag(line), line);
+                closeSample();
+            }
+        }
+        return finish();
+    }
+
+private:
+    bool whole() const { return m_mode == TReadMode::WholeShow; }
+    /// Samples not loaded are kept as read (not those of a block: the
+    /// block file holds them still).
+    bool keeps() const { return m_mode != TReadMode::Block; }
+    void damaged() { ++m_result.Losses.DamagedLines; }
+
+    TShowFileReadResult finish() {
+        TShowFileLosses& losses = m_result.Losses;
+        losses.Samples.Read = m_samplesRead;
+        losses.SlideCues.Read = m_cuesRead;
+        losses.AuxCues.Read = m_auxRead;
+        std::vector<std::string> said;
+        // Kept records read again were told of when their file was read.
+        if (losses.any() && m_mode != TReadMode::Audio)
+            said.push_back(ShowFileLossText(m_name, losses, whole()));
         if (m_result.SampleErrors > 0)
-            platform::showUserMessage(std::to_string(m_result.SampleErrors) + " " +
-                                      show::LLStr(268));
-        if (!m_unloaded.empty())
-            m_result.Unloaded = TUnloadedSamples{file.FirstLine, m_unloaded};
+            said.push_back(std::to_string(m_result.SampleErrors) + " " + show::LLStr(268));
+        // One message for one read.
+        if (!said.empty())
+            platform::showUserMessage(said.size() == 1 ? said[0] : said[0] + "\n" + said[1]);
+        m_result.Unloaded.Samples = std::move(m_kept);
         switch (m_mode) {
         case TReadMode::WholeShow:
-            m_doc.SetProjectModified(m_result.SampleErrors > 0);
+            m_doc.SetProjectModified(m_result.SampleErrors > 0 || losses.any());
             break;
         case TReadMode::Block:
             if (m_changed || m_result.SampleErrors > 0)
@@ -242,16 +388,33 @@ public:
         return m_result;
     }
 
-private:
-    bool whole() const { return m_mode == TReadMode::WholeShow; }
-
-    void record(uint32_t Tag, const std::string& Line) {
-        if (m_mode == TReadMode::Audio) {
-            audioRecord(Tag, Line);
+    /// One line of the records.
+    void readLine(uint32_t Tag, const std::string& Line) {
+        const int32_t length = recordLength(Tag);
+        if (length == 0) {
+            closeSample();
+            // The filler lines of a header whose AUXLINES count came out short.
+            if (Line != FillerLine)
+                damaged();
             return;
         }
+        if (int32_t(Line.size()) < length) {
+            // A record cut or garbled: a sample it belongs to is incomplete.
+            closeSample();
+            damaged();
+            return;
+        }
+        // A pair list takes the pairs its line holds, as far as its count goes.
+        if ((Tag == TagCUTT || Tag == TagVOLQ || Tag == TagVOLP) && !wholePairList(Line))
+            damaged();
+        if (sampleLine(Tag, Line))
+            return;
+        if (m_mode == TReadMode::Audio)
+            return; // the kept records hold nothing else
         try {
             switch (Tag) {
+            case TagName: m_pendingName = textAfterEquals(Line); break;
+            case TagComment: m_pendingComment = textAfterEquals(Line); break;
             case TagMARK: mark(Line); break;
             case TagATRA: audioLane(Line); break;
             case TagDTRA: slideLane(Line); break;
@@ -266,31 +429,97 @@ private:
             case TagXULT: oldSource(Line, true); break;
             case TagAUXE: auxCue(Line); break;
             case TagCue: slideCue(Line); break;
-            default: audioRecord(Tag, Line); break; // the texts, waves and samples
+            default: break; // EAUX, EDIA, EAUD
             }
         } catch (const std::exception&) {
             // A fault inside one record skips that record.
+            damaged();
         }
     }
 
-    void audioRecord(uint32_t Tag, const std::string& Line) {
-        try {
-            switch (Tag) {
-            case TagName: m_pendingName = textAfterEquals(Line); break;
-            case TagComment: m_pendingComment = textAfterEquals(Line); break;
-            case TagWAVE: wave(Line); break;
-            case TagCUTT: cuts(Line); break;
-            case TagSample: sample(Line); break;
-            case TagVOLQ: volume(Line, false); break;
-            case TagVOLP: volume(Line, true); break;
-            default: break; // other tags and short lines are skipped
+    // --- Samples: "WAVE=", its title, CUTT, the sample record, VOLQ --------------
+
+    /// Takes a line of a sample's records; false for any other line (which
+    /// ends the sample's records).
+    bool sampleLine(uint32_t Tag, const std::string& Line) {
+        const bool open = !m_records.empty();
+        switch (Tag) {
+        case TagWAVE:
+            closeSample();
+            m_records.push_back(Line);
+            guardedSample([&] { wave(Line); });
+            return true;
+        case TagName:
+            if (!open)
+                return false; // a marker's name
+            m_records.push_back(Line);
+            m_pendingName = textAfterEquals(Line);
+            return true;
+        case TagCUTT:
+        case TagSample:
+        case TagVOLQ:
+        case TagVOLP:
+            if (!open) {
+                damaged(); // a sample's record without its "WAVE=" line
+                return true;
             }
+            m_records.push_back(Line);
+            if (Tag == TagSample)
+                m_sampleRecord = true;
+            if (Tag == TagCUTT)
+                guardedSample([&] { cuts(Line); });
+            else if (Tag == TagSample)
+                guardedSample([&] { sample(Line); });
+            else
+                endSample(Tag == TagVOLP);
+            return true;
+        default:
+            closeSample();
+            return false;
+        }
+    }
+
+    void guardedSample(const std::function<void()>& Step) {
+        try {
+            Step();
         } catch (const std::exception&) {
             if (m_sample) {
                 m_sample.reset();
                 ++m_result.SampleErrors;
             }
         }
+    }
+
+    /// The volume record ends a sample's records: the sample is placed, or
+    /// (whole-show reads) its records are kept as they were read.
+    void endSample(bool InMs) {
+        const std::string& line = m_records.back();
+        bool placed = false;
+        try {
+            placed = volume(line, InMs);
+        } catch (const std::exception&) {
+            placed = false;
+        }
+        if (m_sample && !placed)
+            ++m_result.SampleErrors; // a sample that fits nowhere is not loaded either
+        if (placed) {
+            m_changed = true;
+            ++m_samplesRead;
+        } else if (keeps() && m_sampleRecord) {
+            m_kept.push_back(std::move(m_records));
+            ++m_samplesRead;
+        }
+        m_records.clear();
+        m_sampleRecord = false;
+        m_sample.reset();
+    }
+
+    /// A sample's records that end before its volume record: the sample is
+    /// not loaded (the header's count shows it missing).
+    void closeSample() {
+        m_records.clear();
+        m_sampleRecord = false;
+        m_sample.reset();
     }
 
     // --- Markers, lanes and curves --------------------------------------------
@@ -325,7 +554,9 @@ private:
 
     void audioLane(std::string_view Line) {
         const int32_t n = GetByte(Line, 5);
-        if (!whole() || n >= arranger::TShowDocument::AudioLanes)
+        if (n >= arranger::TShowDocument::AudioLanes)
+            return damaged();
+        if (!whole())
             return;
         const bool muted = GetByte(Line, 6) != 0;
         const int32_t volume = GetBE32(Line, 7);
@@ -344,7 +575,9 @@ private:
 
     void slideLane(std::string_view Line) {
         const int32_t n = GetByte(Line, 5);
-        if (!whole() || n >= arranger::TShowDocument::SlideLanes)
+        if (n >= arranger::TShowDocument::SlideLanes)
+            return damaged();
+        if (!whole())
             return;
         const bool inActive = GetByte(Line, 6) != 0;
         const std::string title = laneTitle(Line);
@@ -360,7 +593,7 @@ private:
     void curvePoints(std::string_view Line) {
         const int32_t c = GetByte(Line, 5);
         if (c >= show::UserCurveCount)
-            return;
+            return damaged();
         show::TUserCurve& curve = m_doc.Curves()[std::size_t(c)];
         for (int32_t j = 1; j <= 10; ++j) {
             curve.Flags[std::size_t(j)] = GetByte(Line, 2 * j + 4) != 0;
@@ -371,7 +604,7 @@ private:
     void curveName(std::string_view Line) {
         const int32_t c = GetByte(Line, 5);
         if (c >= show::UserCurveCount)
-            return;
+            return damaged();
         m_doc.Curves()[std::size_t(c)].Name = cut(after(Line, 6), TextLimit);
     }
 
@@ -390,7 +623,7 @@ private:
         const int32_t place = GetBE16(Line, 6);
         const TPlace at{LightTable ? show::LightTableTray : first, place};
         if (!show::TDias::IsPlace(at.first, at.second))
-            return;
+            return damaged();
         const uint32_t id = uint32_t(GetBE32(Line, 8));
         const std::size_t titleLength = GetBE16(Line, 14);
         const std::size_t sourceLength = GetBE16(Line, 16);
@@ -413,7 +646,7 @@ private:
         if (!update) {
             if (store.GetDia(at.first, at.second)) {
                 if (!PutSlideOnLightTable(store, dia))
-                    return;
+                    return damaged(); // the light table is full: the slide is lost
             } else {
                 store.SetDia(at.first, at.second, dia);
             }
@@ -427,7 +660,7 @@ private:
         const int32_t first = GetByte(Line, 5);
         const TPlace at{LightTable ? show::LightTableTray : first, GetBE16(Line, 6)};
         if (!show::TDias::IsPlace(at.first, at.second))
-            return;
+            return damaged();
         auto dia = std::make_shared<show::TDia>(uint32_t(GetBE32(Line, 8)));
         if (WithFlags) {
             dia->Fixed = GetByte(Line, 12) & 1;
@@ -477,7 +710,9 @@ private:
     void auxCue(std::string_view Line) {
         const int32_t n = GetByte(Line, 5);
         const std::optional<int32_t> time = shifted(GetBE32(Line, 6), m_offset);
-        if (n >= arranger::TShowDocument::AuxLanes || !time)
+        if (n >= arranger::TShowDocument::AuxLanes)
+            return damaged();
+        if (!time)
             return;
         show::TAuxCue cue;
         // Like a sample's start, a time before the time line's start is
@@ -494,21 +729,22 @@ private:
         cue.Group = int16_t(GetBE16(Line, 25));
         cue.Selected = !whole();
         cue.Title = cut(after(Line, AuxeLength), TitleLimit);
-        m_doc.AuxLane(n).AddCue(cue);
+        if (m_doc.AuxLane(n).AddCue(cue) >= 0)
+            ++m_auxRead;
         m_changed = true;
     }
 
     void slideCue(std::string_view Line) {
         const int32_t n = GetByte(Line, 5);
         if (n >= arranger::TShowDocument::SlideLanes)
-            return;
+            return damaged();
         std::optional<int32_t> times[4];
         for (int32_t i = 0; i < 4; ++i)
             if (!(times[i] = shifted(GetBE32(Line, 6 + 4 * i), m_offset)))
                 return;
         const show::TDiaRef dia = cueSlide(GetByte(Line, 27), GetByte(Line, 26) | GetByte(Line, 28) << 8);
         if (!dia)
-            return;
+            return damaged();
         show::TCue cue;
         cue.SetTimes(*times[0], *times[1], *times[3], *times[2]);
         cue.Group = GetBE16(Line, 22);
@@ -539,7 +775,7 @@ private:
         // start before it).
         if (cue.Start > cue.FadeInEnd || cue.FadeInEnd > cue.FadeOutStart ||
             cue.FadeOutStart > cue.End)
-            return;
+            return damaged();
         // A connected cue starts inside its predecessor's fade-out; it is
         // placed by its fade-in end and joined to it again by the lane.
         if (cue.Connect)
@@ -549,7 +785,8 @@ private:
         for (int32_t other = 0; at < 0 && other < arranger::TShowDocument::SlideLanes; ++other)
             at = addInGap(*(lane = &m_doc.SlideLane(other)), cue);
         if (at < 0)
-            return;
+            return; // a cue that fits nowhere: a project's count shows it missing
+        ++m_cuesRead;
         // The lane copies a cue with the snap setters, which move its fade
         // times onto its start and end; a cue beside a dissolve keeps its
         // own (see above), so they are put back, and a cue the lane joined
@@ -587,19 +824,13 @@ private:
         return std::nullopt;
     }
 
-    void unloaded() {
-        ++m_result.SampleErrors;
-        m_unloaded.push_back(m_waveIndex);
-    }
+    void unloaded() { ++m_result.SampleErrors; }
 
     void wave(std::string_view Line) {
         m_sample.reset();
         m_sampleLane = -1;
         m_pendingName.clear();
         m_pendingComment.clear();
-        ++m_waveIndex;
-        if (m_mode == TReadMode::Audio && !m_wanted.contains(m_waveIndex))
-            return;
         const std::optional<fs::path> found = locateWave(after(Line, WavePrefix.size()));
         if (!found)
             return unloaded();
@@ -658,9 +889,11 @@ private:
         m_sampleLane = n;
     }
 
-    void volume(std::string_view Line, bool InMs) {
+    /// Replaces the wave's volume points and places the sample: true when
+    /// it is on a lane now.
+    bool volume(std::string_view Line, bool InMs) {
         if (!m_sample)
-            return;
+            return false;
         show::TSample& sample = *m_sample;
         engine::TMMFadeList list;
         for (const auto& [position, level] : pairsOf(Line)) {
@@ -680,18 +913,13 @@ private:
             if (!placed && m_mode == TReadMode::Block)
                 placed = PlaceSampleOnAnyLane(m_doc, sample);
         }
-        if (placed)
-            m_changed = true;
-        else
-            ++m_result.SampleErrors; // a sample that fits nowhere is not loaded either
+        return placed;
     }
 
     arranger::TShowDocument& m_doc;
     fs::path m_name;
     TReadMode m_mode;
     int64_t m_offset;
-    const TUnloadedSamples* m_only;
-    std::set<int32_t> m_wanted;
 
     TShowFileReadResult m_result;
     bool m_changed = false;
@@ -700,8 +928,14 @@ private:
     std::map<TPlace, show::TDiaRef> m_places;
     std::unique_ptr<show::TSample> m_sample; ///< the working sample: null when closed
     int32_t m_sampleLane = -1;
-    int32_t m_waveIndex = -1;
-    std::vector<int32_t> m_unloaded;
+    /// The records of the sample being read, from its "WAVE=" line on
+    /// (empty between samples), and whether its sample record came.
+    std::vector<std::string> m_records;
+    bool m_sampleRecord = false;
+    std::vector<std::vector<std::string>> m_kept;
+    int32_t m_samplesRead = 0;
+    int32_t m_cuesRead = 0;
+    int32_t m_auxRead = 0;
 };
 
 } // namespace
@@ -709,7 +943,7 @@ private:
 TShowFileReadResult ReadShowFile(arranger::TShowDocument& Doc, const fs::path& Name,
                                  bool WholeShow, int32_t OffsetMs) {
     return TShowFileReader(Doc, Name, WholeShow ? TReadMode::WholeShow : TReadMode::Block,
-                           WholeShow ? 0 : OffsetMs, nullptr)
+                           WholeShow ? 0 : OffsetMs)
         .Read();
 }
 
@@ -720,7 +954,34 @@ TShowFileReadResult ReadShowAudio(arranger::TShowDocument& Doc, const fs::path& 
         nothing.Status = TShowFileStatus::Read;
         return nothing;
     }
-    return TShowFileReader(Doc, Name, TReadMode::Audio, 0, &Unloaded).Read();
+    return TShowFileReader(Doc, Name, TReadMode::Audio, 0).ReadUnloaded(Unloaded);
+}
+
+std::string ShowFileLossText(const fs::path& Name, const TShowFileLosses& Losses, bool WholeShow) {
+    std::vector<std::string> missing;
+    int32_t missingTotal = 0;
+    const std::pair<const TShowFileLosses::TCount*, const char*> kinds[] = {
+        {&Losses.SlideCues, "slide cues"}, {&Losses.AuxCues, "aux cues"}, {&Losses.Samples, "samples"}};
+    for (const auto& [count, name] : kinds)
+        if (count->Missing() > 0) {
+            missing.push_back(std::to_string(count->Missing()) + " of " + std::to_string(count->Expected) +
+                              " " + name);
+            missingTotal += count->Missing();
+        }
+    std::vector<std::string> parts;
+    if (!missing.empty())
+        parts.push_back(listed(missing) + (missingTotal == 1 ? " is missing" : " are missing"));
+    if (Losses.DamagedLines > 0)
+        parts.push_back(countOf(Losses.DamagedLines, "line", "lines") + " could not be read");
+    if (Losses.EndMissing)
+        parts.push_back("the file ends early");
+    std::string text = "The file \"" + Name.filename().string() + "\" is damaged";
+    if (!parts.empty())
+        text += ": " + listed(parts);
+    text += ".";
+    if (WholeShow)
+        text += " Saving asks for a file name, so that it is not saved over.";
+    return text;
 }
 
 int32_t ReadBlockStart(const fs::path& Name) {

@@ -34,7 +34,8 @@ std::string_view lengthField(std::string_view Text) {
 
 class TLineComposer {
 public:
-    TLineComposer(arranger::TShowDocument& Doc, bool WholeShow) : m_doc(Doc), m_whole(WholeShow) {}
+    TLineComposer(arranger::TShowDocument& Doc, bool WholeShow, const TUnloadedSamples* Unloaded)
+        : m_doc(Doc), m_whole(WholeShow), m_unloaded(WholeShow ? Unloaded : nullptr) {}
 
     std::vector<std::string> Compose() {
         if (!m_whole)
@@ -56,11 +57,17 @@ private:
     template <class T> bool written(const T& Selected) const { return m_whole || Selected; }
 
     void header() {
-        int32_t samples = 0, cues = 0, auxCues = 0;
+        // The counts are the whole show's, as the records of a project
+        // hold it: the reader takes fewer records than they say for a
+        // file cut short.
+        int32_t samples = m_unloaded ? m_unloaded->size() : 0, cues = 0, auxCues = 0;
         for (int32_t n = 0; n < arranger::TShowDocument::AudioLanes; ++n)
             samples += m_doc.AudioLane(n).GetCount();
-        for (int32_t n = 0; n < arranger::TShowDocument::SlideLanes; ++n)
-            cues += m_doc.SlideLane(n).GetCount();
+        for (int32_t n = 0; n < arranger::TShowDocument::SlideLanes; ++n) {
+            const arranger::TDiaPanelModel& lane = m_doc.SlideLane(n);
+            for (int32_t i = 0; i < lane.GetCount(); ++i)
+                cues += lane.GetCue(i)->Dia ? 1 : 0;
+        }
         for (int32_t n = 0; n < arranger::TShowDocument::AuxLanes; ++n)
             auxCues += m_doc.AuxLane(n).GetCount();
         add(ShowFileSignature);
@@ -279,11 +286,17 @@ private:
                 add(pairList(TagVOLQ, pairs));
             }
         }
+        // Samples the show could not load go back as they were read.
+        if (m_unloaded)
+            for (const std::vector<std::string>& records : m_unloaded->Samples)
+                for (const std::string& line : records)
+                    add(line);
         add("EAUD");
     }
 
     arranger::TShowDocument& m_doc;
     bool m_whole;
+    const TUnloadedSamples* m_unloaded;
     uint32_t m_id = 0;
     std::vector<std::string> m_lines;
 
@@ -291,8 +304,9 @@ public:
     void SetID(uint32_t ID) { m_id = ID; }
 };
 
-std::vector<std::string> composeLines(arranger::TShowDocument& Doc, bool WholeShow, uint32_t ID) {
-    TLineComposer composer(Doc, WholeShow);
+std::vector<std::string> composeLines(arranger::TShowDocument& Doc, bool WholeShow, uint32_t ID,
+                                      const TUnloadedSamples* Unloaded) {
+    TLineComposer composer(Doc, WholeShow, Unloaded);
     composer.SetID(ID);
     return composer.Compose();
 }
@@ -303,9 +317,10 @@ uint32_t identification(const show::Block64& Start) {
 
 } // namespace
 
-std::vector<std::string> ShowFilePlainLines(arranger::TShowDocument& Doc, bool WholeShow) {
+std::vector<std::string> ShowFilePlainLines(arranger::TShowDocument& Doc, bool WholeShow,
+                                            const TUnloadedSamples* Unloaded) {
     return composeLines(Doc, WholeShow,
-                        identification(LineCipherStartRegister(show::currentLocalDateTime())));
+                        identification(LineCipherStartRegister(show::currentLocalDateTime())), Unloaded);
 }
 
 std::string EncipherShowFile(const std::vector<std::string>& Lines, const show::Block64& Start) {
@@ -372,13 +387,14 @@ void ResetUserCurves(show::TCurveTable& Curves) {
     Curves = show::ResetCurveTable();
 }
 
-fs::path WriteShowFile(arranger::TShowDocument& Doc, const fs::path& Name, bool WholeShow) {
+fs::path WriteShowFile(arranger::TShowDocument& Doc, const fs::path& Name, bool WholeShow,
+                       const TUnloadedSamples* Unloaded) {
     const fs::path target = ShowFileNameFor(Name, WholeShow);
     fs::path backup = target;
     backup.replace_extension(BackupExtension);
     const show::Block64 start = LineCipherStartRegister(show::currentLocalDateTime());
     const std::string text =
-        EncipherShowFile(composeLines(Doc, WholeShow, identification(start)), start);
+        EncipherShowFile(composeLines(Doc, WholeShow, identification(start), Unloaded), start);
     try {
         platform::saveFileWithBackup(target, backup, text);
     } catch (const platform::SaveError& error) {

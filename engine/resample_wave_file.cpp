@@ -2,6 +2,7 @@
 
 #include "engine/mm_wave.h"
 #include "engine/pcm_format.h"
+#include "engine/wave_format.h"
 #include "engine/wave_io.h"
 
 #include "platform/main_thread.h"
@@ -170,8 +171,11 @@ bool ResampleWaveFile(const std::string& SourceName, const std::string& DestName
         source.SetFileName(SourceName);
         source.SetTimeFormat(tfByte);
         const TWaveFormatEx* format = source.GetPWaveFormat();
-        if (!format || format->wFormatTag != WAVE_FORMAT_PCM || format->wBitsPerSample != 16 ||
-            format->nChannels < 1)
+        // The samples are read as they are stored: plain PCM, or PCM in an
+        // extensible record.
+        if (!format || !IsPCMRecord(format, source.GetFileFormatExtra()) ||
+            format->wBitsPerSample != 16 || format->nChannels < 1 ||
+            format->nBlockAlign != 2 * format->nChannels)
             return false;
         const int32_t channels = format->nChannels;
         int32_t S = static_cast<int32_t>(format->nSamplesPerSec);

@@ -71,7 +71,13 @@ int32_t levelsFor(int64_t Samples, int32_t Rate) {
     if (Rate <= 0)
         return 0;
     const double ms = double(Samples + 1) / Rate * 1000.0 / Resolution;
-    return ms >= 1.0 ? int32_t(std::min(std::trunc(std::log2(ms)), 30.0)) : 0;
+    int32_t levels = ms >= 1.0 ? int32_t(std::min(std::trunc(std::log2(ms)), 30.0)) : 0;
+    // Never more finest points than the file holds samples: a header with
+    // a tiny rate would otherwise size the file in gigabytes of points
+    // that all stand for the same few samples.
+    while (levels > 0 && (int64_t{1} << levels) > Samples)
+        --levels;
+    return levels;
 }
 
 /// Samples stored one frame per block, each converted on its own: any run

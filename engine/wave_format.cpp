@@ -1,5 +1,6 @@
 #include "engine/wave_format.h"
 
+#include "engine/acm/acm_driver.h"
 #include "engine/mm_mul_div.h"
 #include "engine/mm_strings.h"
 
@@ -83,6 +84,16 @@ std::optional<WaveFormatBlock> CopyWaveFormat(const TWaveFormatEx* Format, std::
         std::copy_n(Extra.begin(), std::min<size_t>(Extra.size(), Format->cbSize), copy.Extra.begin());
     }
     return copy;
+}
+
+bool IsPCMRecord(const TWaveFormatEx* Format, std::span<const uint8_t> Extra) {
+    if (!Format)
+        return false;
+    if (Format->wFormatTag == WAVE_FORMAT_PCM)
+        return true;
+    const std::optional<WaveFormatBlock> block = CopyWaveFormat(Format, Extra);
+    return Format->wFormatTag == WAVE_FORMAT_EXTENSIBLE && Extra.size() >= Format->cbSize &&
+           acm::extensibleSubFormatTag(*block) == WAVE_FORMAT_PCM;
 }
 
 std::string GetFormatTagName(const TWaveFormatEx* Format) {

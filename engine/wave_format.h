@@ -40,6 +40,11 @@ struct WaveFormatBlock {
 /// a PCM copy has no extra bytes and cbSize 0. Nothing for no format.
 std::optional<WaveFormatBlock> CopyWaveFormat(const TWaveFormatEx* Format, std::span<const uint8_t> Extra = {});
 
+/// Whether the samples are plain integer PCM: the PCM tag, or an extensible
+/// record (WAVE_FORMAT_EXTENSIBLE, Extra its cbSize bytes) whose sub-format
+/// is PCM, as other tools write 16-bit stereo too. False for no format.
+bool IsPCMRecord(const TWaveFormatEx* Format, std::span<const uint8_t> Extra);
+
 /// The name of the format tag ("PCM", "IMA ADPCM", ...), "Unknown" for none
 /// or an unlisted tag.
 std::string GetFormatTagName(const TWaveFormatEx* Format);

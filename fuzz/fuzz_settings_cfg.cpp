@@ -1,5 +1,7 @@
 // A project's settings file: every option and the window layout read from
-// it, then written back. The layout must come out whole and on the screen.
+// it, then written back. The layout must come out whole, on the screen,
+// with every window at least its smallest size and off the main window's
+// menu bar (or not at all: the standard layout then).
 #include "fuzz/fuzz_support.h"
 #include "mainwin/layout_store.h"
 #include "show/settings.h"
@@ -12,13 +14,32 @@ bool onScreen(const engine::TRect& r, int32_t w, int32_t h) {
     return r.Left >= 0 && r.Top >= 0 && r.Right <= w && r.Bottom <= h && r.Left <= r.Right && r.Top <= r.Bottom;
 }
 
+bool covers(const engine::TRect& r, const engine::TRect& band) {
+    return r.Left < band.Right && r.Right > band.Left && r.Top < band.Bottom && r.Bottom > band.Top;
+}
+
 void checkLayout(const mainwin::TStoredLayout& layout, const mainwin::TLayoutScreen& screen) {
-    const mainwin::TLayoutPlan plan = mainwin::PlanOfStoredLayout(layout, screen);
+    const std::optional<mainwin::TLayoutPlan> held = mainwin::PlanOfStoredLayout(layout, screen);
+    if (!held)
+        std::abort(); // a layout read held holds again
+    const mainwin::TLayoutPlan& plan = *held;
     if (!plan.LaneRows || !mainwin::IsLaneOrder(*plan.LaneRows))
         std::abort();
-    for (const engine::TRect& r : {plan.MarkerList.Rect, plan.TitleEditor.Rect, plan.LightTable.Rect,
-                                   plan.CutterWindowRect.value_or(engine::TRect{})})
-        if (!onScreen(r, screen.Width, screen.Height))
+    if (plan.MainWidth < screen.MainMinWidth || plan.MainLeft + plan.MainWidth > screen.Width)
+        std::abort();
+    const engine::TRect band = mainwin::MenuBand(plan.MainLeft, plan.MainTop, plan.MainWidth, screen);
+    const mainwin::TWindowMinimums& min = screen.Minimums;
+    const mainwin::TWindowPlacement& c = plan.Controller;
+    const std::pair<engine::TRect, mainwin::TMinSize> windows[] = {
+        {plan.MarkerList.Rect, min.MarkerList},
+        {plan.TitleEditor.Rect, min.TitleEditor},
+        {plan.LightTable.Rect, min.LightTable},
+        {plan.CutterWindowRect.value_or(engine::TRect{0, 200, 400, 400}), min.Cutter},
+        {c.Valid ? engine::TRect{c.Left, c.Top, c.Left + c.Width, c.Top + c.Height} : engine::TRect{0, 200, 400, 400},
+         min.Controller}};
+    for (const auto& [r, smallest] : windows)
+        if (!onScreen(r, screen.Width, screen.Height) || covers(r, band) || r.Width() < smallest.Width ||
+            r.Height() < smallest.Height)
             std::abort();
     if (plan.Tray.Rows < 1 || plan.Tray.Rows > mainwin::TrayMaxRows || plan.Arranger.Lanes < 0 ||
         plan.Arranger.Lanes > mainwin::LaneRowCount || plan.Tray.Left + plan.Tray.Width > screen.Width ||
@@ -34,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     show::ReadOptionsFromCfg(project);
     show::WriteOptionsToCfg(project);
 
-    const mainwin::TLayoutScreen screen{1024, 768, 110};
+    mainwin::TLayoutScreen screen{1024, 768, 110, 420, 40};
+    screen.Minimums.Arranger = {400, 180};
+    screen.Minimums.Controller = {120, 60};
+    screen.Minimums.TitleEditor = {166, 220};
     if (const auto layout = mainwin::LoadLayoutFromCfg(project, screen)) {
         checkLayout(*layout, screen);
         mainwin::SaveLayoutToCfg(project, *layout);

@@ -2,9 +2,10 @@
 // windowless parts. Whatever the file says, the reader must not crash or
 // loop, every lane must stay in start order with its dissolves joined, every
 // cue must show a slide of the store, every slide must stand where it says,
-// at most one message may be shown per read, and a show read from a project
-// must write lines that read back into the same lines (in any order: see the
-// end).
+// at most one message may be shown per read (the losses of a damaged file
+// and the samples not loaded together), and a show read from a project,
+// with the samples it kept as read, must write lines that read back into
+// the same lines (in any order: see the end).
 //
 // The first byte picks the way in:
 //   0: the bytes are the file;
@@ -161,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     doc->Clear();
     messages = 0;
-    const control::TShowFileReadResult result = control::ReadShowFile(*doc, file, whole, offset);
+    control::TShowFileReadResult result = control::ReadShowFile(*doc, file, whole, offset);
     if (messages > 1 || result.SampleErrors < 0) {
         std::fprintf(stderr, "%d messages, %d sample errors\n", messages, result.SampleErrors);
         __builtin_trap();
@@ -169,7 +170,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(*doc);
     (void)control::ReadBlockStart(file);
     if (!result.Unloaded.empty()) {
-        control::ReadShowAudio(*doc, file, result.Unloaded);
+        messages = 0;
+        const int32_t unloaded = result.Unloaded.size();
+        result.Unloaded = control::ReadShowAudio(*doc, file, result.Unloaded).Unloaded;
+        if (messages > 1 || result.Unloaded.size() > unloaded)
+            __builtin_trap();
         check(*doc);
     }
     if (result.Status != control::TShowFileStatus::Read)
@@ -177,21 +182,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // What a project read writes, it reads back as the same lines.
     const fs::path written = fuzzsupport::workDir() / "written.kl5";
-    control::WriteShowFile(*doc, written, true);
+    control::WriteShowFile(*doc, written, true, &result.Unloaded);
     if (!whole)
         return 0;
     again->Clear();
-    control::ReadShowFile(*again, written, true, 0);
+    const control::TShowFileReadResult back = control::ReadShowFile(*again, written, true, 0);
     check(*again);
+    // What the writer wrote is whole: nothing of it is missing (lines kept
+    // as read may be as damaged as they were).
+    const control::TShowFileLosses& lost = back.Losses;
+    if (lost.EndMissing || lost.Samples.Missing() > 0 || lost.SlideCues.Missing() > 0 ||
+        lost.AuxCues.Missing() > 0 || back.Unloaded.size() != result.Unloaded.size()) {
+        std::fprintf(stderr, "written again: %s\n",
+                     control::ShowFileLossText(written, back.Losses, true).c_str());
+        __builtin_trap();
+    }
     // Compared as sets of lines: a lane puts an element before those of
     // the same time already there, so elements at equal times come back in
     // the other order (as they always have); their values must not change.
-    std::vector<std::string> lines = control::ShowFilePlainLines(*again, true);
+    std::vector<std::string> lines = control::ShowFilePlainLines(*again, true, &back.Unloaded);
     std::vector<std::string> stored = control::DecipherShowFile(readText(written));
     std::sort(lines.begin(), lines.end());
     std::sort(stored.begin(), stored.end());
     if (lines != stored) {
-        explain("written again", control::ShowFilePlainLines(*again, true),
+        explain("written again", control::ShowFilePlainLines(*again, true, &back.Unloaded),
                 control::DecipherShowFile(readText(written)));
         __builtin_trap();
     }

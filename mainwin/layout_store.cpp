@@ -5,6 +5,8 @@
 #include "show/settings.h"
 #include "show/show_utils.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -60,6 +62,18 @@ TStoredLayout storedOfFullPlan(const TLayoutPlan& p) {
     return s;
 }
 
+/// A rectangle as stored (Left, Top, Width, Height; 100 x 100 at (0, 0) by
+/// default), not yet held: holding must see a size larger than the screen.
+TRect storedRect(show::OptionStore& store, const char* section) {
+    const int64_t left = store.readInteger(section, "Left", 0);
+    const int64_t top = store.readInteger(section, "Top", 0);
+    const int64_t width = store.readInteger(section, "Width", 100);
+    const int64_t height = store.readInteger(section, "Height", 100);
+    // A stored size that would run past the 32-bit range ends at its edge.
+    const auto edge = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    return TRect{edge(left), edge(top), edge(left + width), edge(top + height)};
+}
+
 void writeRectWindow(show::OptionStore& store, const char* section, const TRect& rect, bool visible) {
     show::SaveRect(store, section, rect);
     store.writeBool(section, "Visible", visible);
@@ -67,8 +81,8 @@ void writeRectWindow(show::OptionStore& store, const char* section, const TRect&
 
 } // namespace
 
-TStoredLayout ReadLayout(show::OptionStore& store, const TLayoutScreen& screen) {
-    const int32_t w = screen.Width, h = screen.Height;
+std::optional<TStoredLayout> ReadLayout(show::OptionStore& store, const TLayoutScreen& screen) {
+    const int32_t w = screen.Width;
     TStoredLayout s;
     s.MainWidth = store.readInteger(MainSection, "Width", w);
     s.MainTop = store.readInteger(MainSection, "Top", 0);
@@ -81,9 +95,9 @@ TStoredLayout ReadLayout(show::OptionStore& store, const TLayoutScreen& screen) 
         s.LaneRows[i].Number = store.readInteger(section, "Number", defaults[i].Number);
     }
 
-    s.MarkerListRect = show::LoadRect(store, MarkerListSection, w, h);
+    s.MarkerListRect = storedRect(store, MarkerListSection);
     s.MarkerListVisible = store.readBool(MarkerListSection, "Visible", false);
-    s.TitleEditorRect = show::LoadRect(store, TitleEditorSection, w, h);
+    s.TitleEditorRect = storedRect(store, TitleEditorSection);
     s.TitleEditorVisible = store.readBool(TitleEditorSection, "Visible", false);
 
     TWindowPlacement& c = s.Controller;
@@ -95,7 +109,7 @@ TStoredLayout ReadLayout(show::OptionStore& store, const TLayoutScreen& screen) 
         c.Height = store.readInteger(StatusSection, "Height", 100);
         c.Visible = store.readBool(StatusSection, "Visible", true);
     }
-    s.CutterWindowRect = show::LoadRect(store, CutterSection, w, h);
+    s.CutterWindowRect = storedRect(store, CutterSection);
 
     s.Arranger.Width = store.readInteger(ArrangerSection, "Width", w);
     s.Arranger.Lanes = store.readInteger(ArrangerSection, "VisibleTracks", 0);
@@ -108,14 +122,17 @@ TStoredLayout ReadLayout(show::OptionStore& store, const TLayoutScreen& screen) 
     s.TrayLeft = store.readInteger(TraySection, "Left", 0);
     s.TrayVisible = store.readBool(TraySection, "Visible", false);
 
-    s.LightTableRect = show::LoadRect(store, LightTableSection, w, h);
+    s.LightTableRect = storedRect(store, LightTableSection);
     s.LightTableVisible = store.readBool(LightTableSection, "Visible", false);
 
     s.VirtualScreenTop = store.readInteger(VirtualScreenSection, "Top", 0);
     s.VirtualScreenLeft = store.readInteger(VirtualScreenSection, "Left", 0);
     s.VirtualScreenVisible = store.readBool(VirtualScreenSection, "Visible", false);
 
-    return storedOfFullPlan(PlanOfStoredLayout(s, screen));
+    const std::optional<TLayoutPlan> plan = PlanOfStoredLayout(s, screen);
+    if (!plan)
+        return std::nullopt;
+    return storedOfFullPlan(*plan);
 }
 
 void WriteLayout(show::OptionStore& store, const TStoredLayout& s) {
@@ -158,7 +175,7 @@ void WriteLayout(show::OptionStore& store, const TStoredLayout& s) {
     store.writeBool(VirtualScreenSection, "Visible", s.VirtualScreenVisible);
 }
 
-TLayoutPlan PlanOfStoredLayout(const TStoredLayout& s, const TLayoutScreen& screen) {
+std::optional<TLayoutPlan> PlanOfStoredLayout(const TStoredLayout& s, const TLayoutScreen& screen) {
     TLayoutPlan p;
     p.MainLeft = s.MainLeft;
     p.MainTop = s.MainTop;
@@ -173,7 +190,8 @@ TLayoutPlan PlanOfStoredLayout(const TStoredLayout& s, const TLayoutScreen& scre
     p.LightTable = TRectWindow{actionOf(s.LightTableVisible), s.LightTableRect};
     p.VirtualScreen =
         TVirtualScreenPlacement{actionOf(s.VirtualScreenVisible), s.VirtualScreenLeft, s.VirtualScreenTop};
-    HoldToScreen(p, screen.Width, screen.Height);
+    if (!HoldStoredPlaces(p, screen))
+        return std::nullopt;
     return p;
 }
 
@@ -232,7 +250,9 @@ TStoredLayout LoadLayoutFromRegistry(const TLayoutScreen& screen, const std::fun
     if (!HasStandardLayout())
         SaveLayoutToRegistry(firstStart());
     show::RegistryOptionStore store(LayoutRegKey);
-    return ReadLayout(store, screen);
+    if (std::optional<TStoredLayout> layout = ReadLayout(store, screen))
+        return *layout;
+    return firstStart();
 }
 
 void SaveLayoutToRegistry(const TStoredLayout& layout) {

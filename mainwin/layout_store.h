@@ -7,10 +7,12 @@
 // registry adds the validation value `Magic`, the settings file `LayoutValid`
 // in section "Environment".
 //
-// Reading holds what it reads to the screen (see HoldToScreen): a settings
-// file is outside input. Main thread.
+// Reading holds what it reads (mainwin/window_places.h): a settings file
+// is outside input, and a layout whose places cannot be held is no layout.
+// Main thread.
 
 #include "mainwin/window_layout.h"
+#include "mainwin/window_places.h"
 #include "show/option_store.h"
 
 #include <filesystem>
@@ -53,29 +55,23 @@ struct TStoredLayout {
     bool operator==(const TStoredLayout&) const = default;
 };
 
-/// The screen the layout is read for and the main window's height (the
-/// tray window's default top).
-struct TLayoutScreen {
-    int32_t Width = 0;
-    int32_t Height = 0;
-    int32_t MainHeight = 0;
-};
-
-/// The items of a layout; a missing one takes its default (main window and
-/// arranger as wide as the screen, the tray window below the main window,
-/// 3 rows wide as the screen, rectangles 100 x 100 at (0, 0), every tool
-/// window closed, the lane rows' defaults row by row). The result is held to
-/// the screen; lane rows that are no order of the 28 lanes become the
-/// default rows whole.
-TStoredLayout ReadLayout(show::OptionStore& Store, const TLayoutScreen& Screen);
+/// The items of a layout; a missing one (or one that is no number) takes its
+/// default (main window and arranger as wide as the screen, the tray window
+/// below the main window, 3 rows wide as the screen, rectangles 100 x 100
+/// at (0, 0), every tool window closed, the lane rows' defaults row by
+/// row). The result is held (HoldStoredPlaces); lane rows that are no order
+/// of the 28 lanes become the default rows whole. None when a place cannot
+/// be held.
+std::optional<TStoredLayout> ReadLayout(show::OptionStore& Store, const TLayoutScreen& Screen);
 /// Writes every item (not `Magic` nor `LayoutValid`).
 void WriteLayout(show::OptionStore& Store, const TStoredLayout& Layout);
 
 /// What a layout read back does to the windows: the same steps as a fixed
 /// layout's plan (the main window, the lane buttons, every tool window shown
 /// or closed at its remembered place, the controller window, the cutter's
-/// rectangle, the arranger), held to the screen.
-TLayoutPlan PlanOfStoredLayout(const TStoredLayout& Layout, const TLayoutScreen& Screen);
+/// rectangle, the arranger), held (HoldStoredPlaces). None when a place
+/// cannot be held.
+std::optional<TLayoutPlan> PlanOfStoredLayout(const TStoredLayout& Layout, const TLayoutScreen& Screen);
 
 /// The windows after a plan was carried out, as far as the plan decides
 /// them: the remembered values the show-or-close operations store, the open
@@ -88,14 +84,18 @@ bool HasStandardLayout();
 /// The standard layout from the registry. Without one (a first start) the
 /// caller's FirstStart applies layout V with the lane buttons reset and
 /// returns the windows' state, which is written to the registry first and
-/// returned. Throws platform::ERegistryException for a value of the wrong kind.
+/// returned. A standard layout whose places this screen cannot hold (made
+/// on a larger screen) is left in the registry, and FirstStart's layout V
+/// is returned in its stead. Throws platform::ERegistryException for a value
+/// of the wrong kind.
 TStoredLayout LoadLayoutFromRegistry(const TLayoutScreen& Screen,
                                      const std::function<TStoredLayout()>& FirstStart);
 /// Writes `Magic` and every item in one store write.
 void SaveLayoutToRegistry(const TStoredLayout& Layout);
 
 /// The project's layout from its settings file; none when the file lacks
-/// `LayoutValid` (the caller takes the standard layout instead).
+/// `LayoutValid` or its places cannot be held (the caller takes the
+/// standard layout instead).
 std::optional<TStoredLayout> LoadLayoutFromCfg(const std::filesystem::path& ProjectFileName,
                                                const TLayoutScreen& Screen);
 /// The layout a project opens with: its settings file's when that is

@@ -891,6 +891,19 @@ void TMainModel::PeakButtonClick() {
     m_view.SetOverLamp(false);
 }
 
+bool WaveDialogTakes(const fs::path& File) {
+    engine::PWaveIOInfo Info;
+    if (engine::OpenWaveInfo(Info, File.string(), engine::WaveModeFile) != engine::WaveIOOk)
+        return false;
+    const engine::TWaveFormatEx& F = Info->Format;
+    // The show's rate, or the other one the converter makes it from.
+    const bool Takes = engine::IsPCMRecord(&F, Info->FormatExtra) && F.wBitsPerSample == 16 &&
+                       F.nChannels == 2 && F.nBlockAlign == 4 &&
+                       (F.nSamplesPerSec == 44100 || F.nSamplesPerSec == 48000);
+    engine::FreeWaveInfo(Info);
+    return Takes;
+}
+
 void TMainModel::OpenWaveDialog(std::function<void(const std::string& File)> Done) {
     // A refused wave keeps the dialog open (it is asked again at the same
     // file) until the user picks one the lanes take or cancels.
@@ -902,14 +915,7 @@ void TMainModel::OpenWaveDialog(std::function<void(const std::string& File)> Don
             Done({});
             return;
         }
-        engine::PWaveIOInfo Info;
-        const bool Read = engine::OpenWaveInfo(Info, Name->string(), engine::WaveModeFile) == engine::WaveIOOk;
-        const bool Fits = Read && Info->Format.wFormatTag == engine::WAVE_FORMAT_PCM &&
-                          Info->Format.wBitsPerSample == 16 && Info->Format.nChannels == 2 &&
-                          Info->Format.nSamplesPerSec >= 44100;
-        if (Info)
-            engine::FreeWaveInfo(Info);
-        if (Fits) {
+        if (WaveDialogTakes(*Name)) {
             Done(Name->string());
             return;
         }
@@ -988,7 +994,7 @@ void TMainModel::FileSaveAs() {
     if (!Name)
         return;
     ProjectFileName = *Name;
-    SaveProject(*Name);
+    writeProject(*Name, false);
     ApplyOptions();
 }
 
@@ -1018,9 +1024,13 @@ void TMainModel::LoadProject(const fs::path& Name) {
     LoadWindowSettings(Name);
     show::Dias.Clear();
     m_files->ResetUserCurves();
+    m_files->NewProject();
+    m_damagedFile.clear();
     TShowFiles::TReadStatus Status = TShowFiles::TReadStatus::Missing;
     if (!ProjectFileName.empty())
         Status = m_files->ReadProject(ProjectFileName);
+    if (Status == TShowFiles::TReadStatus::Damaged)
+        m_damagedFile = ProjectFileName;
     if (Status == TShowFiles::TReadStatus::Refused) {
         // Not a project: a save must never go over it.
         ProjectFileName.clear();
@@ -1071,7 +1081,9 @@ bool TMainModel::AskSaveProject() {
 
 bool TMainModel::SaveProject(const fs::path& Name) {
     assertMainThread();
-    if (!Name.empty())
+    // A project read from a damaged file holds less than the file: the
+    // save dialog asks where it goes rather than write over the file.
+    if (!Name.empty() && Name != m_damagedFile)
         return writeProject(Name, false);
     const std::optional<fs::path> Chosen = m_view.AskSaveName(projectSaveDialog(ProjectFileName));
     if (!Chosen)
@@ -1106,6 +1118,7 @@ bool TMainModel::writeProject(const fs::path& Name, bool AutoSave, fs::path* Wri
         return false;
     }
     if (!AutoSave) {
+        m_damagedFile.clear(); // the project's file now holds the show
         // The copy the automatic save writes is not the project: pictures
         // still used by the project file stay, and so do the lists.
         show::DeletePictureFiles(show::DeletedPictureIDs);

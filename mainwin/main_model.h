@@ -84,6 +84,11 @@ inline constexpr uint16_t KeyEnter = 13;
 /// The name of a cue-signal mode as the status bar shows it.
 std::string CueSignalModeName(int32_t Mode);
 
+/// Whether the wave open dialog takes the file: 16-bit stereo PCM (plain
+/// or in an extensible record) of 44100 or 48000 Hz, the rates a show
+/// plays or converts from. Any other wave is refused with text 115.
+bool WaveDialogTakes(const std::filesystem::path& File);
+
 class TMainModel : public arranger::TArrangerMainWindow, public TRecorderHost {
 public:
     /// The chain as the main window's form declares it; nothing runs yet.
@@ -251,9 +256,8 @@ public:
     /// The "OVER" lamp's click: the mixer's overload forgotten, the lamp off.
     void PeakButtonClick();
 
-    /// The wave open dialog, which takes only 16-bit stereo waves of
-    /// 44100 Hz or more: another is refused with a message and the dialog
-    /// stays open.
+    /// The wave open dialog, which takes only the waves WaveDialogTakes:
+    /// another is refused with a message and the dialog stays open.
     void OpenWaveDialog(std::function<void(const std::string& File)> Done) override;
     /// Where a converted copy of File goes.
     void SaveWaveDialog(const std::string& File, std::function<void(const std::string& Name)> Done) override;
@@ -284,8 +288,9 @@ public:
     /// but not those of slides the saved project holds). Cancel, or a save
     /// that failed, gives false.
     bool AskSaveProject();
-    /// Saves under Name (asking for one when empty); the settings file,
-    /// the layout and the window settings beside it; the pictures of the
+    /// Saves under Name (asking for one when empty, or when Name is the
+    /// damaged file the project was read from); the settings file, the
+    /// layout and the window settings beside it; the pictures of the
     /// slides deleted since are deleted. A failed save shows its error and
     /// gives false.
     bool SaveProject(const std::filesystem::path& Name);
@@ -335,6 +340,9 @@ private:
     bool m_created = false;
     bool m_closed = false;
     bool m_loading = false;
+    /// The project file the show was read from when it was damaged: saves
+    /// ask for a name until the project is saved somewhere.
+    std::filesystem::path m_damagedFile;
     bool m_playing = false;
     /// The end the marker list asked for the next live start.
     std::optional<int32_t> m_requestedEnd;

@@ -230,8 +230,12 @@ void TProjectCommands::MemoryfuncsClick() {
         Read = m_memory->ReadDirectory();
     }
     if (!Read) {
+        // One message for one failure: the link's own, naming its port,
+        // when it could not go online.
+        const bool Shown = m_memory->LinkFailureShown();
         m_memory.reset();
-        m_view.ShowMessage(show::LLStr(355), TMessageKind::Error);
+        if (!Shown)
+            m_view.ShowMessage(show::LLStr(355), TMessageKind::Error);
         return;
     }
     m_host.ShowMemoryDialog(*m_memory, [this] { m_memory.reset(); });

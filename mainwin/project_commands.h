@@ -103,7 +103,8 @@ public:
     /// is imported.
     void ImportItemClick();
     /// Reads the controller's memory directory (hourglass); the memory
-    /// dialog when it answered, else text 355.
+    /// dialog when it answered, else one message: the link's when its port
+    /// or line failed, else text 355.
     void MemoryfuncsClick();
     /// The memory dialog is open.
     bool MemoryDialogOpen() const { return m_memory != nullptr; }

@@ -8,7 +8,7 @@ TShowFiles::TReadStatus TProjectFiles::ReadProject(const std::filesystem::path& 
     switch (Result.Status) {
     case control::TShowFileStatus::Read:
         m_unloaded = Result.Unloaded;
-        return TReadStatus::Read;
+        return Result.Damaged() ? TReadStatus::Damaged : TReadStatus::Read;
     case control::TShowFileStatus::Missing:
         return TReadStatus::Missing;
     default:
@@ -18,7 +18,7 @@ TShowFiles::TReadStatus TProjectFiles::ReadProject(const std::filesystem::path& 
 
 std::filesystem::path TProjectFiles::WriteProject(const std::filesystem::path& Name) {
     try {
-        return control::WriteShowFile(m_document, Name, true);
+        return control::WriteShowFile(m_document, Name, true, &m_unloaded);
     } catch (const control::EShowFileError& E) {
         throw ESaveError(E.what());
     }
@@ -27,11 +27,7 @@ std::filesystem::path TProjectFiles::WriteProject(const std::filesystem::path& N
 void TProjectFiles::ReadMissingAudio(const std::filesystem::path& Name) {
     if (m_unloaded.empty())
         return;
-    const control::TShowFileReadResult Result = control::ReadShowAudio(m_document, Name, m_unloaded);
-    if (Result.Status == control::TShowFileStatus::Read)
-        m_unloaded = Result.Unloaded;
-    else if (Result.Status == control::TShowFileStatus::Rewritten)
-        m_unloaded = control::TUnloadedSamples{}; // the file is no longer the one read
+    m_unloaded = control::ReadShowAudio(m_document, Name, m_unloaded).Unloaded;
 }
 
 void TProjectFiles::ResetUserCurves() {

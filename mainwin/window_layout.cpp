@@ -8,10 +8,6 @@ namespace mainwin {
 
 namespace {
 
-// The controller window's places: beside the tool bar's first panels, and
-// further left and narrower on a small screen.
-constexpr TRect NarrowControllerRect{500, 22, 500 + 140, 22 + 88};
-
 TWindowPlacement controllerAt(const TRect& rect) {
     return TWindowPlacement{true, rect.Left, rect.Top, rect.Width(), rect.Height(), true};
 }

@@ -36,6 +36,9 @@ inline constexpr int32_t TitleEditorSpace = 166;
 inline constexpr int32_t LayoutScreenScale = 1020;
 /// Screens narrower than this get the controller window's narrow place.
 inline constexpr int32_t NarrowScreenWidth = 700;
+/// The controller window's narrow place, further left than beside the tool
+/// bar's first panels; its size is the smallest any layout gives it.
+inline constexpr TRect NarrowControllerRect{500, 22, 500 + 140, 22 + 88};
 
 /// The five fixed layouts of the Layout menu.
 enum class TLayout : uint8_t { I = 1, II, III, IV, V };

@@ -96,6 +96,9 @@ public:
     virtual std::vector<std::string> list() = 0;
     /// Opens a node; nullptr with Error set (negative errno) when it fails.
     virtual std::unique_ptr<CdDevice> open(const std::string& Name, int& Error) = 0;
+    /// Why the drive of that name holds no disc, when the list knows more
+    /// than "no disc" (a disc image that could not be read); empty else.
+    virtual std::string emptyReason(const std::string& /*Name*/) { return {}; }
 };
 
 /// The ioctl the Linux drives go through: (fd, request, argument) -> the

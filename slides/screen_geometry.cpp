@@ -9,12 +9,6 @@ namespace slides {
 
 namespace {
 
-/// Value between a and b, whichever is larger: a bound pair may come
-/// reversed when the window is larger than the desktop.
-int32_t clampEither(int32_t value, int32_t a, int32_t b) {
-    return std::clamp(value, std::min(a, b), std::max(a, b));
-}
-
 int32_t rounded(double x) {
     return engine::NearestIntClamped(x, -(1 << 24), 1 << 24);
 }
@@ -33,12 +27,18 @@ engine::TRect ScreenGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t H
     const int32_t W = Metrics.DesktopWidth, H = Metrics.DesktopHeight;
     int32_t left = Left == -1 ? Current.X : Left;
     int32_t top = Top == -1 ? Current.Y : Top;
-    left = clampEither(left, 0, held(int64_t(W) - width - F));
-    top = clampEither(top, 0, held(int64_t(H) - height - C));
+    // The corner stays on the desktop (the title bar with it) even when the
+    // picture area is larger than the desktop.
+    left = std::clamp(left, 0, std::max(held(int64_t(W) - width - F), 0));
+    top = std::clamp(top, 0, std::max(held(int64_t(H) - height - C), 0));
     const double kx = double(int64_t(W) - left - F) / width;
     const double ky = double(int64_t(H) - top - C) / height;
-    const double fits = engine::LimitFloatRange(kx, 1, ky);
-    const double scale = engine::LimitFloatRange(std::isnan(Scale) ? 1 : Scale, 1, fits);
+    const double fits = std::max(std::min(kx, ky), 0.0);
+    const double wanted = std::isnan(Scale) ? 1 : Scale;
+    // At least 1 where the picture area fits the desktop; a larger area
+    // (a board wider than the desktop, a large picture scale) is shown as
+    // large as the desktop takes, so no part of the window leaves it.
+    const double scale = fits >= 1 ? engine::LimitFloatRange(wanted, 1, fits) : fits;
     return {left, top, held(int64_t(left) + rounded(width * scale) + F),
             held(int64_t(top) + rounded(height * scale) + C)};
 }
@@ -46,9 +46,21 @@ engine::TRect ScreenGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t H
 TScreenSizeLimits ScreenSizeLimits(int32_t RealSizeX, int32_t RealSizeY, int32_t PicMixScale,
                                    const TScreenMetrics& Metrics) {
     const int64_t x = int64_t(PicMixScale) * RealSizeX, y = int64_t(PicMixScale) * RealSizeY;
+    // No drag size beyond the desktop: a picture area larger than it keeps
+    // the window within it.
+    const int64_t W = std::max(Metrics.DesktopWidth, 1), H = std::max(Metrics.DesktopHeight, 1);
     return {{Metrics.DesktopWidth, Metrics.DesktopHeight},
-            {held(Metrics.F + x + 2), held(Metrics.C + y + 2)},
-            {held(Metrics.F + 3 * x + 2), held(Metrics.C + 3 * y + 2)}};
+            {held(std::min(Metrics.F + x + 2, W)), held(std::min(Metrics.C + y + 2, H))},
+            {held(std::min(Metrics.F + 3 * x + 2, W)), held(std::min(Metrics.C + 3 * y + 2, H))}};
+}
+
+engine::TRect HoldOnDesktop(const engine::TRect& Outer, const TScreenSizeLimits& Limits,
+                            const TScreenMetrics& Metrics) {
+    const int64_t width = std::max<int64_t>(int64_t(Outer.Right) - Outer.Left, Limits.MinTrack.X);
+    const int64_t height = std::max<int64_t>(int64_t(Outer.Bottom) - Outer.Top, Limits.MinTrack.Y);
+    const int64_t left = std::clamp<int64_t>(Outer.Left, 0, std::max<int64_t>(Metrics.DesktopWidth - width, 0));
+    const int64_t top = std::clamp<int64_t>(Outer.Top, 0, std::max<int64_t>(Metrics.DesktopHeight - height, 0));
+    return {held(left), held(top), held(left + width), held(top + height)};
 }
 
 engine::TRect KeepAspect(const engine::TRect& Dragged, TSizingEdge Edge, int32_t RealSizeX,

@@ -28,14 +28,17 @@ struct TScreenMetrics {
 /// The window for a picture area of Width x Height shown at Scale, its
 /// top-left corner at (Left, Top); -1 keeps the current coordinate. The
 /// corner is held inside the desktop, and the scale between 1 and the
-/// largest that fits on the desktop from there.
+/// largest that fits on the desktop from there; a picture area too large
+/// for the desktop at scale 1 is shown at the largest scale that fits, so
+/// the window never leaves the desktop.
 engine::TRect ScreenGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t Height, double Scale,
                              engine::TPoint Current, const TScreenMetrics& Metrics);
 
 struct TScreenSizeLimits {
     /// The maximised window: the desktop.
     engine::TPoint MaxSize;
-    /// The window's sizes while dragged: 1 to 3 times the picture area.
+    /// The window's sizes while dragged: 1 to 3 times the picture area,
+    /// neither larger than the desktop.
     engine::TPoint MinTrack;
     engine::TPoint MaxTrack;
 };
@@ -43,6 +46,13 @@ struct TScreenSizeLimits {
 /// Limits for a picture area of RealSizeX x RealSizeY unscaled pixels.
 TScreenSizeLimits ScreenSizeLimits(int32_t RealSizeX, int32_t RealSizeY, int32_t PicMixScale,
                                    const TScreenMetrics& Metrics);
+
+/// The window's outer rectangle as it may stand: at least the smallest drag
+/// size (which its window enforces), then moved onto the desktop, its
+/// top-left corner first. Every placing of the window goes through it, also
+/// one that follows a drag or a late report of the window system's.
+engine::TRect HoldOnDesktop(const engine::TRect& Outer, const TScreenSizeLimits& Limits,
+                            const TScreenMetrics& Metrics);
 
 /// The side or corner a user drags.
 enum class TSizingEdge { Left, Right, Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight };

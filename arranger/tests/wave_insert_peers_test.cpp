@@ -128,4 +128,32 @@ TEST_F(WaveInsert, NoOrACancelledNameInsertsNothingAndAFailedConversionSaysSo) {
     EXPECT_TRUE(model->DragSample.FileName().empty());
 }
 
+// Other tools write 16-bit stereo in an extensible record: a wave of the
+// show's rate is placed as it is, one of the other rate converted.
+TEST_F(WaveInsert, SixteenBitStereoInAnExtensibleRecordIsPlacedOrConverted) {
+    wavetest::Bytes tone;
+    for (int i = 0; i < 48000; ++i)
+        for (int c = 0; c < 2; ++c)
+            wavetest::put16(tone, uint16_t(int16_t(8000 * std::sin(i * 0.05))));
+    const fs::path same = dir / "extensible44.wav";
+    wavetest::writeExtensibleWave(same, 2, 44100, tone);
+    editing->DragDrop().InsertWaveFile(same.string());
+    EXPECT_TRUE(host.questions.empty());
+    ASSERT_EQ(host.calls, std::vector<std::string>{"waveDrag"});
+    editing->DragDrop().LaneDragDrop(3, {TDragSourceKind::AudioQuelle}, x(3, 10000), 0);
+    ASSERT_EQ(model->AudioLane(3).GetCount(), 1);
+    EXPECT_NEAR(model->AudioLane(3).GetSample(0)->GetEndTime() - model->AudioLane(3).GetSample(0)->Start(),
+                48000 * 1000 / 44100, 1);
+
+    const fs::path other = dir / "extensible48.wav";
+    const fs::path converted = dir / "extensible converted.wav";
+    fs::remove(converted);
+    wavetest::writeExtensibleWave(other, 2, 48000, tone);
+    main.saveAnswers = {converted.string()};
+    editing->DragDrop().InsertWaveFile(other.string());
+    EXPECT_TRUE(host.messages.empty()) << "the conversion failed";
+    EXPECT_EQ(soxi(converted, "-r"), 44100);
+    EXPECT_EQ(fs::path(model->DragSample.FileName()), fs::absolute(converted));
+}
+
 } // namespace

@@ -269,6 +269,7 @@ void TImageDrive::InsertDisc(std::shared_ptr<const TDiscImage> Disc) {
     stopPlayer();
     m_player = {};
     m_disc = std::move(Disc);
+    m_loadError.clear();
     m_trayOpen = false;
     m_lastEnd = 0;
     m_shift = 0;
@@ -276,8 +277,11 @@ void TImageDrive::InsertDisc(std::shared_ptr<const TDiscImage> Disc) {
 
 bool TImageDrive::InsertDisc(const std::filesystem::path& Sheet, std::string& Error) {
     std::shared_ptr<const TDiscImage> disc = TDiscImage::Open(Sheet, Error);
-    if (!disc)
+    if (!disc) {
+        std::lock_guard lock(m_lock);
+        m_loadError = Error;
         return false;
+    }
     InsertDisc(std::move(disc));
     return true;
 }
@@ -287,6 +291,12 @@ void TImageDrive::RemoveDisc() {
     stopPlayer();
     m_player = {};
     m_disc.reset();
+    m_loadError.clear();
+}
+
+std::string TImageDrive::LoadError() const {
+    std::lock_guard lock(m_lock);
+    return m_loadError;
 }
 
 std::shared_ptr<const TDiscImage> TImageDrive::Disc() const {

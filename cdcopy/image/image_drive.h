@@ -80,10 +80,14 @@ public:
 
     /// Puts a disc into the drive (the tray closes); the old one goes.
     void InsertDisc(std::shared_ptr<const TDiscImage> Disc);
-    /// Opens the image named by Sheet and inserts it. False with a reason.
+    /// Opens the image named by Sheet and inserts it. False with a reason,
+    /// which LoadError keeps (the drive is left as it was).
     bool InsertDisc(const std::filesystem::path& Sheet, std::string& Error);
     /// Takes the disc out; the player stops.
     void RemoveDisc();
+    /// Why the last sheet could not be inserted (the sheet's own error);
+    /// empty once a disc went in or out since.
+    std::string LoadError() const;
     std::shared_ptr<const TDiscImage> Disc() const;
 
     void SetFaults(TImageDriveFaults Faults);
@@ -131,6 +135,7 @@ private:
     std::condition_variable m_stallWake;
     uint64_t m_stallRelease = 0;
     std::shared_ptr<const TDiscImage> m_disc;
+    std::string m_loadError;
     bool m_trayOpen = false;
     bool m_locked = false;
     int32_t m_blockLength = 2048; ///< the mode page's block length

@@ -37,7 +37,7 @@ TImageDrives& TImageDrives::Configured() {
         for (const std::string& sheet : ConfiguredSheets()) {
             auto drive = std::make_shared<TImageDrive>(d->NextNode());
             std::string error;
-            drive->InsertDisc(sheet, error); // an unreadable sheet leaves the drive empty
+            drive->InsertDisc(sheet, error); // an unreadable sheet leaves the drive empty, and says why
             d->Add(std::move(drive));
         }
         return d;
@@ -70,6 +70,13 @@ std::vector<std::string> TImageDrives::list() {
     for (const auto& d : Drives())
         names.push_back(d->Node());
     return names;
+}
+
+std::string TImageDrives::emptyReason(const std::string& Name) {
+    for (const auto& d : Drives())
+        if (d->Node() == Name)
+            return d->LoadError();
+    return {};
 }
 
 std::unique_ptr<platform::CdDevice> TImageDrives::open(const std::string& Name, int& Error) {

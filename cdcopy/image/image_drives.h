@@ -2,7 +2,7 @@
 // The image drives of the program: those the settings name, listed after
 // the machine's drives as nodes "img0", "img1", ... Each names a cue sheet
 // or TOC file; a sheet that cannot be read gives an empty drive, as a drive
-// without a disc.
+// without a disc, whose empty reason is the sheet's error.
 //
 // The environment variable KALEON_CD_IMAGES (sheets separated by ':') wins
 // over the setting: the [Images] section of cdrom.ini in the config folder
@@ -35,6 +35,7 @@ public:
 
     std::vector<std::string> list() override;
     std::unique_ptr<platform::CdDevice> open(const std::string& Name, int& Error) override;
+    std::string emptyReason(const std::string& Name) override;
 
 private:
     mutable std::mutex m_lock;

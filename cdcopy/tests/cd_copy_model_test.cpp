@@ -26,6 +26,8 @@
 
 #include "show/language_texts.h"
 
+#include <fstream>
+
 
 namespace {
 
@@ -120,6 +122,30 @@ TEST_F(CDCopyModelTest, NoDriveIsAnEmptyListAndKeepsTheStoredChoice) {
         EXPECT_TRUE(messages.empty());
     }
     EXPECT_EQ(stored("DeviceID"), 3);
+}
+
+// A disc image whose sheet names a missing file gives an empty drive; its
+// line in the drive list says why, in the sheet's own words.
+TEST_F(CDCopyModelTest, AnImageThatCannotBeReadSaysWhyBesideItsDrive) {
+    const fs::path sheet = disc.Cue.parent_path() / "missing.cue";
+    std::ofstream(sheet) << "FILE \"gone.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    auto broken = drives.add();
+    std::string error;
+    ASSERT_FALSE(broken->InsertDisc(sheet, error));
+    EXPECT_EQ(broken->LoadError(), error);
+    addDrive(disc.Cue);
+    TCDCopyModel model(host);
+    EXPECT_EQ(model.DriveLines(), (std::vector<std::string>{"<img0:>  KALEON CD IMAGE - " + error,
+                                                             "<img1:>  KALEON CD IMAGE"}));
+    EXPECT_NE(error.find("gone.bin"), std::string::npos) << error;
+    model.DevComboChange(0);
+    model.TimerTimer();
+    EXPECT_EQ(model.Status()[0], LLStr(316));
+    EXPECT_TRUE(messages.empty());
+
+    // A disc that goes in takes the reason away.
+    broken->InsertDisc(disc.Cue, error);
+    EXPECT_TRUE(broken->LoadError().empty());
 }
 
 // The main window's displays follow the line input while the window is

@@ -277,7 +277,7 @@ TEST(ShowFileWaves, NamesThatAreNoFileNamesAndFilesThatAreNoFilesAreNotFound) {
     doc.Folders = {sound.string(), ""};
     const TShowFileReadResult result = ReadShowFile(doc, folder / "p.kl5", true, 0);
     EXPECT_EQ(result.SampleErrors, 7);
-    EXPECT_EQ(result.Unloaded.Records, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(result.Unloaded.size(), 7) << "every sample is kept as read";
     EXPECT_EQ(doc.AudioLane(0).GetCount(), 0);
     EXPECT_EQ(log.texts, std::vector<std::string>{"7 wave files could not be found or opened."});
     EXPECT_TRUE(doc.Modified) << "a show with samples missing differs from its file";
@@ -302,7 +302,8 @@ TEST(ShowFileWaves, ReadingTheAudioAgainAddsOnlyTheSamplesThatWereMissing) {
 
     TWindowlessShowDocument doc;
     const TShowFileReadResult first = ReadShowFile(doc, folder / "p.kl5", true, 0);
-    EXPECT_EQ(first.Unloaded.Records, (std::vector<int32_t>{1, 3}));
+    ASSERT_EQ(first.Unloaded.size(), 2);
+    EXPECT_EQ(first.Unloaded.Samples[0], sampleLines("/gone/late.wav", 4, 5000)) << "kept as read";
     ASSERT_EQ(doc.AudioLane(1).GetCount(), 2);
     // The user deletes a loaded sample, then a wave folder with the missing
     // wave is applied.
@@ -314,21 +315,24 @@ TEST(ShowFileWaves, ReadingTheAudioAgainAddsOnlyTheSamplesThatWereMissing) {
     const TShowFileReadResult again = ReadShowAudio(doc, folder / "p.kl5", first.Unloaded);
     EXPECT_EQ(again.Status, TShowFileStatus::Read);
     EXPECT_EQ(again.SampleErrors, 1);
-    EXPECT_EQ(again.Unloaded.Records, std::vector<int32_t>{3});
-    EXPECT_EQ(again.Unloaded.FileStamp, first.Unloaded.FileStamp);
+    EXPECT_EQ(again.Unloaded.Samples,
+              std::vector<std::vector<std::string>>{sampleLines("/gone/never.wav", 6, 15000)});
     EXPECT_EQ(doc.AudioLane(1).GetCount(), 1) << "a deleted sample does not come back";
     ASSERT_EQ(doc.AudioLane(4).GetCount(), 1) << "the missing sample is on its own lane";
     EXPECT_EQ(doc.AudioLane(4).GetSample(0)->Start(), 5000);
     EXPECT_FALSE(doc.AudioLane(4).GetSample(0)->Selected());
     EXPECT_TRUE(doc.Modified) << "reading the audio never clears the flag";
 
-    // A file saved since (another start register) may hold other records there.
+    // The kept records need not come from the file: a project saved since
+    // (which wrote them back) reads them as well.
+    WriteShowFile(doc, folder / "p.kl5", true, &again.Unloaded);
     TWindowlessShowDocument other;
-    writeText(folder / "p.kl5",
-              EncipherShowFile(DecipherShowFile(showFileOf(records)), show::MakeBlock(9, 9)));
-    EXPECT_EQ(ReadShowAudio(other, folder / "p.kl5", again.Unloaded).Status,
-              TShowFileStatus::Rewritten);
-    EXPECT_EQ(other.ElementCount(), 0);
+    other.Folders = {later.string(), ""};
+    soxWave(later / "never.wav", 1000);
+    const TShowFileReadResult last = ReadShowAudio(other, folder / "p.kl5", again.Unloaded);
+    EXPECT_TRUE(last.Unloaded.empty());
+    ASSERT_EQ(other.AudioLane(6).GetCount(), 1);
+    EXPECT_EQ(other.AudioLane(6).GetSample(0)->Start(), 15000);
 }
 
 } // namespace

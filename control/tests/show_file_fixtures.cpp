@@ -328,6 +328,8 @@ std::string showFileOf(const std::vector<std::string>& Records, const std::strin
     for (int32_t i = 1; i < control::AuxLineCount; ++i)
         lines.emplace_back(control::FillerLine);
     lines.insert(lines.end(), Records.begin(), Records.end());
+    if (lines.back() != "EAUD")
+        lines.emplace_back("EAUD"); // a whole file
     return control::EncipherShowFile(lines, show::MakeBlock(0x01020304, 0x05060708));
 }
 

@@ -70,8 +70,9 @@ std::vector<std::string> describe(TWindowlessShowDocument& Doc);
 /// The document written as a project and read into a new one.
 void roundTrip(TWindowlessShowDocument& From, TWindowlessShowDocument& To, const fs::path& File);
 
-/// A file of plain lines: the header, the AUXLINES lines (Mima as the
-/// first), then Records, enciphered as the writer does.
+/// A file of plain lines: the header (its counts 0), the AUXLINES lines
+/// (Mima as the first), then Records and the closing "EAUD", enciphered as
+/// the writer does.
 std::string showFileOf(const std::vector<std::string>& Records, const std::string& Mima = {});
 
 /// A record of Length zero bytes with its tag's four characters.

@@ -268,6 +268,23 @@ TEST_F(ResampleFile, StereoLengthRateAndChannelsAsSoxiReadsThem) {
     EXPECT_EQ(tempFilesLeft(), 0u);
 }
 
+TEST_F(ResampleFile, PcmInAnExtensibleRecordIsConvertedAsPlainPcm) {
+    std::vector<int16_t> interleaved(2 * 4800, 1234);
+    writeExtensibleWave(src, 2, 48000, toBytes(interleaved));
+    ASSERT_TRUE(ResampleWaveFile(src.string(), dst.string(), 44100));
+    EXPECT_EQ(soxiNumber(dst, "-r"), 44100);
+    EXPECT_EQ(soxiNumber(dst, "-c"), 2);
+    const std::vector<int16_t> out = outSamples();
+    ASSERT_GT(out.size(), 2000u);
+    EXPECT_NEAR(out[2000], 1234, 4);
+
+    // The same record around another sub-format (IEEE float) is refused.
+    Bytes file = readBytes(src);
+    file[20 + 24] = 0x03;
+    writeBytes(src, file);
+    EXPECT_FALSE(ResampleWaveFile(src.string(), dst.string(), 44100));
+}
+
 TEST_F(ResampleFile, PostedTasksRunWhenThePercentageChanges) {
     writeMono(std::vector<int16_t>(44100, 0), 44100);
     bool ran = false;

@@ -267,6 +267,26 @@ TEST_F(DisplayDataTest, AWaveThatCannotBeConvertedGetsNoDisplayFile) {
     EXPECT_FALSE(fs::exists(GetDisplayFileName(p.string())));
 }
 
+// A header that claims 2 Hz: the wave's 100000 frames would last 14 hours,
+// a millisecond pyramid of 2^25 points; the file holds only 100000 pairs.
+TEST_F(DisplayDataTest, TheOverviewOfAHostileRateIsNoLargerThanItsSamplesNeed) {
+    const int32_t frames = 100000;
+    const fs::path p = dir() / "two hertz.wav";
+    writeBytes(p, riff(concat({chunk("fmt ", fmtData(1, 2, 2, 16, 4, 8)),
+                               chunk("data", randomBytes(size_t(frames) * 4, 7))})));
+    const int64_t needed = 24 + 2 * int64_t(frames) * 8; // two levels' worth at most
+    ASSERT_GT(GetDisplayDataSize(p.string()), 0);
+    ASSERT_LE(GetDisplayDataSize(p.string()), needed - 24);
+    OpenWave w(p);
+    GenerateDisplayData(w.wave);
+    ASSERT_TRUE(DisplayDataValid(w.wave));
+    EXPECT_LE(int64_t(fs::file_size(GetDisplayFileName(p.string()))), needed);
+    // Every pixel still gets its point.
+    std::vector<TDisplayPoint> points(1000 + 20);
+    ReadDisplayData(w.wave, 0, 1000, points, 1000, 0);
+    EXPECT_NE(points[500], TDisplayPoint{});
+}
+
 TEST_F(DisplayDataTest, TheTwentySixthOpenFileClosesTheLeastRecentlyUsed) {
     std::vector<std::unique_ptr<OpenWave>> waves;
     for (int i = 0; i < 26; ++i) {

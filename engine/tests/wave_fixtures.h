@@ -71,6 +71,20 @@ inline Bytes pcmFmt(uint16_t channels, uint32_t rate, uint16_t bits) {
     return chunk("fmt ", fmtData(1, channels, rate, bits, align, align * rate));
 }
 
+/// A format chunk of PCM in an extensible record (WAVE_FORMAT_EXTENSIBLE
+/// with the PCM sub-format), as other tools write even 16-bit stereo.
+inline Bytes extensibleFmt(uint16_t channels, uint32_t rate, uint16_t bits) {
+    const auto align = static_cast<uint16_t>(uint32_t(channels) * bits / 8);
+    Bytes b = fmtData(0xFFFE, channels, rate, bits, align, align * rate);
+    put16(b, 22);                      // cbSize
+    put16(b, bits);                    // valid bits
+    put32(b, channels == 2 ? 3u : 4u); // front left and right, or centre
+    const uint8_t pcmGuid[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    b.insert(b.end(), pcmGuid, pcmGuid + 16);
+    return chunk("fmt ", b);
+}
+
 /// "RIFF" size "WAVE" + body; riffSize < 0 means the correct size.
 inline Bytes riff(const Bytes& body, int64_t riffSize = -1) {
     Bytes b;
@@ -106,6 +120,11 @@ inline std::filesystem::path scratchDir(const char* name) {
 inline void writeBytes(const std::filesystem::path& p, const Bytes& b) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+/// A wave of PCM samples in an extensible format record.
+inline void writeExtensibleWave(const std::filesystem::path& p, uint16_t channels, uint32_t rate, const Bytes& data) {
+    writeBytes(p, riff(concat({extensibleFmt(channels, rate, 16), chunk("data", data)})));
 }
 
 inline Bytes readBytes(const std::filesystem::path& p) {

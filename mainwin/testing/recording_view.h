@@ -143,11 +143,12 @@ private:
 };
 
 /// Project files for tests: a "project" is a text file whose first line is
-/// "KALEON Data-File"; reading one notes its name, writing one writes that
-/// line (".kl5" in place of another extension) unless the test makes
-/// writing fail.
+/// "KALEON Data-File" (a second line "damaged" makes it a damaged one);
+/// reading one notes its name, writing one writes that line (".kl5" in
+/// place of another extension) unless the test makes writing fail.
 class TFakeShowFiles : public TShowFiles {
 public:
+    void NewProject() override { ++NewProjects; }
     TReadStatus ReadProject(const std::filesystem::path& Name) override {
         Reads.push_back(Name.string());
         if (OnRead)
@@ -157,7 +158,9 @@ public:
             return TReadStatus::Missing;
         std::string Line;
         std::getline(In, Line);
-        return Line == "KALEON Data-File" ? TReadStatus::Read : TReadStatus::Refused;
+        if (Line != "KALEON Data-File")
+            return TReadStatus::Refused;
+        return std::getline(In, Line) && Line == "damaged" ? TReadStatus::Damaged : TReadStatus::Read;
     }
     std::filesystem::path WriteProject(const std::filesystem::path& Name) override {
         if (FailWrites)
@@ -177,6 +180,7 @@ public:
     std::vector<std::string> Writes;
     std::vector<std::string> AudioReads;
     int32_t CurveResets = 0;
+    int32_t NewProjects = 0;
 };
 
 } // namespace mainwin::testing

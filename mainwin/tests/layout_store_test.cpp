@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 #include <sstream>
 
 namespace {
@@ -19,6 +20,15 @@ namespace fs = std::filesystem;
 using A = TWindowAction;
 
 constexpr TLayoutScreen Xga{1024, 768, 110};
+/// The same screen with what the windows measure: a menu bar 420 wide whose
+/// bottom lies 40 below the main window's top, an arranger of at least
+/// 400 x 180 and a controller window of at least 120 x 60.
+constexpr TLayoutScreen Measured = [] {
+    TLayoutScreen screen{1024, 768, 110, 420, 40};
+    screen.Minimums.Arranger = {400, 180};
+    screen.Minimums.Controller = {120, 60};
+    return screen;
+}();
 
 class LayoutStoreTest : public ::testing::Test {
 protected:
@@ -115,7 +125,7 @@ TEST_F(LayoutStoreTest, FirstStartStoresLayoutVAsTheStandardLayout) {
     EXPECT_EQ(calls, 1);
 
     // The standard layout puts the windows where layout V does.
-    const TLayoutPlan standard = PlanOfStoredLayout(first, Xga);
+    const TLayoutPlan standard = PlanOfStoredLayout(first, Xga).value();
     const TLayoutPlan v = ComputeLayout(TLayout::V, {1024, 768, 110, 150, 400});
     EXPECT_EQ(standard.LightTable, v.LightTable);
     EXPECT_EQ(standard.TitleEditor, v.TitleEditor);
@@ -178,23 +188,108 @@ TEST_F(LayoutStoreTest, MissingItemsTakeTheirDefaults) {
     EXPECT_FALSE(read->Controller.Valid) << "the controller window keeps its own place";
 }
 
-TEST_F(LayoutStoreTest, HostileCfgOpensWithTheDefaultLaneOrderAndEveryWindowOnScreen) {
+TEST_F(LayoutStoreTest, ACfgWhosePlacesCannotBeHeldGivesNoLayout) {
     writeCfg(mainwin::testing::HostileLayoutCfg());
-    const std::optional<TStoredLayout> read = LoadLayoutFromCfg(project(), Xga);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->LaneRows, DefaultLaneRows());
+    EXPECT_FALSE(LoadLayoutFromCfg(project(), Xga)) << "windows larger than the screen are not cut to it";
 
-    const TLayoutPlan plan = PlanOfStoredLayout(*read, Xga);
-    EXPECT_EQ(plan.LaneRows, DefaultLaneRows());
-    EXPECT_EQ((TRect{plan.MainLeft, plan.MainTop, plan.MainLeft + plan.MainWidth, 0}), (TRect{0, 767, 1024, 0}));
-    EXPECT_EQ(plan.MarkerList.Rect, (TRect{377, 0, 1024, 0})) << "a negative height is empty";
-    EXPECT_EQ(plan.TitleEditor.Rect, (TRect{934, 678, 1024, 768}));
-    EXPECT_EQ(plan.Controller, (TWindowPlacement{true, 0, 680, 1024, 88, true}));
-    EXPECT_EQ(plan.CutterWindowRect, (TRect{0, 0, 1024, 0})) << "$FFFFFFFF is -1";
-    EXPECT_EQ(plan.Arranger, (TArrangerPlacement{0, 718, 0, 28}));
-    EXPECT_EQ(plan.Tray, (TTrayPlacement{A::Show, 974, 730, 50, 1}));
-    EXPECT_EQ(plan.LightTable.Rect, (TRect{0, 10, 1024, 170}));
-    EXPECT_EQ(plan.VirtualScreen, (TVirtualScreenPlacement{A::Show, 0, 640}));
+    // The standard layout stands in for it.
+    SaveLayoutToRegistry(sample());
+    EXPECT_EQ(LoadProjectLayout(project(), Xga, [] { return TStoredLayout{}; }), sample());
+}
+
+bool contains(const TRect& Outer, const TRect& Inner) {
+    return Inner.Left >= Outer.Left && Inner.Top >= Outer.Top && Inner.Right <= Outer.Right &&
+           Inner.Bottom <= Outer.Bottom && Inner.Left <= Inner.Right && Inner.Top <= Inner.Bottom;
+}
+
+bool intersects(const TRect& A, const TRect& B) {
+    return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
+}
+
+/// Whether the windows of a plan can be reached: the main window at least
+/// as wide as its menu bar, every window on the screen and none over the
+/// menu bar, each at least its smallest size.
+void expectReachable(const TLayoutPlan& plan, const TLayoutScreen& screen, const std::string& what) {
+    const TRect screenRect{0, 0, screen.Width, screen.Height};
+    EXPECT_GE(plan.MainWidth, screen.MainMinWidth) << what;
+    const TRect main{plan.MainLeft, plan.MainTop, plan.MainLeft + plan.MainWidth, plan.MainTop + screen.MainHeight};
+    EXPECT_TRUE(contains(screenRect, main)) << what;
+    const TRect band = MenuBand(plan.MainLeft, plan.MainTop, plan.MainWidth, screen);
+    const TWindowPlacement& c = plan.Controller;
+    const TArrangerPlacement& a = plan.Arranger;
+    const std::tuple<const char*, TRect, TMinSize> windows[] = {
+        {"marker list", plan.MarkerList.Rect, screen.Minimums.MarkerList},
+        {"title editor", plan.TitleEditor.Rect, screen.Minimums.TitleEditor},
+        {"light table", plan.LightTable.Rect, screen.Minimums.LightTable},
+        {"cutter", plan.CutterWindowRect.value_or(TRect{}), screen.Minimums.Cutter},
+        // Without a stored place the controller window keeps its own.
+        {"controller", c.Valid ? TRect{c.Left, c.Top, c.Left + c.Width, c.Top + c.Height} : TRect{0, 100, 200, 200},
+         screen.Minimums.Controller},
+        {"arranger", TRect{a.Left, a.Top, a.Left + a.Width, a.Top + screen.Minimums.Arranger.Height},
+         screen.Minimums.Arranger},
+        {"tray", TRect{plan.Tray.Left, plan.Tray.Top, plan.Tray.Left + plan.Tray.Width,
+                       plan.Tray.Top + plan.Tray.Rows * TrayRowHeight},
+         TMinSize{}}};
+    for (const auto& [name, rect, smallest] : windows) {
+        EXPECT_TRUE(contains(screenRect, rect)) << what << ": " << name;
+        EXPECT_FALSE(intersects(rect, band)) << what << ": " << name << " covers the menu bar";
+        EXPECT_GE(rect.Width(), smallest.Width) << what << ": " << name;
+        EXPECT_GE(rect.Height(), smallest.Height) << what << ": " << name;
+    }
+}
+
+TEST_F(LayoutStoreTest, StoredPlacesAreHeldToReachableWindowsOrGiveNoLayout) {
+    const std::string valid = "[Environment]\r\nLayoutValid=1\r\n";
+    const struct {
+        const char* what;
+        std::string cfg;
+        bool held;
+    } cases[] = {
+        {"negative places and sizes",
+         "[MainWindow]\r\nLeft=-5\r\nTop=-5\r\nWidth=-300\r\n"
+         "[ArrangerWindow]\r\nLeft=-10\r\nTop=-20\r\nWidth=-50\r\nVisibleTracks=-3\r\n"
+         "[StatusWindow]\r\nValid=1\r\nLeft=-100\r\nTop=-100\r\nWidth=-10\r\nHeight=-10\r\nVisible=1\r\n"
+         "[TitleEditor]\r\nLeft=-1\r\nTop=-1\r\nWidth=-1\r\nHeight=-1\r\nVisible=1\r\n"
+         "[TrayEditor]\r\nLeft=-1\r\nTop=-1\r\nWidth=-1\r\nRows=-1\r\nVisible=1\r\n",
+         true},
+        {"text and numbers of twenty digits",
+         "[MainWindow]\r\nLeft=abc\r\nTop=99999999999999999999\r\nWidth=wide\r\n"
+         "[ArrangerWindow]\r\nLeft=abc\r\nTop=99999999999999999999\r\nWidth=wide\r\n"
+         "[SlideSorter]\r\nLeft=x\r\nTop=-99999999999999999999\r\nWidth=y\r\nHeight=z\r\nVisible=1\r\n",
+         true},
+        {"places off the screen",
+         "[MainWindow]\r\nLeft=5000\r\nTop=-7000\r\nWidth=800\r\n"
+         "[FindMarkerWindow]\r\nLeft=2147483000\r\nTop=-2147483648\r\nWidth=300\r\nHeight=150\r\n"
+         "[CutterWindow]\r\nLeft=-900\r\nTop=9000\r\nWidth=600\r\nHeight=400\r\n",
+         true},
+        {"a controller window of 10^9 pixels",
+         "[StatusWindow]\r\nValid=1\r\nLeft=0\r\nTop=0\r\nWidth=1000000000\r\nHeight=1000000000\r\nVisible=1\r\n",
+         false},
+        {"an arranger wider than the screen", "[ArrangerWindow]\r\nWidth=1025\r\n", false},
+        {"a light table taller than the screen below the menu bar",
+         "[SlideSorter]\r\nLeft=0\r\nTop=0\r\nWidth=300\r\nHeight=740\r\n", false},
+        {"a main window at the bottom leaves the arranger no room below its menu bar",
+         "[MainWindow]\r\nTop=99999\r\n", false},
+    };
+    for (const auto& c : cases) {
+        writeCfg(valid + c.cfg);
+        const std::optional<TStoredLayout> read = LoadLayoutFromCfg(project(), Measured);
+        ASSERT_EQ(read.has_value(), c.held) << c.what;
+        if (read)
+            expectReachable(PlanOfStoredLayout(*read, Measured).value(), Measured, c.what);
+    }
+
+    // What the issue found: a main window one pixel wide at (0, 0), and an
+    // arranger over the menu bar.
+    writeCfg(valid + cases[0].cfg);
+    const TStoredLayout negative = LoadLayoutFromCfg(project(), Measured).value();
+    EXPECT_EQ((TRect{negative.MainLeft, negative.MainTop, negative.MainWidth, 0}), (TRect{0, 0, 420, 0}));
+    EXPECT_EQ(negative.Arranger, (TArrangerPlacement{0, 40, 400, 0}));
+    EXPECT_EQ(negative.Controller, (TWindowPlacement{true, 0, 40, 140, 64, true}));
+    EXPECT_EQ(negative.TrayRows, 1);
+    writeCfg(valid + cases[1].cfg);
+    const TStoredLayout text = LoadLayoutFromCfg(project(), Measured).value();
+    EXPECT_EQ(text.Arranger, (TArrangerPlacement{0, 40, 1024, 0})) << "the defaults, below the menu bar";
 }
 
 TEST_F(LayoutStoreTest, ShowOrCloseOperationsRememberWhatTheirWindowsRemember) {

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -165,6 +166,41 @@ TEST_F(MainWindow, AProjectTheReaderRefusesLeavesANewUnnamedOne) {
     std::string Line;
     std::getline(In, Line);
     EXPECT_EQ(Line, "shopping list");
+}
+
+// A project read from a damaged file holds less than the file: saving asks
+// for the name (the dialog starts at the file's own), for every way a save
+// comes, until the project has been saved.
+TEST_F(MainWindow, ADamagedProjectIsNotSavedOverItsFileWithoutAsking) {
+    const fs::path Project = Home / "shows" / "damaged.kl5";
+    fs::create_directories(Project.parent_path());
+    std::ofstream(Project) << "KALEON Data-File\ndamaged\n";
+    ASSERT_TRUE(create({Project.string()}));
+    ASSERT_EQ(Model->ProjectFileName, Project);
+
+    View.SaveNames = {std::nullopt, std::nullopt, std::nullopt};
+    EXPECT_FALSE(Model->SaveProject(Model->ProjectFileName)) << "Save";
+    EXPECT_FALSE(Model->SaveProjectFile()) << "the tray window's save";
+    Model->SetProjectModified();
+    View.Answers = {TAnswer::Yes};
+    EXPECT_FALSE(Model->AskSaveProject()) << "the question before leaving";
+    EXPECT_TRUE(Files.Writes.empty());
+    ASSERT_EQ(View.SaveDialogs.size(), 3u);
+    EXPECT_EQ(View.SaveDialogs[0].InitialName, Project);
+
+    // The user chooses the file itself: that was asking.
+    View.SaveNames = {Project};
+    EXPECT_TRUE(Model->SaveProject(Model->ProjectFileName));
+    EXPECT_EQ(Files.Writes, std::vector<std::string>{Project.string()});
+    EXPECT_TRUE(Model->SaveProject(Model->ProjectFileName)) << "saved: the next save asks nothing";
+    EXPECT_EQ(View.SaveDialogs.size(), 4u);
+
+    // Another project read whole saves without asking.
+    const fs::path Whole = projectFile(Home / "shows" / "whole.kl5");
+    Model->LoadProject(Whole);
+    EXPECT_TRUE(Model->SaveProject(Model->ProjectFileName));
+    EXPECT_EQ(View.SaveDialogs.size(), 4u);
+    EXPECT_EQ(Files.NewProjects, 2) << "every opening forgets what the last read kept";
 }
 
 // --- Playback and its stops ------------------------------------------------------
@@ -496,6 +532,40 @@ TEST_F(MainWindow, TheWaveDialogsOfferWhatTheLanesTakeAndTheSyncOutputMakesRoom)
     Model->SuspendSyncOutput();
     Model->ResumeSyncOutput();
     EXPECT_FALSE(Model->SyncOutput()) << "SYNC output came back without the user's choice";
+}
+
+// The dialog refuses what a lane would not take: a 96 kHz wave (the
+// converter makes the show's rate only from the other show rate) and waves
+// not 16-bit stereo; 16-bit stereo in an extensible record is taken.
+TEST_F(MainWindow, TheWaveDialogTakesWhatTheShowCanPlaceInEveryRecordForm) {
+    ASSERT_TRUE(create());
+    const wavetest::Bytes Silence(4800, 0);
+    const struct {
+        const char* Name;
+        std::function<void(const fs::path&)> Write;
+        bool Taken;
+    } Cases[] = {
+        {"96k.wav", [&](const fs::path& P) { wavetest::writeWave(P, 16, 2, 96000, Silence); }, false},
+        {"22k.wav", [&](const fs::path& P) { wavetest::writeWave(P, 16, 2, 22050, Silence); }, false},
+        {"24bit.wav", [&](const fs::path& P) { wavetest::writeWave(P, 24, 2, 44100, wavetest::Bytes(4806, 0)); }, false},
+        {"extensible44.wav", [&](const fs::path& P) { wavetest::writeExtensibleWave(P, 2, 44100, Silence); }, true},
+        {"extensible48.wav", [&](const fs::path& P) { wavetest::writeExtensibleWave(P, 2, 48000, Silence); }, true},
+        {"extensible96.wav", [&](const fs::path& P) { wavetest::writeExtensibleWave(P, 2, 96000, Silence); }, false},
+        {"extensible mono.wav", [&](const fs::path& P) { wavetest::writeExtensibleWave(P, 1, 44100, Silence); }, false},
+        {"plain48.wav", [&](const fs::path& P) { wavetest::writeWave(P, 16, 2, 48000, Silence); }, true},
+    };
+    for (const auto& C : Cases) {
+        const fs::path File = Home / C.Name;
+        C.Write(File);
+        View.Messages.clear();
+        View.OpenNames = {File, std::nullopt};
+        std::string Chosen = "none";
+        Model->OpenWaveDialog([&](const std::string& Name) { Chosen = Name; });
+        EXPECT_EQ(Chosen, C.Taken ? File.string() : std::string()) << C.Name;
+        EXPECT_EQ(View.Messages, C.Taken ? std::vector<std::string>{}
+                                         : std::vector<std::string>{show::LLStr(115)})
+            << C.Name;
+    }
 }
 
 TEST_F(MainWindow, TheArrangerSavesTheProjectThroughTheMainWindow) {

@@ -5,8 +5,10 @@
 // slides over 2 and 4 projectors (the trays' limit and its message); a
 // version-4 project is saved as a ".kl5" beside it; a block saved and
 // loaded at the locator lands there; an old show file is imported into a
-// new project; the memory dialog opens when the controller answers and
-// text 355 says when it does not.
+// new project; a project opened without its waves keeps its samples
+// through a save, a damaged one is reported and not saved over unasked; the
+// memory dialog opens when the controller answers and one message says why
+// when it does not.
 
 #include "mainwin/ui/main_form.h"
 #include "mainwin/ui/project_menu.h"
@@ -25,8 +27,11 @@
 #include "control/testing/memory_entry.h"
 #include "control/testing/pseudo_terminal.h"
 #include "engine/ui/mm_speed_button.h"
+#include "platform/testing/run_program.h"
+#include "platform/user_message.h"
 #include "show/cue.h"
 #include "show/dias.h"
+#include "show/sample.h"
 #include "show/language_texts.h"
 #include "show/settings.h"
 
@@ -56,6 +61,17 @@ namespace fs = std::filesystem;
 std::string fileBytes(const fs::path& File) {
     std::ifstream In(File, std::ios::binary);
     return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+/// A project file's plain lines in order of their bytes, without the lines
+/// that name the saving or the lanes' time range.
+std::vector<std::string> sortedRecords(const fs::path& File) {
+    std::vector<std::string> Lines = control::DecipherShowFile(fileBytes(File));
+    std::erase_if(Lines, [](const std::string& Line) {
+        return Line.starts_with("KaleonID") || Line.starts_with("MIMA");
+    });
+    std::sort(Lines.begin(), Lines.end());
+    return Lines;
 }
 
 class ProjectMenuTest : public mainwin::testing::MainFormFixture {
@@ -110,8 +126,22 @@ protected:
         control::testing::useSerialDevice(1, Pty->slavePath());
     }
 
+    /// What the file and link code tell the user (message boxes in the
+    /// program) goes among Messages from here to the end of the test.
+    void recordUserMessages() {
+        Previous = platform::setUserMessageHandler([this](std::string_view Text) { Messages.emplace_back(Text); });
+        Recording = true;
+    }
+    void TearDown() override {
+        if (Recording)
+            platform::setUserMessageHandler(Previous);
+        MainFormFixture::TearDown();
+    }
+
     std::unique_ptr<control::testing::PseudoTerminal> Pty;
     std::unique_ptr<control::testing::ControllerSimulator> Sim;
+    platform::UserMessageHandler Previous;
+    bool Recording = false;
 };
 
 TEST_F(ProjectMenuTest, OpenEditSaveAsAndReopenGiveTheSameShowAndSettings) {
@@ -351,16 +381,108 @@ TEST_F(ProjectMenuTest, AnOldShowFileIsImportedIntoANewProject) {
     EXPECT_EQ(Messages, std::vector<std::string>{"No KALEON file."});
 }
 
-TEST_F(ProjectMenuTest, WithoutAnAnsweringControllerTheMemoryButtonSaysSo) {
+// A project from another machine opens without its waves: a save keeps the
+// samples' records, and the project shows them once the waves are back.
+TEST_F(ProjectMenuTest, AProjectOpenedWithoutItsWavesKeepsItsSamplesThroughASave) {
+    create();
+    recordUserMessages();
+    fs::create_directories(Home / "sound");
+    const fs::path Wave = Home / "sound" / "take.wav";
+    ASSERT_EQ(platform::testsupport::runProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16",
+                                                 Wave.string(), "synth", "1", "sine", "440"})
+                  .exitCode,
+              0);
+    for (const int32_t Start : {1000, 5000}) {
+        show::TSample Sample;
+        Sample.SetFileName(Wave.string());
+        Sample.SetTimes(Start, Start, show::UnsetFadeOutStart);
+        ASSERT_TRUE(arranger().AudioLane(2).AddSample(Sample));
+    }
+    saveAs(Home / "a.kl5");
+    const std::vector<std::string> Saved = sortedRecords(Home / "a.kl5");
+
+    fs::rename(Home / "sound", Home / "moved");
+    open(Home / "a.kl5");
+    EXPECT_EQ(Messages, std::vector<std::string>{"2 " + show::LLStr(268)});
+    EXPECT_EQ(arranger().AudioLane(2).GetCount(), 0);
+    trigger("FileSaveItem");
+    EXPECT_EQ(sortedRecords(Home / "a.kl5"), Saved) << "a sample record was lost";
+
+    fs::rename(Home / "moved", Home / "sound");
+    open(Home / "a.kl5");
+    ASSERT_EQ(arranger().AudioLane(2).GetCount(), 2);
+    EXPECT_EQ(arranger().AudioLane(2).GetSample(1)->Start(), 5000);
+}
+
+// A project file cut short, or with one flipped bit, is read as far as it
+// goes and reported; Save then asks for the name rather than write the
+// shorter show over it.
+TEST_F(ProjectMenuTest, ADamagedProjectIsReportedAndSaveDoesNotGoOverItUnasked) {
+    create();
+    recordUserMessages();
+    standardProject(9, 3);
+    saveAs(Home / "a.kl5");
+    const std::string Whole = fileBytes(Home / "a.kl5");
+    std::string Flipped = Whole;
+    {
+        // The first slide cue's record: its first hexadecimal digit changed.
+        const std::vector<std::string> Plain = control::DecipherShowFile(Whole);
+        const auto Cue = std::find_if(Plain.begin(), Plain.end(),
+                                      [](const std::string& Line) { return Line.starts_with("\xDA\xDA\xDA\xDA"); });
+        ASSERT_NE(Cue, Plain.end());
+        std::size_t At = 0;
+        for (auto Line = Plain.begin(); Line != Cue + 1; ++Line)
+            At = Whole.find("\r\n", At) + 2; // line 1 is the register
+        Flipped[At] = Flipped[At] == '0' ? '1' : '0';
+    }
+    const struct {
+        const char* What;
+        std::string Bytes;
+        const char* Said;
+    } Cases[] = {
+        {"cut short", Whole.substr(0, Whole.size() / 2), "the file ends early"},
+        {"a flipped bit", Flipped, "1 of 9 slide cues is missing and 1 line could not be read."},
+    };
+    for (const auto& Case : Cases) {
+        std::ofstream(Home / "b.kl5", std::ios::binary) << Case.Bytes;
+        fs::copy_file(Home / "a.cfg", Home / "b.cfg", fs::copy_options::overwrite_existing);
+        Messages.clear();
+        open(Home / "b.kl5");
+        ASSERT_EQ(Messages.size(), 1u) << Case.What;
+        EXPECT_TRUE(Messages[0].starts_with("The file \"b.kl5\" is damaged: ")) << Messages[0];
+        EXPECT_NE(Messages[0].find(Case.Said), std::string::npos) << Case.What << ": " << Messages[0];
+        EXPECT_LT(slideCues(), 9) << Case.What;
+
+        const std::size_t Dialogs = FileDialogs.size();
+        trigger("FileSaveItem"); // the dialog is cancelled
+        ASSERT_EQ(FileDialogs.size(), Dialogs + 1) << Case.What << ": Save did not ask";
+        EXPECT_EQ(FileDialogs.back().InitialName, Home / "b.kl5");
+        EXPECT_EQ(fileBytes(Home / "b.kl5"), Case.Bytes) << Case.What << ": saved over";
+        EXPECT_EQ(model().ProjectFileName, Home / "b.kl5");
+    }
+}
+
+TEST_F(ProjectMenuTest, WithoutAnAnsweringControllerTheMemoryButtonSaysSoOnce) {
     control::testing::useSerialDevice(1, (Home / "no-such-port").string());
     create();
+    recordUserMessages();
     Form->ToolButton("MemButton").Click();
-    EXPECT_EQ(Messages.back(), show::LLStr(355));
+    // The link names its port; the dialog's own text would say it again.
+    EXPECT_EQ(Messages, std::vector<std::string>{"COM1: " + show::LLStr(147)});
     EXPECT_TRUE(Modals.empty());
     EXPECT_FALSE(Form->ProjectMenu().Commands().MemoryDialogOpen());
     EXPECT_FALSE(model().Hardware()->Online());
     EXPECT_FALSE(Form->BtnSync().Down());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass is gone";
+
+    // A controller that answers the link but gives no directory: text 355, once.
+    answeringController();
+    Sim->setDirectory({control::testing::MemoryEntry('1', "OLD", 0x1000),
+                       control::testing::MemoryEntry('2', "", 0x3000)});
+    Messages.clear();
+    Form->ToolButton("MemButton").Click();
+    EXPECT_EQ(Messages, std::vector<std::string>{show::LLStr(355)});
+    EXPECT_FALSE(model().Hardware()->Online());
 }
 
 TEST_F(ProjectMenuTest, TheMemoryDialogShowsTheControllersPlacesAndTheCompiledShow) {

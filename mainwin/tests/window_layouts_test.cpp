@@ -1,9 +1,9 @@
 // The window layouts on the real windows (offscreen): a first start stores
 // layout V as the standard layout, each fixed layout puts the windows where
 // its plan says, the standard layout and a project's settings file give the
-// windows back, a hostile settings file opens with the default lane order
-// and every window on the screen, and the show-or-close operations remember
-// their places.
+// windows back, a settings file's places are held to windows the user can
+// reach (or give the standard layout), and the show-or-close operations
+// remember their places.
 
 #include "mainwin/ui/window_layouts.h"
 
@@ -32,6 +32,7 @@
 
 #include "platform/ini_file.h"
 
+#include <QMenuBar>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,27 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
+#include <string>
+
+namespace mainwin {
+// Found by argument-dependent lookup when a comparison fails.
+inline void PrintTo(const TStoredLayout& L, std::ostream* Os) {
+    const auto rect = [](const TRect& R) {
+        return std::to_string(R.Left) + "," + std::to_string(R.Top) + "-" + std::to_string(R.Right) + "," +
+               std::to_string(R.Bottom);
+    };
+    *Os << "main " << L.MainLeft << "," << L.MainTop << " w" << L.MainWidth << "; markers " << rect(L.MarkerListRect)
+        << (L.MarkerListVisible ? "+" : "-") << "; titles " << rect(L.TitleEditorRect)
+        << (L.TitleEditorVisible ? "+" : "-") << "; controller " << L.Controller.Left << "," << L.Controller.Top
+        << " " << L.Controller.Width << "x" << L.Controller.Height << (L.Controller.Valid ? "" : " (none)")
+        << "; cutter " << rect(L.CutterWindowRect) << "; arranger " << L.Arranger.Left << "," << L.Arranger.Top
+        << " w" << L.Arranger.Width << " lanes " << L.Arranger.Lanes << "; tray " << L.TrayLeft << "," << L.TrayTop
+        << " w" << L.TrayWidth << " rows " << L.TrayRows << (L.TrayVisible ? "+" : "-") << "; table "
+        << rect(L.LightTableRect) << (L.LightTableVisible ? "+" : "-") << "; screen " << L.VirtualScreenLeft << ","
+        << L.VirtualScreenTop << (L.VirtualScreenVisible ? "+" : "-");
+}
+} // namespace mainwin
 
 namespace {
 
@@ -243,18 +265,69 @@ TEST_F(WindowLayoutsTest, AProjectKeepsItsLayoutAndTrayRowsInItsSettingsFile) {
     EXPECT_TRUE(Messages.empty());
 }
 
-TEST_F(WindowLayoutsTest, AHostileSettingsFileOpensWithTheDefaultLaneOrderAndEveryWindowOnScreen) {
+TEST_F(WindowLayoutsTest, AHostileSettingsFileThatCannotBeHeldOpensWithTheStandardLayout) {
     create();
+    settle();
+    const TStoredLayout Standard = layouts().CurrentLayout();
     std::ofstream(cfg(), std::ios::binary) << mainwin::testing::HostileLayoutCfg();
     Form->Model().LoadProject(project());
     settle();
-    EXPECT_EQ(layouts().CurrentLayout().LaneRows, DefaultLaneRows());
-    EXPECT_TRUE(open(markerList()));
-    EXPECT_TRUE(open(slides::TrayTitleForm));
-    EXPECT_TRUE(open(slides::TrayForm));
-    EXPECT_TRUE(open(slides::DiaPultForm));
-    EXPECT_TRUE(open(slides::VirtualScreen));
+    EXPECT_EQ(layouts().CurrentLayout(), Standard);
     expectEveryWindowOnScreen();
+}
+
+// What the issue found on a real desktop: negative values gave a main window
+// one pixel wide whose menus could not be reached, 10^9 a controller window
+// over the whole screen, text and numbers of 20 digits an arranger over the
+// menu bar.
+TEST_F(WindowLayoutsTest, StoredPlacesGiveWindowsTheUserCanReach) {
+    create();
+    settle();
+    const TStoredLayout Standard = layouts().CurrentLayout();
+    const QMenuBar* Menu = Form->findChild<QMenuBar*>("MainMenu");
+    ASSERT_NE(Menu, nullptr);
+    const struct {
+        const char* What;
+        const char* Cfg;
+        bool Standard;
+    } Cases[] = {
+        {"negative values",
+         "[MainWindow]\r\nLeft=-5\r\nTop=-5\r\nWidth=-300\r\n"
+         "[ArrangerWindow]\r\nLeft=-10\r\nTop=-20\r\nWidth=-50\r\nVisibleTracks=-3\r\n"
+         "[StatusWindow]\r\nValid=1\r\nLeft=-100\r\nTop=-100\r\nWidth=-10\r\nHeight=-10\r\nVisible=1\r\n"
+         "[TitleEditor]\r\nLeft=-1\r\nTop=-1\r\nWidth=-1\r\nHeight=-1\r\nVisible=1\r\n",
+         false},
+        {"text and 20 digits",
+         "[MainWindow]\r\nLeft=abc\r\nTop=99999999999999999999\r\nWidth=wide\r\n"
+         "[ArrangerWindow]\r\nLeft=abc\r\nTop=99999999999999999999\r\nWidth=wide\r\n"
+         "[SlideSorter]\r\nLeft=x\r\nTop=y\r\nWidth=300\r\nHeight=160\r\nVisible=1\r\n",
+         false},
+        {"10^9", "[StatusWindow]\r\nValid=1\r\nLeft=0\r\nTop=0\r\nWidth=1000000000\r\nHeight=1000000000\r\n", true},
+    };
+    for (const auto& Case : Cases) {
+        std::ofstream(cfg(), std::ios::binary) << "[Environment]\r\nLayoutValid=1\r\n" << Case.Cfg;
+        Form->Model().LoadProject(project());
+        settle();
+        if (Case.Standard) {
+            EXPECT_EQ(layouts().CurrentLayout(), Standard) << Case.What;
+        }
+        EXPECT_GE(Form->width(), Menu->sizeHint().width()) << Case.What << ": every menu shows";
+        const QRect MenuBar(Menu->mapToGlobal(QPoint(0, 0)), Menu->size());
+        EXPECT_TRUE(QRect(QPoint(0, 0), screen()).contains(MenuBar)) << Case.What;
+        const std::pair<const char*, QWidget*> Windows[] = {
+            {"arranger", Form->ArrangerForm()},    {"controller window", Form->HardwareWindow()},
+            {"marker list", markerList()},         {"title editor", slides::TrayTitleForm},
+            {"light table", slides::DiaPultForm},  {"tray window", slides::TrayForm},
+            {"virtual screen", slides::VirtualScreen}};
+        for (const auto& [Name, Window] : Windows) {
+            if (!open(Window))
+                continue;
+            EXPECT_FALSE(Window->frameGeometry().intersects(MenuBar)) << Case.What << ": the " << Name;
+            EXPECT_LT(Window->frameGeometry().height(), screen().height() - MenuBar.bottom())
+                << Case.What << ": the " << Name << " covers the screen";
+        }
+        expectEveryWindowOnScreen();
+    }
 }
 
 TEST_F(WindowLayoutsTest, ShowOrCloseOperationsRememberTheirPlacesWhileTheWindowsAreClosed) {

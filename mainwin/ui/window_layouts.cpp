@@ -23,7 +23,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
+#include <QEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -82,12 +85,54 @@ TRect boundsOf(const QWidget& Window) {
     return TRect{Window.x(), Window.y(), Window.x() + Window.width(), Window.y() + Window.height()};
 }
 
+/// A window's smallest outer size: its own smallest size with its frame.
+TMinSize smallestOuter(const QWidget* Window) {
+    if (!Window)
+        return {};
+    const QSize Inner = Window->minimumSize().expandedTo(Window->minimumSizeHint());
+    const QSize Frame = Window->frameGeometry().size() - Window->size();
+    return TMinSize{Inner.width() + Frame.width(), Inner.height() + Frame.height()};
+}
+
+
+} // namespace
+
+namespace {
+
+/// Calls back on every move and resize of the window it watches.
+class TGeometryWatch : public QObject {
+public:
+    TGeometryWatch(QWidget& Window, std::function<void()> Changed) : m_changed(std::move(Changed)) {
+        Window.installEventFilter(this);
+    }
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Move || Event->type() == QEvent::Resize)
+            m_changed();
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    std::function<void()> m_changed;
+};
 
 } // namespace
 
 TWindowLayouts::TWindowLayouts(TMainModel& Model, QWidget& MainWindow, TSlideTools& Tools,
                                std::function<void(const std::string&)> ShowError)
-    : m_model(Model), m_main(MainWindow), m_tools(Tools), m_showError(std::move(ShowError)) {}
+    : m_model(Model), m_main(MainWindow), m_tools(Tools), m_showError(std::move(ShowError)) {
+    m_framedWatch = std::make_unique<TGeometryWatch>(m_main, [this] {
+        if (m_framePending && mainFramed()) {
+            m_framePending = false;
+            keepOffMenuBar();
+        }
+    });
+}
+
+TWindowLayouts::~TWindowLayouts() = default;
+
+bool TWindowLayouts::mainFramed() const {
+    return m_main.geometry().top() > m_main.frameGeometry().top();
+}
 
 void TWindowLayouts::Attach(arranger::TArrangerForm& Arranger, QWidget& StatusWindow) {
     m_arranger = &Arranger;
@@ -117,7 +162,20 @@ int32_t TWindowLayouts::mainHeight() const {
 
 TLayoutScreen TWindowLayouts::layoutScreen() const {
     const QSize Screen = ScreenSize();
-    return TLayoutScreen{Screen.width(), Screen.height(), mainHeight()};
+    TLayoutScreen Measured{Screen.width(), Screen.height(), mainHeight()};
+    if (const QMenuBar* Menu = m_main.findChild<QMenuBar*>()) {
+        const int FrameWidth = m_main.frameGeometry().width() - m_main.width();
+        Measured.MainMinWidth = Menu->sizeHint().width() + FrameWidth;
+        // From the frame's top to the menu bar's bottom. A main window the
+        // window manager has not framed yet has no title bar here: once it
+        // has one, the windows are held off the menu bar again.
+        const int TitleHeight = m_main.geometry().top() - m_main.frameGeometry().top();
+        const int MenuHeight = Menu->isVisible() ? Menu->height() : Menu->sizeHint().height();
+        Measured.MenuBottom = TitleHeight + Menu->mapTo(&m_main, QPoint(0, 0)).y() + MenuHeight;
+    }
+    Measured.Minimums.Arranger = smallestOuter(m_arranger);
+    Measured.Minimums.Controller = smallestOuter(m_status);
+    return Measured;
 }
 
 void TWindowLayouts::guarded(const std::function<void()>& Step) {
@@ -133,7 +191,8 @@ void TWindowLayouts::guarded(const std::function<void()>& Step) {
 
 void TWindowLayouts::SetPlacement(int32_t Left, int32_t Top, int32_t Width) {
     const QSize Screen = ScreenSize();
-    const int32_t W = clampTo(Width, 0, Screen.width());
+    // Never narrower than its menu bar (as far as the screen allows).
+    const int32_t W = clampTo(Width, std::min(layoutScreen().MainMinWidth, Screen.width()), Screen.width());
     const int32_t L = clampTo(Left, 0, int64_t(Screen.width()) - W);
     // The height is the tool bar's: fixed.
     const int32_t T = clampTo(Top, 0, int64_t(Screen.height()) - mainHeight());
@@ -328,10 +387,56 @@ void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const 
 }
 
 void TWindowLayouts::applyStored(const TStoredLayout& Layout) {
-    apply(PlanOfStoredLayout(Layout, layoutScreen()), {});
+    // The layout was read held; one this screen cannot hold leaves the
+    // windows as they are.
+    const TLayoutScreen Screen = layoutScreen();
+    const std::optional<TLayoutPlan> Plan = PlanOfStoredLayout(Layout, Screen);
+    if (!Plan)
+        return;
+    apply(*Plan, {});
+    keepOffMenuBar();
+    // Framed later (as the program starts), the main window's menu bar
+    // moves down by its title bar.
+    m_framePending = !mainFramed();
+}
+
+void TWindowLayouts::keepOffMenuBar() {
+    const TLayoutScreen Screen = layoutScreen();
+    const QRect Main = m_main.frameGeometry();
+    const TRect Band = MenuBand(Main.left(), Main.top(), Main.width(), Screen);
+    // The arranger grows down to the screen's bottom: below the menu bar it
+    // shows the lanes that fit there.
+    if (isOpen(m_arranger)) {
+        const QRect Frame = m_arranger->frameGeometry();
+        if (Frame.left() < Band.Right && Frame.right() >= Band.Left && Frame.top() < Band.Bottom)
+            m_arranger->PlaceWindow(Frame.left(), Band.Bottom, Frame.width(),
+                                    m_arranger->LanesForHeight(Frame.height() - (Band.Bottom - Frame.top())));
+    }
+    // A window its own smallest size made larger than its stored place
+    // keeps off the menu bar too.
+    QWidget* const Windows[] = {m_status,
+                                m_arranger ? m_arranger->Editing().Editors().MarkerList() : nullptr,
+                                slides::TrayTitleForm,
+                                slides::DiaPultForm,
+                                slides::TrayForm,
+                                slides::VirtualScreen};
+    for (QWidget* Window : Windows)
+        if (isOpen(Window)) {
+            TRect Place = show::toTRect(Window->frameGeometry());
+            if (!HoldPlace(Place, {}, Band, Screen.Width, Screen.Height) ||
+                (Place.Left == Window->frameGeometry().left() && Place.Top == Window->frameGeometry().top()))
+                continue;
+            // The frame's place, also for a window not framed yet (a plain
+            // move would place its inside there, its title bar above).
+            if (QWindow* const Handle = Window->windowHandle())
+                Handle->setFramePosition(QPoint(Place.Left, Place.Top));
+            else
+                Window->move(Place.Left, Place.Top);
+        }
 }
 
 void TWindowLayouts::ApplyLayout(TLayout Layout) {
+    m_framePending = false; // the fixed layouts place windows over the tool bar as they mean to
     m_model.SetProjectModified();
     const QSize Screen = ScreenSize();
     // The main window first: the others go below its height.

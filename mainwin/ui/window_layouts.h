@@ -24,10 +24,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QAction;
 class QMenu;
+class QObject;
 class QWidget;
 
 namespace arranger {
@@ -48,6 +50,7 @@ public:
     /// tells the user of a layout that could not be read or written.
     TWindowLayouts(TMainModel& Model, QWidget& MainWindow, TSlideTools& Tools,
                    std::function<void(const std::string&)> ShowError);
+    ~TWindowLayouts();
     TWindowLayouts(const TWindowLayouts&) = delete;
     TWindowLayouts& operator=(const TWindowLayouts&) = delete;
 
@@ -108,7 +111,9 @@ public:
     /// layout V with the lane buttons reset is applied and stored first.
     void LoadLayoutFromRegistry();
     /// The project's layout from its settings file, the standard layout
-    /// when the file holds none.
+    /// when the file holds none or one whose places cannot be held
+    /// (mainwin/window_places.h: the windows measure their smallest sizes
+    /// and the main window its menu bar for it).
     void LoadLayoutFromCfg(const std::filesystem::path& ProjectName);
     /// Throws when the settings file cannot be written.
     void SaveLayoutToCfg(const std::filesystem::path& ProjectName);
@@ -127,6 +132,12 @@ private:
     /// tray window and the arranger took (the fixed layouts depend on them).
     void apply(TLayoutPlan Plan, const std::function<TLayoutPlan(const TLayoutInput&)>& Remeasure);
     void applyStored(const TStoredLayout& Layout);
+    /// Moves the open windows off the main window's menu bar as it stands
+    /// (the stored layouts' rule for windows their own sizes made larger,
+    /// and for a main window the window manager framed after the layout).
+    void keepOffMenuBar();
+    /// Whether the window manager has framed the main window.
+    bool mainFramed() const;
     void setLaneRows(const TLaneRows& Rows);
     int32_t mainHeight() const;
     TLayoutScreen layoutScreen() const;
@@ -139,6 +150,10 @@ private:
     std::function<void(const std::string&)> m_showError;
     arranger::TArrangerForm* m_arranger = nullptr;
     QWidget* m_status = nullptr;
+    /// Watches the main window for the frame the window manager gives it
+    /// after a stored layout was applied to it unframed.
+    std::unique_ptr<QObject> m_framedWatch;
+    bool m_framePending = false;
 };
 
 } // namespace mainwin

@@ -22,7 +22,28 @@ TEST(ScreenGeometry, PicMixScaleTwoDragsBetweenOneAndThreeTimesThePictureArea) {
     EXPECT_EQ(limits.MaxSize, (engine::TPoint{1600, 1200}));
 }
 
-TEST(ScreenGeometry, TheScaleIsAtLeastOneAndAtMostWhatFitsFromThePlace) {
+// A placing after a drag (or after a late report of the window system's,
+// which looks like one) keeps the window its smallest size and on the desktop.
+TEST(ScreenGeometry, EveryPlacingIsHeldOnTheDesktopAtItsSmallestSizeOrMore) {
+    const TScreenMetrics desktop{8, 31, 1600, 1000};
+    const TScreenSizeLimits limits = ScreenSizeLimits(1794, 1087, 1, desktop);
+    EXPECT_EQ(HoldOnDesktop({715, 30, 715 + 214, 30 + 157}, limits, desktop), (TRect{0, 0, 1600, 1000}));
+    const TScreenSizeLimits small = ScreenSizeLimits(192, 128, 1, desktop);
+    EXPECT_EQ(HoldOnDesktop({1500, 950, 1500 + 300, 950 + 200}, small, desktop),
+              (TRect{1300, 800, 1600, 1000}));
+    EXPECT_EQ(HoldOnDesktop({-40, -3, 10, 20}, small, desktop), (TRect{0, 0, 8 + 194, 31 + 130}));
+}
+
+TEST(ScreenGeometry, DragSizesOfAPictureAreaLargerThanTheDesktopStayOnIt) {
+    const TScreenSizeLimits limits = ScreenSizeLimits(900, 560, 2, {8, 31, 1600, 1000});
+    EXPECT_EQ(limits.MinTrack, (engine::TPoint{1600, 1000}));
+    EXPECT_EQ(limits.MaxTrack, (engine::TPoint{1600, 1000}));
+    const TScreenSizeLimits wide = ScreenSizeLimits(900, 128, 1, {8, 31, 1600, 1000});
+    EXPECT_EQ(wide.MinTrack, (engine::TPoint{8 + 902, 31 + 130}));
+    EXPECT_EQ(wide.MaxTrack, (engine::TPoint{1600, 31 + 3 * 128 + 2}));
+}
+
+TEST(ScreenGeometry, TheScaleIsAtLeastOneAndAtMostWhatFitsFromThePlaceAndTheWindowOnTheDesktop) {
     const struct {
         const char* what;
         int32_t left, top, width, height;
@@ -76,7 +97,8 @@ TEST(ScreenGeometry, TheScaleIsAtLeastOneAndAtMostWhatFitsFromThePlace) {
          1,
          Metrics,
          {0, 0, 192 + 8, 128 + 31}},
-        // The window is larger than the desktop: the bounds come reversed.
+        // A picture area larger than the desktop is shown at the scale that
+        // fits: (1600 - 8) / 2000 = 0.796; 128 x 0.796 = 101.9 -> 102.
         {"a board wider than the desktop",
          100,
          100,
@@ -84,15 +106,25 @@ TEST(ScreenGeometry, TheScaleIsAtLeastOneAndAtMostWhatFitsFromThePlace) {
          128,
          1,
          Metrics,
-         {0, 100, 2000 + 8, 100 + 128 + 31}},
+         {0, 100, 1600, 100 + 102 + 31}},
         {"a board wider than the desktop placed left of it",
          -900,
          100,
          2000,
          128,
-         1,
+         3,
          Metrics,
-         {-408, 100, -408 + 2000 + 8, 100 + 128 + 31}},
+         {0, 100, 1600, 100 + 102 + 31}},
+        // What the options' Bitmaps mode gave on a 1600 x 1000 desktop: the
+        // window fits from the top-left corner, its title bar on the screen.
+        {"a large picture area on a small desktop",
+         500,
+         -40,
+         1794,
+         1087,
+         1,
+         {8, 31, 1600, 1000},
+         {0, 0, 8 + 1592, 31 + 965}},
         {"no scale at all",
          0,
          0,

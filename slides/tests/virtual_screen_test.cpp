@@ -11,6 +11,7 @@
 #include "show/language_texts.h"
 #include "show/settings.h"
 #include "show/show_snapshot.h"
+#include "show/ui/window_utils.h"
 
 #include "engine/mm_hi_timer.h"
 #include "engine/tests/manual_tick_source.h"
@@ -212,6 +213,28 @@ TEST_F(VirtualScreenTest, ANewWindowShowsEveryScreenOfAWideBoard) {
     const QImage shown = screen.VPanel()->grab().toImage();
     EXPECT_EQ(grabbed(shown, inside.left() + 300, inside.top() + 60), (TBgr{70, 80, 90}));
     EXPECT_EQ(grabbed(shown, inside.left() + 20, inside.top() + 60), (TBgr{0, 0, 0}));
+}
+
+// A picture area larger than the desktop (the options' Bitmaps mode with a
+// large board) is shown smaller, the whole window with its title bar on the
+// desktop, however far the remembered place lies.
+TEST_F(VirtualScreenTest, APictureAreaLargerThanTheDesktopKeepsTheWindowOnIt) {
+    const QSize desktop = show::screenSize();
+    Settings.RealSizeX = desktop.width() + 200;
+    Settings.RealSizeY = desktop.height() + 100;
+    Settings.ScreenScale = 2000;
+    host.Place = {300, -50};
+    TVirtualScreen& screen = open();
+    const TScreenMetrics metrics = TVirtualScreen::SystemMetrics();
+    const QRect outer(screen.pos(), QSize(screen.width() + metrics.F, screen.height() + metrics.C));
+    EXPECT_TRUE(QRect(QPoint(0, 0), desktop).contains(outer))
+        << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+    EXPECT_EQ(screen.pos(), QPoint(0, 0));
+    EXPECT_EQ(screen.Model().Mixer().Width(), desktop.width() + 200) << "the mixer keeps the whole board";
+
+    screen.SetScreenGeometry(-1, -1, Settings.RealSizeX, Settings.RealSizeY, 1);
+    EXPECT_TRUE(QRect(QPoint(0, 0), desktop).contains(
+        QRect(screen.pos(), QSize(screen.width() + metrics.F, screen.height() + metrics.C))));
 }
 
 TEST_F(VirtualScreenTest, TheWindowOpensAtItsPlaceWithItsScaleAndCaption) {

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QWindow>
 
 namespace slides {
 
@@ -100,9 +101,16 @@ engine::TRect TVirtualScreen::outerRect(const TScreenMetrics& metrics) const {
     return {x(), y(), x() + width() + metrics.F, y() + height() + metrics.C};
 }
 
-void TVirtualScreen::placeOuter(const engine::TRect& outer, const TScreenMetrics& metrics) {
+void TVirtualScreen::placeOuter(const engine::TRect& wanted, const TScreenMetrics& metrics) {
+    const engine::TRect outer = HoldOnDesktop(wanted, m_model.SizeLimits(metrics), metrics);
     m_adjusting = true;
-    move(outer.Left, outer.Top);
+    // The rules place the frame. A window shown but not yet framed by the
+    // window manager would take a plain move as its inside's place, and
+    // its title bar would land above the desktop's top.
+    if (QWindow* const handle = windowHandle())
+        handle->setFramePosition(QPoint(outer.Left, outer.Top));
+    else
+        move(outer.Left, outer.Top);
     resize(std::max(outer.Width() - metrics.F, 1), std::max(outer.Height() - metrics.C, 1));
     m_adjusting = false;
     m_lastOuter = outerRect(metrics); // as the size limits let it be
@@ -112,10 +120,14 @@ void TVirtualScreen::placeOuter(const engine::TRect& outer, const TScreenMetrics
 void TVirtualScreen::applySizeLimits() {
     const TScreenMetrics metrics = SystemMetrics();
     const TScreenSizeLimits limits = m_model.SizeLimits(metrics);
+    // New limits resize the window at once: that is no drag of the user's,
+    // whose sides would follow the picture area from the old place.
+    m_adjusting = true;
     setMinimumSize(std::max(limits.MinTrack.X - metrics.F, 1),
                    std::max(limits.MinTrack.Y - metrics.C, 1));
     setMaximumSize(std::max(limits.MaxTrack.X - metrics.F, 1),
                    std::max(limits.MaxTrack.Y - metrics.C, 1));
+    m_adjusting = false;
 }
 
 void TVirtualScreen::SetScreenGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t Height,
@@ -179,6 +191,14 @@ void TVirtualScreen::moveEvent(QMoveEvent* event) {
     const engine::TRect now = outerRect(metrics);
     if (now.Width() == m_lastOuter.Width() && now.Height() == m_lastOuter.Height())
         m_lastOuter = now; // a move; a drag of a left or top side is the resize's
+    // The window system framed the window where its inside was to stand
+    // (the title bar above the desktop's top): the frame goes back on it.
+    const QRect frame = frameGeometry();
+    if (!m_adjusting && !m_loading && frame != geometry() &&
+        !QRect(QPoint(0, 0), show::screenSize()).contains(frame)) {
+        placeOuter(now, metrics);
+        return;
+    }
     if (!m_loading)
         m_model.Host().VirtualScreenMoved({x(), y()});
 }

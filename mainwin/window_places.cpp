@@ -1,0 +1,149 @@
+#include "mainwin/window_places.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace mainwin {
+
+namespace {
+
+/// The height the layouts keep for an arranger without a smallest size of
+/// its own: its rulers and one lane.
+constexpr int32_t ArrangerFloor = 50;
+/// The corner of the virtual screen keeps room for the layouts' picture
+/// area; the window holds its real size itself.
+constexpr int32_t VirtualScreenHeight = 128;
+
+int64_t clampTo(int64_t Value, int64_t Lo, int64_t Hi) {
+    return std::clamp(Value, Lo, std::max(Lo, Hi));
+}
+
+int32_t held(int64_t Value) {
+    return int32_t(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX));
+}
+
+/// Whether a window from Left, W wide, stands over any part of the band.
+bool acrossBand(int64_t Left, int64_t W, const TRect& Band) {
+    return Band.Bottom > Band.Top && Left < Band.Right && Left + W > Band.Left;
+}
+
+/// Moves a window of W x H at (Left, Top) off the band: below it when it
+/// fits there, else above it. False when neither side has room.
+bool clearOfBand(int64_t Left, int64_t& Top, int64_t W, int64_t H, const TRect& Band, int64_t ScreenHeight) {
+    if (!acrossBand(Left, W, Band) || Top >= Band.Bottom || Top + H <= Band.Top)
+        return true;
+    if (int64_t(Band.Bottom) + H <= ScreenHeight) {
+        Top = Band.Bottom;
+        return true;
+    }
+    if (int64_t(Band.Top) - H >= 0) {
+        Top = int64_t(Band.Top) - H;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TRect MenuBand(int32_t Left, int32_t Top, int32_t Width, const TLayoutScreen& Screen) {
+    const int32_t height = std::clamp(Screen.MenuBottom, 0, std::max(Screen.MainHeight, 0));
+    return TRect{Left, Top, held(int64_t(Left) + std::max(Width, 0)), held(int64_t(Top) + height)};
+}
+
+bool HoldPlace(TRect& Rect, TMinSize Min, const TRect& Band, int32_t ScreenWidth, int32_t ScreenHeight) {
+    const int64_t sw = std::max(ScreenWidth, 0), sh = std::max(ScreenHeight, 0);
+    const int64_t w = std::max<int64_t>({int64_t(Rect.Right) - Rect.Left, Min.Width, 0});
+    const int64_t h = std::max<int64_t>({int64_t(Rect.Bottom) - Rect.Top, Min.Height, 0});
+    if (w > sw || h > sh)
+        return false;
+    const int64_t left = clampTo(Rect.Left, 0, sw - w);
+    int64_t top = clampTo(Rect.Top, 0, sh - h);
+    if (!clearOfBand(left, top, w, h, Band, sh))
+        return false;
+    Rect = TRect{held(left), held(top), held(left + w), held(top + h)};
+    return true;
+}
+
+bool HoldStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s) {
+    const int64_t sw = std::max(s.Width, 0), sh = std::max(s.Height, 0);
+
+    // The main window first: every other window keeps off its menu bar.
+    const int64_t mainWidth = std::max<int64_t>(p.MainWidth, s.MainMinWidth);
+    if (mainWidth > sw || s.MainHeight > sh)
+        return false;
+    p.MainWidth = held(mainWidth);
+    p.MainLeft = held(clampTo(p.MainLeft, 0, sw - mainWidth));
+    p.MainTop = held(clampTo(p.MainTop, 0, sh - std::max(s.MainHeight, 1)));
+    const TRect band = MenuBand(p.MainLeft, p.MainTop, p.MainWidth, s);
+
+    if (p.LaneRows && !IsLaneOrder(*p.LaneRows))
+        p.LaneRows = DefaultLaneRows();
+
+    const TWindowMinimums& min = s.Minimums;
+    const std::pair<TRect*, TMinSize> rects[] = {{&p.MarkerList.Rect, min.MarkerList},
+                                                 {&p.TitleEditor.Rect, min.TitleEditor},
+                                                 {&p.LightTable.Rect, min.LightTable}};
+    for (const auto& [rect, smallest] : rects)
+        if (!HoldPlace(*rect, smallest, band, s.Width, s.Height))
+            return false;
+    if (p.CutterWindowRect && !HoldPlace(*p.CutterWindowRect, min.Cutter, band, s.Width, s.Height))
+        return false;
+    if (p.Controller.Valid) {
+        const TMinSize smallest{std::max(min.Controller.Width, ControllerMinSize.Width),
+                                std::max(min.Controller.Height, ControllerMinSize.Height)};
+        TWindowPlacement& c = p.Controller;
+        TRect rect{c.Left, c.Top, held(int64_t(c.Left) + c.Width), held(int64_t(c.Top) + c.Height)};
+        if (!HoldPlace(rect, smallest, band, s.Width, s.Height))
+            return false;
+        c.Left = rect.Left;
+        c.Top = rect.Top;
+        c.Width = rect.Width();
+        c.Height = rect.Height();
+    }
+
+    // The tray window and the arranger grow down from their tops: they go
+    // below the band, and end above a band further down.
+    TTrayPlacement& tray = p.Tray;
+    const int64_t trayWidth = std::max<int64_t>({tray.Width, min.TrayWidth, 0});
+    if (trayWidth > sw)
+        return false;
+    tray.Width = held(trayWidth);
+    tray.Left = held(clampTo(tray.Left, 0, sw - trayWidth));
+    const bool trayAcross = acrossBand(tray.Left, trayWidth, band);
+    int64_t trayTop = clampTo(tray.Top, 0, sh - TrayRowHeight);
+    if (trayAcross && trayTop < band.Bottom && trayTop + TrayRowHeight > band.Top)
+        trayTop = band.Bottom;
+    if (trayTop + TrayRowHeight > sh)
+        return false;
+    int64_t rows = clampTo(tray.Rows, 1, std::min<int64_t>(TrayMaxRows, (sh - trayTop) / TrayRowHeight));
+    if (trayAcross && band.Top >= trayTop + TrayRowHeight && band.Top < trayTop + rows * TrayRowHeight)
+        rows = (band.Top - trayTop) / TrayRowHeight;
+    tray.Top = held(trayTop);
+    tray.Rows = held(rows);
+
+    // The virtual screen: its corner, with room for the layouts' picture area.
+    TVirtualScreenPlacement& screen = p.VirtualScreen;
+    screen.Left = held(clampTo(screen.Left, 0, sw - VirtualScreenSpace));
+    int64_t screenTop = clampTo(screen.Top, 0, sh - VirtualScreenHeight);
+    if (!clearOfBand(screen.Left, screenTop, VirtualScreenSpace, VirtualScreenHeight, band, sh))
+        return false;
+    screen.Top = held(screenTop);
+
+    TArrangerPlacement& arr = p.Arranger;
+    const int64_t arrWidth = std::max<int64_t>({arr.Width, min.Arranger.Width, 0});
+    const int64_t arrHeight = std::max(min.Arranger.Height, ArrangerFloor);
+    if (arrWidth > sw || arrHeight > sh)
+        return false;
+    arr.Width = held(arrWidth);
+    arr.Left = held(clampTo(arr.Left, 0, sw - arrWidth));
+    int64_t arrTop = clampTo(arr.Top, 0, sh - arrHeight);
+    if (acrossBand(arr.Left, arrWidth, band) && arrTop < band.Bottom)
+        arrTop = band.Bottom; // its lanes reach down to the screen's bottom
+    if (arrTop + arrHeight > sh)
+        return false;
+    arr.Top = held(arrTop);
+    arr.Lanes = held(clampTo(arr.Lanes, 0, LaneRowCount));
+    return true;
+}
+
+} // namespace mainwin

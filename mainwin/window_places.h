@@ -1,0 +1,89 @@
+#pragma once
+// Where the windows of a layout read back from a store may stand. A
+// project's settings file travels with the project (from another machine,
+// damaged, edited by hand), so its places are held before any window takes
+// them: every window keeps at least its smallest size, lies wholly on the
+// screen, and none covers the main window's menu bar, so the menus stay in
+// reach whatever the file says. Holding moves windows and raises sizes to
+// their smallest; it never shrinks a window: a place that cannot be held
+// that way (a window larger than the screen, or too large for the room the
+// menu bar leaves it) gives no layout at all, and the caller takes the
+// standard layout instead.
+//
+// Plain data: the main window measures the screen and its windows' smallest
+// sizes, this unit decides, so the rules are tested without a display.
+// Places and sizes are the windows' outer (frame) rectangles.
+
+#include "mainwin/window_layout.h"
+
+#include <cstdint>
+
+namespace mainwin {
+
+/// A window's smallest outer size; 0 where the layout has no rule of its
+/// own for it (the window holds its own smallest size when it is shown).
+struct TMinSize {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    bool operator==(const TMinSize&) const = default;
+};
+
+/// The controller window's indicators stand where the user dragged them, so
+/// the window has no smallest size of its own: it keeps the narrow place's
+/// width and layout V's height, the smallest the layouts mean to give it.
+inline constexpr TMinSize ControllerMinSize{140, 64};
+
+/// The smallest outer sizes of the windows a layout places.
+struct TWindowMinimums {
+    TMinSize Arranger;
+    TMinSize Controller;
+    TMinSize MarkerList;
+    TMinSize TitleEditor;
+    TMinSize LightTable;
+    TMinSize Cutter;
+    int32_t TrayWidth = 0;
+};
+
+/// The screen a layout is read for, and what its windows measure.
+struct TLayoutScreen {
+    constexpr TLayoutScreen() = default;
+    constexpr TLayoutScreen(int32_t ScreenWidth, int32_t ScreenHeight, int32_t MainWindowHeight,
+                            int32_t MainWindowMinWidth = 0, int32_t MenuBarBottom = 0)
+        : Width(ScreenWidth), Height(ScreenHeight), MainHeight(MainWindowHeight),
+          MainMinWidth(MainWindowMinWidth), MenuBottom(MenuBarBottom) {}
+
+    int32_t Width = 0;
+    int32_t Height = 0;
+    /// The main window's outer height (menu and tool bar: it is fixed); the
+    /// tray window's default top.
+    int32_t MainHeight = 0;
+    /// The main window's smallest outer width: its whole menu bar shows.
+    int32_t MainMinWidth = 0;
+    /// From the main window's top edge to its menu bar's bottom edge: the
+    /// band across the main window that no other window may cover.
+    int32_t MenuBottom = 0;
+    TWindowMinimums Minimums;
+};
+
+/// The menu band of a main window placed at (Left, Top), Width wide.
+TRect MenuBand(int32_t Left, int32_t Top, int32_t Width, const TLayoutScreen& Screen);
+
+/// Holds a window's outer rectangle: its size raised to at least Min, the
+/// rectangle moved onto the screen and off the menu band (below it, else
+/// above it). False when that cannot be done (the size is larger than the
+/// screen, or than the room on either side of the band); Rect is then
+/// unchanged.
+bool HoldPlace(TRect& Rect, TMinSize Min, const TRect& Band, int32_t ScreenWidth, int32_t ScreenHeight);
+
+/// Holds every place of a plan made from a stored layout: the main window
+/// first (at least MainMinWidth wide, on the screen), then every other
+/// window by HoldPlace against the main window's menu band (the controller
+/// window at least ControllerMinSize, the tray window
+/// keeps at least one row and as many as fit below its top, the virtual
+/// screen the corner of the layouts' picture area, the arranger one lane of
+/// at least its smallest height), lane counts between 0 and 28, and lane
+/// rows that are no order of the 28 lanes become the default rows. False
+/// when a place cannot be held; the plan is then of no use.
+bool HoldStoredPlaces(TLayoutPlan& Plan, const TLayoutScreen& Screen);
+
+} // namespace mainwin
