@@ -349,6 +349,7 @@ TEST_F(ArrangerEditingWindow, ADoubleClickedSampleIsEditedInTheCutterAndSyncCome
     cutter.result.StartPos = 0;
     cutter.result.EndPos = model().AudioLane(0).GetSample(0)->SampleCount();
     cutter.dialog->accept();
+    QCoreApplication::sendPostedEvents(); // the answer comes from the event loop
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(main.syncResumes, 1);
     EXPECT_EQ(model().AudioLane(0).GetSample(0)->Cuts().Count(), 1);
@@ -362,6 +363,7 @@ TEST_F(ArrangerEditingWindow, ADoubleClickedSampleIsEditedInTheCutterAndSyncCome
     doubleClick(lane(0), onSample);
     cutter.result.Cuts.clear();
     cutter.dialog->reject();
+    QCoreApplication::sendPostedEvents(); // the answer comes from the event loop
     EXPECT_EQ(main.syncResumes, 2);
     EXPECT_EQ(model().AudioLane(0).GetSample(0)->Cuts().Count(), 1);
     EXPECT_TRUE(CutterRect.has_value());

@@ -178,6 +178,7 @@ TEST_F(EditorWindowTest, TheCueEditorEditsTheCueAndOkRebuildsAndTellsTheSlidesVi
     child<QCheckBox>(editor, "CBFixed")->click();
     QTest::keyClicks(child<QLineEdit>(editor, "EditTitle"), QStringLiteral("Sunset"));
     QTest::mouseClick(child<QPushButton>(editor, "BtnOK"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(); // the answer comes from the event loop
     const show::TCue& cue = *model->SlideLane(0).GetCue(1);
     EXPECT_EQ(cue.Start, 12500);
     EXPECT_EQ(cue.End, 22500);
@@ -237,6 +238,7 @@ TEST_F(EditorWindowTest, TheAuxEditorsButtonsBecomeTheMasksAndOkRebuildsTheAuxLi
     QTest::mouseClick(&editor->DimmerButton(2), Qt::LeftButton);
     EXPECT_FALSE(editor->RelayButton(0).Down());
     child<QPushButton>(editor, "BtnOk")->click();
+    QCoreApplication::sendPostedEvents(); // the answer comes from the event loop
     EXPECT_EQ(model->AuxLane(1).GetCue(0)->RelayMask, 0x10);
     EXPECT_EQ(model->AuxLane(1).GetCue(0)->DimmerMask, 0x4);
     ASSERT_EQ(model->AuxList().Count(), 1);
@@ -261,6 +263,7 @@ TEST_F(EditorWindowTest, TheTrackDialogsResetKeepsMuteAndTitleAndOkSetsTheLaneAn
     EXPECT_TRUE(child<QCheckBox>(form, "CBMute")->isChecked());
     EXPECT_EQ(title->text(), QStringLiteral("Choir"));
     child<QPushButton>(form, "BtnOK")->click();
+    QCoreApplication::sendPostedEvents(); // the answer comes from the event loop
     EXPECT_EQ(model->AudioLane(3).Volume(), 16384);
     EXPECT_EQ(model->AudioLane(3).Panning(), 0);
     EXPECT_TRUE(model->AudioLane(3).Muted());
@@ -376,6 +379,7 @@ TEST_F(EditorWindowTest, TheStandardProjectDialogHandsItsResultsOn) {
     slides->setText(QStringLiteral("1000"));
     child<QPushButton>(form, "Btn3")->click();
     child<QPushButton>(form, "BtnStart")->click();
+    QCoreApplication::sendPostedEvents(); // the answer comes from the event loop
     ASSERT_TRUE(results);
     EXPECT_EQ(results->Slides, 800);
     EXPECT_EQ(results->Projectors, 3);
@@ -402,6 +406,8 @@ TEST(EditorDialogsTest, TheDefaultServiceOpensWithoutANestedLoop) {
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(result);
     dialog.accept();
+    EXPECT_FALSE(result) << "not inside the dialog's accept";
+    QCoreApplication::sendPostedEvents(); // the answer comes from the event loop
     EXPECT_EQ(result, true);
 
     QWidget parent;
@@ -411,6 +417,7 @@ TEST(EditorDialogsTest, TheDefaultServiceOpensWithoutANestedLoop) {
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(answer);
     box->button(QMessageBox::No)->click();
+    QCoreApplication::sendPostedEvents(); // the answer comes from the event loop
     EXPECT_EQ(answer, TAnswer::No);
     EXPECT_EQ(
         FileDialogFilters("Windows Bitmaps (*.bmp)|*.bmp|Alle Bitmaps (*.bmp;*.klb)|*.bmp;*.klb"),

@@ -2,6 +2,8 @@
 
 #include "show/av_picture.h"
 
+#include "platform/qt_after_return.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -98,9 +100,12 @@ void TEditorDialogs::ShowModal(QDialog& Dialog, std::function<void(bool Accepted
     Dialog.setWindowModality(Qt::ApplicationModal);
     QObject::connect(
         &Dialog, &QDialog::finished, &Dialog,
-        [Done = std::move(Done)](int result) {
-            if (Done)
-                Done(result == QDialog::Accepted);
+        [&Dialog, Done = std::move(Done)](int result) {
+            // The editors apply their changes and free the dialog in Done.
+            platform::runAfterDialogReturns(&Dialog, [Done, accepted = result == QDialog::Accepted] {
+                if (Done)
+                    Done(accepted);
+            });
         },
         Qt::SingleShotConnection);
     Dialog.open();
@@ -113,10 +118,12 @@ void TEditorDialogs::Ask(QWidget* Parent, const std::string& Text, TButtons Butt
     box->setObjectName(QStringLiteral("Question"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
-    QObject::connect(box, &QMessageBox::finished, box, [box, Buttons, Done = std::move(Done)](int) {
-        const int button = box->standardButton(box->clickedButton());
-        if (Done)
-            Done(answerOf(button, Buttons));
+    QObject::connect(box, &QMessageBox::finished, box, [box, Parent, Buttons, Done = std::move(Done)](int) {
+        const TAnswer answer = answerOf(box->standardButton(box->clickedButton()), Buttons);
+        platform::runAfterDialogReturns(Parent, [Done, answer] {
+            if (Done)
+                Done(answer);
+        });
     });
     box->open();
 }
@@ -157,13 +164,17 @@ void TEditorDialogs::OpenPictures(QWidget* Parent, const std::string& Title,
     });
     dialog->setWindowModality(Qt::ApplicationModal);
     QObject::connect(dialog, &QFileDialog::finished, dialog,
-                     [dialog, Done = std::move(Done)](int result) {
+                     [dialog, Parent, Done = std::move(Done)](int result) {
                          std::vector<std::string> files;
                          if (result == QDialog::Accepted)
                              for (const QString& file : dialog->selectedFiles())
                                  files.push_back(file.toStdString());
-                         if (Done)
-                             Done(std::move(files));
+                         // The import processes pending events while it
+                         // reads: not inside the dialog's accept.
+                         platform::runAfterDialogReturns(Parent, [Done, files = std::move(files)]() mutable {
+                             if (Done)
+                                 Done(std::move(files));
+                         });
                      });
     dialog->open();
 }

@@ -2,8 +2,9 @@
 // The one service through which the arranger's editors show dialogs and
 // ask the user: modal dialogs, questions, messages and the picture open
 // dialog with its preview. Nothing here runs a nested event loop: each call
-// returns at once and hands the user's answer to a callback when the
-// dialog closes. The default service shows the platform's dialogs; tests
+// returns at once and hands the user's answer to a callback after the
+// dialog has closed and returned (from the event loop, so the callback may
+// open dialogs and process events; it is dropped when the parent is gone). The default service shows the platform's dialogs; tests
 // install their own, which answers at once or keeps the dialog for the
 // test to fill and close. Main thread only.
 
@@ -25,7 +26,8 @@ public:
     virtual ~TEditorDialogs() = default;
 
     /// Shows Dialog modal for the whole program; Done gets whether it was
-    /// accepted once it closes. The dialog is not deleted here.
+    /// accepted once it has closed. The dialog is not deleted here (Done
+    /// may delete it; a dialog deleted before Done runs drops it).
     virtual void ShowModal(QDialog& Dialog, std::function<void(bool Accepted)> Done);
     /// Asks Text with Buttons; Done gets the button chosen (closing the box
     /// answers No, or Cancel where there is one).

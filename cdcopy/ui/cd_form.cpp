@@ -163,8 +163,9 @@ TCDForm::TCDForm(TCDCopyHost& Host, QWidget* Parent) : QDialog(Parent) {
 
 TCDForm::~TCDForm() {
     m_model->OnChanged = nullptr;
-    delete m_copyDlg;
-    delete m_configDlg;
+    // Every dialog goes before the model: a copy dialog that has closed
+    // but is not yet freed still holds its copy job over the model.
+    qDeleteAll(findChildren<QDialog*>(Qt::FindDirectChildrenOnly));
 }
 
 void TCDForm::showEvent(QShowEvent* Event) {

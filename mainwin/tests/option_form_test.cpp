@@ -212,6 +212,7 @@ TEST_F(OptionFormTest, TheOptionsCommandReportsEveryCloseAndFreesTheDialog) {
     EXPECT_TRUE(form->isModal());
     child<QCheckBox>(*form, "CBSnapToGrid")->setChecked(true);
     child<QPushButton>(*form, "BtnCancel")->click();
+    QCoreApplication::sendPostedEvents(); // the answer comes from the event loop
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(closes, std::vector<bool>{false}) << "Cancel too: the grid settings changed";
     EXPECT_TRUE(settings.SnapToGrid);
@@ -219,6 +220,7 @@ TEST_F(OptionFormTest, TheOptionsCommandReportsEveryCloseAndFreesTheDialog) {
 
     form = mainwin::ui::BtnOptionClick(settings, setup(), &mainWindow, [&](bool accepted) { closes.push_back(accepted); });
     child<QPushButton>(*form, "BtnOk")->click();
+    QCoreApplication::sendPostedEvents(); // the answer comes from the event loop
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(closes, (std::vector<bool>{false, true}));
     EXPECT_EQ(modified, 1);

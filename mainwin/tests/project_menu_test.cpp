@@ -92,6 +92,7 @@ protected:
         Dialog->findChild<QLineEdit*>("EditDia")->setText(QString::number(Slides));
         Dialog->findChild<QPushButton*>(QString("Btn%1").arg(Projectors))->click();
         Dialog->findChild<QPushButton*>("BtnStart")->click();
+        QCoreApplication::sendPostedEvents(); // the answer comes from the event loop
     }
     int32_t slideCues() {
         int32_t Count = 0;

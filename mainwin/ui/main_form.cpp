@@ -619,7 +619,10 @@ void TMainForm::ShowMainWindow() {
 }
 
 void TMainForm::CloseToolWindows() {
-    m_slideTools->CloseAll();
+    // A window destroyed without being closed has freed its tool windows
+    // before its rules shut down.
+    if (m_slideTools)
+        m_slideTools->CloseAll();
 }
 
 void TMainForm::ProjectLoaded() {
@@ -688,7 +691,8 @@ void TMainForm::setControlsEnabled(bool Enabled, bool Rendering) {
     m_btnRecord->setEnabled(Enabled && !m_panelLevel->isHidden());
     m_btnCDCopy->setEnabled(Enabled);
     m_zeroButton->setEnabled(Enabled);
-    m_slideTools->SetEnabled(Enabled);
+    if (m_slideTools)
+        m_slideTools->SetEnabled(Enabled);
     if (m_toolbarTools)
         m_toolbarTools->SetEnabled(Enabled);
     if (m_arrangerForm) {

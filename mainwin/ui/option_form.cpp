@@ -1,5 +1,6 @@
 #include "mainwin/ui/option_form.h"
 
+#include "platform/qt_after_return.h"
 #include "platform/text_encoding.h"
 #include "show/language_texts.h"
 
@@ -643,10 +644,13 @@ void TOptionForm::BtnVorgabeClick() {
 TOptionForm* BtnOptionClick(show::TSettings& settings, TOptionFormSetup setup, QWidget* mainWindow,
                             std::function<void(bool Accepted)> closed) {
     auto* form = new TOptionForm(settings, std::move(setup), mainWindow);
-    QObject::connect(form, &QDialog::finished, form, [form, closed = std::move(closed)](int result) {
+    QObject::connect(form, &QDialog::finished, form, [form, mainWindow, closed = std::move(closed)](int result) {
         form->deleteLater();
-        if (closed)
-            closed(result == QDialog::Accepted);
+        // Applying the options may read the project's audio again.
+        platform::runAfterDialogReturns(mainWindow, [closed, accepted = result == QDialog::Accepted] {
+            if (closed)
+                closed(accepted);
+        });
     });
     form->open();
     return form;

@@ -2,6 +2,7 @@
 
 #include "mainwin/recorder_command.h"
 #include "mainwin/ui/recorder_form.h"
+#include "platform/qt_after_return.h"
 
 #include <memory>
 
@@ -14,11 +15,12 @@ TRecordForm* BtnRecordClick(TRecorderHost& Host, TRecorderDialogs& Dialogs, QWid
         return nullptr;
     auto* form = new TRecordForm(Dialogs, MainWindow);
     form->setWindowModality(Qt::ApplicationModal);
-    QObject::connect(form, &QDialog::finished, form, [form, command] {
+    QObject::connect(form, &QDialog::finished, form, [form, command, MainWindow] {
         // The window has closed its input and finished the file.
         const std::optional<std::string> insert = form->Model().InsertFileName();
         form->deleteLater();
-        command->Finish(insert);
+        // Inserting the take processes events before its drag starts.
+        platform::runAfterDialogReturns(MainWindow, [command, insert] { command->Finish(insert); });
     });
     form->SetTargetFile(*file);
     // As open() does, without a loop of its own, but modal to the whole

@@ -5,6 +5,7 @@
 #include "show/ui/dia_cache.h"
 
 #include "engine/ui/font_substitutes.h"
+#include "platform/qt_after_return.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -189,7 +190,9 @@ void TPrintForm::BtnOkClick() {
     Dialog->setAcceptMode(QFileDialog::AcceptSave);
     Dialog->setDefaultSuffix("pdf");
     Dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(Dialog, &QFileDialog::fileSelected, this, Print);
+    // The pages are drawn and this window closes after the dialog returned.
+    QObject::connect(Dialog, &QFileDialog::fileSelected, this,
+                     [this, Print](const QString& File) { platform::runAfterDialogReturns(this, [Print, File] { Print(File); }); });
     Dialog->open();
 }
 

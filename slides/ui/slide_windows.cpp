@@ -6,6 +6,8 @@
 #include "slides/ui/tray_form.h"
 #include "slides/ui/tray_title_form.h"
 
+#include "platform/qt_after_return.h"
+
 #include <QTableView>
 
 namespace slides {
@@ -39,9 +41,11 @@ void TSlideWindows::ShowOrCloseTitleEditor() {
 void TSlideWindows::ShowScreenDesigner(std::function<void(bool Accepted)> Done) {
     auto* Designer = new TDesignScreen(m_owner);
     Designer->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(Designer, &QDialog::finished, Designer, [Done = std::move(Done)](int Result) {
-        if (Done)
-            Done(Result == QDialog::Accepted);
+    QObject::connect(Designer, &QDialog::finished, Designer, [this, Done = std::move(Done)](int Result) {
+        platform::runAfterDialogReturns(m_owner, [Done, Accepted = Result == QDialog::Accepted] {
+            if (Done)
+                Done(Accepted);
+        });
     });
     Designer->open();
 }
