@@ -6,6 +6,7 @@
 #include "cdcopy/tests/cd_fixtures.h"
 
 #include "cdcopy/sync_search.h"
+#include "platform/testing/wait_cap.h"
 
 #include <chrono>
 #include <future>
@@ -106,8 +107,8 @@ TEST(CDBurst, AHangingReadEndsTheWaitAtItsBoundAndTheStopJoinsTheThread) {
     ASSERT_EQ(CDReadBurst(*s.context, buffer.data(), static_cast<int32_t>(buffer.size())), CDERR_NONE);
     EXPECT_EQ(CDReadBurst(*s.context, buffer.data(), static_cast<int32_t>(buffer.size())), CDERR_READ);
     auto stopping = std::async(std::launch::async, [&] { return CDStopBurst(*s.context); });
-    for (int i = 0; i < 1000 && stopping.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready; ++i)
-        s.drive->ReleaseStalls();
+    platform::testsupport::untilDone([&] { return stopping.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready; },
+                                      [&] { s.drive->ReleaseStalls(); });
     ASSERT_EQ(stopping.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     EXPECT_EQ(stopping.get(), CDERR_NONE);
     EXPECT_EQ(CDReadBurst(*s.context, buffer.data(), static_cast<int32_t>(buffer.size())), CDERR_READ);

@@ -15,6 +15,7 @@
 #include "engine/mm_trigger.h"
 #include "engine/mm_wave_file.h"
 #include "show/show_snapshot.h"
+#include "platform/testing/wait_cap.h"
 
 #include <algorithm>
 #include <chrono>
@@ -277,7 +278,7 @@ TEST_F(ControllerFollows, TheSimulatedControllerHoldsTheShowsStateWhilePlaying) 
     // events before that time leave.
     int32_t Samples = 0;
     std::string Wrong;
-    const auto Guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto Guard = std::chrono::steady_clock::now() + platform::testsupport::WaitCap;
     while (Model->Playing() && std::chrono::steady_clock::now() < Guard) {
         platform::waitForPostedTasks(5);
         const int32_t T = Model->Hardware()->GetClock();
