@@ -1200,6 +1200,7 @@ void TMainModel::ApplyOptions() {
         show::TDia::SetPicFolder(S.PicPath);
         show::TDia::SetAltPicFolder(S.AltPicPath);
         m_view.ClearDiaCache();
+        m_view.PictureFoldersChanged();
         m_arranger->RepaintSlideLanes();
     }
 
