@@ -9,6 +9,7 @@
 
 #include "platform/testing/run_program.h"
 #include "platform/testing/test_home.h"
+#include "platform/testing/wait_cap.h"
 #include "platform/testing/x_session.h"
 
 #include <gtest/gtest.h>
@@ -80,17 +81,19 @@ TEST(KaleonOnADesktop, TheVirtualScreenShowsTheSlideAtTheLocatorAndTheCardPlaysT
     TKaleonSession Kaleon(KALEON_PROGRAM_FILE, X.display(), Home / "kaleon", {Project.File.string()});
     ASSERT_TRUE(Kaleon.Started());
     // A first start: layout V, with the virtual screen among its windows.
-    const auto Main = Kaleon.WaitForMainWindow(60000);
+    const auto Main = Kaleon.WaitForMainWindow(WaitCapMs);
     ASSERT_TRUE(Main) << Kaleon.LogText();
-    const auto Screen = Kaleon.WaitForWindow("KALEON Virtual screen", 60000);
+    const auto Screen = Kaleon.WaitForWindow("KALEON Virtual screen", WaitCapMs);
     ASSERT_TRUE(Screen) << Kaleon.LogText();
-    // An active slide window would show its own selection instead.
-    ASSERT_TRUE(focusWindow(X.display(), *Main));
 
     // The screen's timer draws the locator's slides within a tick or two.
+    // The main window takes the focus each time: a slide window that the
+    // layout shows later may take it, and an active slide window shows its
+    // own selection instead.
     std::optional<WindowPixels> Shown;
-    const auto Guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!(Shown = grabWindow(X.display(), *Screen)) || !showsPicture(*Shown, Mixed)) {
+    const auto Guard = std::chrono::steady_clock::now() + WaitCap;
+    while (!focusWindow(X.display(), *Main) || !(Shown = grabWindow(X.display(), *Screen)) ||
+           !showsPicture(*Shown, Mixed)) {
         ASSERT_LT(std::chrono::steady_clock::now(), Guard)
             << "the virtual screen does not show the slide's picture:" << quarterColours(Shown, Mixed) << "\n"
             << Kaleon.LogText();
@@ -100,7 +103,7 @@ TEST(KaleonOnADesktop, TheVirtualScreenShowsTheSlideAtTheLocatorAndTheCardPlaysT
     // Space in the main window plays from the locator; the stop cue ends it.
     ASSERT_TRUE(pressKeys(X.display(), *Main, {"space"}));
     const size_t Bytes = size_t(Project.StopMs) * 44100 / 1000 * 4;
-    const auto PlayGuard = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto PlayGuard = std::chrono::steady_clock::now() + WaitCap;
     while (Kaleon.Captured().size() < Bytes) {
         ASSERT_LT(std::chrono::steady_clock::now(), PlayGuard)
             << "played " << Kaleon.Captured().size() << " of " << Bytes << " bytes\n"
@@ -114,7 +117,7 @@ TEST(KaleonOnADesktop, TheVirtualScreenShowsTheSlideAtTheLocatorAndTheCardPlaysT
     // The program ends as its close button ends it; the card played nothing
     // past the stop.
     Kaleon.Process().signal(SIGTERM);
-    ASSERT_EQ(Kaleon.Process().wait(60000), std::optional<int>(0)) << Kaleon.LogText();
+    ASSERT_EQ(Kaleon.Process().wait(WaitCapMs), std::optional<int>(0)) << Kaleon.LogText();
     const std::vector<uint8_t> Played = Kaleon.Captured();
     const fs::path Mix = Home / "mix.raw";
     ASSERT_EQ(runProgramTo({"sox", Project.Wave.string(), "-t", "raw", "-", "pad",
