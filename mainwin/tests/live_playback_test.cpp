@@ -322,7 +322,14 @@ TEST_F(ControllerFollows, ALostLineIsShownAndPlaybackGoesOn) {
     ASSERT_TRUE(Model->Hardware()->Online());
     Model->BtnStartClick();
     ASSERT_TRUE(Model->Playing());
-    ASSERT_TRUE(pumpUntil([&] { return Sim.state().positions[0] == 1; }));
+    // The feed runs: its first relay cue (at 500 ms) came over the line.
+    // (The tray's position is no sign of it: the state at the locator puts
+    // projector A on slot 1 a moment before the feed's own initial state.)
+    ASSERT_TRUE(pumpUntil([&] {
+        const std::vector<control::testing::SimulatedCommand> Commands = Sim.commands();
+        return std::any_of(Commands.begin(), Commands.end(),
+                           [](const control::testing::SimulatedCommand& C) { return C.text == "M0001"; });
+    }));
     Pty.closeMaster();
     ASSERT_TRUE(pumpUntil([&] {
         return !View.FeedStates.empty() && View.FeedStates.back() == control::TFeedState::PortClosed;
