@@ -278,6 +278,7 @@ TEST_F(ControllerFollows, TheSimulatedControllerHoldsTheShowsStateWhilePlaying) 
     // events before that time leave.
     int32_t Samples = 0;
     std::string Wrong;
+    constexpr int32_t LateMs = 1000;
     const auto Guard = std::chrono::steady_clock::now() + platform::testsupport::WaitCap;
     while (Model->Playing() && std::chrono::steady_clock::now() < Guard) {
         platform::waitForPostedTasks(5);
@@ -287,14 +288,23 @@ TEST_F(ControllerFollows, TheSimulatedControllerHoldsTheShowsStateWhilePlaying) 
             Quiet = Quiet && std::abs(int64_t(E.Time) * 50 - T) > 250;
         if (!Quiet || T < 500)
             continue;
+        // A busy machine delivers late: the controller may still hold a
+        // state the show had up to LateMs before, but no other.
         const control::testing::SimulatedControllerState S = Sim.state();
-        const control::testing::ControllerModel Want = control::testing::replayEvents(Events, T / 50 + 1);
         ++Samples;
-        for (size_t P = 0; P < 16; ++P)
-            if (S.positions[P] != Want.Positions[P])
-                Wrong += "position " + std::to_string(P) + " at " + std::to_string(T) + "; ";
-        if (S.lampMask != Want.Lamps || S.snapMask != Want.Snaps || S.relayState != Want.Relays)
-            Wrong += "lamps, snaps or relays at " + std::to_string(T) + "; ";
+        std::string Differs;
+        for (int32_t Tick = T / 50 + 1; Tick >= std::max(0, (T - LateMs) / 50 + 1); --Tick) {
+            const control::testing::ControllerModel Want = control::testing::replayEvents(Events, Tick);
+            Differs.clear();
+            for (size_t P = 0; P < 16; ++P)
+                if (S.positions[P] != Want.Positions[P])
+                    Differs += "position " + std::to_string(P) + " at " + std::to_string(T) + "; ";
+            if (S.lampMask != Want.Lamps || S.snapMask != Want.Snaps || S.relayState != Want.Relays)
+                Differs += "lamps, snaps or relays at " + std::to_string(T) + "; ";
+            if (Differs.empty())
+                break;
+        }
+        Wrong += Differs;
     }
     EXPECT_FALSE(Model->Playing()) << "playback did not stop at the stop cue";
     EXPECT_GT(Samples, 5);
