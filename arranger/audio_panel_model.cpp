@@ -91,14 +91,19 @@ void TAudioPanelModel::SetMuted(bool Value) {
 
 void TAudioPanelModel::SetVolume(int32_t Value) {
     const int32_t volume = std::clamp(Value, 0, LaneVolumeMax);
-    if (m_volume.exchange(volume) != volume)
-        rebuildEnvelopes();
+    if (m_volume.exchange(volume) == volume)
+        return;
+    // The waveforms are drawn at the samples' gains, which follow the lane's.
+    rebuildEnvelopes();
+    RedrawShownRange();
 }
 
 void TAudioPanelModel::SetPanning(int32_t Value) {
     const int32_t pan = std::clamp(Value, -LanePanLimit, LanePanLimit);
-    if (m_panning.exchange(pan) != pan)
-        rebuildEnvelopes();
+    if (m_panning.exchange(pan) == pan)
+        return;
+    rebuildEnvelopes();
+    RedrawShownRange();
 }
 
 void TAudioPanelModel::SetEditMode(bool Value) {

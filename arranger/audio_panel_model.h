@@ -79,12 +79,13 @@ public:
     /// The lane is silent: the mixer skips it; drawn grey. Any thread reads.
     bool Muted() const { return m_muted.load(std::memory_order_relaxed); }
     void SetMuted(bool Value);
-    /// Track volume, 0..32768 (16384 unity), clamped when set; rebuilds
-    /// every sample's envelope. Any thread reads.
+    /// Track volume, 0..32768 (16384 unity), clamped when set; a change
+    /// rebuilds every sample's envelope and redraws the shown range (the
+    /// waveforms follow the gain). Any thread reads.
     int32_t Volume() const override { return m_volume.load(std::memory_order_relaxed); }
     void SetVolume(int32_t Value);
-    /// Track pan, -32768..32768, clamped when set; rebuilds every sample's
-    /// envelope. Any thread reads.
+    /// Track pan, -32768..32768, clamped when set; a change rebuilds every
+    /// sample's envelope and redraws the shown range. Any thread reads.
     int32_t Panning() const override { return m_panning.load(std::memory_order_relaxed); }
     void SetPanning(int32_t Value);
     /// Envelope point editing instead of sample editing; rebuilds every

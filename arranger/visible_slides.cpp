@@ -1,5 +1,7 @@
 #include "arranger/visible_slides.h"
 
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace arranger {
@@ -16,6 +18,20 @@ void enter(TVisibleSlideTable& Table, const show::TCue& Cue, int32_t T, bool Lar
     if (Large && source.empty())
         return;
     Table.Add(dia, Cue.BrightnessAt(T), std::move(source));
+}
+
+/// The cue with Start <= T <= End - 1. The lanes' own lookup (the cue
+/// before the first that starts at or after T) passes over a cue that
+/// starts exactly at T, which would leave the screen black at the start of
+/// a show whose first slide starts at 0.
+int32_t coveringCue(const TDiaPanelModel& Lane, int32_t T) {
+    if (Lane.GetCount() == 0)
+        return -1;
+    const int32_t i =
+        (T == std::numeric_limits<int32_t>::max() ? Lane.GetCount() : Lane.FirstIndexAtOrAfter(T + 1)) - 1;
+    if (i < 0)
+        return -1;
+    return Lane.CueStart(i) <= T && int64_t{T} <= int64_t{Lane.CueEnd(i)} - 1 ? i : -1;
 }
 
 } // namespace
@@ -36,7 +52,7 @@ void CollectVisibleSlides(TVisibleSlideTable& Table, std::span<TDiaPanelModel* c
     for (const TDiaPanelModel* lane : Lanes) {
         if (lane->InActive())
             continue;
-        const int32_t a = lane->CoveringIndex(T);
+        const int32_t a = coveringCue(*lane, T);
         if (a < 0)
             continue;
         const show::TCue& cue = *lane->GetCue(a);

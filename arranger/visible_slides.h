@@ -32,7 +32,7 @@ struct TVisibleSlideTable {
 };
 
 /// Fills the table for time T: on each lane not InActive, the cue covering
-/// T (the lane's CoveringIndex); when it is connected, the cue before it is
+/// T (Start <= T <= End - 1, a cue starting at T included); when it is connected, the cue before it is
 /// active and T lies before that cue's End, the earlier slide first; then
 /// the covering cue's slide when it is active. A slide enters only when it
 /// has a picture file: its source bitmap with Large pictures, else its

@@ -48,7 +48,11 @@ void TArrangerLink::ApplyOptions(const show::TSettings& S) {
         Lane.SetDrawGrid(S.DrawGrid);
         Lane.SetUseHelpLocator(S.ShowHelpLocator);
     }
+    // The ruler's labels, label step and the lanes' grid come from the
+    // seconds table or the minutes one.
+    Parts.TimePanel->SetSecmode(S.SecMode);
     Parts.TimePanel->SetGridSteps(S.clampedGridSteps());
+    Parts.TimePanel->CalcGridWidth();
     for (int32_t n = 0; n < arranger::AudioLaneCount; ++n) {
         m_model.AudioLane(n).SetAlpin(S.Alpin);
         m_model.AudioLane(n).SetWaveForm(!S.WaveFastDisplay);

@@ -23,6 +23,9 @@ enum class THelpCommand {
     Context,  ///< the topic of a context number
 };
 
+/// The options dialog's topic: the number of its caption's language text.
+inline constexpr int32_t OptionsHelpContext = 177;
+
 /// The help pages' folder: "help" in the program's data folder.
 std::filesystem::path HelpFolder();
 

@@ -8,23 +8,18 @@
 // the window layouts can place them.
 
 #include "control/quinta/quinta.h"
-#include "engine/acm_converter.h"
-#include "engine/ui/mm_cursors.h"
 #include "mainwin/display_platform.h"
 #include "mainwin/main_model.h"
 #include "mainwin/single_instance.h"
 #include "mainwin/ui/main_form.h"
+#include "mainwin/ui/program_start.h"
 #include "show/language_texts.h"
-#include "show/ui/show_cursors.h"
 
 #include "platform/main_thread.h"
-#include "platform/qt_busy_cursor.h"
 #include "platform/qt_main_thread.h"
-#include "platform/qt_user_message.h"
 #include "platform/wave_device.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -124,15 +119,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < App.arguments().size(); ++i)
         Arguments.push_back(App.arguments()[i].toStdString());
 
-    show::LoadLanguageLibrary();
-    platform::installQtUserMessages();
-    platform::installQtBusyCursor();
-    engine::LoadAcmLibrary();
-    if (const std::string Status = engine::AcmStatusText(); !Status.empty())
-        QMessageBox::information(nullptr, QApplication::applicationDisplayName(), QString::fromStdString(Status));
-    engine::LoadMMCursors(show::SetScreenCursor);
-
-    mainwin::TMainForm Form;
+    // Every hook the program installs, then the main window: the same
+    // composition its tests start.
+    const std::unique_ptr<mainwin::TMainForm> Window = mainwin::ComposeProgram(App);
+    mainwin::TMainForm& Form = *Window;
     Guard.OnActivate = [&Form] { Form.BringToFront(); };
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
@@ -153,8 +143,7 @@ int main(int argc, char** argv) {
         std::signal(SIGINT, onSignal);
     }
 
-    if (!Form.FormCreate(Arguments) || g_endDuringStart)
+    if (!mainwin::StartProgram(Form, Arguments) || g_endDuringStart)
         return 1;
-    Form.ShowMainWindow();
     return App.exec();
 }

@@ -1213,6 +1213,7 @@ void TMainModel::ApplyOptions() {
         show::TDia::SetPicFolder(S.PicPath);
         show::TDia::SetAltPicFolder(S.AltPicPath);
         m_view.ClearDiaCache();
+        m_view.PictureFoldersChanged();
         m_arranger->RepaintSlideLanes();
     }
 

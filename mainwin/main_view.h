@@ -76,6 +76,9 @@ public:
     virtual void CreateDiaCache(bool Enabled) {}
     /// Empties the slide thumbnail cache.
     virtual void ClearDiaCache() {}
+    /// The picture folders changed: the open slide windows and the
+    /// virtual screen show the pictures of the new folders.
+    virtual void PictureFoldersChanged() {}
     virtual void SetCaption(const std::string& Caption) {}
     /// The main window is shown (after a project was opened).
     virtual void ShowMainWindow() {}

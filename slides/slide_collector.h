@@ -40,6 +40,7 @@ public:
     explicit TArrangerSlideCollector(arranger::TArrangerModel& Arranger) : m_arranger(Arranger) {}
     void CollectVisibleSlides(TVisibleSlideTable& Table, int32_t T, bool Large) override;
     void CollectSingleSlide(TVisibleSlideTable& Table, const show::TDia* Dia) override;
+    arranger::TArrangerModel& Arranger() const { return m_arranger; }
 
 private:
     arranger::TArrangerModel& m_arranger;

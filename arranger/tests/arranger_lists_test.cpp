@@ -59,6 +59,25 @@ TEST_F(ArrangerLists, AnInactiveLaneOrCueGivesNothing) {
     EXPECT_EQ(model->VisibleSlideTable.Count, 0);
 }
 
+TEST_F(ArrangerLists, ACueIsVisibleFromItsStartToTheMillisecondBeforeItsEnd) {
+    // A show whose first slide starts at 0 shows it at the locator 0.
+    ASSERT_TRUE(addCue(0, 0, 3000, pictureSlide(0, 1)));
+    ASSERT_TRUE(addCue(0, 3000, 5000, pictureSlide(0, 2)));
+    const uint32_t First = model->SlideLane(0).GetCue(0)->Dia->ID;
+    const uint32_t Second = model->SlideLane(0).GetCue(1)->Dia->ID;
+    const struct {
+        int32_t T;
+        uint32_t Shown; // 0: none
+    } Cases[] = {{0, First}, {2999, First}, {3000, Second}, {4999, Second}, {5000, 0}};
+    for (const auto& C : Cases) {
+        model->CollectVisibleSlides(C.T, true);
+        EXPECT_EQ(model->VisibleSlideTable.Count, C.Shown ? 1 : 0) << "at " << C.T;
+        if (C.Shown && model->VisibleSlideTable.Count == 1) {
+            EXPECT_EQ(model->VisibleSlideTable.IDs[0], C.Shown) << "at " << C.T;
+        }
+    }
+}
+
 TEST_F(ArrangerLists, LightTableCuesJoinNoListAndAreReadyAtTheirStart) {
     show::TDiaRef onTable = slide(show::LightTableTray, 12);
     ASSERT_TRUE(addCue(4, 5000, 9000, onTable, false)); // inactive too

@@ -175,6 +175,31 @@ TEST_F(AudioLaneTest, VolumeAndPanAreClampedAndReachTheSamplesGains) {
     EXPECT_EQ(lane.Panning(), LanePanLimit);
 }
 
+TEST_F(AudioLaneTest, AChangedVolumeOrPanRedrawsTheShownRange) {
+    // The waveforms are drawn at the samples' gains: a change that leaves
+    // the old picture up shows the old gain.
+    const std::pair<int32_t, int32_t> shown{lane.DispMin(), lane.DispMax()};
+    struct Step {
+        const char* what;
+        void (TAudioPanelModel::*set)(int32_t);
+        int32_t value;
+        bool redraws;
+    };
+    for (const Step& step : {Step{"volume", &TAudioPanelModel::SetVolume, 8192, true},
+                             Step{"same volume", &TAudioPanelModel::SetVolume, 8192, false},
+                             Step{"pan", &TAudioPanelModel::SetPanning, -2000, true},
+                             Step{"same pan", &TAudioPanelModel::SetPanning, -2000, false}}) {
+        recorder.clear();
+        (lane.*step.set)(step.value);
+        if (step.redraws) {
+            ASSERT_EQ(recorder.spans.size(), 1u) << step.what;
+            EXPECT_EQ(recorder.spans.back(), shown) << step.what;
+        } else {
+            EXPECT_TRUE(recorder.spans.empty()) << step.what;
+        }
+    }
+}
+
 TEST_F(AudioLaneTest, MuteFlagsRedrawAndReachTheMixer) {
     lane.SetMuted(true);
     EXPECT_TRUE(lane.Muted());

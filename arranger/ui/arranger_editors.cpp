@@ -96,6 +96,7 @@ void TArrangerEditors::ShowMarkerEditor(int32_t EditedIndex, int32_t PopupTime) 
 void TArrangerEditors::FindMarker() {
     if (!m_markerList) {
         m_markerList = new TFindMarkerForm(m_model.ShowMarkers, *this, &m_owner);
+        m_markerList->OnPopup = MarkerListPopup;
         m_markerList->show();
     }
     m_markerList->raise();

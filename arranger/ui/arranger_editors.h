@@ -19,6 +19,7 @@
 
 #include <functional>
 
+class QPoint;
 class QWidget;
 
 namespace arranger {
@@ -49,8 +50,11 @@ public:
     /// at PopupTime). OK replaces it (a region by one marker).
     void ShowMarkerEditor(int32_t EditedIndex, int32_t PopupTime);
     /// Brings the marker list window up, making and showing it when it is
-    /// not open.
+    /// not open; a new list opens MarkerListPopup on a right click, however
+    /// it was asked for (the Marker menu, the Window menu, a layout).
     void FindMarker();
+    /// The arranger's marker popup for the list's marker Index at Global.
+    std::function<void(int32_t Index, const QPoint& Global)> MarkerListPopup;
     /// The open marker list window, null when none.
     TFindMarkerForm* MarkerList() const;
     /// The markers changed: an open marker list shows Index and comes up.

@@ -82,6 +82,7 @@ TArrangerFormEditing::TArrangerFormEditing(TArrangerForm& Form, TArrangerModel& 
                                            TArrangerMainWindow& MainWindow)
     : QObject(&Form), m_form(Form), m_model(Model), m_main(MainWindow) {
     m_editors = std::make_unique<TArrangerEditors>(Model, MainWindow, Form);
+    m_editors->MarkerListPopup = [this](int32_t row, const QPoint& global) { markerListPopup(row, global); };
     TArrangerEditHost& host = *this;
     m_editing = std::make_unique<TArrangerEditing>(Model, MainWindow, host);
     m_overlay = new TOverlay(m_editing->Mouse(), Form.ArrangerPanel());
@@ -384,8 +385,6 @@ void TArrangerFormEditing::ShowMarkerEditor(int32_t Index, int32_t Time) {
 
 void TArrangerFormEditing::FindMarker() {
     m_editors->FindMarker();
-    if (TFindMarkerForm* list = m_editors->MarkerList())
-        list->OnPopup = [this](int32_t row, const QPoint& global) { markerListPopup(row, global); };
 }
 
 void TArrangerFormEditing::MarkersChanged() {

@@ -54,6 +54,14 @@ TSampleCutterFactory& factory() {
     return installed;
 }
 
+} // namespace
+
+const TSampleCutterFactory& InstalledSampleCutterFactory() {
+    return factory();
+}
+
+namespace {
+
 std::unique_ptr<TSampleCutterWindow> makeCutter(QWidget* Parent) {
     if (factory())
         return factory()(Parent);

@@ -49,6 +49,8 @@ using TSampleCutterFactory = std::function<std::unique_ptr<TSampleCutterWindow>(
 /// Installs the cutter the arranger opens (tests install a stub); an empty
 /// factory restores the wave cutter.
 void SetSampleCutterFactory(TSampleCutterFactory Factory);
+/// The factory installed (empty: the wave cutter).
+const TSampleCutterFactory& InstalledSampleCutterFactory();
 
 /// Opens the cutter on sample Index of audio lane Lane; nothing for no
 /// sample or an empty wave. Returns at once: the edit goes back into the

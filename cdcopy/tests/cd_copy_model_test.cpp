@@ -25,6 +25,7 @@
 #include "platform/user_message.h"
 
 #include "show/language_texts.h"
+#include "platform/testing/wait_cap.h"
 
 #include <fstream>
 
@@ -82,8 +83,7 @@ protected:
     }
 
     static void pumpUntil(const std::function<bool()>& Done) {
-        for (int i = 0; i < 1000 && !Done(); ++i)
-            platform::waitForPostedTasks(20);
+        platform::testsupport::untilDone(Done, [] { platform::waitForPostedTasks(20); });
     }
 
     DriveSet drives{Reach::Direct};

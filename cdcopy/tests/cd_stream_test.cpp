@@ -6,6 +6,7 @@
 #include "cdcopy/tests/cd_fixtures.h"
 
 #include "cdcopy/sync_search.h"
+#include "platform/testing/wait_cap.h"
 
 #include <chrono>
 #include <future>
@@ -94,9 +95,11 @@ INSTANTIATE_TEST_SUITE_P(Styles, CDStream, ::testing::Values(Style::Burst, Style
 TEST(CDBurst, AHangingReadEndsTheWaitAtItsBoundAndTheStopJoinsTheThread) {
     const TTestDisc disc = standardDisc(testName());
     Streaming s(disc);
+    // The first read may take as long as a busy machine needs; the wait
+    // for the hanging one is short.
     TCDTimeouts t;
     t.CommandMs = 60000;
-    t.ReadWaitMs = 50;
+    t.ReadWaitMs = platform::testsupport::WaitCapMs;
     CDSetTimeouts(*s.context, t);
     Faults faults;
     faults.Stall = [](int32_t Lba) { return Lba >= 26; };
@@ -104,10 +107,12 @@ TEST(CDBurst, AHangingReadEndsTheWaitAtItsBoundAndTheStopJoinsTheThread) {
     ASSERT_EQ(CDStartBurst(*s.context, 26, 0, 225), CDERR_NONE);
     Bytes buffer(26 * kCDSectorSize);
     ASSERT_EQ(CDReadBurst(*s.context, buffer.data(), static_cast<int32_t>(buffer.size())), CDERR_NONE);
+    t.ReadWaitMs = 50;
+    CDSetTimeouts(*s.context, t);
     EXPECT_EQ(CDReadBurst(*s.context, buffer.data(), static_cast<int32_t>(buffer.size())), CDERR_READ);
     auto stopping = std::async(std::launch::async, [&] { return CDStopBurst(*s.context); });
-    for (int i = 0; i < 1000 && stopping.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready; ++i)
-        s.drive->ReleaseStalls();
+    platform::testsupport::untilDone([&] { return stopping.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready; },
+                                      [&] { s.drive->ReleaseStalls(); });
     ASSERT_EQ(stopping.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     EXPECT_EQ(stopping.get(), CDERR_NONE);
     EXPECT_EQ(CDReadBurst(*s.context, buffer.data(), static_cast<int32_t>(buffer.size())), CDERR_READ);

@@ -14,6 +14,7 @@
 #include "platform/main_thread.h"
 #include "platform/program_arguments.h"
 #include "platform/user_message.h"
+#include "platform/testing/wait_cap.h"
 
 namespace {
 
@@ -224,8 +225,7 @@ CopyResult copyTrack(TMMCDReader& Reader, const TCDTrack& Track, const fs::path&
     };
     Reader.SetRange(Track.Start, Track.Length);
     trigger.Start();
-    for (int i = 0; i < 2000 && !result.stopped; ++i)
-        platform::waitForPostedTasks(20);
+    platform::testsupport::untilDone([&] { return result.stopped; }, [] { platform::waitForPostedTasks(20); });
     platform::processPostedTasks();
     platform::setUserMessageHandler(previous);
     trigger.SetInput(nullptr);

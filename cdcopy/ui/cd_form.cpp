@@ -57,6 +57,10 @@ void TCDForm::SetSaveDialogHook(SaveDialogHook Hook) {
     saveHook() = std::move(Hook);
 }
 
+const TCDForm::SaveDialogHook& TCDForm::InstalledSaveDialogHook() {
+    return saveHook();
+}
+
 QToolButton* TCDForm::toolButton(const char* Name, const QIcon& Icon) {
     auto* b = new QToolButton(this);
     b->setObjectName(Name);

@@ -36,6 +36,8 @@ public:
     using SaveDialogHook = std::function<std::optional<QString>(QWidget* Parent)>;
     /// Puts Hook in place of the save dialog (nullptr: the dialog again).
     static void SetSaveDialogHook(SaveDialogHook Hook);
+    /// The hook installed (empty: the save dialog).
+    static const SaveDialogHook& InstalledSaveDialogHook();
 
     /// FormCreate. Raises EMMCDDAError when the drives cannot be reached.
     explicit TCDForm(TCDCopyHost& Host, QWidget* Parent = nullptr);

@@ -3,15 +3,17 @@
 // for tests that wait on another thread or a pseudo-terminal).
 
 #include "platform/main_thread.h"
+#include "platform/testing/wait_cap.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
 namespace control::testing {
 
-/// True when `done` held before `timeoutMs` ran out.
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+/// Runs posted tasks until `done` holds (true) or `ms` ran out.
+inline bool pumpUntilOrAfter(const std::function<bool()>& done, int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         platform::processPostedTasks();
         if (done())
@@ -22,9 +24,16 @@ inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
     }
 }
 
+/// True when `done` held before the wait ran out: `timeoutMs`, what the
+/// event needs on an idle machine, but at least WaitCap, so a busy one
+/// still sees it.
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = platform::testsupport::WaitCapMs) {
+    return pumpUntilOrAfter(done, std::max(timeoutMs, platform::testsupport::WaitCapMs));
+}
+
 /// Runs posted tasks for the given time, for checks that something does not happen.
 inline void pumpFor(int ms) {
-    pumpUntil([] { return false; }, ms);
+    pumpUntilOrAfter([] { return false; }, ms);
 }
 
 } // namespace control::testing

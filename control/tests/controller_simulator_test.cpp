@@ -12,6 +12,7 @@
 #include "platform/main_thread.h"
 #include "platform/serial_device.h"
 #include "platform/user_message.h"
+#include "platform/testing/wait_cap.h"
 
 #include <cerrno>
 #include <chrono>
@@ -40,14 +41,14 @@ void sendFromProgram(PseudoTerminal& pty, const std::string& bytes) {
 // Reads what the simulator answered, from the slave side.
 std::string readReply(PseudoTerminal& pty, size_t count) {
     std::string got;
-    for (int i = 0; i < 1000 && got.size() < count; ++i) {
+    platform::testsupport::untilDone([&] { return got.size() >= count; }, [&] {
         char buffer[256];
         ssize_t n = ::read(pty.slaveFd(), buffer, sizeof buffer);
         if (n > 0)
             got.append(buffer, static_cast<size_t>(n));
         else
             usleep(2000);
-    }
+    });
     return got;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/error_text.h"
 #include "platform/main_thread.h"
 #include "platform/serial_device.h"
+#include "platform/testing/wait_cap.h"
 
 #include <cerrno>
 #include <chrono>
@@ -207,8 +208,7 @@ TEST_F(SerialPort, CloseJoinsTheWriterAndDropsEventsStillOnTheirWay) {
     EXPECT_TRUE(line.with([](FakeSerialLine& l) { return l.dtr; }));
     line.receive("abc");
     // Let the writer thread post the event, but do not run it yet.
-    for (int i = 0; i < 200 && port.RxWaiting() != 3; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    platform::testsupport::untilDone([&] { return port.RxWaiting() == 3; }, [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     port.SetActive(false);
     EXPECT_FALSE(port.WriterRunning());

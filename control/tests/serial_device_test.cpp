@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "platform/serial_device.h"
 #include "platform/serial_line_settings.h"
+#include "platform/testing/wait_cap.h"
 
 #include <cerrno>
 #include <fstream>
@@ -41,14 +42,14 @@ TEST(SerialDevice, RawModePassesEveryByteUnchanged) {
         all.push_back(static_cast<char>(i));
     ASSERT_EQ(::write(pty.masterFd(), all.data(), all.size()), 256);
     std::string got;
-    for (int i = 0; i < 100 && got.size() < 256; ++i) {
+    platform::testsupport::untilDone([&] { return got.size() >= 256 || ::testing::Test::HasFatalFailure(); }, [&] {
         SerialWaitResult r;
         ASSERT_EQ(device->wait(true, false, 100, r), 0);
         uint8_t buffer[300];
         size_t n = 0;
         ASSERT_EQ(device->read(buffer, sizeof buffer, n), 0);
         got.append(reinterpret_cast<char*>(buffer), n);
-    }
+    });
     EXPECT_EQ(got, all); // no CR/NL translation, no signals, no flow characters eaten
     size_t written = 0;
     ASSERT_EQ(device->write(reinterpret_cast<const uint8_t*>("\r\n\x11\x13"), 4, written), 0);

@@ -16,6 +16,7 @@
 #include "platform/user_message.h"
 #include "platform/virtual_wave_device.h"
 #include "platform/wave_device_list.h"
+#include "platform/testing/wait_cap.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ protected:
     /// Moves the clock StepMs at a time, letting the device and the main
     /// thread catch up and the locator follow, until Done holds.
     bool playUntil(const std::function<bool()>& Done, int64_t StepMs = 20) {
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto guard = std::chrono::steady_clock::now() + platform::testsupport::WaitCap;
         while (!Done()) {
             if (std::chrono::steady_clock::now() > guard)
                 return false;

@@ -67,4 +67,8 @@ TCutterDialogs& CutterDialogs() {
     return dialogs;
 }
 
+void InstallCutterDialogs() {
+    CutterDialogs() = makeDefaults();
+}
+
 } // namespace cutter

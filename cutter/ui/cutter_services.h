@@ -36,5 +36,7 @@ struct TCutterDialogs {
 
 /// The hooks in force; tests replace members and restore them after.
 TCutterDialogs& CutterDialogs();
+/// Puts the platform's dialogs and menus in force (the program's start).
+void InstallCutterDialogs();
 
 } // namespace cutter

@@ -8,6 +8,7 @@
 
 #include "platform/main_thread.h"
 #include "platform/user_message.h"
+#include "platform/testing/wait_cap.h"
 
 #include <gtest/gtest.h>
 
@@ -212,7 +213,7 @@ inline void countStopsAndErrors(TMMSoundDevice& Device, int& Stops, int& Errors)
 /// Runs the main thread's posted work until Done holds; false when a
 /// minute of real time passes first (a hung test fails instead of hanging).
 inline bool pumpMainUntil(const std::function<bool()>& Done) {
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto guard = std::chrono::steady_clock::now() + platform::testsupport::WaitCap;
     while (!Done()) {
         if (std::chrono::steady_clock::now() > guard)
             return false;

@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/main_thread.h"
+#include "platform/testing/wait_cap.h"
 
 #include <gtest/gtest.h>
 
@@ -466,8 +467,7 @@ TEST(ConnectorLoop, TheDefaultTicksReachTheDisplaysInTheMainThread) {
         connector.BufferReady(&header);
     });
     worker.join();
-    for (int i = 0; i < 1000 && level.updates < 16; ++i)
-        platform::waitForPostedTasks(10);
+    platform::testsupport::untilDone([&] { return level.updates >= 16; }, [] { platform::waitForPostedTasks(10); });
     EXPECT_EQ(level.updates, 16);
     EXPECT_FALSE(level.offMainThread);
     head.Stop();

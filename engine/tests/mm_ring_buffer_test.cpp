@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/main_thread.h"
 #include "platform/user_message.h"
+#include "platform/testing/wait_cap.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ public:
     }
     bool waitEntered(int n) {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_entered >= n; });
+        return m_changed.wait_for(lock, platform::testsupport::WaitCap, [&] { return m_entered >= n; });
     }
     std::vector<uint32_t> requests() {
         std::lock_guard lock(m_mutex);
@@ -134,7 +135,7 @@ protected:
     }
     /// Waits until the worker has no fill running.
     void waitIdle() {
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto guard = std::chrono::steady_clock::now() + platform::testsupport::WaitCap;
         while (ring->Busy() && std::chrono::steady_clock::now() < guard)
             std::this_thread::yield();
     }

@@ -15,6 +15,7 @@
 #include "platform/main_thread.h"
 #include "platform/user_message.h"
 #include "platform/wave_device_list.h"
+#include "platform/testing/wait_cap.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ protected:
     /// Moves the clock StepMs at a time and lets the device, the handling
     /// thread and the main thread catch up, until Done holds.
     bool playUntil(const std::function<bool()>& Done, int64_t StepMs = 100) {
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto guard = std::chrono::steady_clock::now() + platform::testsupport::WaitCap;
         while (!Done()) {
             if (std::chrono::steady_clock::now() > guard)
                 return false;

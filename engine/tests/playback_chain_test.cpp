@@ -16,6 +16,7 @@
 #include "platform/main_thread.h"
 #include "platform/user_message.h"
 #include "platform/wave_device_list.h"
+#include "platform/testing/wait_cap.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ TEST_P(PlaybackChain, PlaysTheFilesSamplesExactlyAsTheTriggerRendersThem) {
     out.OnBufferReady = [&](TObject*, PWaveHdr) {
         if (++handed != 6 || !c.pauseMidway)
             return;
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto guard = std::chrono::steady_clock::now() + platform::testsupport::WaitCap;
         while (!pauseDone.load() && std::chrono::steady_clock::now() < guard)
             std::this_thread::yield();
     };
@@ -137,7 +138,7 @@ TEST_P(PlaybackChain, PlaysTheFilesSamplesExactlyAsTheTriggerRendersThem) {
     };
     if (c.device == Device::Virtual) {
         platform::VirtualWaveDevice& device = *devices.virtualDevice();
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto guard = std::chrono::steady_clock::now() + platform::testsupport::WaitCap;
         while (stops == 0 && std::chrono::steady_clock::now() < guard) {
             clock.advance(100'000);
             device.settle();

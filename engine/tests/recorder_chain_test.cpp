@@ -16,6 +16,7 @@
 #include "platform/main_thread.h"
 #include "platform/testing/run_program.h"
 #include "platform/wave_device_list.h"
+#include "platform/testing/wait_cap.h"
 
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
@@ -112,8 +113,7 @@ TEST(RecorderChain, RecordsWhatAlsasFilePluginReadsFromItsInfile) {
     const int64_t length = int64_t(fixture.size()) - 4 * 777;
     RecorderChain chain(target, length);
     chain.in.StartDevice();
-    for (int i = 0; i < 1000 && chain.stops == 0; ++i)
-        platform::waitForPostedTasks(10);
+    platform::testsupport::untilDone([&] { return chain.stops != 0; }, [] { platform::waitForPostedTasks(10); });
     ASSERT_EQ(chain.stops, 1);
     EXPECT_EQ(chain.ring.DroppedBytes(), 0);
     chain.in.CloseDevice();

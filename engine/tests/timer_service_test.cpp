@@ -1,6 +1,7 @@
 #include "engine/timer_service.h"
 
 #include "engine/tests/manual_tick_source.h"
+#include "platform/testing/wait_cap.h"
 
 #include <gtest/gtest.h>
 
@@ -270,7 +271,7 @@ TEST(TimerServiceRealTime, ThreadDeliversTicksAndStopsFromInsideItsCallback) {
     ASSERT_NE(AddTimerClient(25, 0, cb, &probe), nullptr);
     {
         std::unique_lock lock(probe.m);
-        ASSERT_TRUE(probe.cv.wait_for(lock, std::chrono::seconds(20), [&] { return probe.removed; }));
+        ASSERT_TRUE(probe.cv.wait_for(lock, platform::testsupport::WaitCap, [&] { return probe.removed; }));
     }
     EXPECT_EQ(TimerClientCount(), 0);
 

@@ -32,6 +32,7 @@
 #include "platform/testing/test_home.h"
 #include "platform/volume.h"
 #include "platform/wave_device_list.h"
+#include "platform/testing/wait_cap.h"
 
 #include <QAction>
 #include <QApplication>
@@ -120,7 +121,7 @@ public:
         ExportSignalMode = 0;
     }
     std::optional<fs::path> fileName(const TFileDialog&) override { return FileAnswer; }
-    bool pumpUntil(const std::function<bool()>& Done, int TimeoutMs = 60000) {
+    bool pumpUntil(const std::function<bool()>& Done, int TimeoutMs = platform::testsupport::WaitCapMs) {
         const auto Guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
         while (!Done()) {
             if (std::chrono::steady_clock::now() > Guard)

@@ -11,87 +11,28 @@
 
 #include "platform/testing/run_program.h"
 #include "platform/testing/test_home.h"
+#include "platform/testing/x_session.h"
+#include "platform/testing/wait_cap.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::testsupport::runProgram;
-
-/// A started program: its environment is ours with Changes applied; its
-/// output goes to a log file. Ended by the destructor when still running.
-class TStarted {
-public:
-    TStarted(const std::vector<std::string>& Args, const std::map<std::string, std::string>& Changes,
-             const fs::path& Log, int KeepFd = -1) {
-        std::vector<std::string> Env;
-        for (char** E = environ; *E; ++E) {
-            const std::string Entry(*E);
-            if (!Changes.count(Entry.substr(0, Entry.find('='))))
-                Env.push_back(Entry);
-        }
-        for (const auto& [Key, Value] : Changes)
-            Env.push_back(Key + "=" + Value);
-        std::vector<char*> Argv, Envp;
-        for (const std::string& A : Args)
-            Argv.push_back(const_cast<char*>(A.c_str()));
-        Argv.push_back(nullptr);
-        for (const std::string& E : Env)
-            Envp.push_back(const_cast<char*>(E.c_str()));
-        Envp.push_back(nullptr);
-        posix_spawn_file_actions_t Actions;
-        posix_spawn_file_actions_init(&Actions);
-        posix_spawn_file_actions_addopen(&Actions, 1, Log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&Actions, 1, 2);
-        if (KeepFd >= 0)
-            posix_spawn_file_actions_adddup2(&Actions, KeepFd, 3);
-        if (posix_spawnp(&m_pid, Argv[0], &Actions, nullptr, Argv.data(), Envp.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&Actions);
-    }
-    ~TStarted() {
-        if (m_pid > 0 && !m_status) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool Started() const { return m_pid > 0; }
-    void Signal(int Number) { ::kill(m_pid, Number); }
-    /// The exit status once it ended within TimeoutMs (-1 when it died of a signal).
-    std::optional<int> Wait(int TimeoutMs) {
-        const auto Guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-        while (!m_status && std::chrono::steady_clock::now() < Guard) {
-            int Status = 0;
-            if (::waitpid(m_pid, &Status, WNOHANG) == m_pid)
-                m_status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return m_status;
-    }
-
-private:
-    pid_t m_pid = -1;
-    std::optional<int> m_status;
-};
+using TStarted = platform::testsupport::StartedProgram;
 
 std::string readAll(const fs::path& File) {
     std::ifstream In(File);
@@ -133,7 +74,7 @@ protected:
         }
         const fs::path Log = Home / "kaleon.log";
         TStarted First({Program, Project.string()}, Env, Log);
-        EXPECT_TRUE(First.Started());
+        EXPECT_TRUE(First.started());
         // The first copy holds the guard once its socket is there.
         const fs::path Run = Home / "run-home" / "run";
         const auto socketThere = [&] {
@@ -143,8 +84,7 @@ protected:
                     return true;
             return false;
         };
-        for (int i = 0; i < 500 && !socketThere(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        platform::testsupport::untilDone(socketThere, [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
         EXPECT_TRUE(socketThere()) << readAll(Log);
         // The second copy ends at once with status 0 once the first
         // answers; until the first listens it would start on its own, so
@@ -152,20 +92,20 @@ protected:
         bool Handed = false;
         for (int Attempt = 0; Attempt < 60 && !Handed; ++Attempt) {
             TStarted Second({Program}, Env, Log);
-            const std::optional<int> Status = Second.Wait(3000);
+            const std::optional<int> Status = Second.wait(3000);
             Handed = Status && *Status == 0;
             if (!Status) {
                 // It started on its own (the first did not answer in time).
-                Second.Signal(SIGTERM);
-                Second.Wait(20000);
+                Second.signal(SIGTERM);
+                Second.wait(platform::testsupport::WaitCapMs);
             }
             if (!Handed)
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         EXPECT_TRUE(Handed) << readAll(Log);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        First.Signal(SIGTERM);
-        const std::optional<int> Status = First.Wait(20000);
+        First.signal(SIGTERM);
+        const std::optional<int> Status = First.wait(platform::testsupport::WaitCapMs);
         EXPECT_EQ(Status, std::optional<int>(0)) << readAll(Log);
         const std::string Registry = readAll(Home / "run-home" / "config" / "registry" / "HKEY_CURRENT_USER.reg");
         const size_t At = Registry.find("\"LastFile\" \"");
@@ -188,20 +128,9 @@ TEST_F(KaleonProgram, OpensTheProjectUnderXvfb) {
     if (runProgram({"which", "Xvfb"}).exitCode != 0)
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
     const fs::path Project = writeProject(Home / "shows");
-    int Pipe[2];
-    ASSERT_EQ(::pipe(Pipe), 0);
-    TStarted Server({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"}, {},
-                    Home / "xvfb.log", Pipe[1]);
-    ::close(Pipe[1]);
-    std::string Number;
-    char c = 0;
-    while (::read(Pipe[0], &c, 1) == 1 && c != '\n')
-        Number += c;
-    ::close(Pipe[0]);
-    ASSERT_FALSE(Number.empty()) << readAll(Home / "xvfb.log");
-    EXPECT_EQ(startHandOverAndClose(KALEON_PROGRAM_FILE, Project, ":" + Number), Project.string());
-    Server.Signal(SIGTERM);
-    Server.Wait(5000);
+    const platform::testsupport::XServer Server(Home / "xvfb.log");
+    ASSERT_FALSE(Server.display().empty()) << readAll(Home / "xvfb.log");
+    EXPECT_EQ(startHandOverAndClose(KALEON_PROGRAM_FILE, Project, Server.display()), Project.string());
 }
 
 TEST_F(KaleonProgram, WithoutASoundCardItEndsWithStatusOne) {
@@ -216,8 +145,8 @@ TEST_F(KaleonProgram, WithoutASoundCardItEndsWithStatusOne) {
                                             {"QT_QPA_PLATFORM", "offscreen"}},
                      Log);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    Program.Signal(SIGTERM);
-    EXPECT_EQ(Program.Wait(20000), std::optional<int>(1)) << readAll(Log);
+    Program.signal(SIGTERM);
+    EXPECT_EQ(Program.wait(platform::testsupport::WaitCapMs), std::optional<int>(1)) << readAll(Log);
     EXPECT_EQ(readAll(Home / "nocard" / "config" / "registry" / "HKEY_CURRENT_USER.reg").find("LastFile"),
               std::string::npos);
 }
@@ -231,7 +160,7 @@ TEST_F(KaleonProgram, WithoutADisplayItSaysSoAndEndsWithStatusOne) {
                                             {"WAYLAND_DISPLAY", ""},
                                             {"XDG_SESSION_TYPE", ""}},
                      Log);
-    EXPECT_EQ(Program.Wait(10000), std::optional<int>(1));
+    EXPECT_EQ(Program.wait(platform::testsupport::WaitCapMs), std::optional<int>(1));
     EXPECT_NE(readAll(Log).find("no display"), std::string::npos) << readAll(Log);
 }
 

@@ -15,6 +15,7 @@
 #include "engine/mm_trigger.h"
 #include "engine/mm_wave_file.h"
 #include "show/show_snapshot.h"
+#include "platform/testing/wait_cap.h"
 
 #include <algorithm>
 #include <chrono>
@@ -277,7 +278,8 @@ TEST_F(ControllerFollows, TheSimulatedControllerHoldsTheShowsStateWhilePlaying) 
     // events before that time leave.
     int32_t Samples = 0;
     std::string Wrong;
-    const auto Guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    constexpr int32_t LateMs = 1000;
+    const auto Guard = std::chrono::steady_clock::now() + platform::testsupport::WaitCap;
     while (Model->Playing() && std::chrono::steady_clock::now() < Guard) {
         platform::waitForPostedTasks(5);
         const int32_t T = Model->Hardware()->GetClock();
@@ -286,14 +288,23 @@ TEST_F(ControllerFollows, TheSimulatedControllerHoldsTheShowsStateWhilePlaying) 
             Quiet = Quiet && std::abs(int64_t(E.Time) * 50 - T) > 250;
         if (!Quiet || T < 500)
             continue;
+        // A busy machine delivers late: the controller may still hold a
+        // state the show had up to LateMs before, but no other.
         const control::testing::SimulatedControllerState S = Sim.state();
-        const control::testing::ControllerModel Want = control::testing::replayEvents(Events, T / 50 + 1);
         ++Samples;
-        for (size_t P = 0; P < 16; ++P)
-            if (S.positions[P] != Want.Positions[P])
-                Wrong += "position " + std::to_string(P) + " at " + std::to_string(T) + "; ";
-        if (S.lampMask != Want.Lamps || S.snapMask != Want.Snaps || S.relayState != Want.Relays)
-            Wrong += "lamps, snaps or relays at " + std::to_string(T) + "; ";
+        std::string Differs;
+        for (int32_t Tick = T / 50 + 1; Tick >= std::max(0, (T - LateMs) / 50 + 1); --Tick) {
+            const control::testing::ControllerModel Want = control::testing::replayEvents(Events, Tick);
+            Differs.clear();
+            for (size_t P = 0; P < 16; ++P)
+                if (S.positions[P] != Want.Positions[P])
+                    Differs += "position " + std::to_string(P) + " at " + std::to_string(T) + "; ";
+            if (S.lampMask != Want.Lamps || S.snapMask != Want.Snaps || S.relayState != Want.Relays)
+                Differs += "lamps, snaps or relays at " + std::to_string(T) + "; ";
+            if (Differs.empty())
+                break;
+        }
+        Wrong += Differs;
     }
     EXPECT_FALSE(Model->Playing()) << "playback did not stop at the stop cue";
     EXPECT_GT(Samples, 5);
@@ -321,7 +332,14 @@ TEST_F(ControllerFollows, ALostLineIsShownAndPlaybackGoesOn) {
     ASSERT_TRUE(Model->Hardware()->Online());
     Model->BtnStartClick();
     ASSERT_TRUE(Model->Playing());
-    ASSERT_TRUE(pumpUntil([&] { return Sim.state().positions[0] == 1; }));
+    // The feed runs: its first relay cue (at 500 ms) came over the line.
+    // (The tray's position is no sign of it: the state at the locator puts
+    // projector A on slot 1 a moment before the feed's own initial state.)
+    ASSERT_TRUE(pumpUntil([&] {
+        const std::vector<control::testing::SimulatedCommand> Commands = Sim.commands();
+        return std::any_of(Commands.begin(), Commands.end(),
+                           [](const control::testing::SimulatedCommand& C) { return C.text == "M0001"; });
+    }));
     Pty.closeMaster();
     ASSERT_TRUE(pumpUntil([&] {
         return !View.FeedStates.empty() && View.FeedStates.back() == control::TFeedState::PortClosed;

@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/main_thread.h"
 #include "platform/wave_device_list.h"
+#include "platform/testing/wait_cap.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ protected:
     }
 
     /// Runs posted work until Done holds (real time guard).
-    bool pumpUntil(const std::function<bool()>& Done, int TimeoutMs = 10000) {
+    bool pumpUntil(const std::function<bool()>& Done, int TimeoutMs = platform::testsupport::WaitCapMs) {
         const auto Guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
         while (!Done()) {
             if (std::chrono::steady_clock::now() > Guard)

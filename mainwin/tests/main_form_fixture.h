@@ -1,22 +1,30 @@
 #pragma once
 // What the tests of the real main window share: a fresh home (registry,
 // settings files) per test, the settings of a new installation, the
-// language texts, the virtual sound device, and the main window's dialog
-// hooks answering from what the test sets and recording what they were
-// asked, so no test waits on a dialog.
+// language texts, the virtual sound device, the program's own composition
+// (every hook it installs, then the main window), and the main window's
+// dialog hooks answering from what the test sets and recording what they
+// were asked, so no test waits on a dialog.
 
 #include "mainwin/tests/fresh_start.h"
 #include "mainwin/ui/main_form.h"
+#include "mainwin/ui/program_start.h"
 #include "mainwin/ui/slide_tools.h"
 
 #include "arranger/arranger_model.h"
+#include "arranger/dia_panel_model.h"
 #include "arranger/ui/arranger_form.h"
+#include "show/cue.h"
+#include "show/dia.h"
+#include "show/dias.h"
 
 #include "platform/main_thread.h"
+#include "platform/user_message.h"
 #include "platform/wave_device_list.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -47,7 +55,6 @@ class MainFormFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Home = freshStart();
-        TMainForm::SetDialogs(dialogs());
         if (!CreateInSetUp)
             return;
         create();
@@ -62,15 +69,40 @@ protected:
         TMainForm::SetDialogs({});
         settle();
         platform::processPostedTasks();
+        show::Dias.Clear();
+        // The program's message boxes would wait for a click in the tests
+        // of this process that make no main window.
+        if (Composed)
+            platform::setUserMessageHandler({});
     }
 
-    /// The main window as the program makes and shows it.
+    /// The main window as the program makes and shows it: the program's
+    /// composition, the test's answers in place of the dialogs, the start.
     void create() {
-        Form = std::make_unique<TMainForm>();
-        ASSERT_TRUE(Form->FormCreate({}));
-        Form->ShowMainWindow();
+        compose();
+        answer();
+        start();
+    }
+    /// The program's composition: its hooks and the main window, not yet
+    /// created.
+    void compose() {
+        Form = ComposeProgram(*qApp);
+        Composed = true;
+    }
+    /// The test's answers in place of the program's dialogs and boxes.
+    void answer() {
+        TMainForm::SetDialogs(dialogs());
+        platform::setUserMessageHandler([this](std::string_view Text) { UserMessages.emplace_back(Text); });
+        installStandIns();
+    }
+    /// The program's start: the main window created and shown.
+    void start() {
+        ASSERT_TRUE(StartProgram(*Form, {}));
         settle();
     }
+    /// Where a test puts its own in place of more of the program's hooks
+    /// (after the composition, before the start).
+    virtual void installStandIns() {}
     /// Windows closed by the user are deleted later, by the event loop.
     static void settle() {
         QApplication::processEvents();
@@ -78,6 +110,26 @@ protected:
     }
 
     arranger::TArrangerModel& arranger() { return Form->ArrangerForm()->Model(); }
+    /// A slide of the program's store in (Tray, Slot) whose picture, written
+    /// into the picture folder in force, is all Colour.
+    show::TDiaRef plainSlide(int32_t Tray, int32_t Slot, QRgb Colour, show::TDiaRef Dia = nullptr) {
+        QImage Picture(192, 128, QImage::Format_RGB32);
+        Picture.fill(Colour);
+        const std::filesystem::path Bitmap = Home / ("plain-" + std::to_string(Colour) + ".bmp");
+        EXPECT_TRUE(Picture.save(QString::fromStdString(Bitmap.string()), "BMP"));
+        if (!Dia)
+            Dia = std::make_shared<show::TDia>();
+        EXPECT_TRUE(Dia->ImportPicture(Bitmap));
+        show::Dias.SetDia(Tray, Slot, Dia);
+        return Dia;
+    }
+    /// A cue of the slide on slide lane Lane, at full brightness from Start to End.
+    void addCue(int32_t Lane, const show::TDiaRef& Dia, int32_t Start, int32_t End) {
+        show::TCue Cue;
+        Cue.SetTimes(Start, Start, End, End);
+        Cue.Dia = Dia;
+        ASSERT_TRUE(arranger().SlideLane(Lane).AddCue(Cue));
+    }
     /// The Window menu as the user opens it.
     void openWindowMenu() { emit Form->WindowMenu().aboutToShow(); }
 
@@ -96,6 +148,8 @@ protected:
     bool CreateInSetUp = true;
     /// Whether the tool windows a first start opens are closed before the test.
     bool CloseFirstToolWindows = false;
+    /// The program's composition ran in this test.
+    bool Composed = false;
 
     /// The questions' answers in turn; Answer when they have run out.
     std::deque<TAnswer> Answers;
@@ -108,6 +162,8 @@ protected:
     // What the window asked and said.
     std::vector<std::string> Questions;
     std::vector<std::string> Messages;
+    /// What code without windows told the user.
+    std::vector<std::string> UserMessages;
     std::vector<TFileDialog> FileDialogs;
     std::vector<std::string> FolderTitles;
     /// The window-modal windows opened, in turn; dialogs among them are open.

@@ -171,8 +171,7 @@ TEST_F(MainFormTest, AWindowDestroyedWhilePlayingStopsTheChainBeforeItsPartsGo) 
     pump();
     Form.reset();
     platform::processPostedTasks();
-    Form = std::make_unique<TMainForm>();
-    ASSERT_TRUE(Form->FormCreate({}));
+    create();
     Form->BtnStart().Click();
     EXPECT_TRUE(Form->Model().Playing());
 }

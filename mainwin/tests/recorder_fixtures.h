@@ -13,6 +13,7 @@
 #include "platform/testing/run_program.h"
 #include "platform/virtual_wave_device.h"
 #include "platform/wave_device_list.h"
+#include "platform/testing/wait_cap.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ public:
 /// Polls Done (running the main thread's hand-overs meanwhile) for up to
 /// TimeoutMs of real time; its last value.
 template <typename F>
-bool pollFor(F Done, int TimeoutMs = 5000) {
+bool pollFor(F Done, int TimeoutMs = platform::testsupport::WaitCapMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     while (!Done()) {
         if (std::chrono::steady_clock::now() > deadline)

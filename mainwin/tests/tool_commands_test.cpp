@@ -1,8 +1,10 @@
 // The main window's tool commands on the offscreen platform: the Window
 // menu opens and closes each slide tool window and ticks what is shown, the
-// screen designer and the print button open their dialogs over the main
-// window, the options reach an open virtual screen, the windows go with the
-// main window, and the options dialog is applied however it closes.
+// virtual screen shows the slides at the locator or the slide of an active
+// slide window, the screen designer and the print button open their
+// dialogs over the main window, the options reach an open virtual screen
+// and a new picture folder the slide windows, the windows go with the main
+// window, and the options dialog is applied however it closes.
 
 #include "mainwin/ui/main_form.h"
 #include "mainwin/ui/option_form.h"
@@ -12,11 +14,17 @@
 
 #include "arranger/arranger_model.h"
 #include "arranger/time_panel_model.h"
+#include "arranger/dia_panel_model.h"
 #include "arranger/ui/arranger_form.h"
 #include "engine/ui/mm_speed_button.h"
 #include "show/language_texts.h"
+#include "show/cue.h"
+#include "show/dia.h"
+#include "show/dias.h"
 #include "show/settings.h"
+#include "slides/slide_selection.h"
 #include "slides/ui/design_screen.h"
+#include "slides/ui/dia_grid.h"
 #include "slides/ui/dia_pult_form.h"
 #include "slides/ui/print_form.h"
 #include "slides/ui/tray_form.h"
@@ -27,21 +35,28 @@
 #include "platform/wave_device_list.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QImage>
 #include <QSlider>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
 using namespace mainwin;
+
+namespace fs = std::filesystem;
 
 class ToolCommandsTest : public mainwin::testing::MainFormFixture {
 protected:
@@ -50,7 +65,21 @@ protected:
         Answer = TAnswer::No;
         CloseFirstToolWindows = true;
     }
+    /// The colour in the middle of the virtual screen after a tick of its timer.
+    static QRgb shownAfterTick() {
+        slides::VirtualScreen->TimerTick();
+        const QImage Shown = slides::VirtualScreen->VPanel()->grab().toImage();
+        return Shown.pixel(Shown.width() / 2, Shown.height() / 2) & 0xFFFFFF;
+    }
+    /// Within a few steps of each other in every channel.
+    static bool near(QRgb A, QRgb B) {
+        return std::abs(qRed(A) - qRed(B)) <= 4 && std::abs(qGreen(A) - qGreen(B)) <= 4 &&
+               std::abs(qBlue(A) - qBlue(B)) <= 4;
+    }
 };
+
+constexpr QRgb Red = 0xE02020;
+constexpr QRgb Blue = 0x2040E0;
 
 struct TToolCase {
     const char* Name;
@@ -111,6 +140,68 @@ TEST_F(ToolCommandsTest, TheVirtualScreenFollowsTheLocatorAndKeepsItsPlaceWhenCl
     Tools.HandlePlayKeys(Key);
     EXPECT_TRUE(Form->Model().Playing());
     Form->BtnStop().Click();
+}
+
+TEST_F(ToolCommandsTest, TheVirtualScreenShowsTheSlidesAtTheLocatorOrTheSlideOfAnActiveSlideWindow) {
+    addCue(0, plainSlide(0, 1, Red), 1000, 5000);
+    plainSlide(0, 2, Blue);
+    Form->ArrangerForm()->Model().LocateTo(3000);
+    Form->SlideTools().VirtualScreenItem()->trigger();
+    ASSERT_NE(slides::VirtualScreen, nullptr);
+    EXPECT_TRUE(near(shownAfterTick(), Red)) << std::hex << shownAfterTick();
+    Form->ArrangerForm()->Model().LocateTo(6000);
+    EXPECT_EQ(shownAfterTick(), 0u) << "no slide stands at 6 s";
+
+    // The tray window active, a slide clicked in it: that slide.
+    Form->SlideTools().VirtualTrayItem()->trigger();
+    ASSERT_NE(slides::TrayForm, nullptr);
+    QApplication::setActiveWindow(slides::TrayForm);
+    settle();
+    ASSERT_TRUE(slides::ShowSelectedSlide);
+    slides::TDiaGrid& Grid = *slides::TrayForm->TrayGrid();
+    QTest::mouseClick(&Grid, Qt::LeftButton, {}, Grid.CellRect(0, 2).center());
+    EXPECT_TRUE(near(shownAfterTick(), Blue)) << std::hex << shownAfterTick();
+    QApplication::setActiveWindow(Form.get());
+    settle();
+    EXPECT_EQ(shownAfterTick(), 0u) << "back to the locator once the tray window is left";
+}
+
+TEST_F(ToolCommandsTest, ANewPictureFolderReachesTheSlideWindowsAndTheVirtualScreen) {
+    const fs::path First = Home / "first", Second = Home / "second";
+    show::Settings.PicPath = First.string();
+    Form->Model().ApplyOptions();
+    const show::TDiaRef Slide = plainSlide(0, 1, Red);
+    // The same slide's picture in the second folder is blue.
+    show::TDia::SetPicFolder(Second.string());
+    plainSlide(0, 1, Blue, Slide);
+    show::TDia::SetPicFolder(First.string());
+    addCue(0, Slide, 0, 5000);
+    Form->ArrangerForm()->Model().LocateTo(1000);
+    for (QAction* Item : {Form->SlideTools().VirtualScreenItem(), Form->SlideTools().VirtualTrayItem(),
+                          Form->SlideTools().VirtualPultItem()})
+        Item->trigger();
+    ASSERT_NE(slides::VirtualScreen, nullptr);
+    ASSERT_NE(slides::DiaPultForm, nullptr);
+    EXPECT_TRUE(near(shownAfterTick(), Red));
+
+    struct PaintCounter : QObject {
+        int Paints = 0;
+        bool eventFilter(QObject*, QEvent* Event) override {
+            Paints += Event->type() == QEvent::Paint;
+            return false;
+        }
+    } Tray, LightTable;
+    settle();
+    slides::TrayForm->TrayGrid()->installEventFilter(&Tray);
+    slides::DiaPultForm->PultGrid()->installEventFilter(&LightTable);
+    show::Settings.PicPath = Second.string();
+    Form->Model().ApplyOptions();
+    settle();
+    EXPECT_GT(Tray.Paints, 0) << "the tray window still shows the old folder's pictures";
+    EXPECT_GT(LightTable.Paints, 0) << "the light table still shows the old folder's pictures";
+    EXPECT_TRUE(near(shownAfterTick(), Blue)) << std::hex << shownAfterTick();
+    slides::TrayForm->TrayGrid()->removeEventFilter(&Tray);
+    slides::DiaPultForm->PultGrid()->removeEventFilter(&LightTable);
 }
 
 TEST_F(ToolCommandsTest, WithoutTrueColourTheVirtualScreenStaysClosed) {

@@ -7,6 +7,7 @@
 // none is installed.
 #include "mainwin/ui/comments_panel.h"
 #include "mainwin/ui/main_form.h"
+#include "mainwin/ui/option_form.h"
 #include "mainwin/ui/tool_bar.h"
 #include "mainwin/ui/toolbar_tools.h"
 
@@ -17,19 +18,25 @@
 #include "arranger/scroll_panel_model.h"
 #include "arranger/time_panel_model.h"
 #include "arranger/ui/arranger_form.h"
+#include "arranger/ui/arranger_menus.h"
 #include "arranger/ui/find_marker_form.h"
 #include "arranger/ui/marker_editor.h"
 #include "engine/ui/mm_speed_button.h"
+#include "engine/ui/popup_service.h"
+#include "show/show_utils.h"
 #include "show/settings.h"
 
 #include <QAction>
+#include <QListWidget>
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,11 +53,13 @@ using P = TToolPanel;
 class ToolbarToolsTest : public mainwin::testing::MainFormFixture {
 protected:
     ToolbarToolsTest() { Answer = TAnswer::No; }
-    void SetUp() override {
+    void installStandIns() override {
         TToolbarTools::SetHelpOpener([this](const fs::path& Page) {
             Opened.push_back(Page);
             return OpenSucceeds;
         });
+    }
+    void SetUp() override {
         MainFormFixture::SetUp();
         if (HasFatalFailure())
             return;
@@ -321,6 +330,86 @@ TEST_F(ToolbarToolsTest, HelpOpensAnInstalledPageOrSaysThatNoneIsInstalled) {
     OpenSucceeds = false;
     Form->MenuItem("HelpContentsItem").trigger();
     EXPECT_EQ(Messages.size(), 2u);
+}
+
+TEST_F(ToolbarToolsTest, TheOptionsHelpButtonDoesWhatTheHelpMenuDoesForItsPage) {
+    const fs::path Data = Home / "data";
+    setenv("KALEON_DATA_DIR", Data.c_str(), 1);
+    const auto clickHelp = [this] {
+        Form->OptionsItem().trigger();
+        auto* Dialog = topLevel<ui::TOptionForm>();
+        ASSERT_NE(Dialog, nullptr);
+        auto* Help = Dialog->findChild<QPushButton*>("BtnHelp");
+        ASSERT_NE(Help, nullptr);
+        Help->click();
+        Dialog->reject();
+        settle();
+    };
+    clickHelp();
+    Form->MenuItem("HelpContentsItem").trigger();
+    ASSERT_EQ(Messages.size(), 2u) << "no pages: the note, as the Help menu gives it";
+    EXPECT_EQ(Messages[0], Messages[1]);
+    EXPECT_TRUE(Opened.empty());
+
+    fs::create_directories(Data / "help");
+    std::ofstream(Data / "help" / "index.html") << "<html></html>";
+    clickHelp();
+    std::ofstream(Data / "help" / (std::to_string(OptionsHelpContext) + ".html")) << "<html></html>";
+    clickHelp();
+    EXPECT_EQ(Opened, (std::vector<fs::path>{Data / "help" / "index.html",
+                                             Data / "help" / (std::to_string(OptionsHelpContext) + ".html")}))
+        << "the dialog's own page, else the contents";
+    EXPECT_EQ(Messages.size(), 2u);
+}
+
+TEST_F(ToolbarToolsTest, TheRulerAndTheLanesGridFollowTheSecondsOption) {
+    // An hour in view: the minutes table steps by whole minutes, the
+    // seconds table by powers of ten.
+    scroll().SetSliderRange(0, 3600000);
+    const auto applySeconds = [this](bool On) {
+        show::Settings.SecMode = On;
+        show::Settings.GridSteps = 2;
+        Form->Model().ApplyOptions();
+    };
+    const auto inTable = [](int32_t Step, const std::vector<int32_t>& Table) {
+        return std::find(Table.begin(), Table.end(), Step) != Table.end();
+    };
+    using Ruler = arranger::TTimePanelModel;
+    for (const bool Seconds : {true, false, true}) {
+        applySeconds(Seconds);
+        EXPECT_EQ(ruler().Secmode(), Seconds);
+        const int32_t Step = ruler().LabelStep();
+        EXPECT_TRUE(inTable(Step, Seconds ? Ruler::SecondsSteps() : Ruler::MinutesSteps()))
+            << Step << (Seconds ? " is no step of the seconds table" : " is no step of the minutes table");
+        EXPECT_EQ(ruler().GridWidth(), float(Step) / 2);
+        EXPECT_EQ(arranger().AudioLane(0).GridWidth(), ruler().GridWidth()) << "the lanes draw the ruler's grid";
+        EXPECT_EQ(arranger().SlideLane(3).GridWidth(), ruler().GridWidth());
+        const std::vector<Ruler::TLabelTick> Ticks = ruler().LabelTicks();
+        ASSERT_GE(Ticks.size(), 2u);
+        EXPECT_EQ(ruler().LabelText(Ticks[1].Time), show::MsToText(Ticks[1].Time, Seconds, false));
+    }
+}
+
+TEST_F(ToolbarToolsTest, TheMarkerListOfTheWindowMenuOpensTheMarkersPopup) {
+    struct RecordingPopups : engine::TPopupService {
+        std::vector<QMenu*> Shown;
+        void Popup(QMenu& Menu, const QPoint&) override { Shown.push_back(&Menu); }
+    } Popups;
+    engine::SetPopupService(&Popups);
+    engine::TMMMarker Marker;
+    Marker.ID = 1;
+    Marker.Offset = 5000;
+    arranger().ShowMarkers.AddMarker(Marker);
+    Form->MenuItem("MarkerListe").trigger();
+    auto* List = topLevel<arranger::TFindMarkerForm>();
+    ASSERT_NE(List, nullptr);
+    QMouseEvent Press(QEvent::MouseButtonPress, QPointF(List->RowRect(0).center()),
+                      List->List().viewport()->mapToGlobal(QPointF(List->RowRect(0).center())), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(List->List().viewport(), &Press);
+    engine::SetPopupService(nullptr);
+    ASSERT_EQ(Popups.Shown.size(), 1u);
+    EXPECT_EQ(Popups.Shown[0], Form->ArrangerForm()->Menus().MarkerPopup);
 }
 
 } // namespace

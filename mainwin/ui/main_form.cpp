@@ -12,7 +12,6 @@
 #include "engine/mm_color.h"
 #include "engine/mm_wave_in.h"
 #include "engine/mm_wave_out.h"
-#include "engine/ui/avi_save_options_dialog.h"
 #include "engine/ui/mm_displays.h"
 #include "engine/ui/mm_speed_button.h"
 #include "engine/ui/qt_color.h"
@@ -34,6 +33,8 @@
 #include "show/language_texts.h"
 #include "show/settings.h"
 #include "show/ui/dia_cache.h"
+#include "slides/picture_mixer.h"
+#include "slides/slide_collector.h"
 #include "slides/ui/slide_windows.h"
 
 #include <QAction>
@@ -168,6 +169,10 @@ void TMainForm::SetDialogs(TMainDialogs Dialogs) {
     g_dialogs = std::move(Dialogs);
 }
 
+const TMainDialogs& TMainForm::InstalledDialogs() {
+    return g_dialogs;
+}
+
 TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
     setObjectName("MainForm");
     // No maximise box; only the left and right edges size it (its height
@@ -175,7 +180,6 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     m_model = std::make_unique<TMainModel>(*this);
-    engine::InstallAVISaveOptionsDialog();
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->setSpacing(0);
@@ -226,6 +230,9 @@ TMainForm::~TMainForm() {
     m_files.reset();
     m_document.reset();
     m_arrangerLink.reset();
+    if (slides::SlideCollector() == m_slideCollector.get())
+        slides::SetSlideCollector(nullptr);
+    m_slideCollector.reset();
     if (m_arrangerForm)
         m_arrangerForm->AllowClose();
     m_arrangerForm.reset();
@@ -583,6 +590,10 @@ TMainWindows TMainForm::CreateWindows(control::THardware& Hardware, arranger::TA
     m_hardwareLink = std::make_unique<arranger::THardwareLink>(Hardware);
     m_arrangerForm = std::make_unique<arranger::TArrangerForm>(MainWindow, *m_hardwareLink);
     m_arrangerForm->HandOverSnapshotCollection();
+    // The picture mixer (virtual screen, AVI export) takes its scene from
+    // the arranger from now on.
+    m_slideCollector = std::make_unique<slides::TArrangerSlideCollector>(m_arrangerForm->Model());
+    slides::SetSlideCollector(m_slideCollector.get());
     m_arrangerLink = std::make_unique<TArrangerFormLink>(*m_arrangerForm);
     m_document = std::make_unique<arranger::TArrangerShowDocument>(m_arrangerForm->Model());
     m_document->OnProjectModified = [this](bool Modified) { m_model->SetProjectModified(Modified); };
@@ -602,6 +613,15 @@ void TMainForm::CreateDiaCache(bool Enabled) {
 void TMainForm::ClearDiaCache() {
     if (show::DiaCache)
         show::DiaCache->Clear();
+}
+
+void TMainForm::PictureFoldersChanged() {
+    // The same slide IDs may name other pictures in the new folders.
+    if (slides::TPictureMixer* Mixer = slides::PictureMixer())
+        for (int I = 0; I < slides::TPictureMixer::PictureCount; ++I)
+            if (const uint32_t ID = Mixer->PictureID(I))
+                Mixer->ForgetPicture(ID);
+    slides::TSlideWindows::RefreshAll();
 }
 
 void TMainForm::SetCaption(const std::string& Caption) {
@@ -896,6 +916,8 @@ void TMainForm::btnOptionClick() {
     if (m_model->Hardware())
         Setup.HardwareModel = m_model->Hardware()->HardwareText();
     Setup.PickFolder = g_dialogs.PickFolder ? g_dialogs.PickFolder : platformPickFolder;
+    // As the Help menu does for the dialog's page.
+    Setup.Help = [this] { m_toolbarTools->OpenHelp(THelpCommand::Context, OptionsHelpContext); };
     // Cancel too: the grid settings are stored as they move.
     ui::BtnOptionClick(show::Settings, std::move(Setup), this,
                        [this](bool) { Guarded([this] { m_model->ApplyOptions(); }); });

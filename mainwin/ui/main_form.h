@@ -6,7 +6,8 @@
 // comment, and the menu. Everything it does is the rules' (TMainModel,
 // mainwin/main_model.h); the window forwards its controls' clicks and shows
 // what the rules tell it. It makes the windows that live as long as the
-// program: the arranger and the controller's status window.
+// program: the arranger and the controller's status window; the picture
+// mixer collects its slides from that arranger while it exists.
 //
 // Its height is fixed and it has no maximise button. Space and Enter
 // pressed in any of the program's windows (but dialogs) go to the play keys
@@ -36,6 +37,9 @@ class TTimeLabel;
 } // namespace arranger
 namespace control {
 class THardwareWindow;
+}
+namespace slides {
+class TArrangerSlideCollector;
 }
 namespace engine {
 class TMMLevel;
@@ -84,6 +88,8 @@ public:
     TMainModel& Model() { return *m_model; }
     /// Replaces the dialogs (tests); an empty hook keeps the platform's.
     static void SetDialogs(TMainDialogs Dialogs);
+    /// The dialogs installed (an empty hook: the platform's).
+    static const TMainDialogs& InstalledDialogs();
 
     // The controls, by their names.
     engine::TMMSpeedButton& BtnStart() const { return *m_btnStart; }
@@ -143,6 +149,7 @@ public:
     TMainWindows CreateWindows(control::THardware& Hardware, arranger::TArrangerMainWindow& MainWindow) override;
     void CreateDiaCache(bool Enabled) override;
     void ClearDiaCache() override;
+    void PictureFoldersChanged() override;
     void SetCaption(const std::string& Caption) override;
     void ShowMainWindow() override;
     void CloseToolWindows() override;
@@ -199,6 +206,8 @@ private:
     std::unique_ptr<control::THardwareWindow> m_hardwareWindow;
     std::unique_ptr<arranger::THardwareLink> m_hardwareLink;
     std::unique_ptr<arranger::TArrangerForm> m_arrangerForm;
+    /// Installed as the picture mixer's while the arranger exists.
+    std::unique_ptr<slides::TArrangerSlideCollector> m_slideCollector;
     std::unique_ptr<TArrangerFormLink> m_arrangerLink;
     std::unique_ptr<arranger::TArrangerShowDocument> m_document;
     std::unique_ptr<TProjectFiles> m_files;

@@ -36,6 +36,10 @@ void TToolbarTools::SetHelpOpener(THelpOpener Opener) {
     g_helpOpener = std::move(Opener);
 }
 
+const TToolbarTools::THelpOpener& TToolbarTools::InstalledHelpOpener() {
+    return g_helpOpener;
+}
+
 TToolbarTools::TToolbarTools(TMainForm& Form, TToolBar& Bar) : m_form(Form), m_bar(Bar) {
     const auto click = [&Form](const char* Name, std::function<void()> Command) {
         Form.ToolButton(Name).OnClick = [Command = std::move(Command)](engine::TMMSpeedButton*) {

@@ -47,6 +47,8 @@ public:
     /// Replaces how help pages open (tests); an empty hook restores the
     /// desktop's.
     static void SetHelpOpener(THelpOpener Opener);
+    /// The opener installed (empty: the desktop's).
+    static const THelpOpener& InstalledHelpOpener();
 
     /// Connects the form's buttons and menu items; the window menu ticks
     /// the panels' items whenever it opens.

@@ -9,6 +9,7 @@
 #include "platform/wave_device.h"
 #include "platform/wave_device_list.h"
 #include "platform/wave_stream.h"
+#include "platform/testing/wait_cap.h"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +63,10 @@ public:
         std::lock_guard lock(m_mutex);
         return m_done;
     }
-    /// For devices that run on real time (ALSA): waits up to 10 s.
+    /// For devices that run on real time (ALSA): waits up to WaitCap.
     bool waitForDone(size_t count) {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10),
+        return m_changed.wait_for(lock, platform::testsupport::WaitCap,
                                   [&] { return m_done.size() >= count; });
     }
     int opens = 0;
@@ -606,7 +607,7 @@ TEST(WaveStreamPause, APortThatCannotHoldPlaysTheUnheardFramesAgainAfterTheResta
         expected.insert(expected.end(), b->data.begin(), b->data.end());
     expected.insert(expected.end(), buffers[1]->data.begin() + 200, buffers[1]->data.end());
     expected.insert(expected.end(), buffers[2]->data.begin(), buffers[2]->data.end());
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto guard = std::chrono::steady_clock::now() + platform::testsupport::WaitCap;
     while (fake.takenBytes().size() < expected.size() && std::chrono::steady_clock::now() < guard)
         std::this_thread::yield();
     EXPECT_EQ(fake.takenBytes(), expected)

@@ -17,6 +17,7 @@
 #include "engine/tests/manual_tick_source.h"
 
 #include "platform/main_thread.h"
+#include "platform/testing/wait_cap.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -53,7 +54,7 @@ public:
 };
 
 bool pumpUntil(const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto limit = std::chrono::steady_clock::now() + platform::testsupport::WaitCap;
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit)
             return false;

@@ -7,6 +7,7 @@
 #include "mainwin/mixdown/tests/mixdown_fixture.h"
 
 #include "engine/tests/avi_fixtures.h"
+#include "platform/testing/wait_cap.h"
 
 #include <gtest/gtest.h>
 
@@ -181,8 +182,10 @@ TEST_F(AviRenders, AStopLeavesAReadableFileWithPicturesAndSoundTogether) {
     host->ShowEndMs = 600000;
     host->SaveAnswers.push_back(dir() / "stopped.avi");
     host->Mixdowns->MergetoAVIClick();
-    for (int i = 0; i < 10000 && host->Frames.Times.size() < 20; ++i)
-        platform::waitForPostedTasks(5), platform::processPostedTasks();
+    platform::testsupport::untilDone([&] { return host->Frames.Times.size() >= 20; }, [] {
+        platform::waitForPostedTasks(5);
+        platform::processPostedTasks();
+    });
     host->BtnStopClick(); // in the middle of the render
     host->WaitForRenders();
     const fs::path avi = dir() / "stopped.avi";

@@ -4,6 +4,7 @@
 #include "mainwin/mixdown/tests/mixdown_fixture.h"
 
 #include "engine/mm_strings.h"
+#include "platform/testing/wait_cap.h"
 
 #include <gtest/gtest.h>
 
@@ -148,8 +149,10 @@ TEST_F(Renders, TheStopButtonEndsASectionRenderWithNoFurtherSection) {
 TEST_F(Renders, AStopBetweenTwoSectionsStartsNoFurtherOne) {
     host->HoldSections = true;
     startSections(*host, {{0, 1}, {400, 1}}, dir() / "show.wav");
-    for (int i = 0; i < 1000 && !host->HeldSection; ++i)
-        platform::waitForPostedTasks(20), platform::processPostedTasks();
+    platform::testsupport::untilDone([&] { return bool(host->HeldSection); }, [] {
+        platform::waitForPostedTasks(20);
+        platform::processPostedTasks();
+    });
     ASSERT_TRUE(host->HeldSection); // the first section ended, its successor is posted
     host->SetSectionRender(false);   // what the stop button does meanwhile
     host->HeldSection();

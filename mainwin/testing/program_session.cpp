@@ -1,0 +1,179 @@
+#include "mainwin/testing/program_session.h"
+
+#include "control/show_file.h"
+#include "control/testing/windowless_show_document.h"
+#include "mainwin/main_model.h"
+#include "show/cue.h"
+#include "show/dia.h"
+#include "show/sample.h"
+#include "show/settings.h"
+#include "slides/picture_mixer.h"
+#include "slides/slide_collector.h"
+
+#include "platform/testing/run_program.h"
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+
+namespace mainwin::testing {
+
+namespace fs = std::filesystem;
+using platform::testsupport::XWindow;
+
+QImage QuarteredPicture(QRgb TopLeft, QRgb TopRight, QRgb BottomLeft, QRgb BottomRight) {
+    QImage Picture(192, 128, QImage::Format_RGB32);
+    for (int Y = 0; Y < Picture.height(); ++Y)
+        for (int X = 0; X < Picture.width(); ++X)
+            Picture.setPixel(X, Y, Y < 64 ? (X < 96 ? TopLeft : TopRight) : (X < 96 ? BottomLeft : BottomRight));
+    return Picture;
+}
+
+namespace {
+
+/// A slide of the store in (Tray, Slot) whose picture is Bitmap's, written
+/// into the picture folder in force.
+show::TDiaRef pictureSlide(control::testing::TWindowlessShowDocument& Doc, int32_t Tray, int32_t Slot,
+                           const fs::path& Bitmap) {
+    auto Dia = std::make_shared<show::TDia>();
+    std::string Error;
+    if (!Bitmap.empty() && !Dia->ImportPicture(Bitmap, &Error))
+        throw std::runtime_error("the slide's picture: " + Error);
+    Doc.SlideStore.SetDia(Tray, Slot, Dia);
+    return Dia;
+}
+
+void addCue(control::testing::TWindowlessShowDocument& Doc, int32_t Lane, const show::TDiaRef& Dia,
+            int32_t Start, int32_t End, bool WaitUp) {
+    show::TCue Cue;
+    Cue.SetTimes(Start, Start, End, End);
+    Cue.Dia = Dia;
+    Cue.WaitUp = WaitUp;
+    if (!Doc.Arranger.SlideLane(Lane).AddCue(Cue))
+        throw std::runtime_error("a slide cue did not fit its lane");
+}
+
+} // namespace
+
+TDemoProject WriteDemoProject(const fs::path& Folder, const QImage& Picture) {
+    TDemoProject Project;
+    Project.File = Folder / "demo.kl5";
+    Project.Pictures = Folder / "pictures";
+    Project.Wave = Folder / "tones.wav";
+    Project.Picture = Picture;
+    fs::create_directories(Project.Pictures);
+    if (platform::testsupport::runProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16",
+                                           Project.Wave.string(), "synth", "1", "sine", "440", "sine", "660",
+                                           "vol", "0.5"})
+            .exitCode != 0)
+        throw std::runtime_error("sox did not make the sample's wave");
+    const fs::path Bitmap = Folder / "picture.bmp";
+    if (!Picture.save(QString::fromStdString(Bitmap.string()), "BMP"))
+        throw std::runtime_error("the picture was not written");
+
+    const fs::path Folder0 = show::TDia::PicFolder();
+    const show::TSettings Settings0 = show::Settings;
+    try {
+        show::TDia::SetPicFolder(Project.Pictures.string());
+        control::testing::TWindowlessShowDocument Doc;
+        addCue(Doc, 0, pictureSlide(Doc, 0, 1, Bitmap), 0, 10000, false);
+        addCue(Doc, 1, pictureSlide(Doc, 1, 1, {}), Project.StopMs, Project.StopMs + 3000, true);
+        show::TSample Sample;
+        Sample.SetFileName(Project.Wave.string());
+        Sample.SetTimes(Project.SampleStartMs, Project.SampleStartMs, show::UnsetFadeOutStart);
+        if (!Doc.Arranger.AudioLane(0).AddSample(Sample))
+            throw std::runtime_error("the sample did not fit its lane");
+        control::WriteShowFile(Doc, Project.File, true);
+
+        show::Settings.PicPath = Project.Pictures.string();
+        show::Settings.CueSignalMode = 0;
+        show::Settings.TcBit16 = false;
+        show::WriteOptionsToCfg(Project.File);
+    } catch (...) {
+        show::Settings = Settings0;
+        show::TDia::SetPicFolder(Folder0.string());
+        throw;
+    }
+    show::Settings = Settings0;
+    show::TDia::SetPicFolder(Folder0.string());
+    return Project;
+}
+
+QImage MixedPictureAt(const TDemoProject& Project, int32_t Ms) {
+    const fs::path Folder0 = show::TDia::PicFolder();
+    control::testing::TWindowlessShowDocument Doc;
+    if (control::ReadShowFile(Doc, Project.File, true, 0).Status != control::TShowFileStatus::Read)
+        throw std::runtime_error("the project did not read");
+    show::TDia::SetPicFolder(Project.Pictures.string());
+    slides::TArrangerSlideCollector Collector(Doc.Arranger);
+    slides::SetSlideCollector(&Collector);
+    slides::TPictureMixer& Mixer = slides::AcquirePictureMixer();
+    Mixer.CollectSlides(Ms);
+    Mixer.Render();
+    const QImage Mixed = Mixer.ScreenBitmap().copy();
+    slides::ReleasePictureMixer();
+    slides::SetSlideCollector(nullptr);
+    show::TDia::SetPicFolder(Folder0.string());
+    return Mixed;
+}
+
+TKaleonSession::TKaleonSession(const std::string& Program, const std::string& Display, const fs::path& Home,
+                               const std::vector<std::string>& Arguments)
+    : m_display(Display), m_home(Home) {
+    fs::create_directories(Home);
+    std::vector<std::string> Args{Program};
+    Args.insert(Args.end(), Arguments.begin(), Arguments.end());
+    m_program = std::make_unique<platform::testsupport::StartedProgram>(
+        Args,
+        std::map<std::string, std::string>{{"KALEON_HOME", Home.string()},
+                                           {"KALEON_AUDIO_DEVICE", "virtual:capture=" + Capture().string()},
+                                           {"QT_QPA_PLATFORM", "xcb"},
+                                           {"DISPLAY", Display},
+                                           {"WAYLAND_DISPLAY", ""}},
+        Log());
+}
+
+TKaleonSession::~TKaleonSession() {
+    m_program->signal(SIGTERM);
+    m_program->wait(20000);
+}
+
+std::string TKaleonSession::LogText() const {
+    std::ifstream In(Log());
+    return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+std::optional<XWindow> TKaleonSession::WaitForWindow(const std::string& Title, int TimeoutMs) {
+    const auto Guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    for (;;) {
+        const std::vector<XWindow> Found = platform::testsupport::findWindows(m_display, Title);
+        if (!Found.empty())
+            return Found.front();
+        if (std::chrono::steady_clock::now() > Guard || m_program->wait(0))
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+std::optional<XWindow> TKaleonSession::WaitForMainWindow(int TimeoutMs) {
+    // The arranger's caption holds the title too, but does not begin with it.
+    const auto Guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    for (;;) {
+        for (const XWindow& W : platform::testsupport::findWindows(m_display, ApplicationTitle))
+            if (W.title.starts_with(ApplicationTitle))
+                return W;
+        if (std::chrono::steady_clock::now() > Guard || m_program->wait(0))
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+std::vector<uint8_t> TKaleonSession::Captured() const {
+    std::ifstream In(Capture(), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(In), {});
+}
+
+} // namespace mainwin::testing

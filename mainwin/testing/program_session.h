@@ -1,0 +1,77 @@
+#pragma once
+// The show program as its users start it, for end-to-end tests: `kaleon`
+// started on a display (a private X server of platform/testing/x_session.h)
+// with a home of its own, on the virtual sound device capturing what it
+// plays, and a project generated for it the way the program writes one.
+
+#include "platform/testing/x_session.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mainwin::testing {
+
+/// A project with a picture slide on slide lane 0 shown at full brightness
+/// from 0 ms, a sample on audio lane 0 and a stop cue (a slide cue of
+/// projector B that waits at its start) where playing ends; its settings
+/// file names the picture folder and chooses the serial cue-signal mode
+/// without time code, so the card plays the mix and nothing else.
+struct TDemoProject {
+    std::filesystem::path File;     ///< the ".kl5"
+    std::filesystem::path Pictures; ///< the picture folder (PicPath)
+    std::filesystem::path Wave;     ///< the sample's wave: 16-bit stereo, 44100 Hz
+    QImage Picture;                 ///< what the slide shows, 192 x 128
+    int32_t SampleStartMs = 500;
+    int32_t StopMs = 2000;
+};
+
+/// Four plain quarters of 192 x 128 (top left, top right, bottom left,
+/// bottom right), easy to find again after scaling.
+QImage QuarteredPicture(QRgb TopLeft, QRgb TopRight, QRgb BottomLeft, QRgb BottomRight);
+
+/// Writes the project into Folder (made when missing) through the program's
+/// own writers; the wave comes from sox. The process's settings and picture
+/// folder are as they were afterwards.
+TDemoProject WriteDemoProject(const std::filesystem::path& Folder, const QImage& Picture);
+
+/// What the picture mixer shows of the project at Ms, the project read by
+/// the program's reader and its slides collected by the arranger as the
+/// program collects them (the settings' picture area and scale in force).
+QImage MixedPictureAt(const TDemoProject& Project, int32_t Ms);
+
+/// `kaleon` started with Arguments on Display: its home in Home (fresh:
+/// a first start), the virtual device capturing into Capture(), its output
+/// in Log(). Ended by the destructor (SIGTERM, then SIGKILL).
+class TKaleonSession {
+public:
+    TKaleonSession(const std::string& Program, const std::string& Display, const std::filesystem::path& Home,
+                   const std::vector<std::string>& Arguments);
+    ~TKaleonSession();
+
+    bool Started() const { return m_program->started(); }
+    platform::testsupport::StartedProgram& Process() { return *m_program; }
+    const std::string& Display() const { return m_display; }
+    std::filesystem::path Capture() const { return m_home / "capture.raw"; }
+    std::filesystem::path Log() const { return m_home / "kaleon.log"; }
+    std::string LogText() const;
+
+    /// The first viewable window whose title holds Title, once the program
+    /// shows one within TimeoutMs.
+    std::optional<platform::testsupport::XWindow> WaitForWindow(const std::string& Title, int TimeoutMs);
+    /// The main window (its title begins with the program's title).
+    std::optional<platform::testsupport::XWindow> WaitForMainWindow(int TimeoutMs);
+    /// What the card played so far.
+    std::vector<uint8_t> Captured() const;
+
+private:
+    std::string m_display;
+    std::filesystem::path m_home;
+    std::unique_ptr<platform::testsupport::StartedProgram> m_program;
+};
+
+} // namespace mainwin::testing
