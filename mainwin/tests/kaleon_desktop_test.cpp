@@ -72,7 +72,7 @@ TEST(KaleonOnADesktop, TheVirtualScreenShowsTheSlideAtTheLocatorAndTheCardPlaysT
     if (!xToolsInstalled())
         GTEST_SKIP() << "Xvfb, xwininfo, xdotool or ffmpeg is missing (scripts/install-deps installs them)";
     const fs::path Home = useFreshHome();
-    const XServer X(Home / "xvfb.log");
+    XServer X(Home / "xvfb.log");
     ASSERT_FALSE(X.display().empty());
     const TDemoProject Project =
         WriteDemoProject(Home / "show", QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
@@ -81,8 +81,8 @@ TEST(KaleonOnADesktop, TheVirtualScreenShowsTheSlideAtTheLocatorAndTheCardPlaysT
     TKaleonSession Kaleon(KALEON_PROGRAM_FILE, X.display(), Home / "kaleon", {Project.File.string()});
     ASSERT_TRUE(Kaleon.Started());
     // A first start: layout V, with the virtual screen among its windows.
-    ASSERT_TRUE(Kaleon.WaitForMainWindow(WaitCapMs)) << Kaleon.LogText();
-    ASSERT_TRUE(Kaleon.WaitForWindow("KALEON Virtual screen", WaitCapMs)) << Kaleon.LogText();
+    ASSERT_TRUE(Kaleon.WaitForMainWindow(WaitCapMs)) << Kaleon.LogText() << X.state();
+    ASSERT_TRUE(Kaleon.WaitForWindow("KALEON Virtual screen", WaitCapMs)) << Kaleon.LogText() << X.state();
 
     // The screen's timer draws the locator's slides within a tick or two.
     // The main window takes the focus each time: a slide window that the
@@ -110,7 +110,7 @@ TEST(KaleonOnADesktop, TheVirtualScreenShowsTheSlideAtTheLocatorAndTheCardPlaysT
         ASSERT_LT(std::chrono::steady_clock::now(), Guard)
             << "the virtual screen does not show the slide's picture (" << Step << "):"
             << quarterColours(Shown, Mixed) << "\n"
-            << Kaleon.LogText();
+            << Kaleon.LogText() << X.state();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -78,13 +80,19 @@ bool xToolsInstalled() {
     return true;
 }
 
-XServer::XServer(const std::filesystem::path& Log, const std::string& Screen) {
+XServer::XServer(const std::filesystem::path& Log, const std::string& Screen) : m_log(Log) {
     int Pipe[2];
     if (::pipe(Pipe) != 0)
         return;
     // The server writes its display number to descriptor 3 once it listens.
     m_server = std::make_unique<StartedProgram>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", Screen},
+        // No lock file: a stale one, left by a killed server whose number a
+        // busy machine has given to another process, would make the server
+        // give up after it named its display; the sockets alone keep two
+        // servers apart. No reset when the last client leaves, so a client
+        // coming in right after another left finds the server serving.
+        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-nolock", "-noreset", "-screen",
+                                 "0", Screen},
         std::map<std::string, std::string>{}, Log, Pipe[1]);
     ::close(Pipe[1]);
     std::string Number;
@@ -104,6 +112,13 @@ XServer::XServer(const std::filesystem::path& Log, const std::string& Screen) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     m_display = ":" + Number;
+}
+
+std::string XServer::state() {
+    std::ifstream In(m_log);
+    const std::string Log((std::istreambuf_iterator<char>(In)), {});
+    const bool Running = m_server && m_server->started() && !m_server->wait(0);
+    return std::string("X server ") + (Running ? "running" : "ended") + ", its log: " + Log;
 }
 
 XServer::~XServer() {

@@ -53,8 +53,12 @@ public:
     ~XServer();
     /// ":N"; empty when the server did not start.
     const std::string& display() const { return m_display; }
+    /// Whether the server still runs, and what it logged: for a failure's
+    /// message.
+    std::string state();
 
 private:
+    std::filesystem::path m_log;
     std::unique_ptr<StartedProgram> m_server;
     std::string m_display;
 };
