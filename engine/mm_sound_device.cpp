@@ -162,11 +162,15 @@ void TMMSoundDevice::closeWhileDestroyed() {
 // ---------------------------------------------------------------------------
 // Starting, pausing and stopping
 
-void TMMSoundDevice::StartDevice() {
+bool TMMSoundDevice::openFirst() {
     assertMainThread();
     if (!IsOpen())
         OpenDevice();
-    if (!IsOpen() || IsStarted())
+    return IsOpen();
+}
+
+void TMMSoundDevice::StartDevice() {
+    if (!openFirst() || IsStarted())
         return;
     closeOnFailure([this] {
         {
@@ -184,10 +188,7 @@ void TMMSoundDevice::StartDevice() {
 }
 
 void TMMSoundDevice::PauseDevice() {
-    assertMainThread();
-    if (!IsOpen())
-        OpenDevice();
-    if (!IsOpen() || IsPaused())
+    if (!openFirst() || IsPaused())
         return;
     pauseSteps();
     setStateBits(stPaused);

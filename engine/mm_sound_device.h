@@ -182,6 +182,9 @@ protected:
 private:
     class TSoundDeviceThread;
 
+    /// Opens a closed device first (a start or pause does); whether it is
+    /// open now. Main thread.
+    bool openFirst();
     /// Runs an opening or starting step; a failure reports OnError (once:
     /// not again after Error), closes the device without OnStop and goes on
     /// to the caller.
