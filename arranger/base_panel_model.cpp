@@ -212,50 +212,19 @@ void TBasePanelModel::SetGriffWidth(int32_t Value) {
     Invalidate();
 }
 
-bool TBasePanelModel::isOverMark(TMark Mark, int32_t X) const {
-    const int32_t value = m_marks[idx(Mark)];
-    return X >= 0 && X <= m_width && value >= 0 &&
-           std::abs(int64_t{X} - TimeToX(value)) <= MarkGrabRange;
-}
-
-int32_t TBasePanelModel::ListMarkerAt(int32_t X) const {
-    if (!m_markerList || m_markerList->Count() == 0 || X < 0 || X > m_width)
-        return -1;
-    const int32_t i = m_markerList->FindIndex(XToTime(X));
-    const auto near = [&](int32_t index) {
-        return index >= 0 && index < m_markerList->Count() &&
-               std::abs(int64_t{TimeToX(m_markerList->Markers(index).Offset)} - X) <=
-                   MarkGrabRange;
-    };
-    if (near(i))
-        return i;
-    if (near(i - 1))
-        return i - 1;
-    return -1;
-}
-
-bool TBasePanelModel::IsOverListMarker(int32_t X) const {
-    const int32_t index = ListMarkerAt(X);
-    return index >= 0 && !m_markerList->Markers(index).Fixed;
-}
-
-bool TBasePanelModel::IsOverMark(int32_t X) const {
-    return IsOverLocator(X) || IsOverMarkerA(X) || IsOverMarkerB(X) || IsOverListMarker(X);
-}
-
-uint8_t TBasePanelModel::DragKindAt(TMouseButton Button, int32_t X) const {
-    const bool left = Button == TMouseButton::mbLeft;
-    if (left && IsOverLocator(X))
-        return msLocator;
-    if (m_useMarkers) {
-        if (IsOverMarkerA(X))
-            return left ? msMarkerA : msMarkersAtA;
-        if (IsOverMarkerB(X))
-            return left ? msMarkerB : msMarkersAtB;
-    }
-    if (left && IsOverListMarker(X))
-        return msListMarker;
-    return msNone;
+engine::TMarkHitState TBasePanelModel::MarkHitState() const {
+    engine::TMarkHitState state;
+    state.Grab = {.Range = MarkGrabRange,
+                  .WidenMarkers = false,
+                  .ListWithinWidth = true,
+                  .ListVisibleOnly = false};
+    state.Width = m_width;
+    state.Locator = m_marks[idx(TMark::Locator)];
+    state.MarkerA = m_marks[idx(TMark::MarkerA)];
+    state.MarkerB = m_marks[idx(TMark::MarkerB)];
+    state.UseMarkers = m_useMarkers;
+    state.List = m_markerList;
+    return state;
 }
 
 void TBasePanelModel::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {

@@ -17,7 +17,7 @@
 #include "arranger/panel_input.h"
 #include "engine/mm_color.h"
 #include "engine/mm_marker_list.h"
-#include "engine/mm_marker_panel_model.h"
+#include "engine/mark_hits.h"
 
 #include <array>
 #include <cstdint>
@@ -55,7 +55,7 @@ public:
     virtual void CursorChanged(int32_t Cursor) {}
 };
 
-class TBasePanelModel {
+class TBasePanelModel : public engine::TMarkHits {
 public:
     using TNotifyEvent = std::function<void(TBasePanelModel& Sender)>;
     /// A mark reached Time (ms). Times are passed by value: the owner sets
@@ -196,19 +196,11 @@ public:
     /// Read by the lanes: the next element drag copies instead of moving.
     bool DragDuplicate = false;
 
-    // Hit tests (x in pixels).
-    /// 0 <= X <= Width, the mark set and X within 5 pixels of its column.
-    bool IsOverLocator(int32_t X) const { return isOverMark(TMark::Locator, X); }
-    bool IsOverMarkerA(int32_t X) const { return isOverMark(TMark::MarkerA, X); }
-    bool IsOverMarkerB(int32_t X) const { return isOverMark(TMark::MarkerB, X); }
-    /// The list marker within 5 pixels of X (the first later than
-    /// XToTime(X), else the one before), -1 when none.
-    int32_t ListMarkerAt(int32_t X) const;
-    /// Over a list marker that is not fixed.
-    bool IsOverListMarker(int32_t X) const;
-    bool IsOverMark(int32_t X) const;
-    /// The drag a press would start (a TMarkerShift).
-    uint8_t DragKindAt(TMouseButton Button, int32_t X) const;
+    // The hit tests (IsOverLocator, IsOverMarkerA, IsOverMarkerB,
+    // ListMarkerAt, IsOverListMarker, IsOverMark, DragKindAt) are
+    // engine::TMarkHits': every mark reaches a fixed 5 pixels (not
+    // SnapRange) and only within 0..Width; the locator is always in use, a
+    // hidden list marker counts too.
 
     // The drag state machine. A press while dragging and the release of
     // another button are ignored; CancelMode ends a drag as a release of
@@ -258,7 +250,10 @@ private:
     static constexpr std::size_t idx(TMark Mark) { return static_cast<std::size_t>(Mark); }
     void setMark(TMark Mark, int32_t T);
     void reportMoved(TMark Mark);
-    bool isOverMark(TMark Mark, int32_t X) const;
+    // The hit tests' view of the strip (engine::TMarkHits).
+    engine::TMarkHitState MarkHitState() const override;
+    int64_t MarkColumn(int32_t Value) const override { return TimeToX(Value); }
+    int32_t ValueAtColumn(int32_t X) const override { return XToTime(X); }
     void trackDrag(int32_t X);
 
     TPanelView* m_view = nullptr;

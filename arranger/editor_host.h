@@ -5,6 +5,8 @@
 // marker list. The arranger window implements it; tests give their own.
 // Every call is made on the main thread.
 
+#include "platform/question.h"
+
 #include <cstdint>
 #include <string>
 
@@ -20,8 +22,8 @@ class TAuxPanelModel;
 class TDiaPanelModel;
 
 /// The buttons of a question, and the one the user chose.
-enum class TButtons : uint8_t { YesNo, YesNoCancel, OkCancel };
-enum class TAnswer : uint8_t { Yes, No, Cancel, Ok };
+using platform::TAnswer;
+using platform::TButtons;
 
 /// Where the picture open dialog starts and how many files it takes.
 struct TPictureChoice {

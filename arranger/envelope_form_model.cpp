@@ -199,9 +199,10 @@ TEnvelopeFormModel::TClose TEnvelopeFormModel::Cancel() {
 }
 
 bool TEnvelopeFormModel::AnswerCancel(TAnswer Answer) {
-    if (Answer == TAnswer::Yes)
+    return platform::AnswerSaveQuestion(Answer, [this] {
         writeBack();
-    return Answer != TAnswer::Cancel;
+        return true;
+    });
 }
 
 } // namespace arranger

@@ -334,26 +334,19 @@ bool TCutterFormModel::AskSave(TModalResult& Result) {
         Result = mrOk;
         return true;
     }
-    switch (m_view->AskYesNoCancel(SaveQuestion)) {
-    case TAnswer::Yes: {
-        if (m_arrangerMode) {
+    return platform::AnswerSaveQuestion(
+        m_view->AskYesNoCancel(SaveQuestion),
+        [&] {
+            if (!m_arrangerMode) {
+                // Only a save that worked lets the window close or a load go on.
+                const std::optional<std::string> name = m_view->AskRegionFileName();
+                if (!name || !m_document->SaveAsRegion(*name))
+                    return false;
+            }
             Result = mrOk;
             return true;
-        }
-        // Only a save that worked lets the window close or a load go on.
-        const std::optional<std::string> name = m_view->AskRegionFileName();
-        if (!name || !m_document->SaveAsRegion(*name))
-            return false;
-        Result = mrOk;
-        return true;
-    }
-    case TAnswer::No:
-        Result = mrCancel;
-        return true;
-    case TAnswer::Cancel:
-        break;
-    }
-    return false;
+        },
+        [&] { Result = mrCancel; });
 }
 
 bool TCutterFormModel::RequestClose() {

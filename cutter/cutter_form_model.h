@@ -20,6 +20,7 @@
 #include "cutter/wave_editor_model.h"
 
 #include "arranger/scroll_panel_model.h"
+#include "platform/question.h"
 #include "engine/mm_envelope_model.h"
 #include "engine/mm_marker_panel_model.h"
 
@@ -42,7 +43,7 @@ struct TCutterPanels {
     TMMWaveEditorModel& Full;
 };
 
-enum class TAnswer { Yes, No, Cancel };
+using platform::TAnswer;
 enum TModalResult : int32_t { mrNone = 0, mrOk = 1, mrCancel = 2 };
 enum class TStatus { Message, File, Time, Volume, Rate, Bits };
 

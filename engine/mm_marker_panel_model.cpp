@@ -397,66 +397,19 @@ void TMMMarkerPanelModel::SetDefaultHint(const std::string& Value) {
     m_view->HintChanged(m_defaultHint, m_showHint);
 }
 
-bool TMMMarkerPanelModel::IsOverLocator(int32_t X) const {
-    if (!m_useLocator || m_locator < 0 || X < 0 || X > m_width)
-        return false;
-    const int64_t x = ValueToX(m_locator);
-    return x - m_snapRange <= X && X <= x + m_snapRange;
-}
-
-bool TMMMarkerPanelModel::IsOverMarkerA(int32_t X) const {
-    if (!m_useMarkers || m_markerA < 0 || X < 0 || X > m_width)
-        return false;
-    const int64_t x = ValueToX(m_markerA);
-    return x - m_snapRange - 1 <= X && X <= x + m_snapRange;
-}
-
-bool TMMMarkerPanelModel::IsOverMarkerB(int32_t X) const {
-    if (!m_useMarkers || m_markerB < 0 || X < 0 || X > m_width)
-        return false;
-    const int64_t x = ValueToX(m_markerB);
-    return x - m_snapRange <= X && X <= x + m_snapRange + 1;
-}
-
-int32_t TMMMarkerPanelModel::ListMarkerAt(int32_t X) const {
-    if (!m_markerList || m_markerList->Count() == 0)
-        return -1;
-    const int32_t i = m_markerList->FindIndex(XToValue(X));
-    const auto near = [&](int32_t index) {
-        if (index < 0 || index >= m_markerList->Count())
-            return false;
-        const TMMMarker& marker = m_markerList->Markers(index);
-        return marker.Visible && std::abs(int64_t{ValueToX(marker.Offset)} - X) <= m_snapRange;
-    };
-    if (near(i))
-        return i;
-    if (near(i - 1))
-        return i - 1;
-    return -1;
-}
-
-bool TMMMarkerPanelModel::IsOverListMarker(int32_t X) const {
-    const int32_t i = ListMarkerAt(X);
-    return i >= 0 && !m_markerList->Markers(i).Fixed;
-}
-
-bool TMMMarkerPanelModel::IsOverMark(int32_t X) const {
-    return IsOverLocator(X) || IsOverMarkerA(X) || IsOverMarkerB(X) || IsOverListMarker(X);
-}
-
-TMarkerShift TMMMarkerPanelModel::DragKindAt(TMouseButton Button, int32_t X) const {
-    const bool left = Button == TMouseButton::mbLeft;
-    if (left && IsOverLocator(X))
-        return msLocator;
-    if (m_useMarkers) {
-        if (IsOverMarkerA(X))
-            return left ? msMarkerA : msMarkersAtA;
-        if (IsOverMarkerB(X))
-            return left ? msMarkerB : msMarkersAtB;
-    }
-    if (left && IsOverListMarker(X))
-        return msListMarker;
-    return msNone;
+TMarkHitState TMMMarkerPanelModel::MarkHitState() const {
+    TMarkHitState state;
+    state.Grab = {.Range = m_snapRange,
+                  .WidenMarkers = true,
+                  .ListWithinWidth = false,
+                  .ListVisibleOnly = true};
+    state.Width = m_width;
+    state.Locator = m_useLocator ? m_locator : -1;
+    state.MarkerA = m_useMarkers ? m_markerA : -1;
+    state.MarkerB = m_useMarkers ? m_markerB : -1;
+    state.UseMarkers = m_useMarkers;
+    state.List = m_markerList;
+    return state;
 }
 
 std::string TMMMarkerPanelModel::GetHintAt(TPoint Point) const {

@@ -13,6 +13,7 @@
 // wave, envelope coordinates); a negative mark value means "not set".
 // Pixels are client coordinates of the window. Main thread only.
 
+#include "engine/mark_hits.h"
 #include "engine/mm_color.h"
 #include "engine/mm_marker_list.h"
 #include "engine/mm_mouse.h"
@@ -48,17 +49,6 @@ public:
     virtual void MovePointerX(int32_t X) {}
 };
 
-/// What a drag moves (`TMarkerShift`).
-enum TMarkerShift : int32_t {
-    msNone = 0,
-    msLocator = 1,
-    msMarkerA = 2,
-    msMarkerB = 3,
-    msMarkersAtA = 4, ///< both markers, held at A
-    msMarkersAtB = 5, ///< both markers, held at B
-    msListMarker = 6,
-};
-
 /// Where the dotted grid lines go.
 class TMMGridCanvas {
 public:
@@ -81,7 +71,7 @@ struct TMarkDrawing {
     std::vector<TRect> Glyph; ///< pixels drawn in black (list marker tabs)
 };
 
-class TMMMarkerPanelModel : public TObject {
+class TMMMarkerPanelModel : public TObject, public TMarkHits {
 public:
     using TMarkerChangeEvent = std::function<void(TObject* Sender, int32_t& Value)>;
     using TMarkersChangeEvent =
@@ -274,15 +264,10 @@ public:
     /// else the user's cursor.
     virtual int32_t GetCursorAt(TPoint Point) const;
 
-    bool IsOverLocator(int32_t X) const;
-    bool IsOverMarkerA(int32_t X) const;
-    bool IsOverMarkerB(int32_t X) const;
-    /// The index of the visible list marker within SnapRange of X, -1.
-    int32_t ListMarkerAt(int32_t X) const;
-    bool IsOverListMarker(int32_t X) const;
-    bool IsOverMark(int32_t X) const;
-    /// What a press of Button at X would drag.
-    TMarkerShift DragKindAt(TMouseButton Button, int32_t X) const;
+    // The hit tests (IsOverLocator, IsOverMarkerA, IsOverMarkerB,
+    // ListMarkerAt, IsOverListMarker, IsOverMark, DragKindAt) are TMarkHits':
+    // a mark reaches SnapRange pixels, marker A one more to the left and B
+    // one more to the right; only visible list markers count.
 
     // Mouse messages from the window (client pixels).
 
@@ -366,6 +351,11 @@ protected:
     bool InsideCorral(int32_t V) const;
 
 private:
+    // The hit tests' view of the panel (TMarkHits).
+    TMarkHitState MarkHitState() const override;
+    int64_t MarkColumn(int32_t Value) const override { return ValueToX(Value); }
+    int32_t ValueAtColumn(int32_t X) const override { return XToValue(X); }
+
     double pixelX(double V) const;
     double pixelY(double V) const;
     int32_t shownColumn(int32_t X) const;

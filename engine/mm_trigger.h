@@ -16,14 +16,8 @@
 #include "engine/mm_sound_device.h"
 #include "engine/mm_wave.h"
 
-#include "platform/main_thread.h"
-
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -48,24 +42,11 @@ public:
     TMMTimeFormat TimeFormat() const { return m_timeFormat; }
     void SetTimeFormat(TMMTimeFormat Value) { m_timeFormat = Value; }
 
-    /// Closes the trigger first.
-    void SetPWaveFormat(PWaveFormat Format) override;
-    /// At least 32; raises engine text 60 while open.
-    void SetBufferSize(int32_t Size) override;
     /// The trigger takes no pushed buffers.
     void BufferReady(PWaveHdr) override {}
     /// Asks the Input for one working buffer without looping;
     /// dwBufferLength becomes the bytes delivered.
     void BufferLoad(PWaveHdr lpWaveHdr, bool& MoreBuffers) override;
-
-    /// Fires OnError, then raises EMMTriggerError with Text.
-    [[noreturn]] void Error(const std::string& Text) override;
-    void OpenDevice() override;
-    void CloseDevice() override;
-    void StartDevice() override;
-    void PauseDevice() override;
-    void RestartDevice() override;
-    void StopDevice() override;
 
     /// Bytes passed downstream by the pump cycles, in TimeFormat units; 0
     /// when not open, without a format or while closing. Any thread.
@@ -75,38 +56,50 @@ public:
     void CallSynchronized(const TMMBufferEvent& Method, PWaveHdr Buffer);
 
 private:
-    class TMMTriggerThread;
+    /// An EMMTriggerError.
+    std::exception_ptr errorWith(const std::string& Text) const override;
+    /// The owner of a render learns of its end from OnStop and OnClose, also
+    /// when the trigger goes first.
+    bool reportsEndWhileDestroying() const override { return true; }
 
-    void startThread();
-    /// Ends and joins the pump thread; false when it did not end in time.
-    bool endThread(int TimeoutMs);
+    // Opening and closing (the steps TMMSoundDevice calls).
+    /// No format.
+    void checkOpen() override;
+    /// The chain part, the pump thread and the buffer.
+    void openSteps() override;
+    /// The chain part, the pump thread, then the buffer.
+    void closeSteps() override;
+
+    // Running the pump.
+    void beginRun() override;
+    /// Loads the first buffer and wakes the pump; a source with nothing
+    /// fails the start.
+    void startSteps() override;
     uint32_t loadBuffer();
     void fireBufferFilled();
-    void pumpLoop();
+    /// The chain part that a failed start started stops.
+    void abandonRun() override;
+    /// The pump finishes its cycle and waits.
+    void pauseSteps() override;
+    void restartSteps() override;
+    /// Waits for no cycle: a running one posts the stop at its end.
+    void stopSteps() override;
+    /// The pump: one cycle on each work wake-up, then the Interval's pause.
+    void threadLoop() override;
     void pumpCycle();
-    /// Runs an opening or starting step; a failure reports OnError (once),
-    /// closes the trigger and goes on to the caller.
-    void closeOnFailure(const std::function<void()>& Body);
-    void failAndClose(bool AlreadyReported);
+
     std::atomic<int32_t> m_interval{0};
     TMMTimeFormat m_timeFormat = tfByte;
     PWaveHdr m_buffer = nullptr;
-    std::unique_ptr<TMMTriggerThread> m_thread;
-
-    // Main thread only.
-    bool m_closePending = false;
-    std::atomic<bool> m_closing{false};
 
     // The pump's driving state: written by the main thread while the pump
     // is idle and by the pump inside its cycles; the lock hands it over.
     bool m_more = false;
 
     // Guarded by m_lock (with the shared state of TMMSoundDevice).
-    std::condition_variable m_wake;
     int64_t m_bytesPassed = 0;
-    bool m_work = false;        // the pump may run its next cycle
-    bool m_paused = false;      // the pump waits before its next cycle
-    bool m_terminate = false;
+    bool m_work = false;   // the pump may run its next cycle
+    bool m_paused = false; // the pump waits before its next cycle
 };
 
 } // namespace engine

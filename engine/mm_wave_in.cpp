@@ -17,12 +17,10 @@ namespace engine {
 
 namespace {
 
-constexpr int32_t TextChangeWhileOpen = 60;
 constexpr int32_t TextInvalidDeviceId = 61;
 constexpr int32_t TextAllocHeader = 64;
 constexpr int32_t TextUnknownError = 86;
 constexpr int32_t TextCannotRecord = 87;
-constexpr int32_t TextCreateThread = 88;
 constexpr int32_t TextInvalidFormat = 89;
 constexpr int32_t TextNoDevice = 160;
 constexpr int32_t TextOpenTimeout = 162;
@@ -38,18 +36,6 @@ std::string prefixed(const char* Operation, const std::string& Text) {
 } // namespace
 
 // ---------------------------------------------------------------------------
-
-class TMMCustomWaveIn::TMMWaveInThread : public TMMDSPThread {
-public:
-    explicit TMMWaveInThread(TMMCustomWaveIn* Owner) : TMMDSPThread(Owner), m_owner(Owner) {}
-    ~TMMWaveInThread() override { WaitFor(-1); }
-
-protected:
-    void Execute() override { m_owner->threadLoop(); }
-
-private:
-    TMMCustomWaveIn* m_owner;
-};
 
 std::string GetWaveInDeviceName(int32_t Id) {
     if (Id < -1 || (Id >= 0 && uint32_t(Id) >= platform::waveInGetNumDevs()))
@@ -70,54 +56,20 @@ void TMMCustomWaveIn::InitDevice() {
 }
 
 TMMCustomWaveIn::~TMMCustomWaveIn() {
-    BeginDestroy();
-    try {
-        // A stop that waits for the buffer handling is completed here: the
-        // handling is waited for, then stop and close run in order.
-        if (m_thread)
-            platform::waitOnMainThread(
-                [this] {
-                    std::lock_guard lock(m_lock);
-                    return m_nesting == 0;
-                },
-                -1);
-        {
-            std::lock_guard lock(m_lock);
-            m_stopPending = false;
-        }
-        StopDevice();
-        CloseDevice();
-    } catch (...) {
-        // Nobody is left to tell; what the thread uses is freed only after
-        // it has been joined below.
-    }
+    closeWhileDestroyed();
     m_device.reset(); // no more callbacks after this
-    m_token.revoke();
     endThread(-1);
-    m_thread.reset();
     freeBuffers();
 }
 
 // ---------------------------------------------------------------------------
 // Properties
 
-void TMMCustomWaveIn::refuseWhileOpen() {
-    if (IsOpen())
-        Error(LoadMMString(TextChangeWhileOpen));
-}
-
 void TMMCustomWaveIn::SetNumBuffers(int32_t Value) {
     if (Value == m_numBuffers || Value < 2)
         return;
     refuseWhileOpen();
     m_numBuffers = std::min(Value, MaxBuffers);
-}
-
-void TMMCustomWaveIn::SetBufferSize(int32_t Size) {
-    if (Size == BufferSize())
-        return;
-    refuseWhileOpen();
-    TMMSoundDevice::SetBufferSize(std::max(Size, 32));
 }
 
 int32_t TMMCustomWaveIn::GetBufferSize() const {
@@ -188,7 +140,7 @@ void TMMCustomWaveIn::SetPWaveFormat(PWaveFormat Format) {
         m_mode = Format->Format.nChannels == 2 ? mStereo : mMono;
         m_applyingFormat = false;
     }
-    TMMSoundDevice::SetPWaveFormat(Format);
+    TMMCustomSoundComponent::SetPWaveFormat(Format); // closed above
     recomputeLimit();
 }
 
@@ -249,9 +201,8 @@ bool TMMCustomWaveIn::QueryFormat(int32_t Id, const TWaveFormatEx* Format) const
 // ---------------------------------------------------------------------------
 // Errors
 
-[[noreturn]] void TMMCustomWaveIn::Error(const std::string& Text) {
-    fire(OnError);
-    throw EMMWaveInError(Text);
+std::exception_ptr TMMCustomWaveIn::errorWith(const std::string& Text) const {
+    return std::make_exception_ptr(EMMWaveInError(Text));
 }
 
 std::string TMMCustomWaveIn::deviceErrorText(platform::MMRESULT Result) const {
@@ -410,36 +361,7 @@ void TMMCustomWaveIn::BufferReady(PWaveHdr lpWaveHdr) {
 }
 
 // ---------------------------------------------------------------------------
-// Opening and closing
-
-void TMMCustomWaveIn::startThread() {
-    {
-        std::lock_guard lock(m_lock);
-        m_terminate = false;
-        m_returned.clear();
-    }
-    try {
-        m_thread = std::make_unique<TMMWaveInThread>(this);
-        m_thread->Resume();
-    } catch (const std::exception&) {
-        m_thread.reset();
-        Error(PrefixedText("WaveIn:", TextCreateThread));
-    }
-}
-
-bool TMMCustomWaveIn::endThread(int TimeoutMs) {
-    if (!m_thread)
-        return true;
-    {
-        std::lock_guard lock(m_lock);
-        m_terminate = true;
-    }
-    m_wake.notify_all();
-    if (!m_thread->WaitFor(TimeoutMs))
-        return false;
-    m_thread.reset();
-    return true;
-}
+// Buffers
 
 void TMMCustomWaveIn::allocateBuffers() {
     const int32_t size = GetBufferSize();
@@ -470,211 +392,125 @@ bool TMMCustomWaveIn::freeBuffers() {
     return true;
 }
 
-void TMMCustomWaveIn::closeOnFailure(const std::function<void()>& Body) {
-    try {
-        Body();
-    } catch (const EMMWaveInError&) {
-        setState(stOpen);
-        try {
-            CloseDevice();
-        } catch (...) {
-        }
-        setState(stClosed);
-        throw;
-    } catch (...) {
-        fire(OnError);
-        setState(stOpen);
-        try {
-            CloseDevice();
-        } catch (...) {
-        }
-        setState(stClosed);
-        throw;
-    }
-}
+// ---------------------------------------------------------------------------
+// The wave input's steps of the life cycle
 
-void TMMCustomWaveIn::OpenDevice() {
-    assertMainThread();
+void TMMCustomWaveIn::checkOpen() {
     if (m_deviceCount == 0)
         Error(LoadMMString(TextNoDevice));
     if (m_deviceId == BadDeviceId)
         Error(LoadMMString(TextInvalidDeviceId));
-    const PWaveFormat format = GetPWaveFormat();
-    if (!format)
+    if (!GetPWaveFormat())
         Error(LoadMMString(TextInvalidFormat));
-    if (IsOpen())
-        CloseDevice();
-    if (m_closing)
-        return;
+}
+
+void TMMCustomWaveIn::openSteps() {
+    const PWaveFormat format = GetPWaveFormat();
     {
         std::lock_guard lock(m_lock);
-        m_stopping = m_resetting = false;
+        m_resetting = false;
     }
-    closeOnFailure([this, format] {
-        if (!QueryFormat(m_deviceId, &format->Format))
-            Error(PrefixedText("WaveInOpen:", TextCannotRecord));
-        m_closePending = false;
-        TMMCustomSoundComponent::Open();
-        if (m_thread && !endThread(DeviceWaitMs()))
-            Error(PrefixedText("WaveIn:", TextCreateThread));
-        if (m_callBackMode == cmThread)
-            startThread();
-        m_openNotice.store(false);
-        m_closeNotice.store(false);
-        const platform::MMRESULT r = m_functions.Open(
-            &m_device, m_deviceId, format->Format,
-            [this](platform::WaveMessage Message, platform::WaveHdr* Header) { onDevice(Message, Header); }, 0);
-        if (r != platform::MMSYSERR_NOERROR) {
-            m_device.reset();
-            deviceError("WaveInOpen:", r);
+    if (!QueryFormat(m_deviceId, &format->Format))
+        Error(PrefixedText("WaveInOpen:", TextCannotRecord));
+    TMMCustomSoundComponent::Open();
+    {
+        std::lock_guard lock(m_lock);
+        m_returned.clear();
+    }
+    openThread(m_callBackMode == cmThread, "WaveIn:");
+    m_openNotice.store(false);
+    m_closeNotice.store(false);
+    const platform::MMRESULT r = m_functions.Open(
+        &m_device, m_deviceId, format->Format,
+        [this](platform::WaveMessage Message, platform::WaveHdr* Header) { onDevice(Message, Header); }, 0);
+    if (r != platform::MMSYSERR_NOERROR) {
+        m_device.reset();
+        deviceError("WaveInOpen:", r);
+    }
+    for (int i = 0; i < NoticePolls && !m_openNotice.load(); ++i)
+        DelayMS(NoticePollMs, false);
+    if (!m_openNotice.load())
+        Error(PrefixedText("WaveInOpen:", TextOpenTimeout));
+    allocateBuffers();
+}
+
+void TMMCustomWaveIn::closeSteps() {
+    std::string failure;
+    if (m_device) {
+        {
+            std::lock_guard lock(m_lock);
+            m_resetting = true;
         }
-        for (int i = 0; i < NoticePolls && !m_openNotice.load(); ++i)
+        m_device->stop();
+        m_device->reset();
+        for (int32_t i = 0; i < m_buffersAllocated; ++i)
+            if (m_buffers[size_t(i)])
+                m_device->unprepareHeader(deviceHeader(m_buffers[size_t(i)]));
+        const platform::MMRESULT r = m_device->close();
+        for (int i = 0; i < NoticePolls && r == platform::MMSYSERR_NOERROR && !m_closeNotice.load(); ++i)
             DelayMS(NoticePollMs, false);
-        if (!m_openNotice.load())
-            Error(PrefixedText("WaveInOpen:", TextOpenTimeout));
-        allocateBuffers();
-        setState(stOpen);
-        fire(OnOpen);
-    });
-}
-
-void TMMCustomWaveIn::CloseDevice() {
-    if (!platform::isMainThread()) {
-        platform::postToMainThread(m_token, [this] { CloseDevice(); });
-        return;
-    }
-    if (!IsOpen() || (m_closing && !m_closePending))
-        return;
-    m_closing = true;
-    try {
-        if (IsStarted() || IsPaused())
-            StopDevice();
-        {
-            std::lock_guard lock(m_lock);
-            if (m_stopPending && IsStarted()) {
-                m_closePending = true; // the stop ends after the buffer handling and closes then
-                return;
-            }
-        }
-        m_closePending = false;
-        std::string failure;
-        if (m_device) {
-            {
-                std::lock_guard lock(m_lock);
-                m_resetting = true;
-            }
-            m_device->stop();
-            m_device->reset();
-            for (int32_t i = 0; i < m_buffersAllocated; ++i)
-                if (m_buffers[size_t(i)])
-                    m_device->unprepareHeader(deviceHeader(m_buffers[size_t(i)]));
-            const platform::MMRESULT r = m_device->close();
-            for (int i = 0; i < NoticePolls && r == platform::MMSYSERR_NOERROR && !m_closeNotice.load(); ++i)
-                DelayMS(NoticePollMs, false);
-            if (r != platform::MMSYSERR_NOERROR)
-                failure = prefixed("WaveInClose:", deviceErrorText(r));
-            else if (!m_closeNotice.load())
-                failure = PrefixedText("WaveInClose:", TextCloseTimeout);
-            else
-                m_device.reset();
-        }
-        setState(stClosed);
-        TMMCustomSoundComponent::Close();
-        // A thread that did not end keeps its buffers: freeing them could
-        // pull memory from under it.
-        if (!endThread(DeviceWaitMs()) && failure.empty())
-            failure = PrefixedText("WaveIn:", TextCloseTimeout);
-        if (!m_thread && !freeBuffers() && failure.empty())
+        if (r != platform::MMSYSERR_NOERROR)
+            failure = prefixed("WaveInClose:", deviceErrorText(r));
+        else if (!m_closeNotice.load())
             failure = PrefixedText("WaveInClose:", TextCloseTimeout);
-        m_closing = false;
-        if (!failure.empty())
-            Error(failure);
-    } catch (...) {
-        m_closing = false;
-        throw;
+        else
+            m_device.reset();
     }
-    if (!Destroying())
-        fire(OnClose);
+    setState(stClosed);
+    TMMCustomSoundComponent::Close();
+    // A thread that did not end keeps its buffers: freeing them could
+    // pull memory from under it.
+    if (!endThread(DeviceWaitMs()) && failure.empty())
+        failure = PrefixedText("WaveIn:", TextCloseTimeout);
+    if (!thread() && !freeBuffers() && failure.empty())
+        failure = PrefixedText("WaveInClose:", TextCloseTimeout);
+    if (!failure.empty())
+        Error(failure);
 }
 
-// ---------------------------------------------------------------------------
-// Starting, pausing and stopping
+void TMMCustomWaveIn::beginRun() {
+    m_currentIndex = 0;
+    m_queued = 0;
+    m_resetting = false;
+    m_stopPosted = false;
+    m_returned.clear();
+}
 
-void TMMCustomWaveIn::StartDevice() {
-    assertMainThread();
-    if (!IsOpen())
-        OpenDevice();
-    if (!IsOpen() || IsStarted())
-        return;
-    closeOnFailure([this] {
+void TMMCustomWaveIn::startSteps() {
+    m_bytesRecorded.store(0);
+    m_limitReached.store(false);
+    recomputeLimit();
+    for (int32_t i = 0; i < m_numBuffers; ++i) {
+        PWaveHdr h = m_buffers[size_t(i)];
+        h->dwBytesRecorded = 0;
         {
             std::lock_guard lock(m_lock);
-            m_currentIndex = 0;
-            m_nesting = 0;
-            m_queued = 0;
-            m_stopPending = m_stopping = m_resetting = m_stopPosted = false;
-            m_threadError.clear();
-            m_returned.clear();
-            ++m_run;
+            ++m_queued;
         }
-        m_bytesRecorded.store(0);
-        m_limitReached.store(false);
-        recomputeLimit();
-        for (int32_t i = 0; i < m_numBuffers; ++i) {
-            PWaveHdr h = m_buffers[size_t(i)];
-            h->dwBytesRecorded = 0;
-            {
-                std::lock_guard lock(m_lock);
-                ++m_queued;
-            }
-            const platform::MMRESULT r = m_device->write(deviceHeader(h));
-            if (r != platform::MMSYSERR_NOERROR) {
-                std::lock_guard lock(m_lock);
-                --m_queued;
-            }
-            check("WaveInAddBuffer:", r);
+        const platform::MMRESULT r = m_device->write(deviceHeader(h));
+        if (r != platform::MMSYSERR_NOERROR) {
+            std::lock_guard lock(m_lock);
+            --m_queued;
         }
-        // The chain is ready before the first buffer can arrive.
-        TMMCustomSoundComponent::Start();
-        setStateBits(stStarted);
-        if (!IsPaused())
-            check("WaveInStart:", m_device->start());
-        fire(OnStart);
-    });
+        check("WaveInAddBuffer:", r);
+    }
+    // The chain is ready before the first buffer can arrive.
+    TMMCustomSoundComponent::Start();
+    setStateBits(stStarted);
+    if (!IsPaused())
+        check("WaveInStart:", m_device->start());
 }
 
-void TMMCustomWaveIn::PauseDevice() {
-    assertMainThread();
-    if (!IsOpen())
-        OpenDevice();
-    if (!IsOpen() || IsPaused())
-        return;
+void TMMCustomWaveIn::pauseSteps() {
     if (IsStarted())
         check("WaveInPause:", m_device->stop());
-    setStateBits(stPaused);
-    TMMCustomSoundComponent::Pause();
-    fire(OnPause);
 }
 
-void TMMCustomWaveIn::RestartDevice() {
-    assertMainThread();
-    if (!IsStarted() || !IsPaused())
-        return;
+void TMMCustomWaveIn::restartSteps() {
     check("WaveInRestart:", m_device->start());
-    clearStateBits(stPaused);
-    TMMCustomSoundComponent::Restart();
-    fire(OnRestart);
 }
 
-void TMMCustomWaveIn::StopDevice() {
-    if (!IsStarted() && !IsPaused())
-        return;
-    if (!platform::isMainThread()) {
-        // From the buffer handling (the record limit, a handler) or another
-        // thread: the stop ends in the main thread once no buffer is handled.
-        requestStopFromThread();
-        return;
-    }
+void TMMCustomWaveIn::stopSteps() {
     {
         std::lock_guard lock(m_lock);
         if (m_callBackMode == cmWindow && m_nesting > 0) {
@@ -687,12 +523,12 @@ void TMMCustomWaveIn::StopDevice() {
     }
     // The partly filled buffer of the stop still goes on; what the reset
     // gives back is dropped.
-    const platform::MMRESULT stopped = m_device ? m_device->stop() : platform::MMSYSERR_NOERROR;
+    const platform::MMRESULT stopResult = m_device ? m_device->stop() : platform::MMSYSERR_NOERROR;
     {
         std::lock_guard lock(m_lock);
         m_resetting = true;
     }
-    const platform::MMRESULT reset = m_device ? m_device->reset() : platform::MMSYSERR_NOERROR;
+    const platform::MMRESULT resetResult = m_device ? m_device->reset() : platform::MMSYSERR_NOERROR;
     // Every buffer is back; wait until the handling has taken them.
     const auto drained = [this] {
         std::lock_guard lock(m_lock);
@@ -706,10 +542,10 @@ void TMMCustomWaveIn::StopDevice() {
         return;
     }
     finishStop();
-    if (stopped != platform::MMSYSERR_NOERROR)
-        deviceError("WaveInStop:", stopped);
-    if (reset != platform::MMSYSERR_NOERROR)
-        deviceError("WaveInReset:", reset);
+    if (stopResult != platform::MMSYSERR_NOERROR)
+        deviceError("WaveInStop:", stopResult);
+    if (resetResult != platform::MMSYSERR_NOERROR)
+        deviceError("WaveInReset:", resetResult);
 }
 
 void TMMCustomWaveIn::finishStop() {
@@ -722,10 +558,7 @@ void TMMCustomWaveIn::finishStop() {
     }
     clearStateBits(stStarted | stPaused);
     TMMCustomSoundComponent::Stop();
-    if (!Destroying())
-        fire(OnStop);
-    if (m_closePending)
-        CloseDevice();
+    stopped();
 }
 
 // ---------------------------------------------------------------------------

@@ -24,7 +24,6 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -76,8 +75,6 @@ public:
     int32_t NumBuffers() const { return m_numBuffers; }
     /// Values below 2 are ignored, above 500 taken as 500.
     void SetNumBuffers(int32_t Value);
-    /// At least 32 bytes.
-    void SetBufferSize(int32_t Size) override;
     TMMCBMode CallBackMode() const { return m_callBackMode; }
     /// cmCallback is refused with a message; the mode stays.
     void SetCallBackMode(TMMCBMode Value);
@@ -118,17 +115,6 @@ public:
     /// and stops at the limit. The buffer thread.
     void BufferReady(PWaveHdr lpWaveHdr) override;
 
-    /// Fires OnError, then raises EMMWaveInError with Text.
-    [[noreturn]] void Error(const std::string& Text) override;
-    void OpenDevice() override;
-    void CloseDevice() override;
-    void StartDevice() override;
-    void PauseDevice() override;
-    void RestartDevice() override;
-    /// Main thread; from another thread it is carried out in the main
-    /// thread after the buffer handling that runs.
-    void StopDevice() override;
-
 protected:
     /// Fills the device table. Descendants call InitDevice from their
     /// constructors so that their binding is the one used.
@@ -136,7 +122,6 @@ protected:
     void InitDevice();
 
 private:
-    class TMMWaveInThread;
     struct Returned {
         PWaveHdr Header;
         bool Dropped; // came back by a reset
@@ -145,20 +130,45 @@ private:
 
     void rebuildFormat();
     void recomputeLimit();
-    void refuseWhileOpen();
+
+    // Device errors: the failing call's name and the device's text.
+    std::exception_ptr errorWith(const std::string& Text) const override;
     std::string deviceErrorText(platform::MMRESULT Result) const;
     void deviceError(const char* Operation, platform::MMRESULT Result);
     void check(const char* Operation, platform::MMRESULT Result);
+
+    // Opening and closing (the steps TMMSoundDevice calls, and theirs).
+    /// No device, an invalid DeviceID or no format.
+    void checkOpen() override;
+    /// The format query, the chain part (connector, ring buffer, wave file),
+    /// the thread (cmThread), the device and its buffers, prepared.
+    void openSteps() override;
+    void allocateBuffers();
+    /// The device gives back and unprepares every buffer and closes; the
+    /// chain part, the thread, the buffers.
+    void closeSteps() override;
+    bool freeBuffers();
+
+    // Starting, pausing and stopping.
+    void beginRun() override;
+    /// Every buffer goes to the device; the chain part starts before the
+    /// device records, so the first buffer finds it ready.
+    void startSteps() override;
+    /// The device stops recording; the buffers stay queued.
+    void pauseSteps() override;
+    void restartSteps() override;
+    /// The partly filled buffer of the stop still goes on; what the reset
+    /// gives back is dropped.
+    void stopSteps() override;
+    /// The end of a stop once every buffer is back: the chain part stops.
+    void finishStop();
+
+    // Returned buffers.
     void onDevice(platform::WaveMessage Message, platform::WaveHdr* Header);
+    /// cmThread: hands the returned buffers to the buffer handling in order.
+    void threadLoop() override;
     /// Counted: the thread counted the handling in when it took the buffer.
     void bufferDone(const Returned& Item, bool Counted);
-    void threadLoop();
-    void startThread();
-    bool endThread(int TimeoutMs);
-    void finishStop();
-    void closeOnFailure(const std::function<void()>& Body);
-    void allocateBuffers();
-    bool freeBuffers();
     static platform::WaveHdr* deviceHeader(PWaveHdr Header);
     static PWaveHdr chainHeader(platform::WaveHdr* Header);
 
@@ -179,11 +189,6 @@ private:
     std::unique_ptr<platform::WaveDevice> m_device;
     std::array<PWaveHdr, MaxBuffers> m_buffers{};
     int32_t m_buffersAllocated = 0;
-    std::unique_ptr<TMMWaveInThread> m_thread;
-
-    // Main thread only.
-    bool m_closing = false;
-    bool m_closePending = false;
 
     // Shared with the buffer thread and the device's callback.
     std::atomic<int64_t> m_bytesRecorded{0};
@@ -191,14 +196,12 @@ private:
     std::atomic<bool> m_openNotice{false};
     std::atomic<bool> m_closeNotice{false};
     // Guarded by the base's m_lock, with its nesting (buffer handlings
-    // running), stop flags and run count.
-    std::condition_variable m_wake;
+    // running), stop flags, run count and the thread's wake-up.
     std::deque<Returned> m_returned; // cmThread: buffers for the thread
     int32_t m_queued = 0;            // buffers at the device
     int32_t m_currentIndex = 0;
     bool m_resetting = false;
     bool m_stopPosted = false; // the buffer handling posted this run's stop
-    bool m_terminate = false;
 };
 
 /// The wave input bound to the platform's wave input devices.

@@ -8,7 +8,6 @@
 #include "platform/user_message.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <new>
 #include <optional>
 #include <utility>
@@ -18,14 +17,12 @@ namespace engine {
 namespace {
 
 // Engine texts of the wave output.
-constexpr int32_t TextChangeWhileOpen = 60;
 constexpr int32_t TextInvalidDevice = 61;
 constexpr int32_t TextAllocHeader = 64;
 constexpr int32_t TextCantPlay = 70;
 constexpr int32_t TextResetDevice = 77;
 constexpr int32_t TextStartDevice = 80;
 constexpr int32_t TextFillBuffer = 81;
-constexpr int32_t TextCreateThread = 88;
 constexpr int32_t TextInvalidFormat = 89;
 constexpr int32_t TextNoDevice = 161;
 constexpr int32_t TextOpenDevice = 162;
@@ -50,72 +47,6 @@ std::string GetWaveOutDeviceName(int32_t Id) {
 }
 
 // ---------------------------------------------------------------------------
-// The thread of cmThread mode: returned buffers come through a fixed ring
-// (the device's thread posts into it without allocating) and are handled in
-// order.
-
-class TMMWaveOut::TMMWaveOutThread : public TMMDSPThread {
-public:
-    explicit TMMWaveOutThread(TMMWaveOut* Owner) : TMMDSPThread(Owner), m_owner(Owner) {}
-    ~TMMWaveOutThread() override {
-        terminate();
-        WaitFor(-1);
-    }
-
-    /// From the device's thread.
-    void post(PWaveHdr Header, uint64_t Run) {
-        {
-            std::lock_guard lock(m_mutex);
-            // At most MaxBuffers buffers are ever out, so the ring never fills.
-            m_ring[(m_first + m_count) % m_ring.size()] = Entry{Header, Run};
-            ++m_count;
-        }
-        m_wake.notify_one();
-    }
-    /// Drops the returned buffers not yet handled.
-    void flush() {
-        std::lock_guard lock(m_mutex);
-        m_count = 0;
-    }
-    void terminate() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_terminate = true;
-        }
-        m_wake.notify_one();
-    }
-
-protected:
-    void Execute() override {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_terminate || m_count > 0; });
-            if (m_terminate)
-                return;
-            const Entry entry = m_ring[m_first];
-            m_first = (m_first + 1) % m_ring.size();
-            --m_count;
-            lock.unlock();
-            m_owner->BufferDone(entry.header, entry.run);
-            lock.lock();
-        }
-    }
-
-private:
-    struct Entry {
-        PWaveHdr header = nullptr;
-        uint64_t run = 0;
-    };
-    TMMWaveOut* m_owner;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::array<Entry, MaxBuffers + 12> m_ring{};
-    size_t m_first = 0;
-    size_t m_count = 0;
-    bool m_terminate = false;
-};
-
-// ---------------------------------------------------------------------------
 
 TMMWaveOut::TMMWaveOut(TMMComponent* Owner) : TMMSoundDevice(Owner) {
     m_deviceCount = static_cast<int32_t>(platform::waveOutGetNumDevs());
@@ -123,50 +54,23 @@ TMMWaveOut::TMMWaveOut(TMMComponent* Owner) : TMMSoundDevice(Owner) {
 }
 
 TMMWaveOut::~TMMWaveOut() {
-    BeginDestroy();
-    try {
-        CloseDevice();
-        if (IsOpen()) {
-            // A stop waits for the buffer handling that runs; nobody is left
-            // to wait for it later, so it is waited for now, as long as it
-            // takes: the device goes only after it.
-            platform::waitOnMainThread(
-                [this] {
-                    std::lock_guard lock(m_lock);
-                    return m_nesting == 0;
-                },
-                -1);
-            {
-                std::lock_guard lock(m_lock);
-                m_stopPending = false;
-            }
-            StopDevice();
-            CloseDevice();
-        }
-    } catch (...) {
-        // A destructor has nobody to report to; what the device and the
-        // thread may use is still freed only after they are gone below.
-    }
-    m_token.revoke();
+    closeWhileDestroyed();
     // The device goes first: an open one resets itself and takes back every
     // buffer without a notice, so nothing reaches the thread afterwards.
     m_device.reset();
-    m_thread.reset();
+    endThread(-1);
     freeBuffers();
 }
 
-[[noreturn]] void TMMWaveOut::Error(const std::string& Text) {
-    m_reported = true;
-    fire(OnError);
-    throw EMMWaveOutError(Text);
+std::exception_ptr TMMWaveOut::errorWith(const std::string& Text) const {
+    return std::make_exception_ptr(EMMWaveOutError(Text));
 }
 
 // ---------------------------------------------------------------------------
 // Properties
 
 void TMMWaveOut::SetDeviceID(int32_t Id) {
-    if (IsOpen())
-        Error(LoadMMString(TextChangeWhileOpen));
+    refuseWhileOpen();
     m_productName = LoadMMString(TextNoDevice);
     m_driverVersion = 0;
     const bool valid = Id >= -1 && Id < m_deviceCount;
@@ -181,8 +85,7 @@ void TMMWaveOut::SetDeviceID(int32_t Id) {
 }
 
 void TMMWaveOut::SetCallBackMode(TMMCBMode Mode) {
-    if (IsOpen())
-        Error(LoadMMString(TextChangeWhileOpen));
+    refuseWhileOpen();
     if (Mode != m_callBackMode && AcceptCallBackMode(Mode))
         m_callBackMode = Mode;
 }
@@ -190,17 +93,8 @@ void TMMWaveOut::SetCallBackMode(TMMCBMode Mode) {
 void TMMWaveOut::SetNumBuffers(int32_t Value) {
     if (Value == m_numBuffers || Value < 2)
         return;
-    if (IsOpen())
-        Error(LoadMMString(TextChangeWhileOpen));
+    refuseWhileOpen();
     m_numBuffers = std::min(Value, MaxBuffers);
-}
-
-void TMMWaveOut::SetBufferSize(int32_t Size) {
-    if (Size == BufferSize())
-        return;
-    if (IsOpen())
-        Error(LoadMMString(TextChangeWhileOpen));
-    TMMCustomSoundComponent::SetBufferSize(std::max(Size, 32));
 }
 
 void TMMWaveOut::SetLooping(bool Value) {
@@ -215,12 +109,6 @@ void TMMWaveOut::SetLoopCount(uint16_t Value) {
         m_loopCount.store(Value);
         m_loopsLeft.store(Value);
     }
-}
-
-void TMMWaveOut::SetPWaveFormat(PWaveFormat Format) {
-    if (!Destroying())
-        CloseDevice();
-    TMMCustomSoundComponent::SetPWaveFormat(Format);
 }
 
 bool TMMWaveOut::QueryFormat(int32_t Id, const TWaveFormatEx* Format) {
@@ -321,13 +209,18 @@ void TMMWaveOut::deviceMessage(platform::WaveMessage Message, platform::WaveHdr*
         if (!handle)
             --m_inFlight;
         run = m_run;
+        if (handle && m_callBackMode == cmThread) {
+            // At most MaxBuffers buffers are ever out, so the ring never fills.
+            m_returned[(m_returnedFirst + m_returnedCount) % m_returned.size()] = Returned{header, run};
+            ++m_returnedCount;
+        }
     }
     platform::wakeMainThreadWaiters();
     if (!handle)
         return;
     switch (m_callBackMode) {
     case cmThread:
-        m_thread->post(header, run);
+        m_wake.notify_one();
         break;
     case cmCallback:
         BufferDone(header, run);
@@ -336,6 +229,26 @@ void TMMWaveOut::deviceMessage(platform::WaveMessage Message, platform::WaveHdr*
         platform::postToMainThread(m_token, [this, header, run] { BufferDone(header, run); });
         break;
     }
+}
+
+void TMMWaveOut::threadLoop() {
+    std::unique_lock lock(m_lock);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_terminate || m_returnedCount > 0; });
+        if (m_terminate)
+            return;
+        const Returned entry = m_returned[m_returnedFirst];
+        m_returnedFirst = (m_returnedFirst + 1) % m_returned.size();
+        --m_returnedCount;
+        lock.unlock();
+        BufferDone(entry.Header, entry.Run);
+        lock.lock();
+    }
+}
+
+void TMMWaveOut::flushReturned() {
+    std::lock_guard lock(m_lock);
+    m_returnedCount = 0;
 }
 
 void TMMWaveOut::BufferDone(PWaveHdr Header, uint64_t Run) {
@@ -460,248 +373,142 @@ int64_t TMMWaveOut::GetPosition() {
 }
 
 // ---------------------------------------------------------------------------
-// Opening and closing
+// The wave output's steps of the life cycle
 
 bool TMMWaveOut::waitFor(const std::function<bool()>& Done) {
     return platform::waitOnMainThread(Done, DeviceWaitMs());
 }
 
-void TMMWaveOut::startThread() {
-    try {
-        m_thread = std::make_unique<TMMWaveOutThread>(this);
-        m_thread->Resume();
-    } catch (const std::exception&) {
-        m_thread.reset();
-        Error(PrefixedText("WaveOut:", TextCreateThread));
-    }
-}
-
-bool TMMWaveOut::endThread() {
-    if (!m_thread)
-        return true;
-    m_thread->terminate();
-    if (!m_thread->WaitFor(DeviceWaitMs()))
-        return false;
-    m_thread.reset();
-    return true;
-}
-
-void TMMWaveOut::closeOnFailure(const std::function<void()>& Body) {
-    m_reported = false;
-    try {
-        Body();
-    } catch (...) {
-        if (!std::exchange(m_reported, false))
-            fire(OnError);
-        // The owner never saw a start, so the close reports no stop; what
-        // the device holds comes back first, and the chain part that did
-        // start is stopped all the same.
-        try {
-            {
-                std::lock_guard lock(m_lock);
-                m_stopping = true;
-                m_resetting = true;
-            }
-            if (m_device)
-                m_device->reset();
-            if (IsStarted() || IsPaused())
-                TMMCustomSoundComponent::Stop();
-            setState(stOpen);
-            CloseDevice();
-        } catch (...) {
-            // The first failure is the one that goes on.
-        }
-        if (!m_device)
-            setState(stClosed);
-        throw;
-    }
-}
-
-void TMMWaveOut::OpenDevice() {
-    assertMainThread();
+void TMMWaveOut::checkOpen() {
     if (m_deviceCount == 0)
         Error(LoadMMString(TextNoDevice));
     if (m_deviceId == BadDeviceId)
         Error(LoadMMString(TextInvalidDevice));
-    const PWaveFormat format = GetPWaveFormat();
-    if (!format)
+    if (!GetPWaveFormat())
         Error(PrefixedText("WaveOutOpen:", TextInvalidFormat));
-    if (IsOpen())
-        CloseDevice();
-    if (m_closing)
-        return;
-    closeOnFailure([&] {
-        {
-            std::lock_guard lock(m_lock);
-            m_resetting = false;
-            m_stopping = false;
-        }
-        if (!QueryFormat(m_deviceId, &format->Format))
-            Error(PrefixedText("WaveOutOpen:", TextCantPlay));
-        m_closePending = false;
-        TMMCustomSoundComponent::Open();
-        // A thread that an earlier close could not end in time is still
-        // ours to join; it never runs beside a new one.
-        if (m_thread && !endThread())
-            Error(PrefixedText("WaveOut:", TextCreateThread));
-        if (m_callBackMode == cmThread)
-            startThread();
-        m_deviceOpen.store(false);
-        const platform::MMRESULT result = platform::waveOutOpen(
-            &m_device, m_deviceId, format->Format,
-            [this](platform::WaveMessage Message, platform::WaveHdr* Header) {
-                deviceMessage(Message, Header);
-            },
-            0);
+}
+
+void TMMWaveOut::openSteps() {
+    const PWaveFormat format = GetPWaveFormat();
+    {
+        std::lock_guard lock(m_lock);
+        m_resetting = false;
+    }
+    if (!QueryFormat(m_deviceId, &format->Format))
+        Error(PrefixedText("WaveOutOpen:", TextCantPlay));
+    TMMCustomSoundComponent::Open();
+    openThread(m_callBackMode == cmThread, "WaveOut:");
+    m_deviceOpen.store(false);
+    const platform::MMRESULT result = platform::waveOutOpen(
+        &m_device, m_deviceId, format->Format,
+        [this](platform::WaveMessage Message, platform::WaveHdr* Header) {
+            deviceMessage(Message, Header);
+        },
+        0);
+    if (result != platform::MMSYSERR_NOERROR)
+        Error(outError("WaveOutOpen:", result));
+    if (!waitFor([this] { return m_deviceOpen.load(); }))
+        Error(PrefixedText("WaveOutOpen:", TextOpenDevice));
+}
+
+void TMMWaveOut::abandonRun() {
+    // What the device holds comes back first, and the chain part that did
+    // start is stopped all the same.
+    {
+        std::lock_guard lock(m_lock);
+        m_stopping = true;
+        m_resetting = true;
+    }
+    if (m_device)
+        m_device->reset();
+    if (IsStarted() || IsPaused())
+        TMMCustomSoundComponent::Stop();
+}
+
+void TMMWaveOut::closeSteps() {
+    bool timedOut = false;
+    if (m_device) {
+        const platform::MMRESULT result = m_device->close();
+        // A device that refuses still holds buffers: it stays, and so do
+        // they.
         if (result != platform::MMSYSERR_NOERROR)
-            Error(outError("WaveOutOpen:", result));
-        if (!waitFor([this] { return m_deviceOpen.load(); }))
-            Error(PrefixedText("WaveOutOpen:", TextOpenDevice));
-        setState(stOpen);
-        fire(OnOpen);
-    });
-}
-
-void TMMWaveOut::CloseDevice() {
-    if (!platform::isMainThread()) {
-        platform::postToMainThread(m_token, [this] { CloseDevice(); });
-        return;
+            Error(outError("WaveOutClose:", result));
+        timedOut = !waitFor([this] { return !m_deviceOpen.load(); });
     }
-    if (!IsOpen() || (m_closing && !m_closePending))
-        return;
-    m_closing = true;
-    try {
-        if (IsStarted() || IsPaused())
-            StopDevice();
-        {
-            std::lock_guard lock(m_lock);
-            if (m_stopPending) {
-                // The stop ends after the running handling and closes then.
-                m_closePending = true;
-                return;
-            }
-        }
-        m_closePending = false;
-        bool timedOut = false;
-        if (m_device) {
-            const platform::MMRESULT result = m_device->close();
-            // A device that refuses still holds buffers: it stays, and so do
-            // they.
-            if (result != platform::MMSYSERR_NOERROR)
-                Error(outError("WaveOutClose:", result));
-            timedOut = !waitFor([this] { return !m_deviceOpen.load(); });
-        }
-        TMMCustomSoundComponent::Close();
-        if (!endThread())
-            timedOut = true;
-        m_device.reset();
-        freeBuffers();
-        setState(stClosed);
-        m_closing = false;
-        if (timedOut)
-            Error(PrefixedText("WaveOutClose:", TextCloseDevice));
-    } catch (...) {
-        m_closing = false;
-        throw;
-    }
-    if (!Destroying())
-        fire(OnClose);
+    TMMCustomSoundComponent::Close();
+    if (!endThread(DeviceWaitMs()))
+        timedOut = true;
+    m_device.reset();
+    freeBuffers();
+    setState(stClosed);
+    if (timedOut)
+        Error(PrefixedText("WaveOutClose:", TextCloseDevice));
 }
 
-// ---------------------------------------------------------------------------
-// Starting, pausing and stopping
-
-void TMMWaveOut::StartDevice() {
-    assertMainThread();
-    if (!IsOpen())
-        OpenDevice();
-    if (!IsOpen() || IsStarted())
-        return;
-    closeOnFailure([this] {
-        {
-            std::lock_guard lock(m_lock);
-            m_positionOffset = 0;
-            m_loopBase = 0;
-            m_nesting = 0;
-            m_stopPending = false;
-            m_resetting = false;
-            m_stopping = false;
-            m_queued = 0;
-            m_inFlight = 0;
-            m_threadError.clear();
-            ++m_run;
-        }
-        m_currentIndex = 0;
-        m_loopsLeft.store(m_loopCount.load());
-        int32_t written = 0;
-        {
-            std::optional<platform::BusyCursor> busy;
-            if (m_showHourGlass && int64_t{GetBufferSize()} * m_numBuffers > HourGlassBytes)
-                busy.emplace();
-            // Nothing plays until every buffer is queued.
-            if (const platform::MMRESULT result = m_device->pause())
-                Error(outError("WaveOutPause:", result));
-            TMMCustomSoundComponent::Start();
-            written = fillBuffers();
-            m_buffersInUse.store(written);
-            setStateBits(stStarted);
-        }
-        if (written == 0) {
-            TMMCustomSoundComponent::Stop();
-            clearStateBits(stStarted);
-            Error(PrefixedText("WaveOutStart:", TextStartDevice));
-        }
-        if (!IsPaused()) {
-            if (const platform::MMRESULT result = m_device->restart())
-                Error(outError("WaveOutRestart:", result));
-        }
-        fire(OnStart);
-    });
+void TMMWaveOut::beginRun() {
+    m_positionOffset = 0;
+    m_loopBase = 0;
+    m_resetting = false;
+    m_queued = 0;
+    m_inFlight = 0;
 }
 
-void TMMWaveOut::PauseDevice() {
-    assertMainThread();
-    if (!IsOpen())
-        OpenDevice();
-    if (!IsOpen() || IsPaused())
-        return;
-    if (IsStarted()) {
+void TMMWaveOut::startSteps() {
+    m_currentIndex = 0;
+    m_loopsLeft.store(m_loopCount.load());
+    int32_t written = 0;
+    {
+        std::optional<platform::BusyCursor> busy;
+        if (m_showHourGlass && int64_t{GetBufferSize()} * m_numBuffers > HourGlassBytes)
+            busy.emplace();
+        // Nothing plays until every buffer is queued.
         if (const platform::MMRESULT result = m_device->pause())
             Error(outError("WaveOutPause:", result));
-        if (DrivenFromUpstream()) {
-            // The buffers come back now; the upstream component drives anew.
-            const int64_t position = deviceSamples();
-            {
-                std::lock_guard lock(m_lock);
-                m_positionOffset += position;
-                m_resetting = true;
-            }
-            m_device->reset();
-            std::lock_guard lock(m_lock);
-            m_resetting = false;
-            m_queued = 0;
-            m_inFlight = 0;
-            m_currentIndex = 0;
-        }
+        TMMCustomSoundComponent::Start();
+        written = fillBuffers();
+        m_buffersInUse.store(written);
+        setStateBits(stStarted);
     }
-    setStateBits(stPaused);
-    TMMCustomSoundComponent::Pause();
-    fire(OnPause);
+    if (written == 0) {
+        TMMCustomSoundComponent::Stop();
+        clearStateBits(stStarted);
+        Error(PrefixedText("WaveOutStart:", TextStartDevice));
+    }
+    if (!IsPaused()) {
+        if (const platform::MMRESULT result = m_device->restart())
+            Error(outError("WaveOutRestart:", result));
+    }
 }
 
-void TMMWaveOut::RestartDevice() {
-    assertMainThread();
-    if (!IsStarted() || !IsPaused())
+void TMMWaveOut::pauseSteps() {
+    if (!IsStarted())
         return;
+    if (const platform::MMRESULT result = m_device->pause())
+        Error(outError("WaveOutPause:", result));
+    if (DrivenFromUpstream()) {
+        // The buffers come back now; the upstream component drives anew.
+        const int64_t position = deviceSamples();
+        {
+            std::lock_guard lock(m_lock);
+            m_positionOffset += position;
+            m_resetting = true;
+        }
+        m_device->reset();
+        std::lock_guard lock(m_lock);
+        m_resetting = false;
+        m_queued = 0;
+        m_inFlight = 0;
+        m_currentIndex = 0;
+    }
+}
+
+void TMMWaveOut::restartSteps() {
     {
         std::lock_guard lock(m_lock);
         m_resetting = false;
     }
     if (const platform::MMRESULT result = m_device->restart())
         Error(outError("WaveOutRestart:", result));
-    clearStateBits(stPaused);
-    TMMCustomSoundComponent::Restart();
-    fire(OnRestart);
 }
 
 void TMMWaveOut::ResetDevice() {
@@ -722,8 +529,7 @@ void TMMWaveOut::ResetDevice() {
         }))
         Error(PrefixedText("WaveOutReset:", TextResetDevice));
     m_device->pause();
-    if (m_thread)
-        m_thread->flush();
+    flushReturned();
     if (const platform::MMRESULT result = m_device->reset())
         Error(outError("WaveOutReset:", result));
     // The device gives every buffer back before its reset returns; one that
@@ -754,13 +560,7 @@ void TMMWaveOut::ResetDevice() {
         StopDevice();
 }
 
-void TMMWaveOut::StopDevice() {
-    if (!IsStarted() && !IsPaused())
-        return;
-    if (!platform::isMainThread()) {
-        requestStopFromThread();
-        return;
-    }
+void TMMWaveOut::stopSteps() {
     {
         std::lock_guard lock(m_lock);
         m_stopping = true;
@@ -782,8 +582,7 @@ void TMMWaveOut::StopDevice() {
         return m_queued == 0;
     });
     TMMCustomSoundComponent::Stop();
-    if (m_thread)
-        m_thread->flush();
+    flushReturned();
     if (!returned)
         Error(PrefixedText("WaveOutReset:", TextResetDevice));
     for (int32_t i = 0; i < m_buffersInUse.load(); ++i)
@@ -798,10 +597,7 @@ void TMMWaveOut::StopDevice() {
         m_stopPending = false;
         m_resetting = false;
     }
-    if (!Destroying())
-        fire(OnStop);
-    if (m_closePending)
-        CloseDevice();
+    stopped();
 }
 
 } // namespace engine

@@ -78,29 +78,15 @@ public:
     bool ShowHourGlass() const { return m_showHourGlass; }
     void SetShowHourGlass(bool Value) { m_showHourGlass = Value; }
 
-    /// Closes the device first.
-    void SetPWaveFormat(PWaveFormat Format) override;
-    /// At least 32; engine text 60 while open.
-    void SetBufferSize(int32_t Size) override;
     /// A wave output takes no pushed buffers.
     void BufferReady(PWaveHdr) override {}
     /// Asks the Input for one working buffer with the looping fields;
     /// dwBufferLength becomes the bytes delivered.
     void BufferLoad(PWaveHdr lpWaveHdr, bool& MoreBuffers) override;
 
-    /// Fires OnError, then raises EMMWaveOutError with Text. Main thread.
-    [[noreturn]] void Error(const std::string& Text) override;
-    void OpenDevice() override;
-    void CloseDevice() override;
     /// Gives every buffer back, rewinds the chain part and fills and
     /// writes the buffers again as at the start.
     virtual void ResetDevice();
-    void StartDevice() override;
-    void PauseDevice() override;
-    void RestartDevice() override;
-    /// From another thread (a handler in the buffer handling) the stop is
-    /// only asked for: it ends in the main thread after that handling.
-    void StopDevice() override;
 
     /// Whether device Id plays Format (the device's query and the band bit).
     static bool QueryFormat(int32_t Id, const TWaveFormatEx* Format);
@@ -113,32 +99,62 @@ public:
     int32_t BuffersInUse() const { return m_buffersInUse.load(); }
 
 private:
-    class TMMWaveOutThread;
+    struct Returned {
+        PWaveHdr Header = nullptr;
+        uint64_t Run = 0;
+    };
 
-    /// The device's notices, in the device's thread.
-    void deviceMessage(platform::WaveMessage Message, platform::WaveHdr* Header);
-    /// A returned buffer, in the handling thread; Run tells a buffer of an
-    /// earlier start or reset, which is left alone.
-    void BufferDone(PWaveHdr Header, uint64_t Run);
-    uint32_t LoadBuffer(PWaveHdr Header);
-    /// Fires OnBufferFilled and writes the buffer unless a stop began.
-    void WriteBuffer(PWaveHdr Header);
+    // Opening and closing (the steps TMMSoundDevice calls, and theirs).
+    std::exception_ptr errorWith(const std::string& Text) const override;
+    /// No device, an invalid DeviceID or no format.
+    void checkOpen() override;
+    /// The format query, the chain part, the thread (cmThread) and the
+    /// device, whose open notice it waits for.
+    void openSteps() override;
+    /// Waits (real time, hand-overs run) until Done holds; false after the guard.
+    bool waitFor(const std::function<bool()>& Done);
+    /// The device's close and its notice, the chain part, the thread, the
+    /// buffers.
+    void closeSteps() override;
+    void freeBuffers();
+    /// A device that refused its close still holds the buffers.
+    bool staysOpenAfterFailure() const override { return m_device != nullptr; }
+
+    // Starting, pausing and stopping.
+    /// The position, the loop base and the queue counts start again.
+    void beginRun() override;
+    /// Fills and writes the buffers while the device is held, then lets it
+    /// play; a source with nothing fails the start.
+    void startSteps() override;
     /// Loads and writes every buffer while the source has data (start and
     /// reset); the number written.
     int32_t fillBuffers();
+    uint32_t LoadBuffer(PWaveHdr Header);
+    /// Fires OnBufferFilled and writes the buffer unless a stop began.
+    void WriteBuffer(PWaveHdr Header);
+    /// The device gives back what a failed start wrote.
+    void abandonRun() override;
+    /// Holds the device; driven from upstream it also gives the buffers back.
+    void pauseSteps() override;
+    void restartSteps() override;
+    /// The device gives every buffer back; the buffers are freed.
+    void stopSteps() override;
+
+    // Returned buffers.
+    /// The device's notices, in the device's thread.
+    void deviceMessage(platform::WaveMessage Message, platform::WaveHdr* Header);
+    /// cmThread: hands the returned buffers to BufferDone in order.
+    void threadLoop() override;
+    /// Drops the returned buffers that the thread has not taken yet.
+    void flushReturned();
+    /// A returned buffer, in the handling thread; Run tells a buffer of an
+    /// earlier start or reset, which is left alone.
+    void BufferDone(PWaveHdr Header, uint64_t Run);
     /// The device's position in samples; raises a not yet reported error.
     int64_t deviceSamples();
     /// Ends the handling of a buffer: the stop when it is due. Error stops
     /// the run now; EndOfData once what is queued has played.
     void endBufferDone(const std::string& Error, const std::string& EndOfData);
-    void startThread();
-    bool endThread();
-    /// Runs an opening or starting step; a failure reports OnError (once),
-    /// closes the device and goes on to the caller.
-    void closeOnFailure(const std::function<void()>& Body);
-    /// Waits (real time, hand-overs run) until Done holds; false after the guard.
-    bool waitFor(const std::function<bool()>& Done);
-    void freeBuffers();
 
     // Properties (main thread, fixed while open).
     int32_t m_numBuffers = 10;
@@ -154,7 +170,6 @@ private:
 
     std::atomic<bool> m_deviceOpen{false}; ///< between the device's Open and Close notices
     std::unique_ptr<platform::WaveDevice> m_device;
-    std::unique_ptr<TMMWaveOutThread> m_thread;
     std::array<PWaveHdr, MaxBuffers> m_buffers{};
     std::atomic<int32_t> m_buffersInUse{0};
     int32_t m_currentIndex =
@@ -162,17 +177,18 @@ private:
     std::atomic<bool> m_more{false};
     std::atomic<int32_t> m_loopsLeft{0};
 
-    // Main thread only.
-    bool m_closing = false;
-    bool m_closePending = false;
-    bool m_reported = false; ///< the failure on its way was reported by Error
-
     // Guarded by m_lock (with the shared state of TMMSoundDevice).
     int32_t m_queued = 0;         ///< written to the device and not yet back
     int32_t m_inFlight = 0;       ///< written and not yet handled (or dropped)
     bool m_resetting = false;     ///< returned buffers are dropped
     int64_t m_positionOffset = 0; ///< samples
     int64_t m_loopBase = 0;       ///< samples
+    /// cmThread: the returned buffers the thread has not taken yet, in the
+    /// device's order; a fixed ring, so the device's thread posts without
+    /// allocating.
+    std::array<Returned, MaxBuffers + 12> m_returned{};
+    size_t m_returnedFirst = 0;
+    size_t m_returnedCount = 0;
 };
 
 } // namespace engine

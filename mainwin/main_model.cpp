@@ -1054,24 +1054,15 @@ void TMainModel::LoadProject(const fs::path& Name) {
 bool TMainModel::AskSaveProject() {
     if (!ProjectModified)
         return true;
-    const TAnswer Answer = m_view.Ask(show::LLStr(111), true);
-    bool Result = false;
-    switch (Answer) {
-    case TAnswer::Yes:
-        Result = SaveProject(ProjectFileName);
-        break;
-    case TAnswer::No:
-        show::DeletePictureFiles(show::NewPictureIDs, m_savedSlideIDs);
-        show::NewPictureIDs.clear();
-        // Pictures imported over those of saved slides: the saved project
-        // shows the old ones again.
-        show::RestoreReplacedPictures();
-        Result = true;
-        break;
-    default:
-        Result = false;
-        break;
-    }
+    const bool Result = platform::AnswerSaveQuestion(
+        m_view.Ask(show::LLStr(111), true), [this] { return SaveProject(ProjectFileName); },
+        [this] {
+            show::DeletePictureFiles(show::NewPictureIDs, m_savedSlideIDs);
+            show::NewPictureIDs.clear();
+            // Pictures imported over those of saved slides: the saved
+            // project shows the old ones again.
+            show::RestoreReplacedPictures();
+        });
     // The device is let go after the question, unless it plays (playback
     // or SYNC output, which the question must not end).
     try {

@@ -7,6 +7,7 @@
 // Every call is made on the main thread.
 
 #include "control/controller_events.h"
+#include "platform/question.h"
 #include "show/settings.h"
 
 #include <cstdint>
@@ -36,8 +37,8 @@ struct TMainWindows {
     TShowFiles* Files = nullptr;
 };
 
-/// The buttons of a question, and the answer.
-enum class TAnswer { Yes, No, Cancel, Ok };
+/// The answer to a question.
+using platform::TAnswer;
 
 /// What a message box looks like.
 enum class TMessageKind { Information, Warning, Error };

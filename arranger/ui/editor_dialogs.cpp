@@ -3,6 +3,7 @@
 #include "show/av_picture.h"
 
 #include "platform/qt_after_return.h"
+#include "platform/qt_question.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -22,33 +23,6 @@ namespace {
 TEditorDialogs*& installed() {
     static TEditorDialogs* service = nullptr;
     return service;
-}
-
-TAnswer answerOf(int Button, TButtons Buttons) {
-    switch (Button) {
-    case QMessageBox::Yes:
-        return TAnswer::Yes;
-    case QMessageBox::No:
-        return TAnswer::No;
-    case QMessageBox::Ok:
-        return TAnswer::Ok;
-    case QMessageBox::Cancel:
-        return TAnswer::Cancel;
-    default:
-        return Buttons == TButtons::YesNo ? TAnswer::No : TAnswer::Cancel;
-    }
-}
-
-QMessageBox::StandardButtons buttonsOf(TButtons Buttons) {
-    switch (Buttons) {
-    case TButtons::YesNo:
-        return QMessageBox::Yes | QMessageBox::No;
-    case TButtons::YesNoCancel:
-        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case TButtons::OkCancel:
-        return QMessageBox::Ok | QMessageBox::Cancel;
-    }
-    return QMessageBox::Ok;
 }
 
 /// The picture under the dialog's cursor as a slide would show it, read by
@@ -114,12 +88,12 @@ void TEditorDialogs::ShowModal(QDialog& Dialog, std::function<void(bool Accepted
 void TEditorDialogs::Ask(QWidget* Parent, const std::string& Text, TButtons Buttons,
                          std::function<void(TAnswer)> Done) {
     auto* box = new QMessageBox(QMessageBox::Question, QApplication::applicationDisplayName(),
-                                QString::fromStdString(Text), buttonsOf(Buttons), Parent);
+                                QString::fromStdString(Text), platform::questionButtons(Buttons), Parent);
     box->setObjectName(QStringLiteral("Question"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     QObject::connect(box, &QMessageBox::finished, box, [box, Parent, Buttons, Done = std::move(Done)](int) {
-        const TAnswer answer = answerOf(box->standardButton(box->clickedButton()), Buttons);
+        const TAnswer answer = platform::questionAnswer(box->standardButton(box->clickedButton()), Buttons);
         platform::runAfterDialogReturns(Parent, [Done, answer] {
             if (Done)
                 Done(answer);

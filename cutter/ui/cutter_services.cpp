@@ -2,6 +2,8 @@
 
 #include "cutter/cutter_form_model.h"
 
+#include "platform/qt_question.h"
+
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -40,18 +42,10 @@ TCutterDialogs makeDefaults() {
                    : std::nullopt;
     };
     d.YesNoCancel = [](QWidget* parent, const std::string& text) {
-        switch (QMessageBox::question(parent, "Cutter", QString::fromStdString(text),
-                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-        case QMessageBox::Yes:
-            return TAnswer::Yes;
-        case QMessageBox::No:
-            return TAnswer::No;
-        default:
-            return TAnswer::Cancel;
-        }
+        return platform::askQuestion(parent, "Cutter", text, platform::TButtons::YesNoCancel);
     };
     d.YesNo = [](QWidget* parent, const std::string& text) {
-        return QMessageBox::question(parent, "Cutter", QString::fromStdString(text)) == QMessageBox::Yes;
+        return platform::askQuestion(parent, "Cutter", text, platform::TButtons::YesNo) == TAnswer::Yes;
     };
     d.Error = [](QWidget* parent, const std::string& text) {
         QMessageBox::critical(parent, "Cutter", QString::fromStdString(text));

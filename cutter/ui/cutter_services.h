@@ -4,6 +4,8 @@
 // popup menus. The defaults show the platform's dialogs and menus.
 // Main thread.
 
+#include "platform/question.h"
+
 #include <QPoint>
 #include <QString>
 
@@ -16,7 +18,7 @@ class QWidget;
 
 namespace cutter {
 
-enum class TAnswer;
+using platform::TAnswer;
 
 struct TCutterDialogs {
     /// An existing file to open; Filter as "Wave-Files(*.wav)|*.wav".

@@ -29,6 +29,7 @@
 #include "mainwin/ui/tool_bar.h"
 #include "mainwin/ui/toolbar_tools.h"
 #include "mainwin/ui/window_layouts.h"
+#include "platform/qt_question.h"
 #include "platform/wave_device.h"
 #include "show/language_texts.h"
 #include "show/settings.h"
@@ -73,17 +74,9 @@ QString qtFilter(const std::string& Filter) {
 }
 
 TAnswer platformAsk(QWidget* Parent, const std::string& Text, bool WithCancel) {
-    const auto Buttons = WithCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
-                                    : QMessageBox::Yes | QMessageBox::No;
-    switch (QMessageBox::question(Parent, QGuiApplication::applicationDisplayName(),
-                                  QString::fromStdString(Text), Buttons)) {
-    case QMessageBox::Yes:
-        return TAnswer::Yes;
-    case QMessageBox::No:
-        return TAnswer::No;
-    default:
-        return TAnswer::Cancel;
-    }
+    return platform::askQuestion(Parent, QGuiApplication::applicationDisplayName(), Text,
+                                 WithCancel ? platform::TButtons::YesNoCancel
+                                            : platform::TButtons::YesNo);
 }
 
 std::optional<fs::path> platformFileName(QWidget* Parent, const TFileDialog& Dialog, bool Save) {
