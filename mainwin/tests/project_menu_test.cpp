@@ -192,6 +192,43 @@ TEST_F(ProjectMenuTest, OpenEditSaveAsAndReopenGiveTheSameShowAndSettings) {
     EXPECT_TRUE(Messages.empty()) << Messages.front();
 }
 
+// A project saved, opened and saved under a new name shows the lane titles
+// it was saved with ("Slides 1" came back as "Slides 0"), and New starts
+// with every lane's own title and sounding (the lanes kept the last
+// project's titles and mutes while their headers showed the defaults).
+TEST_F(ProjectMenuTest, LaneTitlesComeBackAsSavedAndNewStartsWithTheLanesOwn) {
+    create();
+    arranger::TArrangerModel& A = arranger();
+    const arranger::TArrangerParts& Parts = A.Parts();
+    const std::string Slides1 = show::LLStr(267) + " 1";
+    ASSERT_EQ(Parts.SlideHeaders[0]->Title(), Slides1);
+    Parts.SlideHeaders[2]->Rename("Intro");
+    Parts.AudioHeaders[1]->SetMuted(true);
+    Parts.AudioHeaders[1]->OnChange(*Parts.AudioHeaders[1]);
+    ASSERT_TRUE(A.AudioLane(1).Muted());
+    saveAs(Home / "a.kl5");
+    saveAs(Home / "b.kl5");
+    trigger("FileNewItem");
+    open(Home / "b.kl5");
+    for (int32_t n : {0, 2, 15}) {
+        const std::string Title = n == 2 ? "Intro" : show::LLStr(267) + " " + std::to_string(n + 1);
+        EXPECT_EQ(Parts.SlideHeaders[size_t(n)]->Title(), Title) << n;
+        EXPECT_EQ(A.SlideLane(n).Title(), Title) << n;
+    }
+    EXPECT_TRUE(A.AudioLane(1).Muted());
+
+    trigger("FileNewItem");
+    EXPECT_EQ(A.SlideLane(2).Title(), show::LLStr(267) + " 3");
+    EXPECT_EQ(Parts.SlideHeaders[2]->Title(), A.SlideLane(2).Title());
+    EXPECT_FALSE(A.AudioLane(1).Muted()) << "the header shows it sounding";
+    EXPECT_FALSE(Parts.AudioHeaders[1]->Muted());
+    saveAs(Home / "new.kl5");
+    trigger("FileNewItem");
+    open(Home / "new.kl5");
+    EXPECT_EQ(A.SlideLane(2).Title(), show::LLStr(267) + " 3");
+    EXPECT_TRUE(Messages.empty()) << Messages.front();
+}
+
 /// A command that leaves the project, and whether it asks for a file first.
 struct Leaving {
     const char* Item;
