@@ -500,6 +500,11 @@ void TArrangerModel::statusChanged(int32_t Panel) {
         m_view->StatusTextChanged(Panel);
 }
 
+void TArrangerModel::ShowMarkersAgain() {
+    if (m_view)
+        m_view->RepaintMarks();
+}
+
 void TArrangerModel::markersChanged() {
     if (Loading)
         return;

@@ -32,6 +32,7 @@ void TArrangerLink::ClearShow() {
     // wrote the last project's lane titles, and its mutes kept sounding.
     m_model.ResetLaneSettings();
     m_model.Loading = WasLoading;
+    m_model.ShowMarkersAgain();
 }
 
 void TArrangerLink::ApplyOptions(const show::TSettings& S) {

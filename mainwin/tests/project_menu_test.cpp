@@ -12,13 +12,16 @@
 
 #include "mainwin/ui/main_form.h"
 #include "mainwin/ui/project_menu.h"
+#include "mainwin/ui/window_layouts.h"
 
 #include "mainwin/tests/main_form_fixture.h"
 
 #include "arranger/arranger_model.h"
 #include "arranger/arranger_show_document.h"
 #include "arranger/controller_show.h"
+#include "arranger/ui/arranger_editors.h"
 #include "arranger/ui/arranger_form.h"
+#include "arranger/ui/find_marker_form.h"
 #include "arranger/ui/standard_project_form.h"
 #include "control/hardware.h"
 #include "control/mem_form.h"
@@ -39,6 +42,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -227,6 +231,35 @@ TEST_F(ProjectMenuTest, LaneTitlesComeBackAsSavedAndNewStartsWithTheLanesOwn) {
     open(Home / "new.kl5");
     EXPECT_EQ(A.SlideLane(2).Title(), show::LLStr(267) + " 3");
     EXPECT_TRUE(Messages.empty()) << Messages.front();
+}
+
+// The marker list that opened with a project's layout stayed empty until it
+// was closed and opened again: an open list lists the markers of the
+// project shown, after Open and after New.
+TEST_F(ProjectMenuTest, TheOpenMarkerListListsTheMarkersOfTheProjectShown) {
+    create();
+    // Every project opens with the list open.
+    Form->WindowLayouts().ShowMarkerList();
+    Form->WindowLayouts().SaveLayoutClick();
+    for (int32_t Offset : {3000, 7000}) {
+        engine::TMMMarker Marker;
+        Marker.ID = arranger().ShowMarkers.NewID();
+        Marker.Offset = Offset;
+        arranger().ShowMarkers.AddMarker(Marker);
+        saveAs(Home / (std::to_string(arranger().ShowMarkers.Count()) + ".kl5"));
+    }
+    const auto rows = [this] {
+        const arranger::TFindMarkerForm* Open = Form->ArrangerForm()->Editing().Editors().MarkerList();
+        return Open && Open->isVisible() ? Open->List().count() : -1;
+    };
+    trigger("FileNewItem");
+    EXPECT_EQ(rows(), 0);
+    open(Home / "1.kl5");
+    EXPECT_EQ(rows(), 1);
+    open(Home / "2.kl5");
+    EXPECT_EQ(rows(), 2);
+    trigger("FileNewItem");
+    EXPECT_EQ(rows(), 0);
 }
 
 /// A command that leaves the project, and whether it asks for a file first.
