@@ -94,6 +94,13 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--sound-devices")
         return printSoundDevices();
 
+    // Caught from the first moment: a signal that comes while Qt and the
+    // windows start waits in the pipe until the loop can close the window.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
+        std::signal(SIGTERM, onSignal);
+        std::signal(SIGINT, onSignal);
+    }
+
     if (!displayReachable(argc, argv)) {
         std::fprintf(stderr, "kaleon: there is no display to show its windows on (DISPLAY is not set; "
                              "QT_QPA_PLATFORM=offscreen runs it without one)\n");
@@ -125,7 +132,7 @@ int main(int argc, char** argv) {
     mainwin::TMainForm& Form = *Window;
     Guard.OnActivate = [&Form] { Form.BringToFront(); };
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
+    if (g_signalPipe[0] >= 0) {
         auto* Notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &App);
         QObject::connect(Notifier, &QSocketNotifier::activated, &Form, [&Form] {
             char Byte = 0;
@@ -139,8 +146,6 @@ int main(int argc, char** argv) {
                 QApplication::exit(1);
             }
         });
-        std::signal(SIGTERM, onSignal);
-        std::signal(SIGINT, onSignal);
     }
 
     if (!mainwin::StartProgram(Form, Arguments) || g_endDuringStart)

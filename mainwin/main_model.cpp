@@ -293,7 +293,11 @@ void TMainModel::showError(const std::string& Text) {
 control::TCueSignalSources TMainModel::cueSources() const {
     control::TCueSignalSources Sources;
     Sources.Markers = m_arranger ? &m_arranger->ShowMarkers() : nullptr;
-    Sources.Events = m_controllerEvents.get();
+    // The cue words go through the list event by event, and so does the
+    // serial feed: handed to the words while the feed sends from it, their
+    // start would take the events due at the start position from the feed,
+    // and the controllers would never get them.
+    Sources.Events = m_cueMode.load() == 1 ? m_controllerEvents.get() : nullptr;
     Sources.CueHeaderWord = CueHeaderWord;
     Sources.LocalClock = m_localClock;
     Sources.SampleRate = show::Settings.clampedSampleFreq();

@@ -81,26 +81,42 @@ TEST(KaleonOnADesktop, TheVirtualScreenShowsTheSlideAtTheLocatorAndTheCardPlaysT
     TKaleonSession Kaleon(KALEON_PROGRAM_FILE, X.display(), Home / "kaleon", {Project.File.string()});
     ASSERT_TRUE(Kaleon.Started());
     // A first start: layout V, with the virtual screen among its windows.
-    const auto Main = Kaleon.WaitForMainWindow(WaitCapMs);
-    ASSERT_TRUE(Main) << Kaleon.LogText();
-    const auto Screen = Kaleon.WaitForWindow("KALEON Virtual screen", WaitCapMs);
-    ASSERT_TRUE(Screen) << Kaleon.LogText();
+    ASSERT_TRUE(Kaleon.WaitForMainWindow(WaitCapMs)) << Kaleon.LogText();
+    ASSERT_TRUE(Kaleon.WaitForWindow("KALEON Virtual screen", WaitCapMs)) << Kaleon.LogText();
 
     // The screen's timer draws the locator's slides within a tick or two.
     // The main window takes the focus each time: a slide window that the
     // layout shows later may take it, and an active slide window shows its
-    // own selection instead.
+    // own selection instead. Both windows are looked up afresh each round:
+    // placing a layout may give a window a new native window on a slow
+    // machine after it was first found.
     std::optional<WindowPixels> Shown;
+    std::string Step;
     const auto Guard = std::chrono::steady_clock::now() + WaitCap;
-    while (!focusWindow(X.display(), *Main) || !(Shown = grabWindow(X.display(), *Screen)) ||
-           !showsPicture(*Shown, Mixed)) {
+    for (;;) {
+        const auto Main = Kaleon.WaitForMainWindow(0);
+        const auto Screen = Kaleon.WaitForWindow("KALEON Virtual screen", 0);
+        Shown.reset();
+        if (!Main || !Screen)
+            Step = "a window is not shown";
+        else if (!focusWindow(X.display(), *Main))
+            Step = "the main window took no focus";
+        else if (!(Shown = grabWindow(X.display(), *Screen)))
+            Step = "the screen's grab failed";
+        else if (showsPicture(*Shown, Mixed))
+            break;
+        else
+            Step = "the screen shows other pixels";
         ASSERT_LT(std::chrono::steady_clock::now(), Guard)
-            << "the virtual screen does not show the slide's picture:" << quarterColours(Shown, Mixed) << "\n"
+            << "the virtual screen does not show the slide's picture (" << Step << "):"
+            << quarterColours(Shown, Mixed) << "\n"
             << Kaleon.LogText();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 
     // Space in the main window plays from the locator; the stop cue ends it.
+    const auto Main = Kaleon.WaitForMainWindow(WaitCapMs);
+    ASSERT_TRUE(Main);
     ASSERT_TRUE(pressKeys(X.display(), *Main, {"space"}));
     const size_t Bytes = size_t(Project.StopMs) * 44100 / 1000 * 4;
     const auto PlayGuard = std::chrono::steady_clock::now() + WaitCap;
@@ -111,6 +127,8 @@ TEST(KaleonOnADesktop, TheVirtualScreenShowsTheSlideAtTheLocatorAndTheCardPlaysT
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     // While it played the screen followed the show: the slide still stands.
+    const auto Screen = Kaleon.WaitForWindow("KALEON Virtual screen", WaitCapMs);
+    ASSERT_TRUE(Screen);
     ASSERT_TRUE((Shown = grabWindow(X.display(), *Screen)));
     EXPECT_TRUE(showsPicture(*Shown, Mixed));
 

@@ -144,7 +144,14 @@ TEST_F(KaleonProgram, WithoutASoundCardItEndsWithStatusOne) {
                                             {"KALEON_AUDIO_DEVICE", ""},
                                             {"QT_QPA_PLATFORM", "offscreen"}},
                      Log);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The single-instance guard's lock shows the program is up (the
+    // message comes right after it).
+    const fs::path Run = Home / "nocard" / "run";
+    const auto Guard = std::chrono::steady_clock::now() + platform::testsupport::WaitCap;
+    while (!fs::exists(Run) || fs::is_empty(Run)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), Guard) << readAll(Log);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     Program.signal(SIGTERM);
     EXPECT_EQ(Program.wait(platform::testsupport::WaitCapMs), std::optional<int>(1)) << readAll(Log);
     EXPECT_EQ(readAll(Home / "nocard" / "config" / "registry" / "HKEY_CURRENT_USER.reg").find("LastFile"),

@@ -387,6 +387,66 @@ TEST_F(ControllerFollows, AJumpOfTheControllersClockRelocatesTheFeed) {
     EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
 }
 
+// Playing from the locator, the controllers take the state there and then
+// every event from the locator on, those of the locator's own 50 ms too: a
+// tray or lamp that changes right where playback starts. A relay cue shortly
+// after the start tells when they have all come over the line.
+struct StartCue {
+    int32_t Projector, Slot, Start;
+};
+struct StartCase {
+    const char* Name;
+    std::vector<StartCue> Cues;
+    int32_t Locator;
+};
+
+class ControllerStarts : public ControllerFollows,
+                         public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(ControllerStarts, TheControllerTakesWhatFallsDueAtTheLocator) {
+    const StartCase& C = GetParam();
+    ASSERT_TRUE(create());
+    show::Settings.CueSignalMode = 0;
+    Model->ApplyOptions();
+    for (const StartCue& Cue : C.Cues)
+        addCue(Cue.Projector, Cue.Slot, Cue.Start, 30000, 0);
+    const int32_t Done = C.Locator + 500;
+    addRelays(Done, 0x0001, true);
+    arranger().BuildAllLists();
+    std::array<const show::TCueList*, 16> Lists{};
+    for (int32_t P = 0; P < 16; ++P)
+        Lists[size_t(P)] = &arranger().ProjectorCueLists()[size_t(P)];
+    const control::TKlx3List Events(Lists, arranger().AuxList(), &arranger().ShowMarkers);
+    const control::testing::ControllerModel Want =
+        control::testing::replayEvents(Events, Done / 50 + 1);
+    for (const StartCue& Cue : C.Cues)
+        ASSERT_EQ(Want.Positions[size_t(Cue.Projector)], Cue.Slot) << "projector " << Cue.Projector;
+
+    Model->BtnSyncClick();
+    ASSERT_TRUE(Model->Hardware()->Online());
+    arranger().LocateTo(C.Locator);
+    Model->BtnStartClick();
+    ASSERT_TRUE(Model->Playing());
+    ASSERT_TRUE(pumpUntil([&] { return countCommands(Sim, "M0001") == 1; }))
+        << "the relay cue never came";
+    const control::testing::SimulatedControllerState S = Sim.state();
+    Model->BtnStopClick();
+    for (size_t P = 0; P < 16; ++P)
+        EXPECT_EQ(S.positions[P], Want.Positions[P]) << "projector " << P;
+    EXPECT_EQ(S.lampMask, Want.Lamps);
+    EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shows, ControllerStarts,
+    ::testing::Values(StartCase{"OneProjectorFromZero", {{0, 1, 0}}, 0},
+                      StartCase{"ThreeProjectorsFromZero", {{0, 1, 0}, {1, 2, 0}, {2, 3, 0}}, 0},
+                      // The tray stands on slot 0 already: the lamp is the first event.
+                      StartCase{"SlotZeroFromZero", {{0, 0, 0}}, 0},
+                      StartCase{"FromTheStartOfALaterCue", {{0, 1, 0}, {1, 2, 2000}}, 2000},
+                      StartCase{"FromInsideACue", {{0, 1, 0}, {1, 2, 0}}, 1000}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
 // A project whose wave has moved: the sample is missing until the wave
 // folders name its new place; then only that sample is read again.
 TEST_F(LiveWindow, ChangedWaveFoldersBringBackTheSamplesNotFound) {

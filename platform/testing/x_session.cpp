@@ -92,8 +92,18 @@ XServer::XServer(const std::filesystem::path& Log, const std::string& Screen) {
     while (m_server->started() && ::read(Pipe[0], &C, 1) == 1 && C != '\n')
         Number += C;
     ::close(Pipe[0]);
-    if (!Number.empty())
-        m_display = ":" + Number;
+    if (Number.empty())
+        return;
+    // The server names its display once it listens; a client is let in a
+    // moment later on a busy machine. The display is handed out only when
+    // a client got in, so a program started on it does not fail to connect.
+    const auto Guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (runProgram({"xwininfo", "-display", ":" + Number, "-root"}).exitCode != 0) {
+        if (std::chrono::steady_clock::now() > Guard || m_server->wait(0))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    m_display = ":" + Number;
 }
 
 XServer::~XServer() {
@@ -151,13 +161,21 @@ uint32_t WindowPixels::at(int32_t X, int32_t Y) const {
 }
 
 std::optional<WindowPixels> grabWindow(const std::string& Display, const XWindow& Window) {
+    // The size xwininfo gave when the window was found may be stale: a
+    // layout placed after the first showing resizes it, and ffmpeg grabs
+    // what the window measures now.
+    const ProgramResult Info = runProgram({"xwininfo", "-display", Display, "-id", std::to_string(Window.id)});
+    WindowPixels P;
+    const size_t Width = Info.out.find("Width:");
+    const size_t Height = Info.out.find("Height:");
+    if (Info.exitCode != 0 || Width == std::string::npos || Height == std::string::npos ||
+        std::sscanf(Info.out.c_str() + Width, "Width: %d", &P.width) != 1 ||
+        std::sscanf(Info.out.c_str() + Height, "Height: %d", &P.height) != 1)
+        return std::nullopt;
     const ProgramResult Grab =
         runProgram({"ffmpeg", "-v", "error", "-f", "x11grab", "-draw_mouse", "0", "-window_id",
                     std::to_string(Window.id), "-i", Display, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
                     "rgb24", "-"});
-    WindowPixels P;
-    P.width = Window.width;
-    P.height = Window.height;
     if (Grab.exitCode != 0 || Grab.out.size() != size_t(P.width) * size_t(P.height) * 3)
         return std::nullopt;
     P.rgb.assign(Grab.out.begin(), Grab.out.end());

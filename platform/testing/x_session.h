@@ -77,6 +77,8 @@ struct WindowPixels {
     /// The pixel at (X, Y) as 0xRRGGBB.
     uint32_t at(int32_t X, int32_t Y) const;
 };
+/// The window's pixels at its present size; nullopt when it is gone or
+/// the grab failed.
 std::optional<WindowPixels> grabWindow(const std::string& Display, const XWindow& Window);
 
 /// Gives the window the input focus (without a window manager, the X call
