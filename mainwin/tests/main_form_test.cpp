@@ -24,12 +24,9 @@
 #include "platform/testing/test_home.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLabel>
-#include <QMessageBox>
 #include <QTest>
 #include <QToolTip>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -141,27 +138,6 @@ TEST_F(MainFormTest, HintsAreShownOnlyWhenTheSettingAsksForThem) {
     Form->Model().ApplyOptions();
     EXPECT_TRUE(hintShown(Form->BtnStart()));
     QToolTip::hideText();
-}
-
-// The controller window, the marker list and the virtual screen stay on top
-// of the program's windows: a question or a file dialog opened below them
-// had its buttons covered. Every dialog stays on top as well, so the one
-// shown last is uppermost; tool windows keep their own flags.
-TEST_F(MainFormTest, DialogsShowAboveTheToolWindowsKeptOnTop) {
-    const auto onTop = [](QWidget& Window) {
-        return Window.windowHandle() && Window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
-    };
-    QMessageBox Question(QMessageBox::Question, "KALEON", "Save the changes?",
-                         QMessageBox::Yes | QMessageBox::No, Form.get());
-    QFileDialog Files(Form.get());
-    Files.setOption(QFileDialog::DontUseNativeDialog);
-    QWidget Tray(Form.get(), Qt::Tool);
-    for (QWidget* Window : std::initializer_list<QWidget*>{&Question, &Files, &Tray})
-        Window->show();
-    EXPECT_TRUE(onTop(Question));
-    EXPECT_TRUE(onTop(Files));
-    EXPECT_FALSE(onTop(Tray)) << "a tool window that is not kept on top stays below";
-    EXPECT_FALSE(onTop(*Form));
 }
 
 TEST_F(MainFormTest, TheOverLampGoesOutWhenClicked) {

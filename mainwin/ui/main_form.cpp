@@ -52,7 +52,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <stdexcept>
 
@@ -859,8 +858,6 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
     // setting.
     if (Event->type() == QEvent::ToolTip && !show::Settings.Hints)
         return true;
-    if (Event->type() == QEvent::Show)
-        keepAboveToolWindows(Watched);
     // The play keys of the main window, the arranger and the controller's
     // window (which the arranger and the controller window pass on
     // themselves too); not while a dialog is up.
@@ -873,20 +870,6 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
     if (Widget->window() != this)
         return QWidget::eventFilter(Watched, Event);
     return PlayKey(Key->key()) || QWidget::eventFilter(Watched, Event);
-}
-
-void TMainForm::keepAboveToolWindows(QObject* Shown) {
-    // The controller window, the marker list and the virtual screen stay on
-    // top of the program's windows; a question or dialog below them would
-    // hide its buttons. Every dialog stays on top too: the one shown last
-    // is uppermost. The native window takes it before it is mapped (its
-    // widget sends the show event first), and the widget keeps its flags.
-    auto* Dialog = qobject_cast<QDialog*>(Shown);
-    if (!Dialog || Dialog->windowType() != Qt::Dialog || !Dialog->windowHandle())
-        return;
-    QWindow* const Native = Dialog->windowHandle();
-    if (!Native->flags().testFlag(Qt::WindowStaysOnTopHint))
-        Native->setFlags(Native->flags() | Qt::WindowStaysOnTopHint);
 }
 
 void TMainForm::Guarded(const std::function<void()>& Command) {

@@ -189,8 +189,6 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    /// A dialog that shows stays on top like the tool windows kept on top.
-    void keepAboveToolWindows(QObject* Shown);
     void buildMenus();
     void buildToolBar();
     QWidget* buildSpeedPanel();
