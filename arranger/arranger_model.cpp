@@ -33,6 +33,9 @@ TArrangerModel::TArrangerModel(const TArrangerParts& Parts, TArrangerMainWindow&
 
     forEachStrip([this](TBasePanelModel& strip) { strip.SetMarkerList(&ShowMarkers); });
     setUpLanes();
+    // The strips start at their own defaults: one range from the start, so
+    // a project whose range is the slider's own shows it on the ruler too.
+    SetVisibleRange(hor.SliderMin(), hor.SliderMax());
     setUpHeaders();
     m_lanesExist = true;
     wireStrips();
@@ -102,19 +105,44 @@ void TArrangerModel::setUpLanes() {
     for (int32_t n = 0; n < AudioLaneCount; ++n) {
         TAudioPanelModel& lane = AudioLane(n);
         common(lane, n, lkAudio);
-        lane.SetTitle(show::LLStr(266) + " " + char('A' + n));
         lane.SetDrawSolid(false);
         lane.TBasePanelModel::SetColor(1, 65280); // the locator in green
     }
+    for (int32_t n = 0; n < SlideLaneCount; ++n)
+        common(SlideLane(n), FirstSlideLane + n, lkSlide);
+    for (int32_t n = 0; n < AuxLaneCount; ++n)
+        common(AuxLane(n), FirstAuxLane + n, lkAux);
+    for (int32_t i = 0; i < LaneCount; ++i)
+        Lane(i).SetTitle(defaultTitle(i));
+}
+
+std::string TArrangerModel::defaultTitle(int32_t Index) {
+    if (Index < FirstSlideLane)
+        return show::LLStr(266) + " " + char('A' + Index);
+    // Counted from 1 as the headers count (projector 1 is lane 0): the
+    // project file keeps the lane's title, which reads back into both.
+    if (Index < FirstAuxLane)
+        return show::LLStr(267) + " " + std::to_string(Index - FirstSlideLane + 1);
+    return show::LLStr(306) + " " + std::to_string(Index - FirstAuxLane + 1);
+}
+
+void TArrangerModel::ResetLaneSettings() {
+    for (int32_t i = 0; i < LaneCount; ++i)
+        Lane(i).SetTitle(defaultTitle(i));
+    for (int32_t n = 0; n < AudioLaneCount; ++n) {
+        TAudioPanelModel& lane = AudioLane(n);
+        lane.SetMuted(false);
+        lane.SetVolume(LaneVolumeUnity);
+        lane.SetPanning(0);
+        m_parts.AudioHeaders[std::size_t(n)]->Reset();
+    }
     for (int32_t n = 0; n < SlideLaneCount; ++n) {
-        TDiaPanelModel& lane = SlideLane(n);
-        common(lane, FirstSlideLane + n, lkSlide);
-        lane.SetTitle(show::LLStr(267) + " " + std::to_string(n));
+        SlideLane(n).SetInActive(false);
+        m_parts.SlideHeaders[std::size_t(n)]->Reset();
     }
     for (int32_t n = 0; n < AuxLaneCount; ++n) {
-        TAuxPanelModel& lane = AuxLane(n);
-        common(lane, FirstAuxLane + n, lkAux);
-        lane.SetTitle(show::LLStr(306) + " " + std::to_string(n));
+        AuxLane(n).SetInActive(false);
+        m_parts.AuxHeaders[std::size_t(n)]->Reset();
     }
 }
 
@@ -470,6 +498,11 @@ void TArrangerModel::SetStatusText(int32_t Panel, std::string Text) {
 void TArrangerModel::statusChanged(int32_t Panel) {
     if (m_view)
         m_view->StatusTextChanged(Panel);
+}
+
+void TArrangerModel::ShowMarkersAgain() {
+    if (m_view)
+        m_view->RepaintMarks();
 }
 
 void TArrangerModel::markersChanged() {

@@ -123,6 +123,15 @@ public:
     /// Set while a project is read: marker changes do not mark it modified.
     bool Loading = false;
 
+    /// The marks of every strip and lane and an open marker list show the
+    /// marker list as it is now: after a project read or a new project,
+    /// which change it without a word while Loading.
+    void ShowMarkersAgain();
+    /// Every lane and header back to a new arranger's settings, as a new
+    /// project starts: the default titles, audio lanes sounding at unity
+    /// and centred, slide and aux lanes active. The elements stay.
+    void ResetLaneSettings();
+
     // --- Locator and visible range ------------------------------------------
 
     /// The time ruler's locator.
@@ -285,6 +294,8 @@ public:
 
 private:
     void setUpLanes();
+    /// Lane Index's title in a new arranger (its header's default title).
+    static std::string defaultTitle(int32_t Index);
     void setUpHeaders();
     void wireStrips();
     void wireLanes();

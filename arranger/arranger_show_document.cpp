@@ -36,6 +36,9 @@ void TArrangerShowDocument::EndFileRead() {
     setHeadersLoading(false);
     m_model.Loading = m_wasLoading;
     m_model.EndListUpdate();
+    // The read changed the markers quietly; a marker list opened with the
+    // project's layout lists them now.
+    m_model.ShowMarkersAgain();
 }
 
 void TArrangerShowDocument::SetProjectModified(bool Modified) {

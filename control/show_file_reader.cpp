@@ -580,7 +580,13 @@ private:
         if (!whole())
             return;
         const bool inActive = GetByte(Line, 6) != 0;
-        const std::string title = laneTitle(Line);
+        std::string title = laneTitle(Line);
+        // Earlier saves (ours and the program whose files these are) kept
+        // the lane's default title counted from 0 while its header showed
+        // it counted from 1: such a title is the header's default.
+        const std::string text = show::LLStr(267);
+        if (title == text + " " + std::to_string(n))
+            title = text + " " + std::to_string(n + 1);
         arranger::TDiaPanelModel& lane = m_doc.SlideLane(n);
         lane.SetInActive(inActive);
         lane.SetTitle(title);

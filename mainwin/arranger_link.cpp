@@ -28,14 +28,11 @@ void TArrangerLink::ClearShow() {
             m_model.Lane(i).Clear();
     }
     m_model.ShowMarkers.Clear();
-    const arranger::TArrangerParts& Parts = m_model.Parts();
-    for (arranger::TAudioStatusModel* Header : Parts.AudioHeaders)
-        Header->Reset();
-    for (arranger::TLaneStatusModel* Header : Parts.SlideHeaders)
-        Header->Reset();
-    for (arranger::TLaneStatusModel* Header : Parts.AuxHeaders)
-        Header->Reset();
+    // The lanes too, not only their headers: a project saved after New
+    // wrote the last project's lane titles, and its mutes kept sounding.
+    m_model.ResetLaneSettings();
     m_model.Loading = WasLoading;
+    m_model.ShowMarkersAgain();
 }
 
 void TArrangerLink::ApplyOptions(const show::TSettings& S) {

@@ -104,6 +104,12 @@ TLayoutPlan ComputeLayout(TLayout Layout, const TLayoutInput& in) {
             plan.Controller = wideOrNarrowController(TRect{743, 46, 743 + (w - 749), 46 + 64});
         break;
     }
+    // The layouts' controller places (22 and 46 from the top) lie over the
+    // main window's menu and tool bar on any screen where the tool bar is
+    // taller than the original's: the window goes just below the main
+    // window instead, so the clock, locate and zoom buttons stay in reach.
+    if (plan.Controller.Valid)
+        plan.Controller.Top = std::max(plan.Controller.Top, h);
     HoldToScreen(plan, w, hs);
     return plan;
 }

@@ -67,10 +67,12 @@ bool HoldPlace(TRect& Rect, TMinSize Min, const TRect& Band, int32_t ScreenWidth
 bool HoldStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s) {
     const int64_t sw = std::max(s.Width, 0), sh = std::max(s.Height, 0);
 
-    // The main window first: every other window keeps off its menu bar.
-    const int64_t mainWidth = std::max<int64_t>(p.MainWidth, s.MainMinWidth);
-    if (mainWidth > sw || s.MainHeight > sh)
+    // The main window first: every other window keeps off its menu bar. It
+    // is as wide as the screen at most (its placing clamps it so): a main
+    // window stored a border wider than the screen costs no layout.
+    if (s.MainMinWidth > sw || s.MainHeight > sh)
         return false;
+    const int64_t mainWidth = std::clamp<int64_t>(p.MainWidth, s.MainMinWidth, sw);
     p.MainWidth = held(mainWidth);
     p.MainLeft = held(clampTo(p.MainLeft, 0, sw - mainWidth));
     p.MainTop = held(clampTo(p.MainTop, 0, sh - std::max(s.MainHeight, 1)));

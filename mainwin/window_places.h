@@ -3,8 +3,9 @@
 // project's settings file travels with the project (from another machine,
 // damaged, edited by hand), so its places are held before any window takes
 // them: every window keeps at least its smallest size, lies wholly on the
-// screen, and none covers the main window's menu bar, so the menus stay in
-// reach whatever the file says. Holding moves windows and raises sizes to
+// screen, and none covers the main window's menu and tool bar, so the menus,
+// the clock and the locate and zoom buttons stay in reach whatever the file
+// says. Holding moves windows and raises sizes to
 // their smallest; it never shrinks a window: a place that cannot be held
 // that way (a window larger than the screen, or too large for the room the
 // menu bar leaves it) gives no layout at all, and the caller takes the
@@ -59,13 +60,15 @@ struct TLayoutScreen {
     int32_t MainHeight = 0;
     /// The main window's smallest outer width: its whole menu bar shows.
     int32_t MainMinWidth = 0;
-    /// From the main window's top edge to its menu bar's bottom edge: the
-    /// band across the main window that no other window may cover.
+    /// From the main window's top edge to its tool bar's bottom edge (its
+    /// whole frame, as the window manager drew it): the band across the
+    /// main window that no other window may cover.
     int32_t MenuBottom = 0;
     TWindowMinimums Minimums;
 };
 
-/// The menu band of a main window placed at (Left, Top), Width wide.
+/// The band of menu and tool bar of a main window placed at (Left, Top),
+/// Width wide.
 TRect MenuBand(int32_t Left, int32_t Top, int32_t Width, const TLayoutScreen& Screen);
 
 /// Holds a window's outer rectangle: its size raised to at least Min, the

@@ -140,14 +140,14 @@ TEST_F(EditingTest, MovesWriteHoverTextsAndDoubleClicksOpenTheEditors) {
     model->ShowMarkers.AddMarker([] {
         engine::TMMMarker m;
         m.ID = 1;
-        m.Offset = 30000;
+        m.Offset = 12000;
         m.Name.assign("Pause");
         return m;
     }());
     TBasePanelModel& strip = *model->Parts().LocatorPanel1;
-    moveTo(strip, strip.TimeToX(30000), 5, 0);
+    moveTo(strip, strip.TimeToX(12000), 5, 0);
     EXPECT_EQ(model->StatusText(spHover), "Pause  ");
-    moveTo(strip, strip.TimeToX(10000), 5, ssLeft);
+    moveTo(strip, strip.TimeToX(6000), 5, ssLeft);
     EXPECT_EQ(model->StatusText(spHover), "Pause  ") << "not while a button is held";
 
     const auto doubleClick = [](TLanePanelModel& l, int32_t px) {

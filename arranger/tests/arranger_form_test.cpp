@@ -69,10 +69,10 @@ TEST_F(ArrangerForm, HasItsLanesAndHeadersWithTheirNamesTagsKindsAndTitles) {
     const Expect expects[] = {
         {0, "AudioTrack0", "AudioTrackStatus0", lkAudio, show::LLStr(266) + " A"},
         {7, "AudioTrack7", "AudioTrackStatus7", lkAudio, show::LLStr(266) + " H"},
-        {8, "DiaTrack0", "DiaTrackStatus1", lkSlide, show::LLStr(267) + " 0"},
-        {23, "DiaTrack15", "DiaTrackStatus16", lkSlide, show::LLStr(267) + " 15"},
-        {24, "AuxTrack0", "AuxTrackStatus0", lkAux, show::LLStr(306) + " 0"},
-        {27, "AuxTrack3", "AuxTrackStatus3", lkAux, show::LLStr(306) + " 3"},
+        {8, "DiaTrack0", "DiaTrackStatus1", lkSlide, show::LLStr(267) + " 1"},
+        {23, "DiaTrack15", "DiaTrackStatus16", lkSlide, show::LLStr(267) + " 16"},
+        {24, "AuxTrack0", "AuxTrackStatus0", lkAux, show::LLStr(306) + " 1"},
+        {27, "AuxTrack3", "AuxTrackStatus3", lkAux, show::LLStr(306) + " 4"},
     };
     for (const Expect& e : expects) {
         auto* lane = form->findChild<TLanePanel*>(e.lane);
@@ -89,6 +89,43 @@ TEST_F(ArrangerForm, HasItsLanesAndHeadersWithTheirNamesTagsKindsAndTitles) {
     }
     EXPECT_FALSE(form->VertScrollPanel().isVisible());
     EXPECT_EQ(form->ArrangerPanel().width(), form->TimePanel().width());
+}
+
+// The window as a project opens in it: a time lies in one column of the
+// window on the ruler, both locator strips, the filler and every lane, and
+// the scroll bar's slider spans what they show, before any zoom and after
+// the settings of a project whose range is the window's own.
+TEST_F(ArrangerForm, ATimeHasOneColumnOnTheRulerAndEveryLane) {
+    const auto expectOneColumn = [this](const char* When) {
+        const TScrollPanelModel& bar = form->HorScrollPanel().Model();
+        const std::pair<QWidget*, const TBasePanelModel*> strips[] = {
+            {&form->TimePanel(), &form->TimePanel().Model()},
+            {&form->LocatorPanel1(), &form->LocatorPanel1().Model()},
+            {&form->LocatorPanel2(), &form->LocatorPanel2().Model()},
+            {&form->ArrangerDummy(), &form->ArrangerDummy().Model()}};
+        for (const int32_t t : {bar.SliderMin(), (bar.SliderMin() + bar.SliderMax()) / 3, bar.SliderMax() - 1}) {
+            const auto column = [this, t](QWidget& Widget, const TBasePanelModel& Model) {
+                return Widget.mapTo(form.get(), QPoint(Model.TimeToX(t), 0)).x();
+            };
+            const int32_t ruler = column(form->TimePanel(), form->TimePanel().Model());
+            for (const auto& [widget, model] : strips) {
+                EXPECT_EQ(column(*widget, *model), ruler) << When << ": " << t << " ms on " << widget->objectName().toStdString();
+                EXPECT_EQ(model->DispMin(), bar.SliderMin()) << When;
+                EXPECT_EQ(model->DispMax(), bar.SliderMax()) << When;
+            }
+            for (int32_t i = 0; i < LaneCount; ++i)
+                EXPECT_EQ(column(form->Lane(i), form->Lane(i).Model()), ruler) << When << ": " << t << " ms on lane " << i;
+        }
+    };
+    expectOneColumn("new");
+    const std::filesystem::path file = wavetest::scratchDir("arranger") / "same-range.cfg";
+    std::filesystem::remove(file);
+    {
+        platform::IniFile ini(file);
+        form->Model().SaveSettings(ini);
+    }
+    form->Model().LoadSettings(platform::IniFile(file));
+    expectOneColumn("its own settings again");
 }
 
 TEST_F(ArrangerForm, TheLocatorIsDrawnOnEveryLane) {

@@ -32,8 +32,10 @@ TEST_F(ArrangerModel, LanesAndHeadersGetTheirTagsKindsAndTitles) {
         EXPECT_EQ(lane.MarkerList(), &model->ShowMarkers);
     }
     EXPECT_EQ(model->Lane(3).Title(), show::LLStr(266) + " D");
-    EXPECT_EQ(model->Lane(8).Title(), show::LLStr(267) + " 0");
-    EXPECT_EQ(model->Lane(27).Title(), show::LLStr(306) + " 3");
+    // A lane's title is its header's: a project written from the lanes
+    // reads back the titles the headers showed.
+    EXPECT_EQ(model->Lane(8).Title(), show::LLStr(267) + " 1");
+    EXPECT_EQ(model->Lane(27).Title(), show::LLStr(306) + " 4");
     EXPECT_FALSE(model->AudioLane(0).DrawSolid());
     const TArrangerParts& p = parts.Parts();
     EXPECT_EQ(p.AudioHeaders[7]->Tag, 7);
@@ -81,6 +83,24 @@ TEST_F(ArrangerModel, ALocatorDragOnOneLaneMovesAllAndEndsWithTheStateSent) {
     EXPECT_EQ(parts.Parts().TimePanel->HelpLocator(), 4500);
     EXPECT_EQ(model->Lane(0).HelpLocator(), 4500);
     EXPECT_EQ(parts.Parts().ArrangerDummy->HelpLocator(), 4500);
+}
+
+// A new arranger showed the ruler's 2 minutes over the lanes' 15 s until the
+// first zoom: the scroll bar's slider, every strip and every lane show one
+// range from the start.
+TEST_F(ArrangerModel, EveryStripAndLaneShowsTheSlidersRangeFromTheStart) {
+    const TArrangerParts& p = parts.Parts();
+    const int32_t from = p.HorScrollPanel->SliderMin(), to = p.HorScrollPanel->SliderMax();
+    for (const TBasePanelModel* strip :
+         {static_cast<TBasePanelModel*>(p.TimePanel), p.LocatorPanel1, p.LocatorPanel2,
+          p.ArrangerDummy}) {
+        EXPECT_EQ(strip->DispMin(), from);
+        EXPECT_EQ(strip->DispMax(), to);
+    }
+    for (int32_t i = 0; i < LaneCount; ++i) {
+        EXPECT_EQ(model->Lane(i).DispMin(), from) << i;
+        EXPECT_EQ(model->Lane(i).DispMax(), to) << i;
+    }
 }
 
 TEST_F(ArrangerModel, TheScrollBarsRangeMovesEveryStripAndLane) {

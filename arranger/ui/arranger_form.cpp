@@ -12,6 +12,7 @@
 #include "engine/ui/mm_marker_panel.h"
 #include "engine/ui/pointer_service.h"
 #include "engine/ui/popup_service.h"
+#include "show/ui/window_utils.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -126,7 +127,7 @@ TArrangerForm::TArrangerForm(TArrangerMainWindow& MainWindow, TArrangerControlle
 
     applySizeLimits();
     const TWindowBounds bounds = InitialArrangerBounds(Metrics());
-    move(bounds.Left, bounds.Top);
+    show::MoveFrame(*this, bounds.Left, bounds.Top);
     resize(std::max(bounds.Width, ArrangerMinWidth),
            std::max(bounds.Height - Metrics().Decoration(), clientHeightForLanes(2)));
 }
@@ -359,12 +360,18 @@ void TArrangerForm::applySizeLimits() {
 void TArrangerForm::PlaceWindow(int32_t Left, int32_t Top, int32_t Width, int32_t LaneCount) {
     const TWindowMetrics metrics = Metrics();
     const TWindowBounds bounds = arranger::PlaceWindow(metrics, Left, Top, Width, LaneCount);
-    showNormal();
-    move(bounds.Left, bounds.Top);
+    if (isMaximized() || isMinimized())
+        showNormal();
+    show::MoveFrame(*this, bounds.Left, bounds.Top);
     // The bounds are the frame's: its side edges come off the width too.
     const int32_t frameWidth = frameGeometry().width() - width();
     resize(std::max(bounds.Width - frameWidth, 0), bounds.Height - metrics.Decoration());
     show();
+    // Placed before the window manager framed it, its border's width was
+    // not known: placed again once it is.
+    if (!show::Framed(*this))
+        show::WhenFramed(*this, show::PlaceWhenFramed,
+                         [this, Left, Top, Width, LaneCount] { PlaceWindow(Left, Top, Width, LaneCount); });
 }
 
 void TArrangerForm::resizeEvent(QResizeEvent* Event) {

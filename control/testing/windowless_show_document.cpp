@@ -25,24 +25,9 @@ void TWindowlessShowDocument::EndFileRead() {
 
 void TWindowlessShowDocument::Clear() {
     const arranger::TArrangerModel::TListUpdate update(Arranger);
-    for (int32_t n = 0; n < AudioLanes; ++n) {
-        arranger::TAudioPanelModel& lane = AudioLane(n);
-        lane.Clear();
-        lane.SetMuted(false);
-        lane.SetVolume(arranger::LaneVolumeUnity);
-        lane.SetPanning(0);
-        AudioHeader(n)->Reset();
-        AudioHeader(n)->SetTitle(lane.Title());
-    }
-    for (int32_t n = 0; n < SlideLanes; ++n) {
-        arranger::TDiaPanelModel& lane = SlideLane(n);
-        lane.Clear();
-        lane.SetInActive(false);
-        SlideHeader(n)->Reset();
-        SlideHeader(n)->SetTitle(lane.Title());
-    }
-    for (int32_t n = 0; n < AuxLanes; ++n)
-        AuxLane(n).Clear();
+    for (int32_t i = 0; i < arranger::LaneCount; ++i)
+        Arranger.Lane(i).Clear();
+    Arranger.ResetLaneSettings();
     Markers.Clear();
     SlideStore.Clear();
     CurveTable = show::ResetCurveTable();

@@ -36,9 +36,9 @@ public:
     void EndFileRead() override;
     void SetProjectModified(bool Value) override { Modified = Value; }
 
-    /// As a new project: every lane emptied and back to its defaults, the
-    /// headers reset to their lanes' titles, the markers and the slide
-    /// store emptied, the curves reset.
+    /// As a new project: every lane emptied and, with its header, back to
+    /// its defaults, the markers and the slide store emptied, the curves
+    /// reset.
     void Clear();
     /// Elements over all lanes.
     int32_t ElementCount();

@@ -6,6 +6,7 @@
 #include "control/show_file_records.h"
 #include "control/tests/show_file_fixtures.h"
 #include "platform/text_encoding.h"
+#include "show/language_texts.h"
 #include "show/testing/des_reference.h"
 
 #include <gtest/gtest.h>
@@ -333,6 +334,42 @@ TEST(ShowFileReader, OldRecordsReadAsTheirVersionsWroteThem) {
     TWindowlessShowDocument replaced;
     ReadShowFile(replaced, folder / "again.kl5", true, 0);
     EXPECT_EQ(replaced.Slides().GetID(4, 9), 0x4444u);
+}
+
+// "Slides 1" came back as "Slides 0": the lanes were titled from 0 while
+// the headers count from 1, and the file keeps the lane's title. A project
+// shows the titles it was saved with, and one saved that way (or by the
+// program this one reads the files of) shows its headers' titles again.
+TEST(ShowFileReader, SlideLaneTitlesComeBackAsTheHeadersShowedThem) {
+    const fs::path folder = freshFolder("lane_titles");
+    show::LoadLanguageLibrary(KL4STR_LIBRARY_FILE);
+    TWindowlessShowDocument saved;
+    saved.SlideHeader(3)->Rename("Intro");
+    ASSERT_EQ(saved.SlideLane(3).Title(), "Intro");
+    WriteShowFile(saved, folder / "new.kl5", true);
+    TWindowlessShowDocument loaded;
+    ASSERT_EQ(ReadShowFile(loaded, folder / "new.kl5", true, 0).Status, TShowFileStatus::Read);
+    for (int32_t n = 0; n < arranger::TShowDocument::SlideLanes; ++n) {
+        EXPECT_EQ(loaded.SlideHeader(n)->Title(), saved.SlideHeader(n)->Title()) << n;
+        EXPECT_EQ(loaded.SlideLane(n).Title(), saved.SlideHeader(n)->Title()) << n;
+    }
+
+    const auto dtra = [](int32_t Lane, const std::string& Title) {
+        std::string record = recordOf("DTRA", 18);
+        record[4] = char(Lane);
+        return record + platform::utf8ToCp1252(Title);
+    };
+    const std::string slides = show::LLStr(267);
+    writeText(folder / "old.kl5", showFileOf({dtra(0, slides + " 0"), dtra(1, slides + " 1"), dtra(2, "Intro"),
+                                              dtra(15, slides + " 15"), dtra(4, slides + " 3")}));
+    TWindowlessShowDocument old;
+    ASSERT_EQ(ReadShowFile(old, folder / "old.kl5", true, 0).Status, TShowFileStatus::Read);
+    const std::pair<int32_t, std::string> expected[] = {
+        {0, slides + " 1"}, {1, slides + " 2"}, {2, "Intro"}, {15, slides + " 16"}, {4, slides + " 3"}};
+    for (const auto& [lane, title] : expected) {
+        EXPECT_EQ(old.SlideHeader(lane)->Title(), title) << lane;
+        EXPECT_EQ(old.SlideLane(lane).Title(), title) << lane;
+    }
 }
 
 TEST(ShowFileReader, VolumePointsInMillisecondsBecomeSamples) {

@@ -86,6 +86,15 @@ TDemoProject WriteDemoProject(const fs::path& Folder, const QImage& Picture) {
         Sample.SetTimes(Project.SampleStartMs, Project.SampleStartMs, show::UnsetFadeOutStart);
         if (!Doc.Arranger.AudioLane(0).AddSample(Sample))
             throw std::runtime_error("the sample did not fit its lane");
+        const char* const Names[] = {"First", "Second"};
+        for (size_t i = 0; i < Project.MarkerMs.size(); ++i) {
+            engine::TMMMarker Marker;
+            Marker.ID = Doc.Markers.NewID();
+            Marker.Offset = Project.MarkerMs[i];
+            Marker.Name = Names[i % 2];
+            Marker.Color = 255;
+            Doc.Markers.AddMarker(Marker);
+        }
         control::WriteShowFile(Doc, Project.File, true);
 
         show::Settings.PicPath = Project.Pictures.string();

@@ -17,10 +17,11 @@
 namespace mainwin::testing {
 
 /// A project with a picture slide on slide lane 0 shown at full brightness
-/// from 0 ms, a sample on audio lane 0 and a stop cue (a slide cue of
-/// projector B that waits at its start) where playing ends; its settings
-/// file names the picture folder and chooses the serial cue-signal mode
-/// without time code, so the card plays the mix and nothing else.
+/// from 0 ms, a sample on audio lane 0, a stop cue (a slide cue of
+/// projector B that waits at its start) where playing ends and two named
+/// markers after it; its settings file names the picture folder and
+/// chooses the serial cue-signal mode without time code, so the card plays
+/// the mix and nothing else.
 struct TDemoProject {
     std::filesystem::path File;     ///< the ".kl5"
     std::filesystem::path Pictures; ///< the picture folder (PicPath)
@@ -28,6 +29,8 @@ struct TDemoProject {
     QImage Picture;                 ///< what the slide shows, 192 x 128
     int32_t SampleStartMs = 500;
     int32_t StopMs = 2000;
+    /// The markers' times (ms), named "First" and "Second".
+    std::vector<int32_t> MarkerMs{6000, 9000};
 };
 
 /// Four plain quarters of 192 x 128 (top left, top right, bottom left,

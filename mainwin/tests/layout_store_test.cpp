@@ -270,6 +270,9 @@ TEST_F(LayoutStoreTest, StoredPlacesAreHeldToReachableWindowsOrGiveNoLayout) {
          "[SlideSorter]\r\nLeft=0\r\nTop=0\r\nWidth=300\r\nHeight=740\r\n", false},
         {"a main window at the bottom leaves the arranger no room below its menu bar",
          "[MainWindow]\r\nTop=99999\r\n", false},
+        // A window manager frames a main window placed across the screen
+        // before it had a frame: its border stands off the screen.
+        {"a main window a border wider than the screen", "[MainWindow]\r\nWidth=1026\r\n", true},
     };
     for (const auto& c : cases) {
         writeCfg(valid + c.cfg);
@@ -290,6 +293,10 @@ TEST_F(LayoutStoreTest, StoredPlacesAreHeldToReachableWindowsOrGiveNoLayout) {
     writeCfg(valid + cases[1].cfg);
     const TStoredLayout text = LoadLayoutFromCfg(project(), Measured).value();
     EXPECT_EQ(text.Arranger, (TArrangerPlacement{0, 40, 1024, 0})) << "the defaults, below the menu bar";
+    writeCfg(valid + "[MainWindow]\r\nWidth=1026\r\n[ArrangerWindow]\r\nLeft=300\r\nTop=200\r\nWidth=500\r\n");
+    const TStoredLayout wide = LoadLayoutFromCfg(project(), Measured).value();
+    EXPECT_EQ(wide.MainWidth, 1024) << "the whole layout stands, the main window across the screen";
+    EXPECT_EQ(wide.Arranger, (TArrangerPlacement{300, 200, 500, 0}));
 }
 
 TEST_F(LayoutStoreTest, ShowOrCloseOperationsRememberWhatTheirWindowsRemember) {

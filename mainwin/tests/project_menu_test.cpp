@@ -12,13 +12,16 @@
 
 #include "mainwin/ui/main_form.h"
 #include "mainwin/ui/project_menu.h"
+#include "mainwin/ui/window_layouts.h"
 
 #include "mainwin/tests/main_form_fixture.h"
 
 #include "arranger/arranger_model.h"
 #include "arranger/arranger_show_document.h"
 #include "arranger/controller_show.h"
+#include "arranger/ui/arranger_editors.h"
 #include "arranger/ui/arranger_form.h"
+#include "arranger/ui/find_marker_form.h"
 #include "arranger/ui/standard_project_form.h"
 #include "control/hardware.h"
 #include "control/mem_form.h"
@@ -39,6 +42,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -190,6 +194,72 @@ TEST_F(ProjectMenuTest, OpenEditSaveAsAndReopenGiveTheSameShowAndSettings) {
     open(Home / "a.kl5");
     EXPECT_EQ(slideCues(), 9);
     EXPECT_TRUE(Messages.empty()) << Messages.front();
+}
+
+// A project saved, opened and saved under a new name shows the lane titles
+// it was saved with ("Slides 1" came back as "Slides 0"), and New starts
+// with every lane's own title and sounding (the lanes kept the last
+// project's titles and mutes while their headers showed the defaults).
+TEST_F(ProjectMenuTest, LaneTitlesComeBackAsSavedAndNewStartsWithTheLanesOwn) {
+    create();
+    arranger::TArrangerModel& A = arranger();
+    const arranger::TArrangerParts& Parts = A.Parts();
+    const std::string Slides1 = show::LLStr(267) + " 1";
+    ASSERT_EQ(Parts.SlideHeaders[0]->Title(), Slides1);
+    Parts.SlideHeaders[2]->Rename("Intro");
+    Parts.AudioHeaders[1]->SetMuted(true);
+    Parts.AudioHeaders[1]->OnChange(*Parts.AudioHeaders[1]);
+    ASSERT_TRUE(A.AudioLane(1).Muted());
+    saveAs(Home / "a.kl5");
+    saveAs(Home / "b.kl5");
+    trigger("FileNewItem");
+    open(Home / "b.kl5");
+    for (int32_t n : {0, 2, 15}) {
+        const std::string Title = n == 2 ? "Intro" : show::LLStr(267) + " " + std::to_string(n + 1);
+        EXPECT_EQ(Parts.SlideHeaders[size_t(n)]->Title(), Title) << n;
+        EXPECT_EQ(A.SlideLane(n).Title(), Title) << n;
+    }
+    EXPECT_TRUE(A.AudioLane(1).Muted());
+
+    trigger("FileNewItem");
+    EXPECT_EQ(A.SlideLane(2).Title(), show::LLStr(267) + " 3");
+    EXPECT_EQ(Parts.SlideHeaders[2]->Title(), A.SlideLane(2).Title());
+    EXPECT_FALSE(A.AudioLane(1).Muted()) << "the header shows it sounding";
+    EXPECT_FALSE(Parts.AudioHeaders[1]->Muted());
+    saveAs(Home / "new.kl5");
+    trigger("FileNewItem");
+    open(Home / "new.kl5");
+    EXPECT_EQ(A.SlideLane(2).Title(), show::LLStr(267) + " 3");
+    EXPECT_TRUE(Messages.empty()) << Messages.front();
+}
+
+// The marker list that opened with a project's layout stayed empty until it
+// was closed and opened again: an open list lists the markers of the
+// project shown, after Open and after New.
+TEST_F(ProjectMenuTest, TheOpenMarkerListListsTheMarkersOfTheProjectShown) {
+    create();
+    // Every project opens with the list open.
+    Form->WindowLayouts().ShowMarkerList();
+    Form->WindowLayouts().SaveLayoutClick();
+    for (int32_t Offset : {3000, 7000}) {
+        engine::TMMMarker Marker;
+        Marker.ID = arranger().ShowMarkers.NewID();
+        Marker.Offset = Offset;
+        arranger().ShowMarkers.AddMarker(Marker);
+        saveAs(Home / (std::to_string(arranger().ShowMarkers.Count()) + ".kl5"));
+    }
+    const auto rows = [this] {
+        const arranger::TFindMarkerForm* Open = Form->ArrangerForm()->Editing().Editors().MarkerList();
+        return Open && Open->isVisible() ? Open->List().count() : -1;
+    };
+    trigger("FileNewItem");
+    EXPECT_EQ(rows(), 0);
+    open(Home / "1.kl5");
+    EXPECT_EQ(rows(), 1);
+    open(Home / "2.kl5");
+    EXPECT_EQ(rows(), 2);
+    trigger("FileNewItem");
+    EXPECT_EQ(rows(), 0);
 }
 
 /// A command that leaves the project, and whether it asks for a file first.

@@ -13,6 +13,8 @@ using A = TWindowAction;
 // What differs between the layouts, per screen: the virtual screen's left
 // edge, the tray window's width, the light table, the arranger, the title
 // editor and the controller window. The actions and the rest follow below.
+// The controller window keeps its layout's left and size but stands below
+// the main window (110 high here), off its menu and tool bar.
 struct LayoutRow {
     TLayout Layout;
     TLayoutInput Input;
@@ -30,24 +32,24 @@ constexpr TLayoutInput Vga{640, 480, 110, 150, 200};
 
 // Light table columns: 7 at 1024 (364 pixels), 16 at 1920 (832), 4 at 640 (208).
 const LayoutRow Rows[] = {
-    {TLayout::I, Xga, 0, 1024, {}, {0, 110, 1024, 0}, {}, {690, 22, 1014, 110}},
-    {TLayout::II, Xga, 0, 1024, {}, {0, 260, 1024, 0}, {}, {690, 22, 1014, 110}},
-    {TLayout::III, Xga, 816, 816, {}, {0, 260, 1024, 0}, {}, {690, 22, 1014, 110}},
-    {TLayout::IV, Xga, 452, 452, {660, 110, 974, 270}, {0, 260, 1024, 0}, {}, {690, 22, 1014, 110}},
-    {TLayout::V, Xga, 452, 452, {660, 110, 1024, 270}, {166, 260, 858, 0}, {0, 260, 166, 660}, {743, 46, 1018, 110}},
+    {TLayout::I, Xga, 0, 1024, {}, {0, 110, 1024, 0}, {}, {690, 110, 1014, 198}},
+    {TLayout::II, Xga, 0, 1024, {}, {0, 260, 1024, 0}, {}, {690, 110, 1014, 198}},
+    {TLayout::III, Xga, 816, 816, {}, {0, 260, 1024, 0}, {}, {690, 110, 1014, 198}},
+    {TLayout::IV, Xga, 452, 452, {660, 110, 974, 270}, {0, 260, 1024, 0}, {}, {690, 110, 1014, 198}},
+    {TLayout::V, Xga, 452, 452, {660, 110, 1024, 270}, {166, 260, 858, 0}, {0, 260, 166, 660}, {743, 110, 1018, 174}},
 
-    {TLayout::I, FullHd, 0, 1920, {}, {0, 110, 1920, 0}, {}, {690, 22, 1910, 110}},
-    {TLayout::II, FullHd, 0, 1920, {}, {0, 260, 1920, 0}, {}, {690, 22, 1910, 110}},
-    {TLayout::III, FullHd, 1712, 1712, {}, {0, 260, 1920, 0}, {}, {690, 22, 1910, 110}},
-    {TLayout::IV, FullHd, 880, 880, {1088, 110, 1870, 270}, {0, 260, 1920, 0}, {}, {690, 22, 1910, 110}},
-    {TLayout::V, FullHd, 880, 880, {1088, 110, 1920, 270}, {166, 260, 1754, 0}, {0, 260, 166, 960}, {743, 46, 1914, 110}},
+    {TLayout::I, FullHd, 0, 1920, {}, {0, 110, 1920, 0}, {}, {690, 110, 1910, 198}},
+    {TLayout::II, FullHd, 0, 1920, {}, {0, 260, 1920, 0}, {}, {690, 110, 1910, 198}},
+    {TLayout::III, FullHd, 1712, 1712, {}, {0, 260, 1920, 0}, {}, {690, 110, 1910, 198}},
+    {TLayout::IV, FullHd, 880, 880, {1088, 110, 1870, 270}, {0, 260, 1920, 0}, {}, {690, 110, 1910, 198}},
+    {TLayout::V, FullHd, 880, 880, {1088, 110, 1920, 270}, {166, 260, 1754, 0}, {0, 260, 166, 960}, {743, 110, 1914, 174}},
 
-    // Narrower than 700: the controller window goes to (500, 22), 140 wide.
-    {TLayout::I, Vga, 0, 640, {}, {0, 110, 640, 0}, {}, {500, 22, 640, 110}},
-    {TLayout::II, Vga, 0, 640, {}, {0, 260, 640, 0}, {}, {500, 22, 640, 110}},
-    {TLayout::III, Vga, 432, 432, {}, {0, 260, 640, 0}, {}, {500, 22, 640, 110}},
-    {TLayout::IV, Vga, 224, 224, {432, 110, 590, 270}, {0, 260, 640, 0}, {}, {500, 22, 640, 110}},
-    {TLayout::V, Vga, 224, 224, {432, 110, 640, 270}, {166, 260, 474, 0}, {0, 260, 166, 460}, {500, 22, 640, 110}},
+    // Narrower than 700: the controller window goes to (500, 22), 140 wide (below the main window).
+    {TLayout::I, Vga, 0, 640, {}, {0, 110, 640, 0}, {}, {500, 110, 640, 198}},
+    {TLayout::II, Vga, 0, 640, {}, {0, 260, 640, 0}, {}, {500, 110, 640, 198}},
+    {TLayout::III, Vga, 432, 432, {}, {0, 260, 640, 0}, {}, {500, 110, 640, 198}},
+    {TLayout::IV, Vga, 224, 224, {432, 110, 590, 270}, {0, 260, 640, 0}, {}, {500, 110, 640, 198}},
+    {TLayout::V, Vga, 224, 224, {432, 110, 640, 270}, {166, 260, 474, 0}, {0, 260, 166, 460}, {500, 110, 640, 198}},
 };
 
 TLayoutPlan expectedPlan(const LayoutRow& row) {
@@ -98,12 +100,12 @@ TEST(WindowLayout, ControllerWindowWithoutRoomTakesTheNarrowPlace) {
         int32_t Width;
         TRect Controller;
     } cases[] = {
-        {TLayout::I, 701, {690, 22, 691, 110}},   // one pixel of width is still the formula's
-        {TLayout::I, 700, {500, 22, 640, 110}},   // no width left
-        {TLayout::II, 700, {500, 22, 640, 110}},  // I's rule from 700 on, which leaves no width
-        {TLayout::V, 749, {500, 22, 640, 110}},   // 743 + (749 - 749): no width
-        {TLayout::V, 750, {743, 46, 744, 110}},
-        {TLayout::V, 600, {460, 22, 600, 110}},   // the narrow place, moved onto the screen
+        {TLayout::I, 701, {690, 100, 691, 188}},  // one pixel of width is still the formula's
+        {TLayout::I, 700, {500, 100, 640, 188}},  // no width left
+        {TLayout::II, 700, {500, 100, 640, 188}}, // I's rule from 700 on, which leaves no width
+        {TLayout::V, 749, {500, 100, 640, 188}},  // 743 + (749 - 749): no width
+        {TLayout::V, 750, {743, 100, 744, 164}},
+        {TLayout::V, 600, {460, 100, 600, 188}},  // the narrow place, moved onto the screen
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.Layout)) + " at " + std::to_string(c.Width));

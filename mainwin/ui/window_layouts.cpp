@@ -26,7 +26,6 @@
 #include <QMenuBar>
 #include <QEvent>
 #include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -71,12 +70,12 @@ void keepOnScreen(QWidget& Window) {
     const int32_t Left = clampTo(Frame.left(), 0, int64_t(Screen.width()) - Frame.width());
     const int32_t Top = clampTo(Frame.top(), 0, int64_t(Screen.height()) - Frame.height());
     if (Left != Frame.left() || Top != Frame.top())
-        Window.move(Left, Top);
+        show::MoveFrame(Window, Left, Top);
 }
 
 /// Frame position and client size, as the windows remember themselves.
 void placeBounds(QWidget& Window, const TRect& Rect) {
-    Window.move(Rect.Left, Rect.Top);
+    show::MoveFrame(Window, Rect.Left, Rect.Top);
     Window.resize(std::max(Rect.Width(), 0), std::max(Rect.Height(), 0));
     keepOnScreen(Window);
 }
@@ -86,10 +85,14 @@ TRect boundsOf(const QWidget& Window) {
 }
 
 /// A window's smallest outer size: its own smallest size with its frame.
+/// A window's layout sets that size unless the window set a smaller one
+/// itself (the arranger's 459 pixels, narrower than its status bar's
+/// panels): the size hint would refuse every stored layout on a screen
+/// narrower than the hint.
 TMinSize smallestOuter(const QWidget* Window) {
     if (!Window)
         return {};
-    const QSize Inner = Window->minimumSize().expandedTo(Window->minimumSizeHint());
+    const QSize Inner = Window->minimumSize();
     const QSize Frame = Window->frameGeometry().size() - Window->size();
     return TMinSize{Inner.width() + Frame.width(), Inner.height() + Frame.height()};
 }
@@ -97,41 +100,14 @@ TMinSize smallestOuter(const QWidget* Window) {
 
 } // namespace
 
-namespace {
-
-/// Calls back on every move and resize of the window it watches.
-class TGeometryWatch : public QObject {
-public:
-    TGeometryWatch(QWidget& Window, std::function<void()> Changed) : m_changed(std::move(Changed)) {
-        Window.installEventFilter(this);
-    }
-    bool eventFilter(QObject* Watched, QEvent* Event) override {
-        if (Event->type() == QEvent::Move || Event->type() == QEvent::Resize)
-            m_changed();
-        return QObject::eventFilter(Watched, Event);
-    }
-
-private:
-    std::function<void()> m_changed;
-};
-
-} // namespace
-
 TWindowLayouts::TWindowLayouts(TMainModel& Model, QWidget& MainWindow, TSlideTools& Tools,
                                std::function<void(const std::string&)> ShowError)
-    : m_model(Model), m_main(MainWindow), m_tools(Tools), m_showError(std::move(ShowError)) {
-    m_framedWatch = std::make_unique<TGeometryWatch>(m_main, [this] {
-        if (m_framePending && mainFramed()) {
-            m_framePending = false;
-            keepOffMenuBar();
-        }
-    });
-}
+    : m_model(Model), m_main(MainWindow), m_tools(Tools), m_showError(std::move(ShowError)) {}
 
 TWindowLayouts::~TWindowLayouts() = default;
 
 bool TWindowLayouts::mainFramed() const {
-    return m_main.geometry().top() > m_main.frameGeometry().top();
+    return show::Framed(m_main);
 }
 
 void TWindowLayouts::Attach(arranger::TArrangerForm& Arranger, QWidget& StatusWindow) {
@@ -157,22 +133,20 @@ QSize TWindowLayouts::ScreenSize() {
 }
 
 int32_t TWindowLayouts::mainHeight() const {
-    return m_main.frameGeometry().height();
+    return show::FrameRect(m_main).height();
 }
 
 TLayoutScreen TWindowLayouts::layoutScreen() const {
     const QSize Screen = ScreenSize();
     TLayoutScreen Measured{Screen.width(), Screen.height(), mainHeight()};
     if (const QMenuBar* Menu = m_main.findChild<QMenuBar*>()) {
-        const int FrameWidth = m_main.frameGeometry().width() - m_main.width();
+        const int FrameWidth = show::FrameRect(m_main).width() - m_main.width();
         Measured.MainMinWidth = Menu->sizeHint().width() + FrameWidth;
-        // From the frame's top to the menu bar's bottom. A main window the
-        // window manager has not framed yet has no title bar here: once it
-        // has one, the windows are held off the menu bar again.
-        const int TitleHeight = m_main.geometry().top() - m_main.frameGeometry().top();
-        const int MenuHeight = Menu->isVisible() ? Menu->height() : Menu->sizeHint().height();
-        Measured.MenuBottom = TitleHeight + Menu->mapTo(&m_main, QPoint(0, 0)).y() + MenuHeight;
     }
+    // The whole frame: title bar, menu and tool bar. A main window the
+    // window manager has not framed yet has no title bar here: once it has
+    // one, the windows are placed again (keepOffBars, placeLayout).
+    Measured.MenuBottom = Measured.MainHeight;
     Measured.Minimums.Arranger = smallestOuter(m_arranger);
     Measured.Minimums.Controller = smallestOuter(m_status);
     return Measured;
@@ -198,8 +172,9 @@ void TWindowLayouts::SetPlacement(int32_t Left, int32_t Top, int32_t Width) {
     const int32_t T = clampTo(Top, 0, int64_t(Screen.height()) - mainHeight());
     if (m_main.isMaximized() || m_main.isMinimized())
         m_main.showNormal();
-    const int32_t FrameWidth = m_main.frameGeometry().width() - m_main.width();
-    m_main.move(L, T);
+    m_mainPlace = TRect{Left, Top, Left + Width, Top};
+    const int32_t FrameWidth = show::FrameRect(m_main).width() - m_main.width();
+    show::MoveFrame(m_main, L, T);
     m_main.resize(std::max(W - FrameWidth, 0), m_main.height());
     m_main.show();
 }
@@ -371,7 +346,10 @@ void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const 
     if (m_arranger)
         m_arranger->PlaceWindow(P.Arranger.Left, P.Arranger.Top, P.Arranger.Width, P.Arranger.Lanes);
     if (Remeasure && m_arranger) {
-        In.ArrangerHeight = m_arranger->frameGeometry().height();
+        // The title editor beside it is placed by its frame's corner and
+        // its inside's size, as every window here: the arranger's inside
+        // height gives both windows the same bottom edge.
+        In.ArrangerHeight = m_arranger->height();
         P = Remeasure(In);
     }
     if (P.TitleEditor.Action != TWindowAction::Keep)
@@ -379,8 +357,8 @@ void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const 
 
     if (P.Controller.Valid && m_status) {
         const TWindowPlacement& C = P.Controller;
-        m_status->setVisible(C.Visible);
         placeBounds(*m_status, TRect{C.Left, C.Top, C.Left + C.Width, C.Top + C.Height});
+        m_status->setVisible(C.Visible);
     }
     if (P.CutterWindowRect)
         arranger::CutterRect = show::toQRect(*P.CutterWindowRect);
@@ -394,15 +372,27 @@ void TWindowLayouts::applyStored(const TStoredLayout& Layout) {
     if (!Plan)
         return;
     apply(*Plan, {});
-    keepOffMenuBar();
-    // Framed later (as the program starts), the main window's menu bar
-    // moves down by its title bar.
-    m_framePending = !mainFramed();
+    keepOffBars();
+    // Framed later (as the program starts), the main window's bars move
+    // down by its title bar.
+    whenFramed([this] { keepOffBars(); });
 }
 
-void TWindowLayouts::keepOffMenuBar() {
+void TWindowLayouts::whenFramed(std::function<void()> Framed) {
+    if (mainFramed())
+        return;
+    // In place of the main window's own second move: placed unframed, it
+    // took the screen's width for its inside, and its border would stand
+    // off the screen.
+    show::WhenFramed(m_main, show::PlaceWhenFramed, [this, Framed = std::move(Framed)] {
+        SetPlacement(m_mainPlace.Left, m_mainPlace.Top, m_mainPlace.Right - m_mainPlace.Left);
+        Framed();
+    });
+}
+
+void TWindowLayouts::keepOffBars() {
     const TLayoutScreen Screen = layoutScreen();
-    const QRect Main = m_main.frameGeometry();
+    const QRect Main = show::FrameRect(m_main);
     const TRect Band = MenuBand(Main.left(), Main.top(), Main.width(), Screen);
     // The arranger grows down to the screen's bottom: below the menu bar it
     // shows the lanes that fit there.
@@ -426,23 +416,29 @@ void TWindowLayouts::keepOffMenuBar() {
             if (!HoldPlace(Place, {}, Band, Screen.Width, Screen.Height) ||
                 (Place.Left == Window->frameGeometry().left() && Place.Top == Window->frameGeometry().top()))
                 continue;
-            // The frame's place, also for a window not framed yet (a plain
-            // move would place its inside there, its title bar above).
-            if (QWindow* const Handle = Window->windowHandle())
-                Handle->setFramePosition(QPoint(Place.Left, Place.Top));
-            else
-                Window->move(Place.Left, Place.Top);
+            show::MoveFrame(*Window, Place.Left, Place.Top);
         }
 }
 
 void TWindowLayouts::ApplyLayout(TLayout Layout) {
-    m_framePending = false; // the fixed layouts place windows over the tool bar as they mean to
     m_model.SetProjectModified();
+    placeLayout(Layout);
+}
+
+void TWindowLayouts::placeLayout(TLayout Layout) {
     const QSize Screen = ScreenSize();
     // The main window first: the others go below its height.
     SetPlacement(0, 0, Screen.width());
     const auto Plan = [Layout](const TLayoutInput& In) { return ComputeLayout(Layout, In); };
-    apply(Plan(TLayoutInput{Screen.width(), Screen.height(), mainHeight(), 0, 0}), Plan);
+    const int32_t Height = mainHeight();
+    apply(Plan(TLayoutInput{Screen.width(), Screen.height(), Height, 0, 0}), Plan);
+    // A main window framed later grows by its title bar: the layout is
+    // placed again below its real height (at once when that came while the
+    // windows were placed).
+    if (mainFramed() && mainHeight() != Height)
+        placeLayout(Layout);
+    else
+        whenFramed([this, Layout] { placeLayout(Layout); });
 }
 
 // --- The stores -----------------------------------------------------------------------------
@@ -494,13 +490,22 @@ void TWindowLayouts::SaveLayoutToRegistry() {
 
 void TWindowLayouts::LoadLayoutFromRegistry() {
     guarded([this] {
-        const TStoredLayout Layout = mainwin::LoadLayoutFromRegistry(layoutScreen(), [this] {
+        bool FirstStart = false;
+        const TStoredLayout Layout = mainwin::LoadLayoutFromRegistry(layoutScreen(), [this, &FirstStart] {
             // A first start: layout V becomes the standard.
+            FirstStart = true;
             ApplyLayout(TLayout::V);
             ResetLaneButtons();
             return CurrentLayout();
         });
         applyStored(Layout);
+        // Framed later, the main window grows by its title bar: layout V
+        // below its real height is the standard.
+        if (FirstStart)
+            whenFramed([this] {
+                placeLayout(TLayout::V);
+                guarded([this] { SaveLayoutToRegistry(); });
+            });
     });
 }
 

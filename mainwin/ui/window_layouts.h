@@ -132,10 +132,17 @@ private:
     /// tray window and the arranger took (the fixed layouts depend on them).
     void apply(TLayoutPlan Plan, const std::function<TLayoutPlan(const TLayoutInput&)>& Remeasure);
     void applyStored(const TStoredLayout& Layout);
-    /// Moves the open windows off the main window's menu bar as it stands
-    /// (the stored layouts' rule for windows their own sizes made larger,
-    /// and for a main window the window manager framed after the layout).
-    void keepOffMenuBar();
+    /// Moves the open windows off the main window's menu and tool bar as
+    /// they stand (the stored layouts' rule for windows their own sizes
+    /// made larger, and for a main window the window manager framed after
+    /// the layout).
+    void keepOffBars();
+    /// A fixed layout placed, without modifying the project.
+    void placeLayout(TLayout Layout);
+    /// Framed runs once the window manager frames the main window (none
+    /// when it is framed already), after the main window is fitted to the
+    /// screen with its border.
+    void whenFramed(std::function<void()> Framed);
     /// Whether the window manager has framed the main window.
     bool mainFramed() const;
     void setLaneRows(const TLaneRows& Rows);
@@ -150,10 +157,8 @@ private:
     std::function<void(const std::string&)> m_showError;
     arranger::TArrangerForm* m_arranger = nullptr;
     QWidget* m_status = nullptr;
-    /// Watches the main window for the frame the window manager gives it
-    /// after a stored layout was applied to it unframed.
-    std::unique_ptr<QObject> m_framedWatch;
-    bool m_framePending = false;
+    /// The main window's last place asked for (left, top, width).
+    TRect m_mainPlace;
 };
 
 } // namespace mainwin

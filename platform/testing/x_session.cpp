@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -203,11 +204,44 @@ bool focusWindow(const std::string& Display, const XWindow& Window) {
 }
 
 bool pressKeys(const std::string& Display, const XWindow& Window, const std::vector<std::string>& Keys) {
-    if (!focusWindow(Display, Window))
-        return false;
-    std::vector<std::string> Press{"env", "DISPLAY=" + Display, "xdotool", "key", "--clearmodifiers"};
+    return focusWindow(Display, Window) && pressKeys(Display, Keys);
+}
+
+bool pressKeys(const std::string& Display, const std::vector<std::string>& Keys) {
+    std::vector<std::string> Press{"env", "DISPLAY=" + Display, "xdotool", "key", "--clearmodifiers", "--delay", "30"};
     Press.insert(Press.end(), Keys.begin(), Keys.end());
     return runProgram(Press).exitCode == 0;
+}
+
+bool clickAt(const std::string& Display, int32_t X, int32_t Y) {
+    return runProgram({"env", "DISPLAY=" + Display, "xdotool", "mousemove", "--sync", std::to_string(X),
+                       std::to_string(Y), "click", "1"})
+               .exitCode == 0;
+}
+
+std::optional<XWindow> frameOf(const std::string& Display, const XWindow& Window) {
+    // The window manager states the frame's borders around the window:
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom".
+    const ProgramResult Extents =
+        runProgram({"xprop", "-display", Display, "-id", std::to_string(Window.id), "_NET_FRAME_EXTENTS"});
+    const size_t Values = Extents.out.find(" = ");
+    int32_t Left = 0, Right = 0, Top = 0, Bottom = 0;
+    if (Extents.exitCode != 0 || Values == std::string::npos ||
+        std::sscanf(Extents.out.c_str() + Values + 3, "%d, %d, %d, %d", &Left, &Right, &Top, &Bottom) != 4)
+        return std::nullopt;
+    XWindow Frame = Window;
+    Frame.left -= Left;
+    Frame.top -= Top;
+    Frame.width += Left + Right;
+    Frame.height += Top + Bottom;
+    return Frame;
+}
+
+bool windowManagerRunning(const std::string& Display) {
+    // A window manager that follows the common hints names its check
+    // window on the root once it manages the screen.
+    const ProgramResult Root = runProgram({"xprop", "-display", Display, "-root", "_NET_SUPPORTING_WM_CHECK"});
+    return Root.exitCode == 0 && Root.out.find("window id") != std::string::npos;
 }
 
 } // namespace platform::testsupport

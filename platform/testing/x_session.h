@@ -68,6 +68,7 @@ struct XWindow {
     uint32_t id = 0;
     std::string title;
     int32_t left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const XWindow&) const = default;
 };
 
 /// The viewable windows whose title holds Title, as xwininfo lists them.
@@ -91,5 +92,16 @@ bool focusWindow(const std::string& Display, const XWindow& Window);
 /// Gives the window the input focus and presses the keys (xdotool names:
 /// "space", "Return", "ctrl+s"). False when xdotool failed.
 bool pressKeys(const std::string& Display, const XWindow& Window, const std::vector<std::string>& Keys);
+/// Presses the keys into whatever has the focus (an open menu keeps it).
+bool pressKeys(const std::string& Display, const std::vector<std::string>& Keys);
+/// Moves the pointer to (X, Y) of the screen and clicks the left button.
+bool clickAt(const std::string& Display, int32_t X, int32_t Y);
+
+/// The window's frame as the window manager states it drew it: its place
+/// and outer size; none while no window manager framed it.
+std::optional<XWindow> frameOf(const std::string& Display, const XWindow& Window);
+/// Whether a window manager manages the display's screen (xprop finds its
+/// check window on the root).
+bool windowManagerRunning(const std::string& Display);
 
 } // namespace platform::testsupport

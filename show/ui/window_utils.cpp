@@ -9,7 +9,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QEvent>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace show {
@@ -57,11 +59,71 @@ void savePlacement(OptionStore& store, std::string_view section, const QWidget* 
 void applyBounds(QWidget* window, int32_t left, int32_t top, int32_t width, int32_t height) {
     auto position = [](int32_t v) { return std::clamp(v, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); };
     auto extent = [](int32_t v) { return std::clamp(v, 0, QWIDGETSIZE_MAX); };
-    window->move(position(left), position(top));
+    MoveFrame(*window, position(left), position(top));
     window->resize(extent(width), extent(height));
 }
 
 } // namespace
+
+namespace {
+
+/// Watches a window's native window for its first event with a frame.
+class TFramedWatch : public QObject {
+public:
+    TFramedWatch(QWidget& Window, const char* Key, std::function<void()> Done)
+        : QObject(&Window), m_window(Window), m_done(std::move(Done)) {
+        setObjectName(QString::fromLatin1(Key));
+        Window.windowHandle()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        // The frame's size may come a moment after the first exposure (the
+        // window manager states it in a property): every event of the
+        // window looks again.
+        if (m_done && Framed(m_window)) {
+            // After the event is handled: the window runs no placing of its
+            // own inside its event.
+            QMetaObject::invokeMethod(m_window.windowHandle(), std::move(m_done), Qt::QueuedConnection);
+            m_done = nullptr;
+            deleteLater();
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    QWidget& m_window;
+    std::function<void()> m_done;
+};
+
+} // namespace
+
+bool Framed(const QWidget& window) {
+    // The native window asks the server when the window manager reparented
+    // it; the widget's own frame geometry follows only at its next move.
+    const QWindow* const handle = window.windowHandle();
+    return handle && !handle->frameMargins().isNull();
+}
+
+QRect FrameRect(const QWidget& window) {
+    const QWindow* const handle = window.isWindow() ? window.windowHandle() : nullptr;
+    return handle ? window.geometry().marginsAdded(handle->frameMargins()) : window.frameGeometry();
+}
+
+void WhenFramed(QWidget& window, const char* key, std::function<void()> done) {
+    if (!window.isWindow())
+        return;
+    (void)window.winId(); // the native window the watch listens to
+    if (QObject* const earlier = window.findChild<TFramedWatch*>(QString::fromLatin1(key), Qt::FindDirectChildrenOnly))
+        delete earlier;
+    new TFramedWatch(window, key, std::move(done));
+}
+
+void MoveFrame(QWidget& window, int32_t left, int32_t top) {
+    window.move(left, top);
+    // A window not made yet takes the place as its frame's when it is; one
+    // made without a known frame took it as its inside's.
+    if (window.isWindow() && window.testAttribute(Qt::WA_WState_Created) && !Framed(window))
+        WhenFramed(window, PlaceWhenFramed, [&window, left, top] { window.move(left, top); });
+}
 
 void SavePlacementToIni(std::string_view section, const QWidget* control, platform::IniFile& ini) {
     IniOptionStore store(ini);

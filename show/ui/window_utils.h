@@ -10,6 +10,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class QImage;
 class QPainter;
 class QPixmap;
@@ -22,6 +24,29 @@ inline TRect toTRect(const QRect& r) { return TRect{r.left(), r.top(), r.right()
 
 /// Size of the primary screen (1024 x 768 when there is none).
 QSize screenSize();
+
+/// Puts a top-level window's frame (title bar and border) at (left, top),
+/// as the program's places mean, with or without a window manager. Qt
+/// moves a window whose frame it does not know yet (made or shown before
+/// the window manager framed it) as one without a frame: its inside lands
+/// there, its title bar above, and a place saved again would creep up by
+/// the title bar and left by the border at each start. Such a window is
+/// moved again once it is framed.
+void MoveFrame(QWidget& window, int32_t left, int32_t top);
+
+/// Whether the window manager has framed the top-level window.
+bool Framed(const QWidget& window);
+/// The top-level window's frame as the window manager drew it: Qt's own
+/// frame geometry of a window follows a new frame only at its next move.
+QRect FrameRect(const QWidget& window);
+/// Runs done once the window manager has framed the top-level window (Qt
+/// knows its title bar and border), in the main thread; never without a
+/// window manager. A later call with the same key replaces an earlier one
+/// that has not run yet.
+void WhenFramed(QWidget& window, const char* key, std::function<void()> done);
+/// The key of MoveFrame's second move: a window's own placing that gives
+/// more than its corner may use it in its place.
+inline constexpr const char* PlaceWhenFramed = "placeWhenFramed";
 
 // The rectangle routines on the primary screen.
 TRect FitRectToScreen(const TRect& rect);

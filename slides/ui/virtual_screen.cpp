@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QWindow>
 
 namespace slides {
 
@@ -104,13 +103,8 @@ engine::TRect TVirtualScreen::outerRect(const TScreenMetrics& metrics) const {
 void TVirtualScreen::placeOuter(const engine::TRect& wanted, const TScreenMetrics& metrics) {
     const engine::TRect outer = HoldOnDesktop(wanted, m_model.SizeLimits(metrics), metrics);
     m_adjusting = true;
-    // The rules place the frame. A window shown but not yet framed by the
-    // window manager would take a plain move as its inside's place, and
-    // its title bar would land above the desktop's top.
-    if (QWindow* const handle = windowHandle())
-        handle->setFramePosition(QPoint(outer.Left, outer.Top));
-    else
-        move(outer.Left, outer.Top);
+    // The rules place the frame.
+    show::MoveFrame(*this, outer.Left, outer.Top);
     resize(std::max(outer.Width() - metrics.F, 1), std::max(outer.Height() - metrics.C, 1));
     m_adjusting = false;
     m_lastOuter = outerRect(metrics); // as the size limits let it be
