@@ -19,7 +19,10 @@
 #include "engine/ui/mm_speed_button.h"
 #include "show/dias.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -92,6 +95,55 @@ template <class W> W* child(QWidget* Parent, const char* Name) {
     W* w = Parent->findChild<W*>(QString::fromLatin1(Name));
     EXPECT_NE(w, nullptr) << Name;
     return w;
+}
+
+
+/// Every text of Window that does not show whole at the current font: a
+/// label, check box, radio button, push button or group title narrower or
+/// lower than its text, or a text control that overlaps another control.
+std::vector<std::string> hiddenTexts(QWidget& Window) {
+    std::vector<std::string> faults;
+    const auto name = [](const QWidget* w) {
+        return (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                          : w->objectName())
+            .toStdString();
+    };
+    const auto textOf = [](const QWidget* w) -> QString {
+        if (const auto* label = qobject_cast<const QLabel*>(w))
+            return label->pixmap().isNull() ? label->text() : QString();
+        if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+            return button->text();
+        return {};
+    };
+    for (QWidget* w : Window.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&Window))
+            continue;
+        const QString text = textOf(w);
+        if (text.isEmpty())
+            continue;
+        const QFontMetrics metrics = w->fontMetrics();
+        QSize needed = w->sizeHint();
+        if (qobject_cast<QPushButton*>(w)) // a push button's hint adds a minimum width
+            needed = QSize(metrics.horizontalAdvance(QString(text).remove('&')) + 6,
+                           metrics.height());
+        if (needed.width() > w->width() || needed.height() > w->height())
+            faults.push_back(name(w) + " \"" + text.toStdString() + "\" needs " +
+                             std::to_string(needed.width()) + "x" +
+                             std::to_string(needed.height()) + ", has " +
+                             std::to_string(w->width()) + "x" + std::to_string(w->height()));
+        for (QObject* sibling : w->parentWidget()->children()) {
+            auto* other = qobject_cast<QWidget*>(sibling);
+            if (other && other != w && !other->isWindow() && other->isVisibleTo(&Window) &&
+                other->geometry().intersects(w->geometry()))
+                faults.push_back(name(w) + " is covered by " + name(other));
+        }
+    }
+    for (auto* group : Window.findChildren<QGroupBox*>()) {
+        const int title = group->fontMetrics().horizontalAdvance(group->title());
+        if (group->isVisibleTo(&Window) && title > group->width())
+            faults.push_back(name(group) + " title needs " + std::to_string(title));
+    }
+    return faults;
 }
 
 class EditorWindowTest : public ::testing::Test {
@@ -396,6 +448,53 @@ TEST_F(EditorWindowTest, TrayAssignmentPlacesTheArrangersLightTableSlides) {
     EXPECT_EQ(dia->Tray, 0);
     ASSERT_EQ(model->ProjectorCueLists()[0].Count(), 1);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor went";
+}
+
+TEST_F(EditorWindowTest, EveryDialogShowsItsTextsWholeAtTheDefaultFontAndALargerOne) {
+    show::FreeLanguageLibrary();
+    ASSERT_TRUE(show::LoadLanguageLibrary(KL4STR_LIBRARY_FILE)); // the program's own texts
+    const QFont defaultFont = QApplication::font();
+    engine::TMMMarker marker;
+    marker.ID = 1, marker.Offset = 3723450, marker.Name = "Finale with the whole choir";
+    marker.Flags = 0x13, marker.RemoteCode = (1 << 24) | 12;
+    model->ShowMarkers.AddMarker(marker);
+    addCue(0, 10000, 20000);
+    model->AuxLane(0).AddCue(lanetest::auxAt(4000));
+    for (int points : {9, 12}) {
+        SCOPED_TRACE(points);
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), points));
+        editors->ShowEventEditor(FirstSlideLane + 0, 0);
+        editors->ShowMarkerEditor(0, 0);
+        editors->ShowAuxEditor(FirstAuxLane + 0, 0);
+        editors->ShowTrackDialog(0);
+        editors->ShowStandardProject([](const TStProModel&) {});
+        for (QDialog* dialog : dialogs.shown) {
+            if (!dialog->isVisible())
+                continue;
+            SCOPED_TRACE(dialog->objectName().toStdString());
+            EXPECT_EQ(hiddenTexts(*dialog), std::vector<std::string>{});
+            dialog->close();
+        }
+
+        editors->FindMarker();
+        TFindMarkerForm* list = editors->MarkerList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(hiddenTexts(*list), std::vector<std::string>{});
+        const QFontMetrics rows = list->List().fontMetrics();
+        EXPECT_GE(list->RowRect(0).height(), rows.height()) << "rows as high as their text";
+        for (int section = 0; section < 3; ++section) {
+            const int cell = rows.horizontalAdvance(
+                QString::fromStdString(list->Model().Items()[0][std::size_t(section)]));
+            const int room = list->Header().sectionSize(section) - (section == 0 ? 16 : 0) - 2;
+            EXPECT_GE(room, cell) << "column " << section << " holds its widest cell";
+            EXPECT_GE(list->Header().sectionSize(section),
+                      list->Header().sectionSizeHint(section))
+                << "column " << section << " holds its header";
+        }
+        list->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QApplication::setFont(defaultFont);
 }
 
 TEST(EditorDialogsTest, TheDefaultServiceOpensWithoutANestedLoop) {

@@ -4,11 +4,14 @@
 #include "engine/mm_slider_scale.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QVBoxLayout>
 
 namespace arranger {
 
@@ -23,27 +26,37 @@ int32_t volumeOffset(int32_t Volume) {
 
 TAudioTrackForm::TAudioTrackForm(QWidget* Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("AudioTrackForm"));
-    setFixedSize(225, 193);
+    // Laid out by the texts at the user's font; a dialog border, not sizeable.
+    auto* grid = new QGridLayout(this);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
 
     m_volume = Named(new QSlider(Qt::Vertical, this), "VolSlider");
     m_volume->setRange(0, VolumeTravel);
-    m_volume->setGeometry(10, 10, 30, 140);
+    m_volume->setMinimumHeight(140);
+    grid->addWidget(m_volume, 0, 0, Qt::AlignHCenter);
+    auto* right = new QVBoxLayout;
     m_pan = Named(new QSlider(Qt::Horizontal, this), "PanSlider");
     m_pan->setRange(TAudioTrackModel::PanMin, TAudioTrackModel::PanMax);
-    m_pan->setGeometry(50, 10, 165, 24);
+    m_pan->setMinimumWidth(165);
     m_levels = Named(new QLabel(this), "LblVolumes");
-    m_levels->setGeometry(50, 40, 165, 18);
     m_mute = Named(new QCheckBox(QStringLiteral("Mute"), this), "CBMute");
-    m_mute->setGeometry(50, 64, 165, 20);
     m_title = Named(new QLineEdit(this), "EditTitle");
-    m_title->setGeometry(50, 90, 165, 22);
+    for (QWidget* w : {static_cast<QWidget*>(m_pan), static_cast<QWidget*>(m_levels),
+                       static_cast<QWidget*>(m_mute), static_cast<QWidget*>(m_title)})
+        right->addWidget(w);
+    right->addStretch();
+    grid->addLayout(right, 0, 1);
     auto* reset = Named(new QPushButton(QStringLiteral("0"), this), "BtnReset");
-    reset->setGeometry(10, 156, 30, 25);
+    reset->setFixedWidth(reset->fontMetrics().horizontalAdvance(QStringLiteral("00")) + 16);
+    grid->addWidget(reset, 1, 0);
+    auto* buttons = new QHBoxLayout;
     auto* ok = Named(new QPushButton(QStringLiteral("OK"), this), "BtnOK");
-    ok->setGeometry(60, 156, 75, 25);
     ok->setDefault(true);
     auto* cancel = Named(new QPushButton(LanguageText(19), this), "BtnCancel");
-    cancel->setGeometry(140, 156, 75, 25);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    grid->addLayout(buttons, 1, 1);
 
     connect(m_volume, &QSlider::valueChanged, this, [this](int offset) {
         m_model.SetVolume(engine::SliderOffsetToPosition(offset, 0, TAudioTrackModel::VolumeMax,

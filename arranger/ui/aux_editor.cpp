@@ -4,7 +4,9 @@
 #include "engine/ui/mm_speed_button.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,15 +21,17 @@ namespace {
 
 /// Group: each button is a group of its own (GroupBase + bit) that may be
 /// up, so it toggles alone.
+/// Placed at the model's place less Origin, the top left of its field.
 engine::TMMSpeedButton* toggleButton(QWidget* Parent, const TAuxButton& Button, int32_t GroupBase,
-                                     const QString& Name) {
+                                     const QString& Name, QPoint Origin) {
     auto* b = Named(new engine::TMMSpeedButton(Parent), Name);
     b->SetCaption(QString(QLatin1Char(Button.Caption)));
     b->SetGroupIndex(GroupBase + Button.Bit);
     b->SetAllowAllUp(true);
     b->SetDownColor(engine::clSilver);
     b->Tag = 1 << Button.Bit;
-    b->setGeometry(Button.X, Button.Y, TAuxEditorModel::ButtonSize, TAuxEditorModel::ButtonSize);
+    b->setGeometry(Button.X - Origin.x(), Button.Y - Origin.y(), TAuxEditorModel::ButtonSize,
+                   TAuxEditorModel::ButtonSize);
     return b;
 }
 
@@ -37,54 +41,69 @@ TAuxEditor::TAuxEditor(QWidget* Parent, const show::TSettings& Settings)
     : QDialog(Parent), m_model(Settings) {
     setObjectName(QStringLiteral("AuxEditor"));
     setWindowTitle(QString::fromStdString(TAuxEditorModel::Caption()));
-    setFixedSize(336, 217);
-
+    // Laid out by the texts at the user's font; a dialog border, not
+    // sizeable. The button fields keep the model's places within them.
+    auto* grid = new QGridLayout(this);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    const int side = TAuxEditorModel::ButtonSize;
+    const QPoint relayOrigin(TAuxEditorModel::RelayButton(0).X, TAuxEditorModel::RelayButton(0).Y);
+    auto* relays = Named(new QWidget(this), QStringLiteral("RelayField"));
+    relays->setFixedSize(3 * side, TAuxEditorModel::RelayButtons / 3 * side);
     for (int32_t i = 0; i < TAuxEditorModel::RelayButtons; ++i) {
-        m_relays[std::size_t(i)] = toggleButton(this, TAuxEditorModel::RelayButton(i), 100,
-                                                QStringLiteral("Relay%1").arg(i));
+        m_relays[std::size_t(i)] = toggleButton(relays, TAuxEditorModel::RelayButton(i), 100,
+                                                QStringLiteral("Relay%1").arg(i), relayOrigin);
     }
+    const int dimmerRows = (TAuxEditorModel::DimmerButtons + 3) / 4;
+    const QPoint dimmerOrigin(TAuxEditorModel::DimmerButton(0).X,
+                              TAuxEditorModel::DimmerButton(0).Y - (dimmerRows - 1) * side);
+    auto* dimmers = Named(new QWidget(this), QStringLiteral("DimmerField"));
+    dimmers->setFixedSize(4 * side, dimmerRows * side);
     for (int32_t j = 0; j < TAuxEditorModel::DimmerButtons; ++j) {
-        m_dimmers[std::size_t(j)] = toggleButton(this, TAuxEditorModel::DimmerButton(j), 200,
-                                                 QStringLiteral("Dimmer%1").arg(j));
+        m_dimmers[std::size_t(j)] = toggleButton(dimmers, TAuxEditorModel::DimmerButton(j), 200,
+                                                 QStringLiteral("Dimmer%1").arg(j), dimmerOrigin);
         m_dimmers[std::size_t(j)]->setEnabled(m_model.DimmersEnabled());
     }
-    auto* relayLabel = Named(new QLabel(LanguageText(389), this), QStringLiteral("Label1"));
-    relayLabel->setGeometry(20, 8, 80, 16);
-    auto* dimmerLabel = Named(new QLabel(LanguageText(151), this), QStringLiteral("Label2"));
-    dimmerLabel->setGeometry(128, 8, 100, 16);
+    grid->addWidget(Named(new QLabel(LanguageText(389), this), QStringLiteral("Label1")), 0, 0);
+    grid->addWidget(Named(new QLabel(LanguageText(151), this), QStringLiteral("Label2")), 0, 1);
+    grid->addWidget(relays, 1, 0, Qt::AlignTop | Qt::AlignLeft);
+    grid->addWidget(dimmers, 1, 1, Qt::AlignBottom | Qt::AlignLeft);
 
+    auto* right = new QVBoxLayout;
     auto* command =
         Named(new QGroupBox(" " + LanguageText(390) + " ", this), QStringLiteral("RGCommand"));
-    command->setGeometry(236, 8, 92, 60);
     auto* commandLayout = new QVBoxLayout(command);
     m_on = Named(new QRadioButton(LanguageText(24), command), QStringLiteral("RGCommandOn"));
     m_off = Named(new QRadioButton(LanguageText(25), command), QStringLiteral("RGCommandOff"));
     commandLayout->addWidget(m_on);
     commandLayout->addWidget(m_off);
-
+    right->addWidget(command);
     m_level = Named(new QSlider(Qt::Horizontal, this), QStringLiteral("Slider10V"));
     m_level->setRange(0, TAuxEditorModel::LevelSliderMax);
-    m_level->setGeometry(236, 76, 92, 20);
     m_levelLabel = Named(new QLabel(this), QStringLiteral("Lbl10V"));
-    m_levelLabel->setGeometry(236, 96, 92, 16);
     m_rate = Named(new QSlider(Qt::Horizontal, this), QStringLiteral("SliderRate"));
     m_rate->setRange(0, TAuxEditorModel::RateSliderMax);
-    m_rate->setGeometry(236, 114, 92, 20);
     m_rateLabel = Named(new QLabel(this), QStringLiteral("LblRate"));
-    m_rateLabel->setGeometry(236, 134, 92, 16);
+    for (QWidget* w : {static_cast<QWidget*>(m_level), static_cast<QWidget*>(m_levelLabel),
+                       static_cast<QWidget*>(m_rate), static_cast<QWidget*>(m_rateLabel)})
+        right->addWidget(w);
+    right->addStretch();
+    grid->addLayout(right, 0, 2, 4, 1);
     for (QWidget* w : {static_cast<QWidget*>(m_level), static_cast<QWidget*>(m_rate),
                        static_cast<QWidget*>(m_levelLabel)})
         w->setEnabled(m_model.DimmersEnabled());
 
     m_title = Named(new QLineEdit(this), QStringLiteral("Edit1"));
-    m_title->setGeometry(20, 135, 200, 22);
+    grid->addWidget(m_title, 2, 0, 1, 2);
     m_freezed = Named(new QCheckBox(LanguageText(15), this), QStringLiteral("CBFreezed"));
-    m_freezed->setGeometry(20, 162, 200, 20);
+    grid->addWidget(m_freezed, 3, 0, 1, 2);
+    auto* buttons = new QHBoxLayout;
     auto* ok = Named(new QPushButton(QStringLiteral("Ok"), this), QStringLiteral("BtnOk"));
-    ok->setGeometry(170, 185, 75, 25);
     ok->setDefault(true);
     auto* cancel = Named(new QPushButton(LanguageText(19), this), QStringLiteral("BtnCancel"));
-    cancel->setGeometry(253, 185, 75, 25);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    grid->addLayout(buttons, 4, 0, 1, 3);
 
     connect(m_level, &QSlider::valueChanged, this, [this](int value) {
         m_model.LevelPosition = value;

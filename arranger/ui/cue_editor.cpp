@@ -52,7 +52,9 @@ TCueEditor::TCueEditor(QWidget* Parent, const show::TSettings& Settings)
     setObjectName(QStringLiteral("CueEditor"));
     setWindowTitle(qs(TCueEditorModel::Caption()));
     buildControls();
-    setFixedSize(498, 334);
+    // A dialog border: not sizeable, but as large as its controls need at
+    // the user's font, so no label is cut or lies under the picture.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TCueEditor::buildControls() {

@@ -22,6 +22,8 @@ namespace {
 constexpr int RowHeight = 13;
 /// A row's text starts this far right of the play symbol's left.
 constexpr int SymbolRoom = 16;
+/// A cell's text starts this far right of its column's left.
+constexpr int CellIndent = 2;
 
 } // namespace
 
@@ -59,14 +61,16 @@ public:
                                   m_form.m_header->sectionSize(section);
                 const QRect cell(left, row.top(), std::max(0, right - left), row.height());
                 Painter->setClipRect(cell);
-                Painter->drawText(cell.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                Painter->drawText(cell.adjusted(CellIndent, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                                   QString::fromStdString(columns[item][std::size_t(section)]));
             }
         }
         Painter->restore();
     }
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return {0, RowHeight};
+    /// The stored 13 pixels, or the font's line where that is higher, so
+    /// no text is cut at the bottom.
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex&) const override {
+        return {0, std::max(RowHeight, Option.fontMetrics.height())};
     }
 
 private:
@@ -119,10 +123,44 @@ TFindMarkerForm::~TFindMarkerForm() = default;
 
 void TFindMarkerForm::FillList(int32_t Index) {
     m_model.FillList(Index);
+    fillRows();
+    showSelection();
+}
+
+void TFindMarkerForm::fillRows() {
     m_list->clear();
     for (int32_t i = 0; i < m_model.Count(); ++i)
         m_list->addItem(QString());
-    showSelection();
+    fitColumns();
+}
+
+std::array<int, 3> TFindMarkerForm::neededWidths() const {
+    std::array<int, 3> needed{};
+    const QFontMetrics cells = m_list->fontMetrics();
+    for (int section = 0; section < 3; ++section) {
+        int widest = 0;
+        for (const auto& item : m_model.Items())
+            widest = std::max(widest, cells.horizontalAdvance(
+                                          QString::fromStdString(item[std::size_t(section)])));
+        needed[std::size_t(section)] =
+            std::max(m_header->sectionSizeHint(section),
+                     widest + CellIndent + (section == 0 ? SymbolRoom : 0));
+    }
+    return needed;
+}
+
+void TFindMarkerForm::fitColumns() {
+    // The stored shares (20 %, 20 %, 60 %) where they hold the texts; a
+    // column never gets narrower than its header or its widest cell, and
+    // the window keeps room for all three.
+    const std::array<int, 3> needed = neededWidths();
+    setMinimumWidth(needed[0] + needed[1] + needed[2] + width() - m_list->viewport()->width());
+    const int room = m_list->viewport()->width();
+    const int first = std::max(room * 20 / 100, needed[0]);
+    const int second = std::max(room * 20 / 100, needed[1]);
+    m_header->resizeSection(0, first);
+    m_header->resizeSection(1, second);
+    m_header->resizeSection(2, std::max(room - first - second, needed[2]));
 }
 
 void TFindMarkerForm::showSelection() {
@@ -157,11 +195,8 @@ bool TFindMarkerForm::eventFilter(QObject* Watched, QEvent* Event) {
         uint16_t key = PlayKeyNumber(static_cast<QKeyEvent*>(Event)->key());
         if (key != 0) {
             m_model.KeyDown(key);
-            if (m_list->count() != m_model.Count()) {
-                m_list->clear();
-                for (int32_t i = 0; i < m_model.Count(); ++i)
-                    m_list->addItem(QString());
-            }
+            if (m_list->count() != m_model.Count())
+                fillRows();
             showSelection();
             m_list->viewport()->update();
             return key == 0;
@@ -182,10 +217,7 @@ void TFindMarkerForm::moveEvent(QMoveEvent* Event) {
 
 void TFindMarkerForm::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
-    const int width = m_list ? m_list->viewport()->width() : Event->size().width();
-    m_header->resizeSection(0, width * 20 / 100);
-    m_header->resizeSection(1, width * 20 / 100);
-    m_header->resizeSection(2, width - 2 * (width * 20 / 100));
+    fitColumns();
     remember();
 }
 

@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -58,6 +59,12 @@ private:
     class TDelegate;
     void remember();
     void showSelection();
+    /// One row for each item of the model; the columns fitted to them.
+    void fillRows();
+    /// Each column's width for its header text and its widest cell.
+    std::array<int, 3> neededWidths() const;
+    /// The columns across the list, none narrower than it needs.
+    void fitColumns();
 
     TFindMarkerModel m_model;
     QHeaderView* m_header = nullptr;

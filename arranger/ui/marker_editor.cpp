@@ -23,8 +23,9 @@ TMarkerEditor::TMarkerEditor(QWidget* Parent, const show::TSettings& Settings)
     : QDialog(Parent), m_model(Settings) {
     setObjectName(QStringLiteral("MarkerEditor"));
     setWindowTitle(QString::fromStdString(TMarkerEditorModel::Caption()));
-    setFixedSize(332, 344);
     auto* layout = new QVBoxLayout(this);
+    // Not sizeable, and as large as the texts need at the user's font.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* form = new QFormLayout;
     m_name = Named(new QLineEdit(this), "editName");
     m_name->setMaxLength(80);

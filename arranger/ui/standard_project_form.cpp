@@ -3,6 +3,8 @@
 #include "arranger/ui/editor_widgets.h"
 
 #include <QButtonGroup>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,7 +15,9 @@ namespace arranger {
 TStProForm::TStProForm(QWidget* Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("StProForm"));
     setWindowTitle(QString::fromStdString(TStProModel::Caption()));
-    setFixedSize(360, 238);
+    // Laid out by the texts at the user's font; a dialog border, not sizeable.
+    auto* grid = new QGridLayout(this);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
 
     struct Slider {
         QSlider** slider;
@@ -29,46 +33,57 @@ TStProForm::TStProForm(QWidget* Parent) : QDialog(Parent) {
         {&m_dissolve, "SliderUe", "Label3", 166, TStProModel::DissolveMin, TStProModel::DissolveMax,
          m_model.DissolvePosition()},
     };
-    int32_t y = 10;
-    for (std::size_t i = 0; i < 3; ++i) {
+    int row = 0;
+    for (std::size_t i = 0; i < 3; ++i, ++row) {
         const Slider& s = sliders[i];
-        Named(new QLabel(LanguageText(s.text), this), s.label)->setGeometry(10, y, 120, 20);
+        grid->addWidget(Named(new QLabel(LanguageText(s.text), this), s.label), row, 0);
         *s.slider = Named(new QSlider(Qt::Horizontal, this), s.name);
         (*s.slider)->setRange(s.min, s.max);
         (*s.slider)->setValue(s.position);
-        (*s.slider)->setGeometry(130, y, 150, 20);
+        (*s.slider)->setMinimumWidth(150);
+        grid->addWidget(*s.slider, row, 1, 1, 3);
         m_labels[i] = new QLabel(this);
         m_labels[i]->setObjectName(QStringLiteral("Value%1").arg(i + 1));
-        m_labels[i]->setGeometry(290, y, 60, 20);
+        // Room for the longest value, so the dialog keeps its size.
+        m_labels[i]->setMinimumWidth(m_labels[i]->fontMetrics().horizontalAdvance(
+            QString::fromStdString(TStProModel::SecondsText(s.max))));
+        grid->addWidget(m_labels[i], row, 4);
         connect(*s.slider, &QSlider::valueChanged, this, [this] { recompute(); });
-        y += 34;
     }
-    Named(new QLabel(LanguageText(167), this), "Label4")->setGeometry(10, y, 120, 20);
+    grid->addWidget(Named(new QLabel(LanguageText(167), this), "Label4"), row, 0);
     m_slides = Named(new QLineEdit(QString::fromStdString(m_model.SlidesText), this), "EditDia");
-    m_slides->setGeometry(130, y, 60, 22);
+    m_slides->setMaximumWidth(m_slides->fontMetrics().horizontalAdvance(QStringLiteral("00000")) +
+                              12);
+    grid->addWidget(m_slides, row++, 1);
     connect(m_slides, &QLineEdit::editingFinished, this, [this] { recompute(); });
-    y += 34;
-    Named(new QLabel(LanguageText(162), this), "Label5")->setGeometry(10, y, 120, 20);
+    grid->addWidget(Named(new QLabel(LanguageText(162), this), "Label5"), row, 0);
     auto* group = new QButtonGroup(this);
+    auto* projectors = new QHBoxLayout;
     for (int32_t i = 0; i < 3; ++i) {
         auto* button = new QPushButton(QString::number(i + 2), this);
         button->setObjectName(QStringLiteral("Btn%1").arg(i + 2));
         button->setCheckable(true);
-        button->setGeometry(130 + i * 30, y, 25, 25);
+        const int side = std::max(25, button->fontMetrics().height() + 10);
+        button->setFixedSize(side, side);
         group->addButton(button, i + 2);
+        projectors->addWidget(button);
         m_projectors[std::size_t(i)] = button;
     }
+    projectors->addStretch();
+    grid->addLayout(projectors, row++, 1, 1, 3);
     m_projectors[0]->setChecked(true);
     connect(group, &QButtonGroup::idClicked, this, [this] { recompute(); });
 
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
     auto* start = Named(new QPushButton(LanguageText(17), this), "BtnStart");
-    start->setGeometry(110, 200, 75, 25);
     start->setDefault(true);
     auto* cancel = Named(new QPushButton(LanguageText(19), this), "BtnCancel");
-    cancel->setGeometry(190, 200, 75, 25);
     auto* help = Named(new QPushButton(LanguageText(18), this), "BtnHelp");
-    help->setGeometry(270, 200, 75, 25);
     help->hide();
+    for (QPushButton* button : {start, cancel, help})
+        buttons->addWidget(button);
+    grid->addLayout(buttons, row, 0, 1, 5);
     connect(start, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     recompute();
