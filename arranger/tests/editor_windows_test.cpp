@@ -480,6 +480,8 @@ TEST_F(EditorWindowTest, EveryDialogShowsItsTextsWholeAtTheDefaultFontAndALarger
         TFindMarkerForm* list = editors->MarkerList();
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(hiddenTexts(*list), std::vector<std::string>{});
+        EXPECT_EQ(list->Header().height(), list->Header().sizeHint().height())
+            << "a header of one text line; the rows take the rest";
         const QFontMetrics rows = list->List().fontMetrics();
         EXPECT_GE(list->RowRect(0).height(), rows.height()) << "rows as high as their text";
         for (int section = 0; section < 3; ++section) {

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -99,6 +100,8 @@ TFindMarkerForm::TFindMarkerForm(engine::TMMMarkerList& Markers, TEditorHost& Ho
     m_header->setModel(m_headerModel);
     m_header->setSectionResizeMode(QHeaderView::Interactive);
     m_header->setStretchLastSection(true);
+    // One text line high; the list below takes the rest.
+    m_header->setFixedHeight(m_header->sizeHint().height());
     layout->addWidget(m_header);
 
     m_list = new QListWidget(this);
@@ -154,7 +157,9 @@ void TFindMarkerForm::fitColumns() {
     // column never gets narrower than its header or its widest cell, and
     // the window keeps room for all three.
     const std::array<int, 3> needed = neededWidths();
-    setMinimumWidth(needed[0] + needed[1] + needed[2] + width() - m_list->viewport()->width());
+    // Room beside the columns for the list's frame and a scroll bar.
+    const int beside = 2 * m_list->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    setMinimumWidth(needed[0] + needed[1] + needed[2] + beside);
     const int room = m_list->viewport()->width();
     const int first = std::max(room * 20 / 100, needed[0]);
     const int second = std::max(room * 20 / 100, needed[1]);
