@@ -61,7 +61,8 @@ struct AnsweringDialogs : TEditorDialogs {
     }
     void Inform(QWidget*, const std::string& Text, bool) override { messages.push_back(Text); }
     void OpenPictures(QWidget*, const std::string&, const std::string&,
-                      std::function<void(std::vector<std::string>)> Done, const TPictureChoice&) override {
+                      std::function<void(std::vector<std::string>)> Done,
+                      const TPictureChoice&) override {
         Done(pictures);
     }
     template <class T> T* last() const {
@@ -97,7 +98,6 @@ template <class W> W* child(QWidget* Parent, const char* Name) {
     return w;
 }
 
-
 /// Every text of Window that does not show whole at the current font: a
 /// label, check box, radio button, push button or group title narrower or
 /// lower than its text, or a text control that overlaps another control.
@@ -124,8 +124,8 @@ std::vector<std::string> hiddenTexts(QWidget& Window) {
         const QFontMetrics metrics = w->fontMetrics();
         QSize needed = w->sizeHint();
         if (qobject_cast<QPushButton*>(w)) // a push button's hint adds a minimum width
-            needed = QSize(metrics.horizontalAdvance(QString(text).remove('&')) + 6,
-                           metrics.height());
+            needed =
+                QSize(metrics.horizontalAdvance(QString(text).remove('&')) + 6, metrics.height());
         if (needed.width() > w->width() || needed.height() > w->height())
             faults.push_back(name(w) + " \"" + text.toStdString() + "\" needs " +
                              std::to_string(needed.width()) + "x" +
@@ -489,8 +489,7 @@ TEST_F(EditorWindowTest, EveryDialogShowsItsTextsWholeAtTheDefaultFontAndALarger
                 QString::fromStdString(list->Model().Items()[0][std::size_t(section)]));
             const int room = list->Header().sectionSize(section) - (section == 0 ? 16 : 0) - 2;
             EXPECT_GE(room, cell) << "column " << section << " holds its widest cell";
-            EXPECT_GE(list->Header().sectionSize(section),
-                      list->Header().sectionSizeHint(section))
+            EXPECT_GE(list->Header().sectionSize(section), list->Header().sectionSizeHint(section))
                 << "column " << section << " holds its header";
         }
         list->close();

@@ -62,7 +62,8 @@ public:
                                   m_form.m_header->sectionSize(section);
                 const QRect cell(left, row.top(), std::max(0, right - left), row.height());
                 Painter->setClipRect(cell);
-                Painter->drawText(cell.adjusted(CellIndent, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                Painter->drawText(cell.adjusted(CellIndent, 0, 0, 0),
+                                  Qt::AlignVCenter | Qt::AlignLeft,
                                   QString::fromStdString(columns[item][std::size_t(section)]));
             }
         }
