@@ -255,21 +255,6 @@ bool wholePairList(std::string_view Line) {
     return count >= 0 && int64_t(Line.size()) == PairListHead + 1 + 8 * count;
 }
 
-std::string countOf(int32_t Count, const char* One, const char* Many) {
-    return std::to_string(Count) + " " + (Count == 1 ? One : Many);
-}
-
-/// "a", "a and b", "a, b and c".
-std::string listed(const std::vector<std::string>& Parts) {
-    std::string text;
-    for (std::size_t i = 0; i < Parts.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == Parts.size() ? " and " : ", ";
-        text += Parts[i];
-    }
-    return text;
-}
-
 enum class TReadMode { WholeShow, Block, Audio };
 
 /// A read into the document: its hooks and one update of its markers.
@@ -961,33 +946,6 @@ TShowFileReadResult ReadShowAudio(arranger::TShowDocument& Doc, const fs::path& 
         return nothing;
     }
     return TShowFileReader(Doc, Name, TReadMode::Audio, 0).ReadUnloaded(Unloaded);
-}
-
-std::string ShowFileLossText(const fs::path& Name, const TShowFileLosses& Losses, bool WholeShow) {
-    std::vector<std::string> missing;
-    int32_t missingTotal = 0;
-    const std::pair<const TShowFileLosses::TCount*, const char*> kinds[] = {
-        {&Losses.SlideCues, "slide cues"}, {&Losses.AuxCues, "aux cues"}, {&Losses.Samples, "samples"}};
-    for (const auto& [count, name] : kinds)
-        if (count->Missing() > 0) {
-            missing.push_back(std::to_string(count->Missing()) + " of " + std::to_string(count->Expected) +
-                              " " + name);
-            missingTotal += count->Missing();
-        }
-    std::vector<std::string> parts;
-    if (!missing.empty())
-        parts.push_back(listed(missing) + (missingTotal == 1 ? " is missing" : " are missing"));
-    if (Losses.DamagedLines > 0)
-        parts.push_back(countOf(Losses.DamagedLines, "line", "lines") + " could not be read");
-    if (Losses.EndMissing)
-        parts.push_back("the file ends early");
-    std::string text = "The file \"" + Name.filename().string() + "\" is damaged";
-    if (!parts.empty())
-        text += ": " + listed(parts);
-    text += ".";
-    if (WholeShow)
-        text += " Saving asks for a file name, so that it is not saved over.";
-    return text;
 }
 
 int32_t ReadBlockStart(const fs::path& Name) {

@@ -146,11 +146,7 @@ TEST(AviCompressorParts, ACompressedFilePastThePartLimitIsOpenDMLAndSeeksToItsKe
     EXPECT_EQ(v["nb_frames"], "100");
     EXPECT_EQ(v["nb_read_frames"], "100");
     EXPECT_EQ(decodeErrors(p), "");
-    const std::string out = platform::testsupport::runProgram({"ffmpeg", "-v", "error", "-ss", "3", "-i", p.string(),
-                                                               "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
-                                                               "bgr24", "-"})
-                                .out;
-    EXPECT_GE(psnr(w.Frames[75], Bytes(out.begin(), out.end())), 30.0);
+    EXPECT_GE(psnr(w.Frames[75], pictureAfterSeek(p, "3")), 30.0);
 }
 
 TEST(AviCompressorSettings, QualityDataRateAndKeyFramesReachTheEncoder) {

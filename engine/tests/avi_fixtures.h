@@ -242,6 +242,16 @@ inline Bytes decodePictures(const std::filesystem::path& Path, const std::vector
     return Bytes(out.begin(), out.end());
 }
 
+/// The first picture ffmpeg decodes after seeking to Seconds (through the
+/// file's indexes), bgr24 top-down.
+inline Bytes pictureAfterSeek(const std::filesystem::path& Path, const std::string& Seconds) {
+    const std::string out = platform::testsupport::runProgram({"ffmpeg", "-v", "error", "-ss", Seconds, "-i",
+                                                               Path.string(), "-frames:v", "1", "-f", "rawvideo",
+                                                               "-pix_fmt", "bgr24", "-"})
+                                .out;
+    return Bytes(out.begin(), out.end());
+}
+
 inline Bytes decodeSound(const std::filesystem::path& Path, const std::string& Format) {
     const std::string out = platform::testsupport::runProgram(
                                 {"ffmpeg", "-v", "error", "-i", Path.string(), "-map", "0:a", "-f", Format, "-"})

@@ -72,11 +72,7 @@ TEST(AviPeers, PartsPastTheLimitMakeAnOpenDMLFileThatReadsAndSeeksWhole) {
     EXPECT_TRUE(decodeSound(p, "s16le") == w.Sound);
 
     // A seek goes through the indexes into a later part.
-    const std::string out = platform::testsupport::runProgram({"ffmpeg", "-v", "error", "-ss", "3", "-i", p.string(),
-                                                               "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
-                                                               "bgr24", "-"})
-                                .out;
-    EXPECT_TRUE(Bytes(out.begin(), out.end()) == w.Frames[75]);
+    EXPECT_TRUE(pictureAfterSeek(p, "3") == w.Frames[75]);
 
     const Bytes file = wavetest::readBytes(p);
     for (const char* id : {"AVIX", "indx", "ix00", "ix01", "odml", "dmlh", "idx1"})
