@@ -317,10 +317,15 @@ void TArrangerForm::SetScreenSize(const QSize& Size) {
 
 TWindowMetrics TArrangerForm::Metrics() const {
     TWindowMetrics metrics;
-    const QRect frame = frameGeometry();
+    // The frame as the window manager drew it: its title bar and bottom
+    // edge may differ from the side edges, and a lane count computed with
+    // a guessed height asks for more than fits, which the window manager
+    // then pushes up the screen.
+    const QRect frame = show::FrameRect(*this);
     const QRect client = geometry();
-    metrics.FrameHeight = std::max(0, (frame.width() - client.width()) / 2);
-    metrics.CaptionHeight = std::max(0, client.top() - frame.top() - metrics.FrameHeight);
+    const int32_t vertical = std::max(0, frame.height() - client.height());
+    metrics.FrameHeight = std::min(std::max(0, (frame.width() - client.width()) / 2), vertical / 2);
+    metrics.CaptionHeight = vertical - 2 * metrics.FrameHeight;
     metrics.TopPanelHeight = ArrangerTopHeight;
     metrics.StatusBarHeight = StatusBarHeight;
     QSize screenSize;
@@ -364,8 +369,14 @@ void TArrangerForm::PlaceWindow(int32_t Left, int32_t Top, int32_t Width, int32_
         showNormal();
     show::MoveFrame(*this, bounds.Left, bounds.Top);
     // The bounds are the frame's: its side edges come off the width too.
-    const int32_t frameWidth = frameGeometry().width() - width();
-    resize(std::max(bounds.Width - frameWidth, 0), bounds.Height - metrics.Decoration());
+    // The height is the whole lanes the size handling would snap it to:
+    // asked for the taller height first, a window manager moves a window
+    // that reaches past the screen's bottom up the screen before the snap.
+    const int32_t frameWidth = show::FrameRect(*this).width() - width();
+    int32_t frameTop = bounds.Top;
+    int32_t bottom = bounds.Top + bounds.Height;
+    SnapSizing(metrics, TSizingEdge::Bottom, frameTop, bottom);
+    resize(std::max(bounds.Width - frameWidth, 0), bottom - frameTop - metrics.Decoration());
     show();
     // Placed before the window manager framed it, its border's width was
     // not known: placed again once it is.
@@ -522,6 +533,9 @@ void TArrangerForm::LanesArranged() {
         header->setVisible(shown);
     }
     m_dummy->setGeometry(0, layout.DummyTop, laneWidth, layout.DummyHeight);
+    // A hidden panel hears of its size only once it is shown: the filler
+    // maps time to x for its markers before that.
+    m_dummy->Model().SetSize(laneWidth, layout.DummyHeight);
     m_dummy->setVisible(layout.DummyHeight > 0);
     m_statusDummy->setGeometry(0, layout.DummyTop, headerWidth, layout.DummyHeight);
     m_statusDummy->setVisible(layout.DummyHeight > 0);

@@ -92,7 +92,7 @@ TDemoProject WriteDemoProject(const fs::path& Folder, const QImage& Picture) {
             Marker.ID = Doc.Markers.NewID();
             Marker.Offset = Project.MarkerMs[i];
             Marker.Name = Names[i % 2];
-            Marker.Color = 255;
+            Marker.Color = Project.MarkerColour; // the same in either byte order
             Doc.Markers.AddMarker(Marker);
         }
         control::WriteShowFile(Doc, Project.File, true);

@@ -31,6 +31,8 @@ struct TDemoProject {
     int32_t StopMs = 2000;
     /// The markers' times (ms), named "First" and "Second".
     std::vector<int32_t> MarkerMs{6000, 9000};
+    /// The markers' colour (0xRRGGBB), shown nowhere else in the arranger.
+    uint32_t MarkerColour = 0xC020C0;
 };
 
 /// Four plain quarters of 192 x 128 (top left, top right, bottom left,

@@ -7,6 +7,8 @@
 
 #include "mainwin/testing/program_session.h"
 
+#include "control/show_file_lines.h"
+
 #include "platform/testing/run_program.h"
 #include "platform/testing/test_home.h"
 #include "platform/testing/wait_cap.h"
@@ -25,6 +27,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,12 +162,9 @@ TEST(KaleonOnADesktop, TheVirtualScreenShowsTheSlideAtTheLocatorAndTheCardPlaysT
 
 // The show program under a window manager (openbox), saved, quit and started
 // again three times: every window's frame comes back where it was, the
-// project keeps what it was saved with, and neither the first start nor
-// layouts I to V put a window over the main window's menu and tool bar.
-// Not run yet: at the first start the windows still stand below the main
-// window's height as it was before openbox framed it (they are placed again
-// once it is framed on a desktop, not yet under this test), and a save
-// through the File menu at the third start was not taken once.
+// project keeps what it was saved with, the marker lines on the ruler and
+// on the lanes stand at the same x, and neither the first start nor layouts
+// I to V leave a window over the main window's menu and tool bar.
 namespace {
 
 namespace fs = std::filesystem;
@@ -173,6 +173,7 @@ using namespace platform::testsupport;
 
 /// The windows a layout may show, by a part of their titles.
 const char* const ToolWindows[] = {"Controller", "Slide trays", "Virtual screen", "Light table", "Slide titles"};
+const char* const MarkerList = "Marker list";
 
 bool overlaps(const XWindow& A, const XWindow& B) {
     return A.left < B.left + B.width && B.left < A.left + A.width && A.top < B.top + B.height &&
@@ -198,6 +199,38 @@ std::map<std::string, XWindow> framesOf(const std::string& Display, const std::v
     return Frames;
 }
 
+/// What stands over the main window's frame (the arranger is the main
+/// window's own part of the screen's width below it); empty when nothing.
+std::string overBars(const std::map<std::string, XWindow>& Frames, const XWindow& Main, const std::string& Arranger) {
+    std::string Text;
+    for (const auto& [Title, Frame] : Frames)
+        if (Title != Arranger && overlaps(Frame, Main))
+            Text += "\n  " + placeText(Frame) + " covers the main window's bars, " + placeText(Main);
+    return Text;
+}
+
+/// Whether a menu of the main window is open: menus are windows of their
+/// own with the main window's title and no frame.
+bool menuOpen(const std::string& Display, const XWindow& Main) {
+    for (const XWindow& W : findWindows(Display, Main.title))
+        if (W.title == Main.title && W.id != Main.id)
+            return true;
+    return false;
+}
+
+/// How often each window is shown, and where: for a failure's message.
+std::string shownWindows(const std::string& Display, const std::vector<std::string>& Titles) {
+    std::string Text = "shown:";
+    for (const std::string& Title : Titles) {
+        const std::vector<XWindow> Found = findWindows(Display, Title);
+        Text += "\n  " + Title + ": " + std::to_string(Found.size());
+        for (const XWindow& W : Found)
+            if (const std::optional<XWindow> Frame = frameOf(Display, W))
+                Text += ", " + placeText(*Frame);
+    }
+    return Text;
+}
+
 /// The frames' places and sizes by title (window ids change each start).
 using TPlaces = std::map<std::string, std::array<int32_t, 4>>;
 TPlaces placesOf(const std::map<std::string, XWindow>& Frames) {
@@ -207,25 +240,64 @@ TPlaces placesOf(const std::map<std::string, XWindow>& Frames) {
     return Places;
 }
 
-std::vector<uint8_t> fileBytes(const fs::path& File) {
-    std::ifstream In(File, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(In), {});
+/// The x of every marker line the window shows: the centres of the runs of
+/// the markers' colour in each row (a ruler's flag is a run of seven
+/// pixels around its line, a lane's dotted line one pixel).
+std::set<int32_t> markerLines(const WindowPixels& Shown, uint32_t Colour) {
+    std::set<int32_t> Lines;
+    for (int32_t Y = 0; Y < Shown.height; ++Y)
+        for (int32_t X = 0; X < Shown.width;) {
+            int32_t End = X;
+            while (End < Shown.width && near(Shown.at(End, Y), Colour))
+                ++End;
+            if (End > X)
+                Lines.insert((X + End - 1) / 2);
+            X = End + 1;
+        }
+    return Lines;
 }
 
-TEST(KaleonOnADesktop, DISABLED_WindowsComeBackWhereTheyWereAndLayoutsKeepOffTheMainWindowsBars) {
+/// The project file's lines as the program reads them, without the
+/// identification line: each save enciphers the lines and names itself from
+/// the time of the save.
+std::vector<std::string> projectLines(const fs::path& File) {
+    std::ifstream In(File, std::ios::binary);
+    std::vector<std::string> Lines = control::DecipherShowFile(std::string(std::istreambuf_iterator<char>(In), {}));
+    std::erase_if(Lines, [](const std::string& Line) { return Line.starts_with("KaleonID"); });
+    return Lines;
+}
+
+void pause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+/// Until Done, asking by Ask at once and again every few seconds: a click
+/// or key a busy program did not take (a menu not open yet when the keys
+/// came) is given again. Ask(Again) must be harmless to repeat.
+template <typename D, typename A> bool untilDoneAsking(D&& Done, A&& Ask) {
+    std::optional<std::chrono::steady_clock::time_point> Asked;
+    return untilDone(Done, [&] {
+        if (!Asked || std::chrono::steady_clock::now() - *Asked > std::chrono::seconds(5)) {
+            Ask(Asked.has_value());
+            Asked = std::chrono::steady_clock::now();
+        }
+        pause();
+    });
+}
+
+TEST(KaleonOnADesktop, WindowsComeBackWhereTheyWereAndLayoutsKeepOffTheMainWindowsBars) {
     if (!xToolsInstalled() || runProgram({"which", "openbox"}).exitCode != 0 ||
         runProgram({"which", "xprop"}).exitCode != 0)
         GTEST_SKIP() << "Xvfb, openbox, xprop, xwininfo, xdotool or ffmpeg is missing (scripts/install-deps installs them)";
     const fs::path Home = useFreshHome();
-    const XServer X(Home / "xvfb.log", "1600x1000x24");
+    constexpr int32_t ScreenWidth = 1600;
+    const XServer X(Home / "xvfb.log", std::to_string(ScreenWidth) + "x1000x24");
     ASSERT_FALSE(X.display().empty());
     StartedProgram Openbox({"openbox"}, {{"DISPLAY", X.display()}}, Home / "openbox.log");
-    ASSERT_TRUE(untilDone([&] { return windowManagerRunning(X.display()); },
-                          [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }));
+    ASSERT_TRUE(untilDone([&] { return windowManagerRunning(X.display()); }, pause));
     const TDemoProject Project =
         WriteDemoProject(Home / "show", QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
-    std::vector<uint8_t> FirstSaved;
-    const fs::path Settings = fs::path(Project.File).replace_extension(".cfg");
+    std::vector<std::string> FirstSaved;
 
     // The arranger's caption names the project.
     const std::string Arranger = Project.File.filename().string();
@@ -240,42 +312,71 @@ TEST(KaleonOnADesktop, DISABLED_WindowsComeBackWhereTheyWereAndLayoutsKeepOffThe
         ASSERT_TRUE(Main) << Kaleon.LogText();
         std::optional<XWindow> MainFrame;
         std::map<std::string, XWindow> Frames;
-        // Every window shows, framed; after a restart, where it was saved.
+        // Every window shows, framed. At the first start layout V is placed
+        // again below the main window's real height once the window manager
+        // framed it (the main window then spans the screen); after a
+        // restart, each window stands where it was saved.
         const auto placed = [&] {
-            MainFrame = frameOf(X.display(), *Main);
+            const auto Now = Kaleon.WaitForMainWindow(0); // at its present size
+            MainFrame = Now ? frameOf(X.display(), *Now) : std::nullopt;
             Frames = framesOf(X.display(), Shown);
-            return MainFrame && !Frames.empty() && (Saved.empty() || placesOf(Frames) == placesOf(Saved));
+            if (!MainFrame || Frames.empty())
+                return false;
+            return Saved.empty() ? MainFrame->width == ScreenWidth && overBars(Frames, *MainFrame, Arranger).empty()
+                                 : placesOf(Frames) == placesOf(Saved);
         };
-        const bool Placed = untilDone(placed, [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
-        ASSERT_TRUE(Placed) << [&] {
-            std::string Text = "the windows are not where they were saved:";
+        ASSERT_TRUE(untilDone(placed, pause)) << [&] {
+            std::string Text = "the windows are not where they belong:";
+            if (MainFrame)
+                Text += "\n  the main window at " + placeText(*MainFrame) + overBars(Frames, *MainFrame, Arranger);
             for (const auto& [Title, Frame] : Saved)
                 Text += "\n  saved " + placeText(Frame) +
                         (Frames.count(Title) ? ", now " + placeText(Frames[Title]) : ", not shown");
             return Text + "\n" + Kaleon.LogText();
         }();
-        for (const auto& [Title, Frame] : Frames)
-            EXPECT_FALSE(Title != Arranger && overlaps(Frame, *MainFrame))
-                << placeText(Frame) << " covers the main window's bars, " << placeText(*MainFrame);
+        EXPECT_EQ(overBars(Frames, *MainFrame, Arranger), "");
+
+        // Time maps to x alike on the ruler and on every lane: each marker
+        // is one line through the arranger.
+        const auto ArrangerWindow = Kaleon.WaitForWindow(Arranger, WaitCapMs);
+        ASSERT_TRUE(ArrangerWindow);
+        std::set<int32_t> Lines;
+        ASSERT_TRUE(untilDone(
+            [&] {
+                const std::optional<WindowPixels> Pixels = grabWindow(X.display(), *ArrangerWindow);
+                return Pixels && (Lines = markerLines(*Pixels, Project.MarkerColour)).size() == Project.MarkerMs.size();
+            },
+            pause))
+            << Lines.size() << " marker lines for " << Project.MarkerMs.size() << " markers";
         if (Round == 3)
             break;
 
         // The menu bar starts at the main window's inside: File is its
-        // first menu, Layout its fourth. A click opens File with no item
-        // chosen; a menu reached by the arrow keys comes with its first.
-        const auto menu = [&](int Right, int Down) {
+        // first menu, Marker its third, Layout its fourth. A click opens File
+        // with no item chosen; a menu reached by the arrow keys comes with
+        // its first.
+        // Again, a menu an earlier try left open is closed first.
+        const auto menu = [&](int Right, int Down, bool Again) {
             std::vector<std::string> Keys(size_t(Right), "Right");
             Keys.insert(Keys.end(), size_t(Down), "Down");
             Keys.push_back("Return");
-            return clickAt(X.display(), Main->left + 15, Main->top + 8) && pressKeys(X.display(), Keys);
+            if (Again)
+                pressKeys(X.display(), {"Escape", "Escape"});
+            if (!clickAt(X.display(), Main->left + 15, Main->top + 8))
+                return false;
+            // Keys before the menu is open would go to the main window.
+            const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!menuOpen(X.display(), *Main) && std::chrono::steady_clock::now() < Until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return pressKeys(X.display(), Keys);
         };
-        if (Round == 0)
+        if (Round == 0) {
             for (int Layout = 1; Layout <= 5; ++Layout) {
                 SCOPED_TRACE("layout " + std::to_string(Layout));
-                ASSERT_TRUE(menu(3, Layout - 1));
                 // Each layout shows one window more: I the controller window
                 // and the arranger, II the tray window, III the virtual
-                // screen, IV the light table, V the title editor.
+                // screen, IV the light table, V the title editor. Once the
+                // others are closed, none stands over the bars.
                 std::vector<std::string> Expected{Arranger};
                 Expected.insert(Expected.end(), std::begin(ToolWindows), std::begin(ToolWindows) + Layout);
                 const auto laidOut = [&] {
@@ -284,41 +385,38 @@ TEST(KaleonOnADesktop, DISABLED_WindowsComeBackWhereTheyWereAndLayoutsKeepOffThe
                         if (std::find(Expected.begin(), Expected.end(), Tool) == Expected.end() &&
                             !findWindows(X.display(), Tool).empty())
                             return false;
-                    return !Frames.empty();
+                    return !Frames.empty() && overBars(Frames, *MainFrame, Arranger).empty();
                 };
-                ASSERT_TRUE(untilDone(laidOut, [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }))
+                ASSERT_TRUE(untilDoneAsking(laidOut, [&](bool Again) { menu(3, Layout - 1, Again); }))
+                    << shownWindows(X.display(), Shown) << overBars(Frames, *MainFrame, Arranger) << "\n"
                     << Kaleon.LogText();
-                for (const auto& [Title, Frame] : Frames)
-                    EXPECT_FALSE(Title != Arranger && overlaps(Frame, *MainFrame))
-                        << placeText(Frame) << " covers the main window's bars, " << placeText(*MainFrame);
             }
+            // The marker list (Marker > Find) comes back with the project.
+            Shown.push_back(MarkerList);
+            ASSERT_TRUE(untilDoneAsking([&] { return !framesOf(X.display(), Shown).empty(); }, [&](bool Again) { menu(2, 0, Again); }))
+                << "no marker list\n"
+                << Kaleon.LogText();
+        }
 
         // File > Save (its fifth item), then the program ends as its close
         // button ends it: nothing is left to ask.
-        // A click the program did not take yet (a busy machine) is given
-        // again after a while.
-        const auto Before = fs::exists(Settings) ? fs::last_write_time(Settings) : fs::file_time_type{};
-        auto Asked = std::chrono::steady_clock::time_point{};
-        ASSERT_TRUE(untilDone([&] { return fs::exists(Settings) && fs::last_write_time(Settings) != Before; },
-                              [&] {
-                                  if (std::chrono::steady_clock::now() - Asked > std::chrono::seconds(5)) {
-                                      pressKeys(X.display(), {"Escape", "Escape"});
-                                      ASSERT_TRUE(menu(0, 5));
-                                      Asked = std::chrono::steady_clock::now();
-                                  }
-                                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                              }))
+        const auto Before = fs::last_write_time(Project.File);
+        ASSERT_TRUE(untilDoneAsking([&] { return fs::last_write_time(Project.File) != Before; }, [&](bool Again) { menu(0, 5, Again); }))
             << Kaleon.LogText();
         ASSERT_TRUE(placed());
         Saved = Frames;
         Kaleon.Process().signal(SIGTERM);
         ASSERT_EQ(Kaleon.Process().wait(WaitCapMs), std::optional<int>(0)) << Kaleon.LogText();
-        // Lane titles, markers and every element come back as saved (the
-        // first start's layouts changed what the project keeps).
-        if (Round <= 1)
-            FirstSaved = fileBytes(Project.File);
+        // Lane titles, markers and every element come back as saved: a
+        // project saved again unchanged is the same file.
+        const fs::path Copy = Home / ("saved-" + std::to_string(Round + 1) + ".kl5");
+        fs::copy_file(Project.File, Copy);
+        if (Round == 0)
+            FirstSaved = projectLines(Project.File);
         else
-            EXPECT_TRUE(fileBytes(Project.File) == FirstSaved) << "the project changed by saving it again";
+            EXPECT_EQ(projectLines(Project.File), FirstSaved)
+                << "the project changed by saving it again: saved-1.kl5 and " << Copy.filename() << " in " << Home
+                << " (KALEON_KEEP_TEST_HOME=1 keeps them)";
     }
 }
 

@@ -435,6 +435,32 @@ TEST_F(WindowLayoutsTest, TheLayoutAndWindowMenusReachTheLayouts) {
     EXPECT_FALSE(Item.isChecked());
 }
 
+TEST_F(WindowLayoutsTest, AWindowTheWindowMenuOpensAtARememberedPlaceOverTheBarsStandsBelowThem) {
+    create();
+    // Layout I closes the virtual screen at (0, 0); the other places are
+    // remembered from a main window that was lower than it is now.
+    Form->MenuItem("Layout1").trigger();
+    settle();
+    layouts().ShowLightTable(false, TRect{200, 10, 700, 170});
+    layouts().ShowTitleEditor(false, TRect{0, 10, 166, 500});
+    layouts().ShowTrayWindow(false, 0, 3, 600, 10);
+    layouts().ShowMarkerList(false, TRect{100, 10, 400, 160});
+    const int32_t BarsBottom = Form->frameGeometry().bottom();
+    const std::pair<const char*, QWidget* (*)()> Items[] = {
+        {"VirtualScreenMenu", []() -> QWidget* { return slides::VirtualScreen; }},
+        {"VirtualPult", []() -> QWidget* { return slides::DiaPultForm; }},
+        {"TitleEditor", []() -> QWidget* { return slides::TrayTitleForm; }},
+        {"VirtualTray", []() -> QWidget* { return slides::TrayForm; }}};
+    for (const auto& [Item, Window] : Items) {
+        Form->MenuItem(Item).trigger();
+        ASSERT_TRUE(open(Window())) << Item;
+        EXPECT_GT(show::PlannedFrameRect(*Window()).top(), BarsBottom) << Item;
+    }
+    Form->MenuItem("MarkerListe").trigger();
+    ASSERT_TRUE(open(markerList()));
+    EXPECT_GT(show::PlannedFrameRect(*markerList()).top(), BarsBottom);
+}
+
 TEST_F(WindowLayoutsTest, AProjectWithoutSettingsFileOpensAtTheArrangersDefaults) {
     create();
     arrangerForm().Model().LocateTo(12345);

@@ -70,6 +70,7 @@ void TSlideTools::VirtualScreenMenuClick() {
         slides::VirtualScreen->close();
     } else {
         OpenVirtualScreen();
+        placeOpened(slides::VirtualScreen);
     }
     m_model.SetProjectModified();
 }
@@ -81,20 +82,30 @@ void TSlideTools::OpenVirtualScreen() {
     slides::VirtualScreen->show();
 }
 
+void TSlideTools::placeOpened(QWidget* Window) {
+    if (m_placeOpened && Window && Window->isVisible())
+        m_placeOpened(*Window);
+}
+
 void TSlideTools::VirtualTrayClick() {
-    if (m_windows)
-        m_windows->ShowOrCloseTrayForm();
+    if (!m_windows)
+        return;
+    m_windows->ShowOrCloseTrayForm();
+    placeOpened(slides::TrayForm);
 }
 
 void TSlideTools::VirtualPultClick() {
-    if (m_windows)
-        m_windows->ShowOrCloseLightTable();
+    if (!m_windows)
+        return;
+    m_windows->ShowOrCloseLightTable();
+    placeOpened(slides::DiaPultForm);
 }
 
 void TSlideTools::TitleEditorClick() {
     if (!m_windows)
         return;
     m_windows->ShowOrCloseTitleEditor();
+    placeOpened(slides::TrayTitleForm);
     m_model.SetProjectModified();
 }
 

@@ -43,6 +43,11 @@ public:
     /// The windows can open once the arranger exists.
     void Attach(arranger::TArrangerForm& Arranger);
 
+    /// Places a window the Window menu has just opened at its remembered
+    /// place (the window layouts keep it off the main window's bars); none:
+    /// it stays where it placed itself.
+    void SetPlaceOpened(std::function<void(QWidget&)> Place) { m_placeOpened = std::move(Place); }
+
     void VirtualScreenMenuClick();
     /// The virtual screen is made and shown at its remembered place when it
     /// is closed (a display of 15 bits or more needed).
@@ -87,6 +92,8 @@ public:
 
 private:
     void resizeVirtualScreen(int32_t Left, int32_t Top, const show::TSettings& Options);
+    /// Window, when the menu item opened it.
+    void placeOpened(QWidget* Window);
 
     TMainModel& m_model;
     QWidget* m_owner;
@@ -94,6 +101,7 @@ private:
     std::unique_ptr<slides::TArrangerSlideHost> m_host;
     std::unique_ptr<slides::TSlideWindows> m_windows;
     engine::TPoint m_screenPlace{};
+    std::function<void(QWidget&)> m_placeOpened;
     QAction* m_virtualScreen = nullptr;
     QAction* m_virtualTray = nullptr;
     QAction* m_virtualPult = nullptr;

@@ -60,13 +60,13 @@ int32_t clampTo(int64_t Value, int64_t Lo, int64_t Hi) {
 void keepOnScreen(QWidget& Window) {
     const QSize Screen = show::screenSize();
     for (int Step = 1; Step <= 4; ++Step) {
-        const int Wider = std::max(Window.frameGeometry().width() - Screen.width(), 0);
-        const int Higher = std::max(Window.frameGeometry().height() - Screen.height(), 0);
+        const int Wider = std::max(show::FrameRect(Window).width() - Screen.width(), 0);
+        const int Higher = std::max(show::FrameRect(Window).height() - Screen.height(), 0);
         if (Wider == 0 && Higher == 0)
             break;
         Window.resize(std::max(Window.width() - Step * Wider, 0), std::max(Window.height() - Step * Higher, 0));
     }
-    const QRect Frame = Window.frameGeometry();
+    const QRect Frame = show::FrameRect(Window);
     const int32_t Left = clampTo(Frame.left(), 0, int64_t(Screen.width()) - Frame.width());
     const int32_t Top = clampTo(Frame.top(), 0, int64_t(Screen.height()) - Frame.height());
     if (Left != Frame.left() || Top != Frame.top())
@@ -93,7 +93,7 @@ TMinSize smallestOuter(const QWidget* Window) {
     if (!Window)
         return {};
     const QSize Inner = Window->minimumSize();
-    const QSize Frame = Window->frameGeometry().size() - Window->size();
+    const QSize Frame = show::FrameRect(*Window).size() - Window->size();
     return TMinSize{Inner.width() + Frame.width(), Inner.height() + Frame.height()};
 }
 
@@ -102,9 +102,15 @@ TMinSize smallestOuter(const QWidget* Window) {
 
 TWindowLayouts::TWindowLayouts(TMainModel& Model, QWidget& MainWindow, TSlideTools& Tools,
                                std::function<void(const std::string&)> ShowError)
-    : m_model(Model), m_main(MainWindow), m_tools(Tools), m_showError(std::move(ShowError)) {}
+    : m_model(Model), m_main(MainWindow), m_tools(Tools), m_showError(std::move(ShowError)) {
+    // A remembered place may lie over the bars: layouts I and II close the
+    // virtual screen at (0, 0), and the main window may have grown since.
+    m_tools.SetPlaceOpened([this](QWidget& Window) { holdOffBars(Window, barsBand()); });
+}
 
-TWindowLayouts::~TWindowLayouts() = default;
+TWindowLayouts::~TWindowLayouts() {
+    m_tools.SetPlaceOpened({});
+}
 
 bool TWindowLayouts::mainFramed() const {
     return show::Framed(m_main);
@@ -277,8 +283,8 @@ bool TWindowLayouts::MarkerListOpen() const {
 void TWindowLayouts::MarkerListeClick() {
     if (MarkerListOpen())
         ShowMarkerList(false, show::toTRect(m_arranger->Editing().Editors().MarkerList()->geometry()));
-    else
-        ShowMarkerList();
+    else if (ShowMarkerList(); MarkerListOpen())
+        holdOffBars(*m_arranger->Editing().Editors().MarkerList(), barsBand());
     m_model.SetProjectModified();
 }
 
@@ -340,7 +346,7 @@ void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const 
     const QSize Screen = ScreenSize();
     TLayoutInput In{Screen.width(), Screen.height(), mainHeight(), 0, 0};
     if (Remeasure) {
-        In.TrayHeight = isOpen(slides::TrayForm) ? slides::TrayForm->frameGeometry().height() : 0;
+        In.TrayHeight = isOpen(slides::TrayForm) ? show::FrameRect(*slides::TrayForm).height() : 0;
         P = Remeasure(In);
     }
     if (m_arranger)
@@ -390,14 +396,17 @@ void TWindowLayouts::whenFramed(std::function<void()> Framed) {
     });
 }
 
-void TWindowLayouts::keepOffBars() {
-    const TLayoutScreen Screen = layoutScreen();
+TRect TWindowLayouts::barsBand() const {
     const QRect Main = show::FrameRect(m_main);
-    const TRect Band = MenuBand(Main.left(), Main.top(), Main.width(), Screen);
+    return MenuBand(Main.left(), Main.top(), Main.width(), layoutScreen());
+}
+
+void TWindowLayouts::keepOffBars() {
+    const TRect Band = barsBand();
     // The arranger grows down to the screen's bottom: below the menu bar it
     // shows the lanes that fit there.
     if (isOpen(m_arranger)) {
-        const QRect Frame = m_arranger->frameGeometry();
+        const QRect Frame = show::FrameRect(*m_arranger);
         if (Frame.left() < Band.Right && Frame.right() >= Band.Left && Frame.top() < Band.Bottom)
             m_arranger->PlaceWindow(Frame.left(), Band.Bottom, Frame.width(),
                                     m_arranger->LanesForHeight(Frame.height() - (Band.Bottom - Frame.top())));
@@ -411,13 +420,19 @@ void TWindowLayouts::keepOffBars() {
                                 slides::TrayForm,
                                 slides::VirtualScreen};
     for (QWidget* Window : Windows)
-        if (isOpen(Window)) {
-            TRect Place = show::toTRect(Window->frameGeometry());
-            if (!HoldPlace(Place, {}, Band, Screen.Width, Screen.Height) ||
-                (Place.Left == Window->frameGeometry().left() && Place.Top == Window->frameGeometry().top()))
-                continue;
-            show::MoveFrame(*Window, Place.Left, Place.Top);
-        }
+        if (isOpen(Window))
+            holdOffBars(*Window, Band);
+}
+
+void TWindowLayouts::holdOffBars(QWidget& Window, const TRect& Band) {
+    // A window placed before it was framed is judged by the place it is
+    // moved to once framed, not where it stands until then.
+    const QRect Frame = show::PlannedFrameRect(Window);
+    TRect Place = show::toTRect(Frame);
+    const QSize Screen = ScreenSize();
+    if (HoldPlace(Place, {}, Band, Screen.width(), Screen.height()) &&
+        (Place.Left != Frame.left() || Place.Top != Frame.top()))
+        show::MoveFrame(Window, Place.Left, Place.Top);
 }
 
 void TWindowLayouts::ApplyLayout(TLayout Layout) {
@@ -447,15 +462,15 @@ TStoredLayout TWindowLayouts::CurrentLayout() const {
     TStoredLayout S;
     S.MainLeft = m_main.x();
     S.MainTop = m_main.y();
-    S.MainWidth = m_main.frameGeometry().width();
+    S.MainWidth = show::FrameRect(m_main).width();
     if (m_arranger) {
         const arranger::TButtonPanelModel& Buttons = m_arranger->ButtonPanel().Model();
         const auto Order = Buttons.Order();
         const auto Downs = Buttons.Downs();
         for (size_t i = 0; i < S.LaneRows.size(); ++i)
             S.LaneRows[i] = TLaneRow{Order[i], Downs[i]};
-        S.Arranger = TArrangerPlacement{m_arranger->x(), m_arranger->y(), m_arranger->frameGeometry().width(),
-                                        m_arranger->LanesForHeight(m_arranger->frameGeometry().height())};
+        S.Arranger = TArrangerPlacement{m_arranger->x(), m_arranger->y(), show::FrameRect(*m_arranger).width(),
+                                        m_arranger->LanesForHeight(show::FrameRect(*m_arranger).height())};
         const arranger::TFindMarkerForm* List = m_arranger->Editing().Editors().MarkerList();
         S.MarkerListVisible = isOpen(List);
     }

@@ -137,6 +137,11 @@ private:
     /// made larger, and for a main window the window manager framed after
     /// the layout).
     void keepOffBars();
+    /// The band of the screen the main window's frame (menu and tool bar)
+    /// takes, as no other window may cover it.
+    TRect barsBand() const;
+    /// Moves the window below the band when it stands in it.
+    void holdOffBars(QWidget& Window, const TRect& Band);
     /// A fixed layout placed, without modifying the project.
     void placeLayout(TLayout Layout);
     /// Framed runs once the window manager frames the main window (none

@@ -214,8 +214,11 @@ bool pressKeys(const std::string& Display, const std::vector<std::string>& Keys)
 }
 
 bool clickAt(const std::string& Display, int32_t X, int32_t Y) {
-    return runProgram({"env", "DISPLAY=" + Display, "xdotool", "mousemove", "--sync", std::to_string(X),
-                       std::to_string(Y), "click", "1"})
+    // No --sync: it waits for a motion that never comes when the pointer
+    // stands there already (15 s). The server takes the move before the
+    // click in any case.
+    return runProgram({"env", "DISPLAY=" + Display, "xdotool", "mousemove", std::to_string(X), std::to_string(Y),
+                       "click", "1"})
                .exitCode == 0;
 }
 

@@ -10,9 +10,11 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <optional>
 
 namespace show {
 
@@ -67,7 +69,23 @@ void applyBounds(QWidget* window, int32_t left, int32_t top, int32_t width, int3
 
 namespace {
 
-/// Watches a window's native window for its first event with a frame.
+// Just framed, the window may still be where Qt put it while Qt learns
+// where the window manager put its frame, and Qt's own conversion of a
+// frame's place then misses: the inside is placed, inside the frame the
+// window manager states.
+void moveFramed(QWidget& window, QPoint place) {
+    QWindow* const handle = window.windowHandle();
+    if (!handle) {
+        window.move(place);
+        return;
+    }
+    const QMargins frame = handle->frameMargins();
+    handle->setPosition(place + QPoint(frame.left(), frame.top()));
+}
+
+/// Watches a window's native window for its first event with a frame, then
+/// runs its work; or, for MoveFrame's second move, moves the frame to its
+/// place and sees it get there.
 class TFramedWatch : public QObject {
 public:
     TFramedWatch(QWidget& Window, const char* Key, std::function<void()> Done)
@@ -75,24 +93,79 @@ public:
         setObjectName(QString::fromLatin1(Key));
         Window.windowHandle()->installEventFilter(this);
     }
+    TFramedWatch(QWidget& Window, const char* Key, QPoint Place)
+        : TFramedWatch(Window, Key, std::function<void()>{}) {
+        m_place = Place;
+    }
+
     bool eventFilter(QObject* Watched, QEvent* Event) override {
         // The frame's size may come a moment after the first exposure (the
         // window manager states it in a property): every event of the
-        // window looks again.
-        if (m_done && Framed(m_window)) {
-            // After the event is handled: the window runs no placing of its
-            // own inside its event.
-            QMetaObject::invokeMethod(m_window.windowHandle(), std::move(m_done), Qt::QueuedConnection);
-            m_done = nullptr;
-            deleteLater();
+        // window looks again. After the event is handled: the window runs
+        // no placing of its own inside its event. Queued to the watch, so
+        // that a newer placing that deletes the watch before it runs drops
+        // it: a stale place must not win over a newer one.
+        if (!m_queued && Framed(m_window)) {
+            m_queued = true;
+            QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
+        } else if (m_moved && Event->type() == QEvent::Move && m_corrections < MaxCorrections &&
+                   FrameRect(m_window).topLeft() != *m_place) {
+            // The window manager answered a configure from before the move
+            // (or Qt took the move for one to where it believed the window
+            // already was): the frame is told its place again.
+            ++m_corrections;
+            QMetaObject::invokeMethod(this, [this] { moveFramed(m_window, *m_place); }, Qt::QueuedConnection);
         }
         return QObject::eventFilter(Watched, Event);
     }
 
+    /// Where MoveFrame's second move puts the frame; none for other work.
+    std::optional<QPoint> Place() const { return m_place; }
+
 private:
+    static constexpr int MaxCorrections = 3;
+    static constexpr int SettleMs = 2000;
+
+    void run() {
+        if (m_place) {
+            // Kept a while (a newer place still drops it) to see the frame
+            // arrive.
+            m_moved = true;
+            moveFramed(m_window, *m_place);
+            QTimer::singleShot(SettleMs, this, [this] { deleteLater(); });
+            return;
+        }
+        // Out of reach of a cancel from inside done; deleted once the call
+        // has returned.
+        setObjectName(QString());
+        deleteLater();
+        const std::function<void()> Done = std::move(m_done);
+        Done();
+    }
+
     QWidget& m_window;
     std::function<void()> m_done;
+    std::optional<QPoint> m_place;
+    bool m_queued = false;
+    bool m_moved = false;
+    int m_corrections = 0;
 };
+
+TFramedWatch* watchOf(const QWidget& window, const char* key) {
+    return window.findChild<TFramedWatch*>(QString::fromLatin1(key), Qt::FindDirectChildrenOnly);
+}
+
+void dropWhenFramed(QWidget& window, const char* key) {
+    delete watchOf(window, key);
+}
+
+template <typename TWork> void watchFramed(QWidget& window, const char* key, TWork work) {
+    if (!window.isWindow())
+        return;
+    (void)window.winId(); // the native window the watch listens to
+    dropWhenFramed(window, key);
+    new TFramedWatch(window, key, std::move(work));
+}
 
 } // namespace
 
@@ -108,21 +181,27 @@ QRect FrameRect(const QWidget& window) {
     return handle ? window.geometry().marginsAdded(handle->frameMargins()) : window.frameGeometry();
 }
 
+QRect PlannedFrameRect(const QWidget& window) {
+    const QRect frame = FrameRect(window);
+    const TFramedWatch* const watch = watchOf(window, PlaceWhenFramed);
+    const std::optional<QPoint> place = watch ? watch->Place() : std::nullopt;
+    return place ? frame.translated(*place - frame.topLeft()) : frame;
+}
+
 void WhenFramed(QWidget& window, const char* key, std::function<void()> done) {
-    if (!window.isWindow())
-        return;
-    (void)window.winId(); // the native window the watch listens to
-    if (QObject* const earlier = window.findChild<TFramedWatch*>(QString::fromLatin1(key), Qt::FindDirectChildrenOnly))
-        delete earlier;
-    new TFramedWatch(window, key, std::move(done));
+    watchFramed(window, key, std::move(done));
 }
 
 void MoveFrame(QWidget& window, int32_t left, int32_t top) {
     window.move(left, top);
+    if (!window.isWindow())
+        return;
     // A window not made yet takes the place as its frame's when it is; one
     // made without a known frame took it as its inside's.
-    if (window.isWindow() && window.testAttribute(Qt::WA_WState_Created) && !Framed(window))
-        WhenFramed(window, PlaceWhenFramed, [&window, left, top] { window.move(left, top); });
+    if (window.testAttribute(Qt::WA_WState_Created) && !Framed(window))
+        watchFramed(window, PlaceWhenFramed, QPoint(left, top));
+    else
+        dropWhenFramed(window, PlaceWhenFramed); // this place is newer than a waiting one
 }
 
 void SavePlacementToIni(std::string_view section, const QWidget* control, platform::IniFile& ini) {

@@ -31,7 +31,7 @@ QSize screenSize();
 /// the window manager framed it) as one without a frame: its inside lands
 /// there, its title bar above, and a place saved again would creep up by
 /// the title bar and left by the border at each start. Such a window is
-/// moved again once it is framed.
+/// moved again once it is framed, unless it was placed again since.
 void MoveFrame(QWidget& window, int32_t left, int32_t top);
 
 /// Whether the window manager has framed the top-level window.
@@ -39,6 +39,10 @@ bool Framed(const QWidget& window);
 /// The top-level window's frame as the window manager drew it: Qt's own
 /// frame geometry of a window follows a new frame only at its next move.
 QRect FrameRect(const QWidget& window);
+/// Where the top-level window's frame is to stand: FrameRect, moved to
+/// the place a MoveFrame still gives it once it is framed. Rules that
+/// place windows by others' places read this, not a place on the way.
+QRect PlannedFrameRect(const QWidget& window);
 /// Runs done once the window manager has framed the top-level window (Qt
 /// knows its title bar and border), in the main thread; never without a
 /// window manager. A later call with the same key replaces an earlier one
