@@ -362,11 +362,14 @@ TEST(KaleonOnADesktop, WindowsComeBackWhereTheyWereAndLayoutsKeepOffTheMainWindo
             Keys.push_back("Return");
             if (Again)
                 pressKeys(X.display(), {"Escape", "Escape"});
-            if (!clickAt(X.display(), Main->left + 15, Main->top + 8))
+            // Where the main window's inside is now: found before the window
+            // manager framed it, it stood where the title bar is now.
+            const auto Now = Kaleon.WaitForMainWindow(0);
+            if (!Now || !clickAt(X.display(), Now->left + 15, Now->top + 8))
                 return false;
             // Keys before the menu is open would go to the main window.
             const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-            while (!menuOpen(X.display(), *Main) && std::chrono::steady_clock::now() < Until)
+            while (!menuOpen(X.display(), *Now) && std::chrono::steady_clock::now() < Until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             return pressKeys(X.display(), Keys);
         };
@@ -390,6 +393,23 @@ TEST(KaleonOnADesktop, WindowsComeBackWhereTheyWereAndLayoutsKeepOffTheMainWindo
                 ASSERT_TRUE(untilDoneAsking(laidOut, [&](bool Again) { menu(3, Layout - 1, Again); }))
                     << shownWindows(X.display(), Shown) << overBars(Frames, *MainFrame, Arranger) << "\n"
                     << Kaleon.LogText();
+                if (Layout != 1)
+                    continue;
+                // Layout I closed the virtual screen at (0, 0): Window >
+                // Virtual screen (the Window menu's seventh item) opens it
+                // below the bars.
+                const std::vector<std::string> Screen{"Virtual screen"};
+                ASSERT_TRUE(untilDoneAsking(
+                    [&] {
+                        Frames = framesOf(X.display(), Screen);
+                        return !Frames.empty() && overBars(Frames, *MainFrame, Arranger).empty();
+                    },
+                    [&](bool Again) {
+                        if (Again && !framesOf(X.display(), Screen).empty())
+                            return; // open, though not yet in its place
+                        menu(5, 6, Again);
+                    }))
+                    << shownWindows(X.display(), Screen) << overBars(Frames, *MainFrame, Arranger);
             }
             // The marker list (Marker > Find) comes back with the project.
             Shown.push_back(MarkerList);

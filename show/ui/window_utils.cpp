@@ -108,13 +108,12 @@ public:
         if (!m_queued && Framed(m_window)) {
             m_queued = true;
             QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
-        } else if (m_moved && Event->type() == QEvent::Move && m_corrections < MaxCorrections &&
-                   FrameRect(m_window).topLeft() != *m_place) {
-            // The window manager answered a configure from before the move
+        } else if (m_moved && Event->type() == QEvent::Move && m_corrections < MaxCorrections) {
+            // Looked at once the widget has taken the move: the window
+            // manager may have answered a configure from before the move
             // (or Qt took the move for one to where it believed the window
-            // already was): the frame is told its place again.
-            ++m_corrections;
-            QMetaObject::invokeMethod(this, [this] { moveFramed(m_window, *m_place); }, Qt::QueuedConnection);
+            // already was), and the frame is told its place again.
+            QMetaObject::invokeMethod(this, [this] { correct(); }, Qt::QueuedConnection);
         }
         return QObject::eventFilter(Watched, Event);
     }
@@ -124,7 +123,14 @@ public:
 
 private:
     static constexpr int MaxCorrections = 3;
-    static constexpr int SettleMs = 2000;
+    static constexpr int SettleMs = 5000;
+
+    void correct() {
+        if (m_corrections >= MaxCorrections || FrameRect(m_window).topLeft() == *m_place)
+            return;
+        ++m_corrections;
+        moveFramed(m_window, *m_place);
+    }
 
     void run() {
         if (m_place) {

@@ -186,9 +186,11 @@ void TVirtualScreen::moveEvent(QMoveEvent* event) {
     if (now.Width() == m_lastOuter.Width() && now.Height() == m_lastOuter.Height())
         m_lastOuter = now; // a move; a drag of a left or top side is the resize's
     // The window system framed the window where its inside was to stand
-    // (the title bar above the desktop's top): the frame goes back on it.
+    // (the title bar above the desktop's top): the frame goes back on it,
+    // unless its second move to its place is still to come.
     const QRect frame = frameGeometry();
-    if (!m_adjusting && !m_loading && frame != geometry() &&
+    const bool placing = show::PlannedFrameRect(*this).topLeft() != show::FrameRect(*this).topLeft();
+    if (!m_adjusting && !m_loading && !placing && frame != geometry() &&
         !QRect(QPoint(0, 0), show::screenSize()).contains(frame)) {
         placeOuter(now, metrics);
         return;
