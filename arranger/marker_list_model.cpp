@@ -22,6 +22,12 @@ int32_t DeleteMarkerAndPartner(engine::TMMMarkerList& Markers, int32_t Index) {
     return Index;
 }
 
+std::array<int32_t, 3> MarkerColumnWidths(int32_t Room, const std::array<int32_t, 3>& Needed) {
+    const int32_t First = std::max(Room * 20 / 100, Needed[0]);
+    const int32_t Second = std::max(Room * 20 / 100, Needed[1]);
+    return {First, Second, std::max(Room - First - Second, Needed[2])};
+}
+
 TFindMarkerModel::TFindMarkerModel(engine::TMMMarkerList& Markers, TEditorHost& Host)
     : m_markers(Markers), m_host(Host) {}
 

@@ -7,6 +7,7 @@
 #include "arranger/editor_host.h"
 #include "engine/mm_marker_list.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ namespace arranger {
 /// inside the caller's update of the list; returns where the marker's
 /// neighbours now begin (Index less one when the partner lay before it).
 int32_t DeleteMarkerAndPartner(engine::TMMMarkerList& Markers, int32_t Index);
+
+/// The list's three column widths in Room pixels: the shares 20 %, 20 %
+/// and 60 % where they hold the texts, no column narrower than Needed (its
+/// header or its widest cell); the last takes what the first two leave.
+std::array<int32_t, 3> MarkerColumnWidths(int32_t Room, const std::array<int32_t, 3>& Needed);
 
 /// The Delete key's code in the play keys' numbering.
 inline constexpr uint16_t KeyDelete = 46;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace arranger {
 namespace {
 
@@ -198,6 +200,20 @@ TEST_F(MarkerTest, AnEmptyListIgnoresClicks) {
     uint16_t key = KeyDelete;
     list.KeyDown(key);
     EXPECT_TRUE(host.take().empty());
+}
+
+TEST(MarkerColumns, SharesHoldUnlessATextNeedsMoreAndTheLastTakesTheRest) {
+    struct Case {
+        int32_t room;
+        std::array<int32_t, 3> needed;
+        std::array<int32_t, 3> widths;
+    };
+    for (const Case& c : {Case{500, {40, 60, 80}, {100, 100, 300}},   // the shares
+                          Case{500, {150, 60, 80}, {150, 100, 250}},  // a long name
+                          Case{500, {40, 120, 80}, {100, 120, 280}},  // a wide time
+                          Case{300, {90, 90, 200}, {90, 90, 200}},    // too narrow: the texts win
+                          Case{0, {10, 20, 30}, {10, 20, 30}}})
+        EXPECT_EQ(MarkerColumnWidths(c.room, c.needed), c.widths) << c.room;
 }
 
 } // namespace

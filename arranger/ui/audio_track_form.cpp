@@ -41,8 +41,7 @@ TAudioTrackForm::TAudioTrackForm(QWidget* Parent) : QDialog(Parent) {
     m_levels = Named(new QLabel(this), "LblVolumes");
     m_mute = Named(new QCheckBox(QStringLiteral("Mute"), this), "CBMute");
     m_title = Named(new QLineEdit(this), "EditTitle");
-    for (QWidget* w : {static_cast<QWidget*>(m_pan), static_cast<QWidget*>(m_levels),
-                       static_cast<QWidget*>(m_mute), static_cast<QWidget*>(m_title)})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_pan, m_levels, m_mute, m_title})
         right->addWidget(w);
     right->addStretch();
     grid->addLayout(right, 0, 1);

@@ -83,13 +83,11 @@ TAuxEditor::TAuxEditor(QWidget* Parent, const show::TSettings& Settings)
     m_rate = Named(new QSlider(Qt::Horizontal, this), QStringLiteral("SliderRate"));
     m_rate->setRange(0, TAuxEditorModel::RateSliderMax);
     m_rateLabel = Named(new QLabel(this), QStringLiteral("LblRate"));
-    for (QWidget* w : {static_cast<QWidget*>(m_level), static_cast<QWidget*>(m_levelLabel),
-                       static_cast<QWidget*>(m_rate), static_cast<QWidget*>(m_rateLabel)})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_level, m_levelLabel, m_rate, m_rateLabel})
         right->addWidget(w);
     right->addStretch();
     grid->addLayout(right, 0, 2, 4, 1);
-    for (QWidget* w : {static_cast<QWidget*>(m_level), static_cast<QWidget*>(m_rate),
-                       static_cast<QWidget*>(m_levelLabel)})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_level, m_rate, m_levelLabel})
         w->setEnabled(m_model.DimmersEnabled());
 
     m_title = Named(new QLineEdit(this), QStringLiteral("Edit1"));

@@ -138,8 +138,8 @@ void TFindMarkerForm::fillRows() {
     fitColumns();
 }
 
-std::array<int, 3> TFindMarkerForm::neededWidths() const {
-    std::array<int, 3> needed{};
+std::array<int32_t, 3> TFindMarkerForm::neededWidths() const {
+    std::array<int32_t, 3> needed{};
     const QFontMetrics cells = m_list->fontMetrics();
     for (int section = 0; section < 3; ++section) {
         int widest = 0;
@@ -154,19 +154,14 @@ std::array<int, 3> TFindMarkerForm::neededWidths() const {
 }
 
 void TFindMarkerForm::fitColumns() {
-    // The stored shares (20 %, 20 %, 60 %) where they hold the texts; a
-    // column never gets narrower than its header or its widest cell, and
-    // the window keeps room for all three.
-    const std::array<int, 3> needed = neededWidths();
+    // The window keeps room for all three columns at their needed widths.
+    const std::array<int32_t, 3> needed = neededWidths();
     // Room beside the columns for the list's frame and a scroll bar.
     const int beside = 2 * m_list->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     setMinimumWidth(needed[0] + needed[1] + needed[2] + beside);
-    const int room = m_list->viewport()->width();
-    const int first = std::max(room * 20 / 100, needed[0]);
-    const int second = std::max(room * 20 / 100, needed[1]);
-    m_header->resizeSection(0, first);
-    m_header->resizeSection(1, second);
-    m_header->resizeSection(2, std::max(room - first - second, needed[2]));
+    const std::array<int32_t, 3> widths = MarkerColumnWidths(m_list->viewport()->width(), needed);
+    for (int section = 0; section < 3; ++section)
+        m_header->resizeSection(section, widths[std::size_t(section)]);
 }
 
 void TFindMarkerForm::showSelection() {

@@ -62,7 +62,7 @@ private:
     /// One row for each item of the model; the columns fitted to them.
     void fillRows();
     /// Each column's width for its header text and its widest cell.
-    std::array<int, 3> neededWidths() const;
+    std::array<int32_t, 3> neededWidths() const;
     /// The columns across the list, none narrower than it needs.
     void fitColumns();
 

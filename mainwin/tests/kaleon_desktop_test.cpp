@@ -167,10 +167,6 @@ TEST(KaleonOnADesktop, TheVirtualScreenShowsTheSlideAtTheLocatorAndTheCardPlaysT
 // I to V leave a window over the main window's menu and tool bar.
 namespace {
 
-namespace fs = std::filesystem;
-using namespace mainwin::testing;
-using namespace platform::testsupport;
-
 /// The windows a layout may show, by a part of their titles.
 const char* const ToolWindows[] = {"Controller", "Slide trays", "Virtual screen", "Light table", "Slide titles"};
 const char* const MarkerList = "Marker list";

@@ -65,10 +65,6 @@ void applyBounds(QWidget* window, int32_t left, int32_t top, int32_t width, int3
     window->resize(extent(width), extent(height));
 }
 
-} // namespace
-
-namespace {
-
 // Just framed, the window may still be where Qt put it while Qt learns
 // where the window manager put its frame, and Qt's own conversion of a
 // frame's place then misses: the inside is placed, inside the frame the
@@ -108,7 +104,7 @@ public:
         if (!m_queued && Framed(m_window)) {
             m_queued = true;
             QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
-        } else if (m_moved && Event->type() == QEvent::Move && m_corrections < MaxCorrections) {
+        } else if (m_moved && Event->type() == QEvent::Move) {
             // Looked at once the widget has taken the move: the window
             // manager may have answered a configure from before the move
             // (or Qt took the move for one to where it believed the window
