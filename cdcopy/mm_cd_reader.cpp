@@ -74,6 +74,11 @@ TMMCDReader::TMMCDReader(engine::TMMComponent* Owner) : TMMDSPComponent(Owner) {
 }
 
 TMMCDReader::~TMMCDReader() {
+    endThreadsFirst(this);
+    CDClose(m_context);
+}
+
+void TMMCDReader::endThreads() noexcept {
     BeginDestroy();
     try {
         Stop();
@@ -81,7 +86,7 @@ TMMCDReader::~TMMCDReader() {
     } catch (...) {
         // Nobody is left to tell; the context is closed all the same.
     }
-    CDClose(m_context);
+    CDStopBurst(m_context);
 }
 
 void TMMCDReader::check(int32_t Code) {
@@ -262,8 +267,10 @@ void TMMCDReader::Start() {
         // A door that does not lock does not stop a copy.
         CDLockDoor(m_context, true);
         const int32_t count = std::max(m_endLba - m_firstLba, 0);
-        if (m_copyMode == cmBurst)
+        if (m_copyMode == cmBurst) {
             check(CDStartBurst(m_context, m_blockCount, m_firstLba, count));
+            threadStarted();
+        }
         else if (m_copyMode == cmSync)
             check(CDStartSync(m_context, m_blockCount, m_firstLba, count));
         m_streaming.store(true);

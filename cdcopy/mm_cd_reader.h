@@ -8,12 +8,15 @@
 //
 // Threads: everything but BufferLoad belongs to the main thread; BufferLoad
 // runs in the thread that drives the chain. NextLBA may be read from any
-// thread (the copy dialog's gauge).
+// thread (the copy dialog's gauge). The read-ahead thread of a burst copy
+// works for the reader, so the class is final and its destructor ends that
+// thread first (engine/threads_end_first.h).
 
 #include "cdcopy/cd_access.h"
 #include "cdcopy/cd_types.h"
 
 #include "engine/mm_dsp_component.h"
+#include "engine/threads_end_first.h"
 
 #include <atomic>
 #include <cstdint>
@@ -51,13 +54,13 @@ struct TMMCDDevice {
 /// argument, in either case.
 bool UseGenericCDAccess(const std::vector<std::string>& Arguments);
 
-class TMMCDReader : public engine::TMMDSPComponent {
+class TMMCDReader final : public engine::TMMDSPComponent, private engine::ThreadsEndFirst {
 public:
     /// Opens the access layer's context (the kernel's controls when the
     /// program was started with "/G") and lists the drives whose name and
     /// letter can be read. Raises EMMCDDAError when no context can be made.
     explicit TMMCDReader(engine::TMMComponent* Owner = nullptr);
-    /// Ends reading and closes the context.
+    /// Ends reading, the read-ahead joined, and closes the context.
     ~TMMCDReader() override;
 
     engine::TNotifyEvent OnDataRead, OnDataReadEnd;
@@ -128,6 +131,8 @@ public:
     void BufferLoad(engine::PWaveHdr lpWaveHdr, bool& MoreBuffers) override;
 
 private:
+    /// Ends reading; the read-ahead is joined.
+    void endThreads() noexcept override;
     /// Raises EMMCDDAError with the text of Code when it is an error.
     static void check(int32_t Code);
     void refuseWhileReading() const;

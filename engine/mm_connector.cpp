@@ -5,6 +5,7 @@
 #include "engine/oscope_display.h"
 #include "engine/pcm_scan.h"
 #include "engine/peak_displays.h"
+#include "engine/threads_end_first.h"
 #include "engine/frequency_displays.h"
 
 #include "platform/worker_thread.h"
@@ -26,23 +27,30 @@ constexpr int32_t SlotCount[DisplayKindCount] = {2, 2, 2, 2, 4, 2};
 // to the main thread unless the last one is still waiting there, so ticks
 // never pile up behind a busy main thread.
 
-class ThreadTickRun : public TimerTickRun {
+class ThreadTickRun final : public TimerTickRun, private ThreadsEndFirst {
 public:
     ThreadTickRun(int32_t PeriodMs, std::function<void()> OnTick)
         : m_state(std::make_shared<State>()), m_onTick(std::move(OnTick)) {
         m_thread.start([this, PeriodMs] { run(PeriodMs); });
+        threadStarted();
     }
-    ~ThreadTickRun() override {
+    ~ThreadTickRun() override { endThreadsFirst(this); }
+
+private:
+    void endThreads() noexcept override {
         m_token.revoke();
         {
             std::lock_guard lock(m_state->mutex);
             m_state->stop = true;
         }
         m_state->wake.notify_all();
-        m_thread.join();
+        try {
+            m_thread.join();
+        } catch (...) {
+            // The loop reports nothing; nothing escapes it to go anywhere.
+        }
     }
 
-private:
     struct State {
         std::mutex mutex;
         std::condition_variable wake;

@@ -375,6 +375,15 @@ void TMMDSPThread::Resume() {
         t_currentThread = this;
         Execute();
     });
+    threadStarted();
+}
+
+void TMMDSPThread::endThreads() noexcept {
+    try {
+        WaitFor(-1);
+    } catch (...) {
+        // Execute's error has nobody left to go to.
+    }
 }
 
 bool TMMDSPThread::WaitFor(int TimeoutMs) {

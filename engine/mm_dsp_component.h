@@ -16,6 +16,7 @@
 // reach the main thread through SynchronizeDSP.
 
 #include "engine/mm_component.h"
+#include "engine/threads_end_first.h"
 #include "engine/wave_format.h"
 
 #include "platform/wave_device.h"
@@ -203,11 +204,12 @@ private:
 };
 
 /// The base of the engine's worker threads (trigger pump, ring buffer
-/// worker, device threads). Always joined by its component.
-class TMMDSPThread {
+/// worker, device threads). Always joined by its component. Execute belongs
+/// to the thread's final class, whose destructor joins a thread that still
+/// runs before anything else (engine/threads_end_first.h).
+class TMMDSPThread : protected ThreadsEndFirst {
 public:
     explicit TMMDSPThread(TMMDSPComponent* Component) : m_component(Component) {}
-    /// Joins a thread that still runs.
     virtual ~TMMDSPThread() = default;
     TMMDSPThread(const TMMDSPThread&) = delete;
     TMMDSPThread& operator=(const TMMDSPThread&) = delete;
@@ -234,6 +236,10 @@ protected:
     virtual void Execute() = 0;
 
 private:
+    /// Joins the thread; an error that escaped Execute has nobody left to
+    /// go to.
+    void endThreads() noexcept override;
+
     TMMDSPComponent* m_component;
     platform::WorkerThread m_thread;
 };

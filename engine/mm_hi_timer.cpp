@@ -112,6 +112,10 @@ thread_local TMMHiTimer::TMMTimerThread* TMMHiTimer::TMMTimerThread::t_current =
 TMMHiTimer::TMMHiTimer(TMMComponent* Owner) : TMMNonVisualComponent(Owner) {}
 
 TMMHiTimer::~TMMHiTimer() {
+    endThreadsFirst(this);
+}
+
+void TMMHiTimer::endThreads() noexcept {
     {
         std::lock_guard lock(m_eventLock);
         m_onTimer = nullptr;
@@ -255,6 +259,7 @@ void TMMHiTimer::startTimer() {
     m_timerId.store(id);
     TimerTickSource* installed = g_tickSource.load();
     TimerTickSource& source = installed ? *installed : threadTimerTickSource();
+    threadStarted();
     m_run = source.start(m_interval.load(), [this, id, thread] {
         if (m_timerId.load() != id)
             return;

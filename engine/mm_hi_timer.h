@@ -11,7 +11,9 @@
 // the component is not being designed; every change of these or of
 // CallBackMode stops it and starts it again. Threads are always joined:
 // one stopped from inside its own OnTimer is joined at the next start or
-// when the timer goes.
+// when the timer goes. The ticks and the timer thread call into the timer,
+// so the class is final and its destructor ends them first
+// (engine/threads_end_first.h).
 //
 // Threads: properties belong to the main thread (OnTimer may also change
 // them from its own call, in whatever thread it runs).
@@ -19,6 +21,7 @@
 #include "engine/mm_component.h"
 #include "engine/mm_object.h"
 #include "engine/mm_wave_device.h"
+#include "engine/threads_end_first.h"
 #include "engine/timer_service.h"
 
 #include "platform/main_thread.h"
@@ -60,7 +63,7 @@ enum TThreadPriority : int32_t {
 /// restores the deadline thread). Tests only.
 void setHiTimerTickSource(TimerTickSource* Source);
 
-class TMMHiTimer : public TMMNonVisualComponent {
+class TMMHiTimer final : public TMMNonVisualComponent, private ThreadsEndFirst {
 public:
     /// The most window ticks that wait for the main thread.
     static constexpr int32_t MaxPendingTicks = 10;
@@ -107,6 +110,8 @@ public:
 private:
     class TMMTimerThread;
 
+    /// Stops the ticks and joins every thread the timer started.
+    void endThreads() noexcept override;
     void stopTimer();
     void startTimer();
     /// A tick from the tick source, in its thread.

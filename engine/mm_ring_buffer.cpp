@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <thread>
 
@@ -26,30 +27,37 @@ constexpr int32_t ChunkBase = 65536;
 
 } // namespace
 
-class TMMRingBuffer::TMMQueueThread : public TMMDSPThread {
+class TMMCustomRingBuffer::TMMQueueThread final : public TMMDSPThread {
 public:
-    explicit TMMQueueThread(TMMRingBuffer* Owner) : TMMDSPThread(Owner), m_owner(Owner) {}
-    ~TMMQueueThread() override { WaitFor(-1); }
+    explicit TMMQueueThread(TMMCustomRingBuffer* Owner) : TMMDSPThread(Owner), m_owner(Owner) {}
+    ~TMMQueueThread() override { endThreadsFirst(this); }
 
 protected:
     void Execute() override { m_owner->workerLoop(); }
 
 private:
-    TMMRingBuffer* m_owner;
+    TMMCustomRingBuffer* m_owner;
 };
 
-TMMRingBuffer::TMMRingBuffer(TMMComponent* Owner) : TMMDSPComponent(Owner) {}
+TMMCustomRingBuffer::TMMCustomRingBuffer(TMMComponent* Owner) : TMMDSPComponent(Owner) {}
 
-TMMRingBuffer::~TMMRingBuffer() {
+TMMCustomRingBuffer::~TMMCustomRingBuffer() = default;
+
+void TMMCustomRingBuffer::endThreads() noexcept {
     BeginDestroy();
-    closeQueue();
+    try {
+        closeQueue();
+    } catch (...) {
+        // A destructor has nobody to report to; the worker is joined and
+        // the queue freed all the same.
+    }
     m_token.revoke();
 }
 
 // ---------------------------------------------------------------------------
 // Properties and queries
 
-void TMMRingBuffer::SetNumBuffers(int32_t Value) {
+void TMMCustomRingBuffer::SetNumBuffers(int32_t Value) {
     if (Value < 2 || Value == m_numBuffers)
         return;
     if (Allocated())
@@ -57,7 +65,7 @@ void TMMRingBuffer::SetNumBuffers(int32_t Value) {
     m_numBuffers = Value;
 }
 
-void TMMRingBuffer::SetQueueMode(TMMQueueMode Value) {
+void TMMCustomRingBuffer::SetQueueMode(TMMQueueMode Value) {
     if (Value == m_queueMode)
         return;
     if (Allocated())
@@ -65,7 +73,7 @@ void TMMRingBuffer::SetQueueMode(TMMQueueMode Value) {
     m_queueMode = Value;
 }
 
-void TMMRingBuffer::SetBufferSize(int32_t Size) {
+void TMMCustomRingBuffer::SetBufferSize(int32_t Size) {
     Size = std::max(Size, 32);
     if (Size == BufferSize())
         return;
@@ -74,31 +82,31 @@ void TMMRingBuffer::SetBufferSize(int32_t Size) {
     TMMDSPComponent::SetBufferSize(Size);
 }
 
-bool TMMRingBuffer::Allocated() const {
+bool TMMCustomRingBuffer::Allocated() const {
     std::lock_guard lock(m_lock);
     return m_allocated;
 }
 
-int32_t TMMRingBuffer::Count() const {
+int32_t TMMCustomRingBuffer::Count() const {
     std::lock_guard lock(m_lock);
     return m_count;
 }
 
-int64_t TMMRingBuffer::QueuedBytes() const {
+int64_t TMMCustomRingBuffer::QueuedBytes() const {
     std::lock_guard lock(m_lock);
     return m_queuedBytes;
 }
 
-bool TMMRingBuffer::Busy() const {
+bool TMMCustomRingBuffer::Busy() const {
     std::lock_guard lock(m_lock);
     return m_working;
 }
 
-int64_t TMMRingBuffer::freeSpace() const {
+int64_t TMMCustomRingBuffer::freeSpace() const {
     return int64_t{m_entrySize} * (m_numBuffers - m_count);
 }
 
-uint8_t TMMRingBuffer::silenceByte() const {
+uint8_t TMMCustomRingBuffer::silenceByte() const {
     const PWaveFormat format = GetPWaveFormat();
     return format && format->Format.wFormatTag == WAVE_FORMAT_PCM &&
                    format->Format.wBitsPerSample == 8
@@ -106,7 +114,7 @@ uint8_t TMMRingBuffer::silenceByte() const {
                : 0;
 }
 
-void TMMRingBuffer::clearCounters() {
+void TMMCustomRingBuffer::clearCounters() {
     m_count = 0;
     m_queuedBytes = 0;
     m_writeIndex = 0;
@@ -120,8 +128,8 @@ void TMMRingBuffer::clearCounters() {
 // ---------------------------------------------------------------------------
 // The queue
 
-void TMMRingBuffer::writeQueue(const uint8_t* Data, uint32_t Bytes, uintptr_t User,
-                               uint32_t Flags) {
+void TMMCustomRingBuffer::writeQueue(const uint8_t* Data, uint32_t Bytes, uintptr_t User,
+                                     uint32_t Flags) {
     std::unique_lock lock(m_lock);
     if (!m_allocated || !m_enabled.load())
         return;
@@ -155,7 +163,8 @@ void TMMRingBuffer::writeQueue(const uint8_t* Data, uint32_t Bytes, uintptr_t Us
     m_queuedBytes += Bytes;
 }
 
-void TMMRingBuffer::takeLocked(uint8_t* Dest, uint32_t& Len, uint32_t& Flags, uintptr_t& User) {
+void TMMCustomRingBuffer::takeLocked(uint8_t* Dest, uint32_t& Len, uint32_t& Flags,
+                                     uintptr_t& User) {
     Entry& entry = m_entries[static_cast<size_t>(m_readIndex)];
     const uint32_t n = std::min(entry.bytes, Len);
     std::memcpy(Dest, entry.data, n);
@@ -177,7 +186,8 @@ void TMMRingBuffer::takeLocked(uint8_t* Dest, uint32_t& Len, uint32_t& Flags, ui
     m_workChanged.notify_all(); // room for a writer that waits
 }
 
-void TMMRingBuffer::readQueue(uint8_t* Dest, uint32_t& Len, uint32_t& Flags, uintptr_t& User) {
+void TMMCustomRingBuffer::readQueue(uint8_t* Dest, uint32_t& Len, uint32_t& Flags,
+                                    uintptr_t& User) {
     std::unique_lock lock(m_lock);
     if (!m_allocated || !Dest || Len == 0) {
         Len = 0;
@@ -247,7 +257,7 @@ void TMMRingBuffer::readQueue(uint8_t* Dest, uint32_t& Len, uint32_t& Flags, uin
     DoEmpty();
 }
 
-bool TMMRingBuffer::startWork() {
+bool TMMCustomRingBuffer::startWork() {
     if (m_working || m_failed.load() || !m_worker)
         return false;
     m_working = true;
@@ -256,7 +266,7 @@ bool TMMRingBuffer::startWork() {
     return true;
 }
 
-void TMMRingBuffer::markEnd() {
+void TMMCustomRingBuffer::markEnd() {
     std::lock_guard lock(m_lock);
     if (!m_allocated || m_inputEnded)
         return;
@@ -271,7 +281,7 @@ void TMMRingBuffer::markEnd() {
 // ---------------------------------------------------------------------------
 // The worker
 
-void TMMRingBuffer::workerLoop() {
+void TMMCustomRingBuffer::workerLoop() {
     std::unique_lock lock(m_lock);
     for (;;) {
         m_workChanged.wait(lock, [this] { return m_terminate || m_working; });
@@ -297,7 +307,7 @@ void TMMRingBuffer::workerLoop() {
     }
 }
 
-void TMMRingBuffer::fill() {
+void TMMCustomRingBuffer::fill() {
     {
         std::lock_guard lock(m_lock);
         if (!m_allocated || freeSpace() <= 0)
@@ -358,7 +368,7 @@ void TMMRingBuffer::fill() {
     DoFillQueueEnd();
 }
 
-void TMMRingBuffer::flush() {
+void TMMCustomRingBuffer::flush() {
     // The worker and a stop may both flush; one at a time keeps the order.
     std::lock_guard flushing(m_flushMutex);
     {
@@ -393,7 +403,7 @@ void TMMRingBuffer::flush() {
     DoFlushQueueEnd();
 }
 
-void TMMRingBuffer::failWorker(const std::string& Error) {
+void TMMCustomRingBuffer::failWorker(const std::string& Error) {
     // Readers get silence from now on; the main thread shows the error and
     // closes the queue (it joins this worker first).
     m_failed.store(true);
@@ -407,7 +417,7 @@ void TMMRingBuffer::failWorker(const std::string& Error) {
     });
 }
 
-void TMMRingBuffer::waitForWorker(bool Force) {
+void TMMCustomRingBuffer::waitForWorker(bool Force) {
     if (m_queueMode != qmRead && m_queueMode != qmWrite)
         return;
     {
@@ -426,7 +436,7 @@ void TMMRingBuffer::waitForWorker(bool Force) {
 // ---------------------------------------------------------------------------
 // Chain operations
 
-void TMMRingBuffer::Open() {
+void TMMCustomRingBuffer::Open() {
     TMMDSPComponent::Open();
     if (Allocated())
         return;
@@ -463,6 +473,7 @@ void TMMRingBuffer::Open() {
         try {
             m_worker = std::make_unique<TMMQueueThread>(this);
             m_worker->Resume();
+            threadStarted();
         } catch (const std::exception&) {
             m_worker.reset();
             freeQueue();
@@ -476,7 +487,7 @@ void TMMRingBuffer::Open() {
     m_abort.store(false);
 }
 
-void TMMRingBuffer::freeQueue() {
+void TMMCustomRingBuffer::freeQueue() {
     std::lock_guard lock(m_lock);
     for (PWaveHdr& block : m_blocks)
         FreeWaveHdr(block);
@@ -487,24 +498,24 @@ void TMMRingBuffer::freeQueue() {
     clearCounters();
 }
 
-void TMMRingBuffer::Start() {
+void TMMCustomRingBuffer::Start() {
     m_abort.store(false);
     m_dropped.store(0);
     TMMDSPComponent::Start();
 }
 
-void TMMRingBuffer::Stop() {
+void TMMCustomRingBuffer::Stop() {
     abortAndEmpty();
     TMMDSPComponent::Stop();
 }
 
-void TMMRingBuffer::Reset() {
+void TMMCustomRingBuffer::Reset() {
     abortAndEmpty();
     m_abort.store(false);
     TMMDSPComponent::Reset();
 }
 
-void TMMRingBuffer::abortAndEmpty() {
+void TMMCustomRingBuffer::abortAndEmpty() {
     {
         std::lock_guard lock(m_lock);
         m_primed = false;
@@ -515,12 +526,12 @@ void TMMRingBuffer::abortAndEmpty() {
     stopQueue();
 }
 
-void TMMRingBuffer::Close() {
+void TMMCustomRingBuffer::Close() {
     closeQueue();
     TMMDSPComponent::Close();
 }
 
-void TMMRingBuffer::stopQueue() {
+void TMMCustomRingBuffer::stopQueue() {
     if (!Allocated())
         return;
     waitForWorker(false);
@@ -532,12 +543,19 @@ void TMMRingBuffer::stopQueue() {
     clearCounters();
 }
 
-void TMMRingBuffer::closeQueue() {
+void TMMCustomRingBuffer::closeQueue() {
     if (!Allocated())
         return;
     m_abort.store(true);
     platform::wakeMainThreadWaiters();
-    stopQueue();
+    // A flush that fails on the way (a handler downstream) still ends the
+    // worker and frees the queue; its error goes on afterwards.
+    std::exception_ptr failure;
+    try {
+        stopQueue();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     {
         std::lock_guard lock(m_lock);
         m_allocated = false;
@@ -547,12 +565,14 @@ void TMMRingBuffer::closeQueue() {
     // The worker is joined, whatever became of it, before its queue goes.
     m_worker.reset();
     freeQueue();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // ---------------------------------------------------------------------------
 // Buffers
 
-void TMMRingBuffer::BufferReady(PWaveHdr lpWaveHdr) {
+void TMMCustomRingBuffer::BufferReady(PWaveHdr lpWaveHdr) {
     if (m_queueMode == qmWrite || m_queueMode == qmDuplex) {
         writeQueue(lpWaveHdr->lpData, lpWaveHdr->dwBytesRecorded, lpWaveHdr->dwUser, 0);
         return;
@@ -560,7 +580,7 @@ void TMMRingBuffer::BufferReady(PWaveHdr lpWaveHdr) {
     TMMDSPComponent::BufferReady(lpWaveHdr);
 }
 
-void TMMRingBuffer::BufferLoad(PWaveHdr lpWaveHdr, bool& MoreBuffers) {
+void TMMCustomRingBuffer::BufferLoad(PWaveHdr lpWaveHdr, bool& MoreBuffers) {
     if (m_queueMode != qmRead && m_queueMode != qmDuplex) {
         TMMDSPComponent::BufferLoad(lpWaveHdr, MoreBuffers);
         return;

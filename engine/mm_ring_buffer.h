@@ -14,9 +14,13 @@
 // waits); conditions hand work to the worker and report its end. OnEmpty,
 // OnOverlow and the fill and flush events fire in the thread that met the
 // condition. A failing worker gives readers silence from then on; its error
-// is shown and the queue closed in the main thread.
+// is shown and the queue closed in the main thread. The worker calls into
+// the object, so only the destructor of a final class made of
+// TMMCustomRingBuffer ends it, first thing (engine/threads_end_first.h):
+// TMMRingBuffer, or a queue of its own such as the recorder's.
 
 #include "engine/mm_dsp_component.h"
+#include "engine/threads_end_first.h"
 
 #include "platform/main_thread.h"
 
@@ -38,15 +42,14 @@ public:
 
 enum TMMQueueMode : int32_t { qmNone = 0, qmRead = 1, qmWrite = 2, qmDuplex = 3 };
 
-class TMMRingBuffer : public TMMDSPComponent {
+/// The ring buffer's behaviour; objects are made of a final class of it.
+class TMMCustomRingBuffer : public TMMDSPComponent, protected ThreadsEndFirst {
 public:
     /// Flags of a queue entry.
     static constexpr uint32_t EntryEnd = 1;    ///< the Input had no more data after this entry
     static constexpr uint32_t EntryLooped = 2; ///< the Input wrapped while this entry was filled
 
-    explicit TMMRingBuffer(TMMComponent* Owner = nullptr);
-    /// Closes the queue: the worker is joined before anything is freed.
-    ~TMMRingBuffer() override;
+    explicit TMMCustomRingBuffer(TMMComponent* Owner = nullptr);
 
     /// "OnOverlow" is spelt as it always has been.
     TNotifyEvent OnOverlow, OnEmpty, OnFillQueue, OnFillQueueEnd, OnFlushQueue, OnFlushQueueEnd;
@@ -95,6 +98,9 @@ public:
     int64_t DroppedBytes() const { return m_dropped.load(); }
 
 protected:
+    /// The final class has closed the queue (endThreadsFirst).
+    ~TMMCustomRingBuffer() override;
+
     // The events, one dynamic method each.
     virtual void DoOverflow() { fire(OnOverlow); }
     virtual void DoEmpty() { fire(OnEmpty); }
@@ -143,6 +149,8 @@ private:
     void failWorker(const std::string& Error);
     int64_t freeSpace() const;
     uint8_t silenceByte() const;
+    /// Closes the queue: the worker is joined before anything is freed.
+    void endThreads() noexcept override;
 
     int32_t m_numBuffers = 20;
     TMMQueueMode m_queueMode = qmNone;
@@ -183,6 +191,13 @@ private:
     std::atomic<bool> m_abort{false};
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_fillDone{false}; ///< the done event, for the first read's wait
+};
+
+class TMMRingBuffer final : public TMMCustomRingBuffer {
+public:
+    using TMMCustomRingBuffer::TMMCustomRingBuffer;
+    /// Closes the queue, the worker joined, while the ring buffer is whole.
+    ~TMMRingBuffer() override { endThreadsFirst(this); }
 };
 
 } // namespace engine

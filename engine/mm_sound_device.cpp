@@ -19,10 +19,10 @@ constexpr int32_t TextCreateThread = 88;
 } // namespace
 
 // The component's own thread runs the component's loop; its owner joins it.
-class TMMSoundDevice::TSoundDeviceThread : public TMMDSPThread {
+class TMMSoundDevice::TSoundDeviceThread final : public TMMDSPThread {
 public:
     explicit TSoundDeviceThread(TMMSoundDevice* Device) : TMMDSPThread(Device), m_device(Device) {}
-    ~TSoundDeviceThread() override { WaitFor(-1); }
+    ~TSoundDeviceThread() override { endThreadsFirst(this); }
 
 protected:
     void Execute() override { m_device->threadLoop(); }
@@ -131,7 +131,7 @@ void TMMSoundDevice::CloseDevice() {
     fireEnd(OnClose);
 }
 
-void TMMSoundDevice::closeWhileDestroyed() {
+void TMMSoundDevice::endThreads() noexcept {
     BeginDestroy();
     try {
         CloseDevice();
@@ -155,6 +155,12 @@ void TMMSoundDevice::closeWhileDestroyed() {
     } catch (...) {
         // A destructor has nobody to report to; what the device and the
         // thread may use is still freed only after they are gone.
+    }
+    releaseDevice();
+    try {
+        endThread(-1);
+    } catch (...) {
+        // The thread's own error has nobody left to go to either.
     }
     m_token.revoke();
 }
@@ -242,6 +248,7 @@ void TMMSoundDevice::openThread(bool Wanted, const char* Prefix) {
     try {
         m_thread = std::make_unique<TSoundDeviceThread>(this);
         m_thread->Resume();
+        threadStarted();
     } catch (const std::exception&) {
         m_thread.reset();
         Error(PrefixedText(Prefix, TextCreateThread));

@@ -10,12 +10,16 @@
 // for in another thread is posted there; a stop asked for there ends there,
 // after the thread's running work (a pump cycle, a buffer handling), and so
 // does every error of that work. Every thread is joined before what it uses
-// goes; a join that times out is reported and frees nothing.
+// goes; a join that times out is reported and frees nothing. A device that
+// goes is closed and its threads ended while it is whole: each device class
+// is final and its destructor begins with endThreadsFirst(this)
+// (engine/threads_end_first.h).
 //
 // Each component keeps its own steps (device, buffers, positions, loops):
 // the operations call them at the points each hook names.
 
 #include "engine/mm_dsp_component.h"
+#include "engine/threads_end_first.h"
 
 #include "platform/main_thread.h"
 
@@ -30,7 +34,7 @@
 
 namespace engine {
 
-class TMMSoundDevice : public TMMCustomSoundComponent {
+class TMMSoundDevice : public TMMCustomSoundComponent, protected ThreadsEndFirst {
 public:
     explicit TMMSoundDevice(TMMComponent* Owner = nullptr) : TMMCustomSoundComponent(Owner) {}
 
@@ -119,6 +123,10 @@ protected:
     /// The component's thread: runs until m_terminate (under m_lock, woken
     /// through m_wake).
     virtual void threadLoop() = 0;
+    /// While the component goes, once its close is done: lets go of what
+    /// calls into it from a thread of its own (the device, whose notices
+    /// come from the device's thread). Nothing by default.
+    virtual void releaseDevice() {}
 
     void fire(const TNotifyEvent& Event) {
         if (Event)
@@ -144,13 +152,6 @@ protected:
     bool endThread(int TimeoutMs);
     TMMDSPThread* thread() const { return m_thread.get(); }
 
-    /// For the destructors of the components: completes a stop that waits
-    /// for the thread's running work (hand-overs run meanwhile) and the
-    /// close; no posted call reaches the component afterwards. The
-    /// component then joins the thread (endThread(-1)) before what it uses
-    /// goes.
-    void closeWhileDestroyed();
-
     /// A stop asked for outside the main thread (a handler in the
     /// component's thread, or another thread): no more work starts, and the
     /// stop ends in the main thread after the work that runs, or at once
@@ -160,7 +161,7 @@ protected:
     /// last work), and wakes the main thread's waits for that work.
     void postThreadStop(uint64_t Run);
 
-    /// Revoked by closeWhileDestroyed: no posted stop reaches a freed
+    /// Revoked when the component goes: no posted stop reaches a freed
     /// component.
     platform::MainThreadToken m_token;
 
@@ -181,6 +182,12 @@ protected:
 
 private:
     class TSoundDeviceThread;
+
+    /// The first step of the destructor of the final class: completes a stop
+    /// that waits for the thread's running work (hand-overs run meanwhile)
+    /// and the close, releases the device and joins the thread, however
+    /// long it takes; no posted call reaches the component afterwards.
+    void endThreads() noexcept override;
 
     /// Opens a closed device first (a start or pause does); whether it is
     /// open now. Main thread.

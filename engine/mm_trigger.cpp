@@ -27,8 +27,7 @@ constexpr int32_t TextInvalidFormat = 89;
 TMMTrigger::TMMTrigger(TMMComponent* Owner) : TMMSoundDevice(Owner) {}
 
 TMMTrigger::~TMMTrigger() {
-    closeWhileDestroyed();
-    endThread(-1);
+    endThreadsFirst(this);
     FreeWaveHdr(m_buffer);
 }
 

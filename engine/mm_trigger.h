@@ -28,7 +28,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class TMMTrigger : public TMMSoundDevice {
+class TMMTrigger final : public TMMSoundDevice {
 public:
     explicit TMMTrigger(TMMComponent* Owner = nullptr);
     /// Closes the trigger; a pump cycle that runs is waited for (hand-overs

@@ -56,9 +56,6 @@ void TMMCustomWaveIn::InitDevice() {
 }
 
 TMMCustomWaveIn::~TMMCustomWaveIn() {
-    closeWhileDestroyed();
-    m_device.reset(); // no more callbacks after this
-    endThread(-1);
     freeBuffers();
 }
 

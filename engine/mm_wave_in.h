@@ -65,7 +65,8 @@ public:
     /// derived constructor: call InitDevice there), closed, NumBuffers 10,
     /// mono 8-bit 11025 Hz, bytes, cmWindow, no record limit, device 0.
     explicit TMMCustomWaveIn(TMMComponent* Owner = nullptr);
-    /// Completes a pending stop and closes the device; the thread is joined.
+    /// Frees the buffers. The descendant, a final class, has closed the
+    /// device and joined the thread first (endThreadsFirst).
     ~TMMCustomWaveIn() override;
 
     bool PublishesInput() const override { return false; }
@@ -167,6 +168,8 @@ private:
     void onDevice(platform::WaveMessage Message, platform::WaveHdr* Header);
     /// cmThread: hands the returned buffers to the buffer handling in order.
     void threadLoop() override;
+    /// No notice of the device comes after this.
+    void releaseDevice() override { m_device.reset(); }
     /// Counted: the thread counted the handling in when it took the buffer.
     void bufferDone(const Returned& Item, bool Counted);
     static platform::WaveHdr* deviceHeader(PWaveHdr Header);
@@ -205,9 +208,12 @@ private:
 };
 
 /// The wave input bound to the platform's wave input devices.
-class TMMWaveIn : public TMMCustomWaveIn {
+class TMMWaveIn final : public TMMCustomWaveIn {
 public:
     explicit TMMWaveIn(TMMComponent* Owner = nullptr);
+    /// Completes a pending stop and closes the device; the thread is joined,
+    /// all while the input is whole.
+    ~TMMWaveIn() override { endThreadsFirst(this); }
 
 protected:
     void BindDevice(TMMWaveInFunctions& Functions) override;

@@ -54,12 +54,15 @@ TMMWaveOut::TMMWaveOut(TMMComponent* Owner) : TMMSoundDevice(Owner) {
 }
 
 TMMWaveOut::~TMMWaveOut() {
-    closeWhileDestroyed();
-    // The device goes first: an open one resets itself and takes back every
-    // buffer without a notice, so nothing reaches the thread afterwards.
-    m_device.reset();
-    endThread(-1);
+    endThreadsFirst(this);
     freeBuffers();
+}
+
+void TMMWaveOut::releaseDevice() {
+    // The device goes before the thread is joined: an open one resets
+    // itself and takes back every buffer without a notice, so nothing
+    // reaches the thread afterwards.
+    m_device.reset();
 }
 
 std::exception_ptr TMMWaveOut::errorWith(const std::string& Text) const {

@@ -43,15 +43,15 @@ public:
 /// below the device count, or when the capabilities cannot be read.
 std::string GetWaveOutDeviceName(int32_t Id);
 
-class TMMWaveOut : public TMMSoundDevice {
+class TMMWaveOut final : public TMMSoundDevice {
 public:
     /// The most buffers a wave output queues.
     static constexpr int32_t MaxBuffers = 500;
 
     explicit TMMWaveOut(TMMComponent* Owner = nullptr);
     /// Completes a pending stop and the close first (a buffer handling that
-    /// runs is waited for); then the thread is joined and the device closed
-    /// before the buffers go.
+    /// runs is waited for); then the device is closed and the thread joined,
+    /// all while the output is whole, before the buffers go.
     ~TMMWaveOut() override;
 
     /// The source wrapped to its start (in the thread that handles buffers).
@@ -145,6 +145,8 @@ private:
     void deviceMessage(platform::WaveMessage Message, platform::WaveHdr* Header);
     /// cmThread: hands the returned buffers to BufferDone in order.
     void threadLoop() override;
+    /// No notice of the device comes after this.
+    void releaseDevice() override;
     /// Drops the returned buffers that the thread has not taken yet.
     void flushReturned();
     /// A returned buffer, in the handling thread; Run tells a buffer of an

@@ -21,8 +21,9 @@ namespace {
 // The default tick: a thread that sleeps to absolute deadlines on the
 // monotonic clock, so the period does not drift with the time the callbacks
 // take, and a late wake-up skips the missed ticks instead of firing them in a
-// burst.
-class ThreadTickRun : public TimerTickRun {
+// burst. The thread holds its own state and tick, never the run, so the run
+// may go while the thread leaves a tick.
+class ThreadTickRun final : public TimerTickRun {
 public:
     ThreadTickRun(int32_t periodMs, std::function<void()> onTick) : m_state(std::make_shared<State>()) {
         m_thread = std::thread([state = m_state, periodMs, tick = std::move(onTick)] {

@@ -44,7 +44,9 @@ void SuspendTimerClient(TTimerClient* Client);
 void ResumeTimerClient(TTimerClient* Client);
 /// Unregisters and frees the client; the last one stops the tick. A client
 /// that is not registered (or nullptr) is ignored. Once this returns, the
-/// client's callback is not running and will not run again. Any thread,
+/// client's callback is not running and will not run again; an object whose
+/// callback it is removes it while it is whole, first thing in the
+/// destructor of its final class (engine/threads_end_first.h). Any thread,
 /// including the client's own callback.
 void RemoveTimerClient(TTimerClient* Client);
 

@@ -8,7 +8,7 @@ void TRecordQueue::BufferReady(engine::PWaveHdr lpWaveHdr) {
     // Only this thread pushes into the queue, so the change of the drop
     // count across the push is this buffer's.
     const int64_t droppedBefore = DroppedBytes();
-    engine::TMMRingBuffer::BufferReady(lpWaveHdr);
+    engine::TMMCustomRingBuffer::BufferReady(lpWaveHdr);
     const int64_t dropped = DroppedBytes() - droppedBefore;
     if (dropped > 0)
         m_switch.Dropped(static_cast<uint32_t>(dropped));

@@ -15,9 +15,11 @@
 namespace mainwin {
 
 /// The recorder's ring buffer (write mode).
-class TRecordQueue : public engine::TMMRingBuffer {
+class TRecordQueue final : public engine::TMMCustomRingBuffer {
 public:
     explicit TRecordQueue(TRecordSwitch& Switch) : m_switch(Switch) {}
+    /// Closes the queue, the worker joined, while the queue is whole.
+    ~TRecordQueue() override { endThreadsFirst(this); }
 
     /// Queues the buffer (or drops it on a full queue) and tells the switch
     /// which. The input's thread.

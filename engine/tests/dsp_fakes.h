@@ -150,11 +150,11 @@ private:
 };
 
 /// A DSP thread that runs the given body once; joined when it goes.
-class BodyThread : public TMMDSPThread {
+class BodyThread final : public TMMDSPThread {
 public:
     BodyThread(TMMDSPComponent* owner, std::function<void()> body)
         : TMMDSPThread(owner), m_body(std::move(body)) {}
-    ~BodyThread() override { WaitFor(-1); }
+    ~BodyThread() override { endThreadsFirst(this); }
 
 protected:
     void Execute() override { m_body(); }

@@ -374,6 +374,26 @@ TEST_F(RingBufferWriteTest, DuplexGivesSilenceUntilPrimedThenThePushesInOrder) {
     EXPECT_EQ(got, data);
 }
 
+// A flush that fails while the queue closes (a handler downstream throws)
+// still ends the worker and frees the queue, and its error goes to the
+// caller; a ring buffer that goes with such a flush goes quietly.
+TEST_F(RingBufferWriteTest, AFlushThatFailsWhileClosingStillEndsTheWorkerAndFreesTheQueue) {
+    buildWrite(1024, 8);
+    const std::vector<uint8_t> data = countingBytes(1024 * 2);
+    const auto pushTwo = [&] {
+        push(data.data(), 1024); // below half full: the worker waits
+        push(data.data() + 1024, 1024);
+    };
+    pushTwo();
+    sink->OnBufferReady = [](TObject*, PWaveHdr) { throw std::runtime_error("the disk broke"); };
+    EXPECT_THROW(ring->Close(), std::runtime_error);
+    EXPECT_FALSE(ring->Allocated());
+    ring->Open();
+    ring->Start();
+    pushTwo();
+    ring.reset(); // the same flush, in the teardown
+}
+
 // ---------------------------------------------------------------------------
 // Failures
 
