@@ -270,9 +270,9 @@ void TMMCDReader::Start() {
         if (m_copyMode == cmBurst) {
             check(CDStartBurst(m_context, m_blockCount, m_firstLba, count));
             threadStarted();
-        }
-        else if (m_copyMode == cmSync)
+        } else if (m_copyMode == cmSync) {
             check(CDStartSync(m_context, m_blockCount, m_firstLba, count));
+        }
         m_streaming.store(true);
     }
     TMMDSPComponent::Start();
