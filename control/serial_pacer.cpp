@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 
 namespace control {
 
@@ -28,6 +29,19 @@ int64_t SerialPacer::dueNs(uint64_t index) const {
     return m_stretchStartNs + static_cast<int64_t>((bits + rate - 1) / rate);
 }
 
+uint64_t SerialPacer::dueBy(int64_t nowNs) const {
+    // Byte i is due when (i + 1) x bits x 1e9 <= (now - start) x rate, so
+    // floor((now - start) x rate / (bits x 1e9)) bytes are. The product is
+    // split at the divisor, so it keeps within 64 bits however long the
+    // stretch has waited.
+    if (nowNs < m_stretchStartNs)
+        return 0;
+    const uint64_t elapsed = static_cast<uint64_t>(nowNs - m_stretchStartNs);
+    const uint64_t perByte = static_cast<uint64_t>(m_bitsPerCharacter) * 1'000'000'000ull;
+    const uint64_t rate = static_cast<uint64_t>(m_baudRate);
+    return elapsed / perByte * rate + elapsed % perByte * rate / perByte;
+}
+
 size_t SerialPacer::push(const uint8_t* data, size_t size, int64_t nowUs) {
     size_t n = std::min(size, room());
     if (n == 0)
@@ -39,8 +53,11 @@ size_t SerialPacer::push(const uint8_t* data, size_t size, int64_t nowUs) {
         m_scheduled = 0;
         m_released = 0;
     }
-    for (size_t i = 0; i < n; ++i)
-        m_buffer[(m_head + m_size + i) % m_buffer.size()] = data[i];
+    // The free part of the ring: up to its end, then from its start.
+    const size_t tail = (m_head + m_size) % m_buffer.size();
+    const size_t first = std::min(n, m_buffer.size() - tail);
+    std::copy(data, data + first, m_buffer.begin() + static_cast<std::ptrdiff_t>(tail));
+    std::copy(data + first, data + n, m_buffer.begin());
     m_size += n;
     m_scheduled += n;
     m_lastDueNs = dueNs(m_scheduled - 1);
@@ -50,9 +67,10 @@ size_t SerialPacer::push(const uint8_t* data, size_t size, int64_t nowUs) {
 int SerialPacer::release(platform::SerialBackend& device, int64_t nowUs, bool& blocked) {
     blocked = false;
     int64_t nowNs = nowUs * 1000;
-    size_t due = 0;
-    while (due < m_size && dueNs(m_released + due) <= nowNs)
-        ++due;
+    const uint64_t dueInStretch = dueBy(nowNs);
+    size_t due = dueInStretch > m_released
+                     ? static_cast<size_t>(std::min<uint64_t>(dueInStretch - m_released, m_size))
+                     : 0;
     while (due > 0) {
         size_t chunk = std::min(due, m_buffer.size() - m_head);
         size_t written = 0;

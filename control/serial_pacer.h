@@ -40,6 +40,9 @@ public:
 
 private:
     int64_t dueNs(uint64_t index) const;
+    /// How many bytes of the busy stretch are due by nowNs, counted from its
+    /// start.
+    uint64_t dueBy(int64_t nowNs) const;
 
     std::vector<uint8_t> m_buffer;
     size_t m_head = 0;
