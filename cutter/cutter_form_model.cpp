@@ -499,8 +499,10 @@ void TCutterFormModel::LocatorMoved(int32_t V) {
 }
 
 bool TCutterFormModel::PanelMouse(TMouseButton Button, bool Down, bool Up, int32_t Value) {
+    // A drag begun before the operation still ends, so no panel stays in
+    // the middle of one.
     if (OperationRunning())
-        return true;
+        return !(Up && m_trackDepth > 0);
     if (!Playing() || Button != TMouseButton::mbLeft)
         return false;
     if (Down) {

@@ -164,8 +164,9 @@ public:
     /// The Stop button: stops playing; while stopped the locator goes to A.
     void StopButton();
     /// A mouse message of a panel: taken while an operation runs (no panel
-    /// reacts); while playing, scrubbing. True when it was taken (the panel
-    /// does not see it).
+    /// reacts, but the release that ends a drag begun before it); while
+    /// playing, scrubbing. True when it was taken (the panel does not see
+    /// it).
     bool PanelMouse(engine::TMouseButton Button, bool Down, bool Up, int32_t Value);
 
     /// A mouse button went down or up on a panel: what a drag changes

@@ -298,6 +298,23 @@ TEST_F(CutterFormModelTest, WhileAnEditRunsEveryOtherCommandIsRefusedAndTheResul
     EXPECT_EQ(form->Document().Cuts().Count(), 1);
 }
 
+// A shortcut may start an edit while a button is held on a panel: the
+// panel still gets the release that ends its drag, and nothing else.
+TEST_F(CutterFormModelTest, ADragBegunBeforeAnOperationStillEnds) {
+    form->SetSelection(10000, 30000);
+    form->PanelPressed();
+    bool released = false;
+    formView.duringProgress = [&] {
+        EXPECT_TRUE(form->PanelMouse(TMouseButton::mbLeft, false, false, 20000)) << "a move is taken";
+        EXPECT_FALSE(form->PanelMouse(TMouseButton::mbLeft, false, true, 20000)) << "the release reaches the panel";
+        released = true;
+    };
+    form->DeleteCommand();
+    EXPECT_TRUE(released);
+    EXPECT_EQ(form->Document().Wave().DataSize(), Frames - 20000);
+    form->PanelReleased();
+}
+
 // Opening a wave builds its overview with progress, the window handling
 // clicks meanwhile: the load is an operation like the edits.
 TEST_F(CutterFormModelTest, WhileAWaveLoadsItsOverviewCommandsAreRefused) {

@@ -195,7 +195,7 @@ TEST_F(CutterWindowTest, WhileAnEditRunsOnlyItsCancelIsLive) {
     QTimer::singleShot(0, form.get(), [&] {
         ASSERT_TRUE(model.OperationRunning());
         EXPECT_TRUE(form->findChild<QPushButton*>("BtnCancel")->isEnabled());
-        for (const char* name : {"SpeedBar", "CutterPanel"})
+        for (const char* name : {"SpeedBar", "ScrollPanel"})
             EXPECT_FALSE(form->findChild<QWidget*>(name)->isEnabled()) << name;
         // A click into the selection (its menu), right clicks on the strip
         // and the envelope (theirs), and the selection menu's commands.
@@ -222,7 +222,7 @@ TEST_F(CutterWindowTest, WhileAnEditRunsOnlyItsCancelIsLive) {
     EXPECT_TRUE(waveData(model.Document().Wave().FileName()) == expected) << "the result was cut short";
     EXPECT_TRUE(dialogs.errors.empty());
     // Afterwards all of it is live again.
-    EXPECT_TRUE(form->findChild<QWidget*>("CutterPanel")->isEnabled());
+    EXPECT_TRUE(form->findChild<QWidget*>("SpeedBar")->isEnabled());
     form->UpdateEditMenu();
     EXPECT_TRUE(action("menUndo")->isEnabled());
     QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(300, 8), strip->mapToGlobal(QPoint(300, 8)));

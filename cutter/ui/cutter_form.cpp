@@ -106,7 +106,6 @@ TMMCutterForm::TMMCutterForm(QWidget* Parent) : QDialog(Parent) {
     auto* client = new QWidget(this);
     client->setObjectName("CutterPanel");
     m_speedBar = speedBar;
-    m_client = client;
     auto* statusBar = new QWidget(this);
     statusBar->setObjectName("StatusBar");
     layout->addWidget(speedBar);
@@ -656,8 +655,9 @@ void TMMCutterForm::ShowProgress(const std::string& Caption) {
     m_gaugeCaption->setText(QString::fromStdString(Caption));
     m_gauge->setValue(0);
     m_gaugePanel->show();
-    // Only Cancel stays live; the model refuses every command meanwhile.
-    for (QWidget* w : {static_cast<QWidget*>(m_mainMenu), m_speedBar, m_client})
+    // Only Cancel stays live: the model refuses every command and takes the
+    // panels' mouse meanwhile (a panel disabled now could not end a drag).
+    for (QWidget* w : {static_cast<QWidget*>(m_mainMenu), m_speedBar, static_cast<QWidget*>(m_scrollPanel)})
         w->setEnabled(false);
     if (m_findForm)
         m_findForm->setEnabled(false);
@@ -673,7 +673,7 @@ void TMMCutterForm::HideProgress() {
     m_gaugePanel->hide();
     m_mainMenu->setEnabled(!m_model->ArrangerMode());
     m_speedBar->setEnabled(true);
-    m_client->setEnabled(true);
+    m_scrollPanel->setEnabled(!m_model->Playing());
     if (m_findForm)
         m_findForm->setEnabled(true);
     m_btnPlay->setEnabled(m_model->PlayEnabled());

@@ -130,7 +130,6 @@ private:
     // Controls, by the names the window is known by.
     QMenuBar* m_mainMenu = nullptr;
     QWidget* m_speedBar = nullptr;
-    QWidget* m_client = nullptr;
     QToolButton* m_btnStop = nullptr;
     QToolButton* m_btnPlay = nullptr;
     QToolButton* m_btnLoop = nullptr;
