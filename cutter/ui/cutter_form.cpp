@@ -656,9 +656,10 @@ void TMMCutterForm::ShowProgress(const std::string& Caption) {
     m_gauge->setValue(0);
     m_gaugePanel->show();
     // Only Cancel stays live: the model refuses every command and takes the
-    // panels' mouse meanwhile (a panel disabled now could not end a drag).
-    for (QWidget* w : {static_cast<QWidget*>(m_mainMenu), m_speedBar, static_cast<QWidget*>(m_scrollPanel)})
-        w->setEnabled(false);
+    // panels' mouse meanwhile. The panels and the range slider, which only
+    // moves the view, stay enabled: one disabled now could not end a drag.
+    m_mainMenu->setEnabled(false);
+    m_speedBar->setEnabled(false);
     if (m_findForm)
         m_findForm->setEnabled(false);
 }
@@ -673,7 +674,6 @@ void TMMCutterForm::HideProgress() {
     m_gaugePanel->hide();
     m_mainMenu->setEnabled(!m_model->ArrangerMode());
     m_speedBar->setEnabled(true);
-    m_scrollPanel->setEnabled(!m_model->Playing());
     if (m_findForm)
         m_findForm->setEnabled(true);
     m_btnPlay->setEnabled(m_model->PlayEnabled());
