@@ -73,7 +73,7 @@ public:
     // What the arranger's mouse editing asks of the main window; without a
     // main window that has them, no dialog opens and nothing is saved.
     /// The main window's wave open dialog, which offers only 16-bit stereo
-    /// waves of 44100 Hz or more. Done gets the chosen file, empty when
+    /// waves of 44100 or 48000 Hz. Done gets the chosen file, empty when
     /// cancelled; it may run after the call returned.
     virtual void OpenWaveDialog(std::function<void(const std::string& File)> Done) { Done({}); }
     /// The main window's wave save dialog, asking where a converted copy of

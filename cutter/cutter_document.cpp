@@ -153,6 +153,17 @@ void TCutterDocument::Clear() {
 }
 
 void TCutterDocument::LoadWave(const TMMEnhancedWave& Source) {
+    // The views build the wave's overview and report its progress, the
+    // window handling events meanwhile: a load runs as an operation, and
+    // what the commands offer is told again when it is over.
+    const bool ownOperation = !m_busy;
+    m_busy = true;
+    const auto done = [&] {
+        if (!ownOperation)
+            return;
+        m_busy = false;
+        m_view->CommandsChanged();
+    };
     m_view->WaveUnloading();
     try {
         // The same name may hold other samples now: the wave is read anew.
@@ -173,9 +184,12 @@ void TCutterDocument::LoadWave(const TMMEnhancedWave& Source) {
         clearAll();
         m_title.clear();
         m_view->WaveCleared();
+        done();
         if (!m_cancel)
             throw;
+        return;
     }
+    done();
 }
 
 void TCutterDocument::prepareScratch(const std::string& FileName) {

@@ -111,7 +111,8 @@ public:
     /// Set by the progress panel's Cancel; ends the running operation.
     void Cancel() { m_cancel = true; }
     bool Cancelled() const { return m_cancel; }
-    /// An operation is running (the window ignores keys and menus).
+    /// An operation is running: an edit, an export, a load building the
+    /// wave's overview (the window ignores keys and menus).
     bool Busy() const { return m_busy; }
 
     // Loading.

@@ -22,7 +22,7 @@ bool TCutterFormModel::selectionIsWhole() const {
 
 TEditMenuState TCutterFormModel::EditMenuState() {
     TEditMenuState s;
-    if (m_arrangerMode)
+    if (m_arrangerMode || OperationRunning())
         return s;
     m_document->RefreshClip();
     const TMMEnhancedWave& wave = m_document->Wave();
@@ -42,14 +42,16 @@ TEditMenuState TCutterFormModel::EditMenuState() {
     return s;
 }
 
-bool TCutterFormModel::SkipEnabled() const { return m_panels.View.HasSelection() && !selectionIsWhole(); }
+bool TCutterFormModel::SkipEnabled() const {
+    return m_panels.View.HasSelection() && !selectionIsWhole() && !OperationRunning();
+}
 
 bool TCutterFormModel::SkipChecked() const {
     return m_panels.View.HasSelection() && m_document->Cuts().IndexOfPosition(SelStart()) >= 0;
 }
 
 void TCutterFormModel::runEdit(const std::function<bool()>& Edit) {
-    if (Playing() || m_document->Busy())
+    if (Playing() || OperationRunning())
         return;
     try {
         Edit();
@@ -59,7 +61,7 @@ void TCutterFormModel::runEdit(const std::function<bool()>& Edit) {
 }
 
 bool TCutterFormModel::Undo() {
-    if (Playing() || m_document->Busy())
+    if (Playing() || OperationRunning())
         return false;
     bool done = false;
     try {
@@ -121,25 +123,25 @@ void TCutterFormModel::SelectAll() {
 }
 
 void TCutterFormModel::SkipSelection() {
-    if (!m_panels.View.HasSelection() || Playing())
+    if (!m_panels.View.HasSelection() || Playing() || OperationRunning())
         return;
     m_document->SkipSelection(SelStart(), SelEnd());
 }
 
 void TCutterFormModel::ZoomSelection() {
-    if (m_panels.View.HasSelection())
+    if (m_panels.View.HasSelection() && !OperationRunning())
         SetVisibleRange(SelStart(), SelEnd());
 }
 
 bool TCutterFormModel::ExportSelection(const std::string& Name) {
-    if (!m_panels.View.HasSelection() || Playing())
+    if (!m_panels.View.HasSelection() || Playing() || OperationRunning())
         return false;
     return m_document->ExportSelection(Name, SelStart(), SelEnd());
 }
 
 bool TCutterFormModel::OpenFile(const std::string& Name) {
     TModalResult result = mrNone;
-    if (m_arrangerMode || Playing() || !AskSave(result))
+    if (m_arrangerMode || Playing() || OperationRunning() || !AskSave(result))
         return false;
     try {
         m_document->OpenFile(Name);
@@ -152,7 +154,7 @@ bool TCutterFormModel::OpenFile(const std::string& Name) {
 
 bool TCutterFormModel::OpenRegion(const std::string& Name) {
     TModalResult result = mrNone;
-    if (m_arrangerMode || Playing() || !AskSave(result))
+    if (m_arrangerMode || Playing() || OperationRunning() || !AskSave(result))
         return false;
     try {
         return m_document->OpenRegion(Name);
@@ -163,7 +165,7 @@ bool TCutterFormModel::OpenRegion(const std::string& Name) {
 }
 
 bool TCutterFormModel::SaveAsRegion(const std::string& Name) {
-    if (m_arrangerMode || Playing())
+    if (m_arrangerMode || Playing() || OperationRunning())
         return false;
     const bool saved = m_document->SaveAsRegion(Name);
     if (saved)
@@ -172,7 +174,7 @@ bool TCutterFormModel::SaveAsRegion(const std::string& Name) {
 }
 
 bool TCutterFormModel::ExportFile(const std::string& Name) {
-    if (m_arrangerMode || Playing())
+    if (m_arrangerMode || Playing() || OperationRunning())
         return false;
     return m_document->ExportFile(Name);
 }
@@ -199,7 +201,7 @@ void TCutterFormModel::SetZoomMode(bool Value) {
 
 TMarkerMenuState TCutterFormModel::OpenMarkerMenu(bool FromList, int32_t X, int32_t ListMarker) {
     TMarkerMenuState s;
-    if (m_arrangerMode)
+    if (m_arrangerMode || Playing() || OperationRunning())
         return s;
     if (FromList) {
         m_currentMarker = ListMarker;
@@ -215,12 +217,12 @@ TMarkerMenuState TCutterFormModel::OpenMarkerMenu(bool FromList, int32_t X, int3
         s.SetA = m_newMarkerPos < MarkerB();
         s.SetB = m_newMarkerPos > MarkerA();
     }
-    if (Playing())
-        s = {};
     return s;
 }
 
 void TCutterFormModel::BeginAddMarker(TCutMarkerEditorModel& Editor) {
+    if (OperationRunning())
+        return;
     m_currentMarker = -1;
     m_pendingMarkerRecord = m_document->MarkerListRecord();
     Editor.Show(m_document->Markers(), -1, m_newMarkerPos, m_panels.Strip.RangeMaxX(),
@@ -228,13 +230,15 @@ void TCutterFormModel::BeginAddMarker(TCutMarkerEditorModel& Editor) {
 }
 
 void TCutterFormModel::BeginEditMarker(TCutMarkerEditorModel& Editor) {
+    if (OperationRunning())
+        return;
     m_pendingMarkerRecord.reset();
     Editor.Show(m_document->Markers(), m_currentMarker, m_newMarkerPos, m_panels.Strip.RangeMaxX(),
                 m_document->Wave().GetPWaveFormat());
 }
 
 void TCutterFormModel::EndMarkerEditor(TCutMarkerEditorModel& Editor, bool Ok) {
-    if (Ok) {
+    if (Ok && !OperationRunning()) {
         Editor.Apply(m_document->Markers());
         if (m_pendingMarkerRecord)
             m_document->PushUndo(std::move(*m_pendingMarkerRecord));
@@ -244,7 +248,7 @@ void TCutterFormModel::EndMarkerEditor(TCutMarkerEditorModel& Editor, bool Ok) {
 
 void TCutterFormModel::DeleteMarker() {
     TMMMarkerList& markers = m_document->Markers();
-    if (m_currentMarker < 0 || m_currentMarker >= markers.Count())
+    if (m_currentMarker < 0 || m_currentMarker >= markers.Count() || OperationRunning())
         return;
     m_document->PushUndo(m_document->MarkerListRecord());
     TMMUpdateScope update(markers);
@@ -259,7 +263,7 @@ void TCutterFormModel::DeleteMarker() {
 }
 
 void TCutterFormModel::SetAMarker() {
-    if (m_newMarkerPos >= MarkerB())
+    if (m_newMarkerPos >= MarkerB() || OperationRunning())
         return;
     m_document->PushUndo(m_document->MarkersRecord(utMarkerA, MarkerA(), MarkerB()));
     SetMarkers(std::min(m_newMarkerPos, MarkerB() - SamplesPerPixel()), MarkerB());
@@ -267,7 +271,7 @@ void TCutterFormModel::SetAMarker() {
 }
 
 void TCutterFormModel::SetBMarker() {
-    if (m_newMarkerPos <= MarkerA())
+    if (m_newMarkerPos <= MarkerA() || OperationRunning())
         return;
     m_document->PushUndo(m_document->MarkersRecord(utMarkerB, MarkerA(), MarkerB()));
     SetMarkers(MarkerA(), std::max(m_newMarkerPos, MarkerA() + SamplesPerPixel()));
@@ -281,16 +285,21 @@ TEnvelopeMenuState TCutterFormModel::OpenEnvelopeMenu(int32_t X, int32_t Y) {
     m_menuY = Y;
     TMMEnvelopeModel& envelope = m_panels.Volume;
     TEnvelopeMenuState s;
+    s.Open = !Playing() && !OperationRunning();
+    if (!s.Open)
+        return s;
     const int32_t under = envelope.PointAtPos(X, Y);
     const int32_t v = envelope.XToValue(X);
     const int32_t low = envelope.CorralLocator() && MarkerA() >= 0 ? MarkerA() : envelope.RangeMinX();
     const int32_t high = envelope.CorralLocator() && MarkerB() >= 0 ? MarkerB() : envelope.RangeMaxX();
-    s.New = under < 0 && v >= low && v <= high && !Playing();
-    s.Delete = (envelope.SelectedCount() > 0 || under >= 0) && !Playing();
+    s.New = under < 0 && v >= low && v <= high;
+    s.Delete = envelope.SelectedCount() > 0 || under >= 0;
     return s;
 }
 
 void TCutterFormModel::EnvelopeNew() {
+    if (OperationRunning())
+        return;
     TMMEnvelopeModel& envelope = m_panels.Volume;
     m_document->PushUndo(m_document->EnvelopeRecord());
     envelope.InsertPoint(TMMEnvelopePoint(envelope.XToValue(m_menuX), envelope.YToValue(m_menuY), false), false);
@@ -298,6 +307,8 @@ void TCutterFormModel::EnvelopeNew() {
 }
 
 void TCutterFormModel::EnvelopeDelete() {
+    if (OperationRunning())
+        return;
     TMMEnvelopeModel& envelope = m_panels.Volume;
     m_document->PushUndo(m_document->EnvelopeRecord());
     if (envelope.SelectedCount() > 0)
@@ -308,18 +319,24 @@ void TCutterFormModel::EnvelopeDelete() {
 }
 
 void TCutterFormModel::EnvelopeReset() {
+    if (OperationRunning())
+        return;
     m_document->PushUndo(m_document->EnvelopeRecord());
     m_panels.Volume.FlattenPoints();
     m_document->SetModified(true);
 }
 
 void TCutterFormModel::EnvelopeClear() {
+    if (OperationRunning())
+        return;
     m_document->PushUndo(m_document->EnvelopeRecord());
     m_panels.Volume.ClearPoints();
     m_document->SetModified(true);
 }
 
 void TCutterFormModel::EnvelopeScale(bool Up) {
+    if (OperationRunning())
+        return;
     m_document->PushUndo(m_document->EnvelopeRecord());
     m_panels.Volume.ScalePoints(Up ? ScaleUpFactor : ScaleDownFactor);
     m_document->SetModified(true);
@@ -350,7 +367,7 @@ bool TCutterFormModel::AskSave(TModalResult& Result) {
 }
 
 bool TCutterFormModel::RequestClose() {
-    if (m_document->Busy())
+    if (OperationRunning())
         return false;
     TModalResult result = mrNone;
     if (!AskSave(result))

@@ -237,6 +237,8 @@ void TCutterFormModel::syncWaveRange() {
 }
 
 void TCutterFormModel::SetLocator(int32_t V, bool KeepVisible) {
+    if (KeepVisible && OperationRunning())
+        return;
     const bool syncing = m_syncing;
     m_syncing = true;
     forEachPanel([&](TMMMarkerPanelModel& p) { p.SetLocator(V); });
@@ -315,7 +317,7 @@ void TCutterFormModel::SetSelection(int32_t S, int32_t E) {
 
 bool TCutterFormModel::LoadWave(const TMMEnhancedWave& Wave) {
     TModalResult result = mrNone;
-    if (!AskSave(result))
+    if (OperationRunning() || !AskSave(result))
         return false;
     m_document->LoadWave(Wave);
     return true;
@@ -432,7 +434,7 @@ void TCutterFormModel::SetLooping(bool Value) {
 }
 
 void TCutterFormModel::Play() {
-    if (!m_playEnabled || m_document->Busy() || Playing() || m_document->Wave().IsEmpty())
+    if (!m_playEnabled || OperationRunning() || Playing() || m_document->Wave().IsEmpty())
         return;
     bool started = false;
     try {
@@ -449,12 +451,12 @@ void TCutterFormModel::Play() {
 }
 
 void TCutterFormModel::PlaySelection() {
-    if (m_panels.View.HasSelection())
+    if (m_panels.View.HasSelection() && !OperationRunning())
         PlayRange(SelStart(), SelEnd());
 }
 
 void TCutterFormModel::PlayRange(int32_t s, int32_t e) {
-    if (!m_playEnabled || m_document->Busy() || Playing() || e <= s)
+    if (!m_playEnabled || OperationRunning() || Playing() || e <= s)
         return;
     SetLocator(s, false);
     bool started = false;
@@ -468,6 +470,8 @@ void TCutterFormModel::PlayRange(int32_t s, int32_t e) {
 }
 
 void TCutterFormModel::StopButton() {
+    if (OperationRunning())
+        return;
     if (Playing())
         m_playback->Stop();
     else if (MarkerA() >= 0)
@@ -494,7 +498,11 @@ void TCutterFormModel::LocatorMoved(int32_t V) {
         keepVisible(m_panels.View, V, true);
 }
 
-bool TCutterFormModel::ScrubMouse(TMouseButton Button, bool Down, bool Up, int32_t Value) {
+bool TCutterFormModel::PanelMouse(TMouseButton Button, bool Down, bool Up, int32_t Value) {
+    // A drag begun before the operation still ends, so no panel stays in
+    // the middle of one.
+    if (OperationRunning())
+        return !(Up && m_trackDepth > 0);
     if (!Playing() || Button != TMouseButton::mbLeft)
         return false;
     if (Down) {
@@ -514,7 +522,7 @@ int32_t TCutterFormModel::SamplesPerPixel() const {
 }
 
 bool TCutterFormModel::Key(TCutterKey Key) {
-    if (m_document->Busy())
+    if (OperationRunning())
         return false;
     switch (Key) {
     case TCutterKey::Space:

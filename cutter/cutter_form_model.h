@@ -90,9 +90,12 @@ struct TEditMenuState {
 struct TMarkerMenuState {
     bool Add = false, Edit = false, Delete = false, Find = false, SetA = false, SetB = false;
     bool operator==(const TMarkerMenuState&) const = default;
+    /// Whether the menu opens at all (it offers something).
+    bool Offered() const { return Add || Edit || Delete || Find || SetA || SetB; }
 };
 
 struct TEnvelopeMenuState {
+    bool Open = false; ///< the menu opens at all
     bool New = false, Delete = false;
 };
 
@@ -105,6 +108,10 @@ public:
 
     void SetView(TCutterFormView* View);
     TCutterDocument& Document() { return *m_document; }
+    /// An edit, an export or an overview build runs with its progress bar:
+    /// only its Cancel reacts. Every command asks this first and does
+    /// nothing meanwhile; no popup opens and the panels take no mouse.
+    bool OperationRunning() const { return m_document->Busy(); }
     TCutterPlayback& Playback() { return *m_playback; }
     const TCutterPanels& Panels() const { return m_panels; }
 
@@ -129,7 +136,8 @@ public:
     int32_t MarkerB() const { return m_panels.Strip.MarkerB(); }
     int32_t Locator() const { return m_panels.Strip.Locator(); }
     /// Moves the locator on every panel; with KeepVisible the view follows
-    /// (a move by the user's keys, list or mouse).
+    /// (a move by the user's keys, list or mouse, refused while an
+    /// operation runs).
     void SetLocator(int32_t V, bool KeepVisible);
     /// Markers A and B on every panel and as the wave's range.
     void SetMarkers(int32_t A, int32_t B);
@@ -155,9 +163,11 @@ public:
     void PlayRange(int32_t S, int32_t E);
     /// The Stop button: stops playing; while stopped the locator goes to A.
     void StopButton();
-    /// A mouse message of a panel while playing: scrubbing. True when it
-    /// was taken (the panel does not see it).
-    bool ScrubMouse(engine::TMouseButton Button, bool Down, bool Up, int32_t Value);
+    /// A mouse message of a panel: taken while an operation runs (no panel
+    /// reacts, but the release that ends a drag begun before it); while
+    /// playing, scrubbing. True when it was taken (the panel does not see
+    /// it).
+    bool PanelMouse(engine::TMouseButton Button, bool Down, bool Up, int32_t Value);
 
     /// A mouse button went down or up on a panel: what a drag changes
     /// between the two becomes one undo record.
@@ -200,7 +210,9 @@ public:
     void SetZoomMode(bool Value);
     void SetKind(TMMWaveEditorKind Kind);
 
-    // Marker menu: opened over the strip at X, or from the list window.
+    // Marker menu: opened over the strip at X, or from the list window;
+    // nothing is offered in the arranger's mode, while playing or while an
+    // operation runs.
     TMarkerMenuState OpenMarkerMenu(bool FromList, int32_t X, int32_t ListMarker);
     int32_t CurrentMarker() const { return m_currentMarker; }
     void SetCurrentMarker(int32_t Index) { m_currentMarker = Index; }
@@ -213,7 +225,8 @@ public:
     void SetAMarker();
     void SetBMarker();
 
-    // Envelope menu at (X, Y) of the envelope view.
+    // Envelope menu at (X, Y) of the envelope view (it does not open while
+    // playing or while an operation runs).
     TEnvelopeMenuState OpenEnvelopeMenu(int32_t X, int32_t Y);
     void EnvelopeNew();
     void EnvelopeDelete();

@@ -230,6 +230,33 @@ std::string upperAscii(std::string Text) {
     return Text;
 }
 
+/// The display file's name as it has always been made, without folder
+/// and ".SDD": the wave's file name upper-cased, the first three letters of
+/// an extension other than ".WAV" kept ("song.mp3" -> "SONGMP3").
+std::string upperCaseStem(const fs::path& Wave) {
+    const std::string extension = Wave.extension().string();
+    std::string name = Wave.stem().string();
+    if (upperAscii(extension) != ".WAV" && extension.size() > 1)
+        name += extension.substr(1, 3);
+    return upperAscii(name);
+}
+
+/// Whether another file of the wave's folder has the same upper-cased name
+/// (Take.wav and take.wav, song.mp3 and songmp3.wav): on a file system
+/// that tells letter cases apart, one ".SDD" file would serve both.
+bool sharesUpperCaseName(const std::string& WaveName) {
+    const fs::path wave(WaveName);
+    const std::string own = wave.filename().string();
+    const std::string stem = upperCaseStem(wave);
+    std::error_code ec;
+    for (fs::directory_iterator it(wave.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->path().filename() != own && upperCaseStem(it->path()) == stem && it->is_regular_file(kind))
+            return true;
+    }
+    return false;
+}
+
 /// 64-bit FNV-1a of a text, as 16 upper-case hex digits.
 std::string folderHash(const std::string& Text) {
     uint64_t h = 0xCBF29CE484222325ull;
@@ -240,6 +267,36 @@ std::string folderHash(const std::string& Text) {
     char out[17];
     std::snprintf(out, sizeof out, "%016llX", static_cast<unsigned long long>(h));
     return out;
+}
+
+/// Where the wave's display file lies: beside the wave on a fixed, writable
+/// volume with room, else in the private cache (the wave's folder folded
+/// into the name). Its name is the upper-cased one the files have always
+/// had, or with Own the wave's file name as it stands and ".sdd", a form
+/// the upper-cased names never take, one per wave.
+std::string displayFileName(const std::string& WaveName, bool Own) {
+    if (WaveName.empty())
+        return {};
+    const fs::path wave(WaveName);
+    // Only the file name: folder names on this system are case-sensitive.
+    const std::string name = Own ? wave.filename().string() : upperCaseStem(wave);
+    const std::string extension = Own ? ".sdd" : ".SDD";
+    const fs::path folder = wave.parent_path();
+    std::error_code ec;
+    const bool fixed = platform::volumeKind(folder) == platform::VolumeKind::Fixed;
+    if (fixed && fs::is_directory(folder, ec) && ::access(folder.c_str(), W_OK) == 0 &&
+        EnoughDiskSpace(folder, GetDisplayDataSize(WaveName)))
+        return (folder / (name + extension)).string();
+    // CD-ROM, network, removable or RAM volumes, and full or read-only
+    // folders: the private cache, where two "song.wav" of different folders
+    // must not meet.
+    try {
+        return (platform::privateCacheDir("overview") /
+                (name + "-" + folderHash(folder.lexically_normal().string()) + extension))
+            .string();
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -268,7 +325,7 @@ public:
         auto entry = std::make_unique<TDataFile>();
         entry->WaveName = WaveName;
         entry->References = 1;
-        entry->DisplayName = MakeDisplayFileName(WaveName);
+        entry->DisplayName = displayNameFor(WaveName);
         m_entries.push_back(std::move(entry));
         return *m_entries.back();
     }
@@ -329,6 +386,25 @@ public:
 
     int32_t openCount() const { return m_open; }
 
+    /// A new entry's display file. A name that another wave's entry holds
+    /// (its file was named while it had the folder's upper-cased name to
+    /// itself) is that wave's: this one takes its own.
+    std::string displayNameFor(const std::string& WaveName) {
+        const bool shared = sharesUpperCaseName(WaveName);
+        std::string name = displayFileName(WaveName, shared);
+        if (!shared && heldByAnother(name, WaveName))
+            name = displayFileName(WaveName, true);
+        // A file under the upper-cased name that two waves share may have
+        // been made for either of them: it is read for neither, and goes
+        // unless an entry uses it.
+        if (shared) {
+            const std::string old = displayFileName(WaveName, false);
+            if (!old.empty() && !heldByAnother(old, WaveName))
+                ::unlink(old.c_str());
+        }
+        return name;
+    }
+
     /// The buffer for reading wave data directly.
     std::vector<uint8_t>& readBuffer() {
         if (m_buffer.empty())
@@ -337,6 +413,12 @@ public:
     }
 
 private:
+    bool heldByAnother(const std::string& DisplayName, const std::string& WaveName) const {
+        return std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& e) {
+            return e->WaveName != WaveName && e->DisplayName == DisplayName;
+        });
+    }
+
     std::vector<std::unique_ptr<TDataFile>> m_entries;
     int32_t m_open = 0;
     uint64_t m_clock = 0;
@@ -770,31 +852,7 @@ int32_t GetDisplayDataSize(const std::string& WaveName) {
 }
 
 std::string MakeDisplayFileName(const std::string& WaveName) {
-    if (WaveName.empty())
-        return {};
-    const fs::path wave(WaveName);
-    const std::string extension = wave.extension().string();
-    std::string name = wave.stem().string();
-    if (upperAscii(extension) != ".WAV" && extension.size() > 1)
-        name += extension.substr(1, 3);
-    // Only the file name: folder names on this system are case-sensitive.
-    name = upperAscii(name);
-    const fs::path folder = wave.parent_path();
-    std::error_code ec;
-    const bool fixed = platform::volumeKind(folder) == platform::VolumeKind::Fixed;
-    if (fixed && fs::is_directory(folder, ec) && ::access(folder.c_str(), W_OK) == 0 &&
-        EnoughDiskSpace(folder, GetDisplayDataSize(WaveName)))
-        return (folder / (name + ".SDD")).string();
-    // CD-ROM, network, removable or RAM volumes, and full or read-only
-    // folders: the private cache, where two "song.wav" of different folders
-    // must not meet.
-    try {
-        return (platform::privateCacheDir("overview") /
-                (name + "-" + folderHash(folder.lexically_normal().string()) + ".SDD"))
-            .string();
-    } catch (const std::exception&) {
-        return {};
-    }
+    return displayFileName(WaveName, sharesUpperCaseName(WaveName));
 }
 
 // ---------------------------------------------------------------------------

@@ -16,7 +16,9 @@
 //
 // The file lies beside the wave when that is a fixed, writable volume with
 // room for it; otherwise in a private per-user cache folder, the wave's
-// folder folded into the name. At most 25 display files are open at once,
+// folder folded into the name. Its name is the wave's upper-cased, as
+// overview files have always been named, unless two waves of a folder
+// would share it: each of those has a file of its own. At most 25 display files are open at once,
 // each with a 64 KB window of its data.
 //
 // Threads: main thread only (the registry, the windows and the shared read
@@ -105,7 +107,10 @@ int32_t GetDisplayDataSize(const std::string& WaveName);
 /// Where the wave's display file belongs: beside the wave (only the file
 /// name upper-cased: "song.wav" -> "SONG.SDD", "song.mp3" -> "SONGMP3.SDD")
 /// on a fixed, writable volume with room; else in the private cache folder
-/// as "SONG-<hash of the wave's folder>.SDD". Empty for an empty name.
+/// as "SONG-<hash of the wave's folder>.SDD". A wave that shares that name
+/// with another file of its folder (Take.wav and take.wav) has one of its
+/// own instead: its file name as it stands and ".sdd" ("Take.wav.sdd",
+/// "Take.wav-<hash>.sdd"). Empty for an empty name.
 std::string MakeDisplayFileName(const std::string& WaveName);
 
 // Generation and validity.

@@ -134,9 +134,21 @@ fs::path writeNamedCopy(const fs::path& Target, std::string_view Contents, mode_
     return name;
 }
 
+/// Whether two paths name one file (hard links of it).
+bool sameFile(const fs::path& A, const fs::path& B) {
+    struct stat a {}, b {};
+    return ::stat(A.c_str(), &a) == 0 && ::stat(B.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
 /// Links Existing under a fresh temporary name, then renames that over
 /// Name: Name is replaced in one step. False with errno set.
 bool linkOver(const fs::path& Target, const fs::path& Existing, const fs::path& Name) {
+    // Name already is the file (a save stopped after the backup step): a
+    // rename of one link of a file onto another does nothing and reports
+    // success, and would leave the temporary link behind.
+    if (sameFile(Existing, Name))
+        return true;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path temporary = temporaryName(Target);
         if (::link(Existing.c_str(), temporary.c_str()) != 0) {

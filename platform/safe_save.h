@@ -4,12 +4,13 @@
 // (unnamed where the file system allows, so a killed save leaves nothing;
 // else created exclusively under a name the next save clears away) and are
 // synced; the previous file becomes the backup, as a hard link so that the
-// target never goes missing (by a rename where the volume has no links); the
-// new file then takes the target's name by one rename and the folder is
-// synced. Until that rename the target is the old file; after it, the new
-// one. A failure removes the temporary file, leaves the target and the
-// backup as they were and raises SaveError. The target's permission bits are
-// kept. A target that is a symbolic link is saved through the link.
+// target never goes missing (by a rename where the volume has no links; a
+// backup that already is that file stays as it is); the new file then
+// takes the target's name by one rename and the folder is synced. Until
+// that rename the target is the old file; after it, the new one. A failure
+// removes the temporary file, leaves the target and the backup as they were
+// and raises SaveError. The target's permission bits are kept. A target
+// that is a symbolic link is saved through the link.
 
 #include <filesystem>
 #include <functional>

@@ -224,8 +224,12 @@ bool TDia::ImportPicture(const fs::path& FileName, std::string* Error) {
     if (!loaded)
         return false;
     const fs::path target = NewPictureFileName();
-    if (!createFolderFor(target, Error) || !picture.SaveToFile(target, Error))
+    std::string stored;
+    if (!createFolderFor(target, &stored) || !picture.SaveToFile(target, &stored)) {
+        if (Error)
+            *Error = FileName.string() + ": cannot be stored as the slide's picture: " + stored;
         return false;
+    }
     std::error_code ec;
     const fs::path absolute = fs::absolute(FileName, ec);
     SourceFile = !bitmap ? std::string() : (ec ? FileName : absolute).string();

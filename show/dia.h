@@ -60,7 +60,8 @@ public:
     /// SourceFile empty); an empty title becomes the file name without folder
     /// and extension in upper case. A file of another kind, one that cannot
     /// be read or a picture that cannot be written returns false with the
-    /// reason in *Error and leaves the slide and its picture file as they were.
+    /// reason in *Error, which names the file once ("<file>: <reason>"), and
+    /// leaves the slide and its picture file as they were.
     bool ImportPicture(const std::filesystem::path& FileName, std::string* Error = nullptr);
     /// Deletes the file GetPictureFileName finds; false when none was deleted.
     bool RemovePictureFile();

@@ -19,6 +19,8 @@ TSettings Settings;
 
 namespace {
 
+constexpr const char* SonpressProgramName = "sonpress";
+
 // ---- The keys -----------------------------------------------------------
 
 // Flags are stored as 0/1 integers; one-byte numbers (CueSignalMode,
@@ -300,7 +302,20 @@ int32_t TProjectorSettings::clampedStepDelay() const { return std::clamp<int32_t
 int32_t TScreenSettings::clampedOffsetX() const { return std::clamp<int32_t>(OffsetX, 0, MaxPictureArea); }
 int32_t TScreenSettings::clampedOffsetY() const { return std::clamp<int32_t>(OffsetY, 0, MaxPictureArea); }
 
-std::string TSettings::defaultSonpressFileName() { return (platform::programDir() / "sonpress").string(); }
+std::filesystem::path FindSonpressFile(const std::filesystem::path& ProgramDir) {
+    const std::filesystem::path candidates[] = {
+        (ProgramDir / SonpressProgramName).lexically_normal(),
+        (ProgramDir / ".." / "bin" / SonpressProgramName).lexically_normal(),
+        (ProgramDir / ".." / "encoder" / SonpressProgramName).lexically_normal()};
+    for (const std::filesystem::path& file : candidates) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(file, error))
+            return file;
+    }
+    return candidates[0];
+}
+
+std::string TSettings::defaultSonpressFileName() { return FindSonpressFile(platform::programDir()).string(); }
 
 int32_t TSettings::clampedMaxArrangerTime() const {
     return std::clamp<int32_t>(MaxArrangerTime, 3 * 60000, 180 * 60000);

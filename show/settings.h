@@ -134,7 +134,7 @@ struct TSettings {
     std::string TempWavName; // empty: "temp.wav" in the private temporary folder
     std::string MP3OutPath = "c:";
 
-    /// The encoder tool beside the running program.
+    /// The encoder tool where it is: FindSonpressFile(programDir()).
     static std::string defaultSonpressFileName();
 
     // Clamped for use; the ranges are those the options dialog offers unless
@@ -176,6 +176,12 @@ TSettings CfgDefaults();
 /// Section names: "Projector00".."Projector0F" (hexadecimal), "Screen0".."Screen7".
 std::string ProjectorSection(int projector);
 std::string ScreenSection(int screen);
+
+/// The encoder tool of a program in ProgramDir: the first of these that
+/// is a file, else the first: beside the program (an install's bin), in the
+/// bin folder next to the program's folder, in the tool's own folder of the
+/// build tree (<build>/encoder beside <build>/mainwin).
+std::filesystem::path FindSonpressFile(const std::filesystem::path& ProgramDir);
 
 /// The settings file of a project: its name with the extension ".cfg".
 std::filesystem::path CfgFileName(const std::filesystem::path& projectFileName);

@@ -385,9 +385,12 @@ int32_t TSlideCommands::ImportPictures(int32_t Tray, int32_t Slot, std::vector<s
             Dia = std::make_shared<show::TDia>(show::NewDiaID());
         std::string Error;
         // The saved project may still show the picture this one replaces.
-        const bool Kept = !Existing || show::KeepReplacedPicture(Dia->ID, Dia->NewPictureFileName(), &Error);
-        if (!Kept || !Dia->ImportPicture(Files[I], &Error)) {
-            Errors += platform::cp1252ToUtf8(Files[I]) + ": " + Error + "\n";
+        if (Existing && !show::KeepReplacedPicture(Dia->ID, Dia->NewPictureFileName(), &Error)) {
+            Errors += Files[I] + ": " + Error + "\n";
+            continue;
+        }
+        if (!Dia->ImportPicture(Files[I], &Error)) {
+            Errors += Error + "\n"; // it names the file
             continue;
         }
         m_host.PictureReplaced(Dia->ID);

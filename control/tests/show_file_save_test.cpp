@@ -4,6 +4,7 @@
 #include "control/show_file.h"
 #include "control/show_file_lines.h"
 #include "control/tests/show_file_fixtures.h"
+#include "platform/safe_save.h"
 #include "platform/testing/folder_listing.h"
 #include "platform/testing/run_program.h"
 
@@ -140,6 +141,52 @@ TEST(ShowFileSave, ASaveKilledAtAnyStepLeavesAReadableProjectAndBackup) {
         // The next save goes through as usual.
         fillCues(doc, 4);
         WriteShowFile(doc, folder / "show.kl5", true);
+        EXPECT_EQ(cuesIn(folder / "show.kl5"), 4) << c.step;
+        EXPECT_EQ(cuesIn(folder / "show.bak"), c.project) << c.step;
+    }
+}
+
+// The project and its backup may already be one file (hard links of it: a
+// save stopped right after its backup step leaves them so). A rename of
+// one link onto the other does nothing and reports success; no save may
+// leave a temporary file behind for that.
+TEST(ShowFileSave, AProjectThatIsItsOwnBackupLeavesNoTemporaryFileBehind) {
+    const auto temporaries = [](const fs::path& Folder) {
+        int32_t count = 0;
+        for (const std::string& name : folderListing(Folder))
+            count += platform::isSaveTemporaryName(Folder / "show.kl5", name);
+        return count;
+    };
+    struct Case {
+        const char* step; // where the save is killed; none: it goes through
+        int32_t project;  // cues the project then holds
+    };
+    const std::vector<Case> cases = {
+        {"none", 3}, {"writing", 2}, {"written", 2}, {"backedup", 2}, {"replaced", 3}};
+    for (const Case& c : cases) {
+        const fs::path folder = freshFolder(std::string("save_linked_") + c.step);
+        TWindowlessShowDocument doc;
+        fillCues(doc, 2);
+        WriteShowFile(doc, folder / "show.kl5", true);
+        fs::create_hard_link(folder / "show.kl5", folder / "show.bak");
+
+        if (std::string(c.step) == "none") {
+            fillCues(doc, 3);
+            WriteShowFile(doc, folder / "show.kl5", true);
+            EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"show.bak", "show.kl5"}));
+        } else {
+            const auto child = platform::testsupport::runProgram(
+                {SHOW_FILE_SAVE_CHILD, (folder / "show.kl5").string(), "3", c.step});
+            EXPECT_EQ(child.exitCode, -1) << c.step << ": the child is killed";
+            EXPECT_LE(temporaries(folder), 1) << c.step;
+        }
+        EXPECT_EQ(cuesIn(folder / "show.kl5"), c.project) << c.step;
+        EXPECT_EQ(cuesIn(folder / "show.bak"), 2) << c.step;
+
+        // The next save clears what the killed one left.
+        fillCues(doc, 4);
+        WriteShowFile(doc, folder / "show.kl5", true);
+        EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"show.bak", "show.kl5"})) << c.step;
         EXPECT_EQ(cuesIn(folder / "show.kl5"), 4) << c.step;
         EXPECT_EQ(cuesIn(folder / "show.bak"), c.project) << c.step;
     }

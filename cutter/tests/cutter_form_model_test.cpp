@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 using namespace engine;
@@ -30,7 +33,13 @@ public:
     std::optional<std::string> AskRegionFileName() override { return regionName; }
     void CloseWindow(TModalResult Result) override { closed = Result; }
     void PlayRefused() override { ++refused; }
+    void Progress(int32_t) override {
+        // Once, as a click the window takes while an operation runs.
+        if (const std::function<void()> click = std::exchange(duringProgress, nullptr))
+            click();
+    }
 
+    std::function<void()> duringProgress;
     std::vector<std::string> errors, questions;
     TAnswer answer = TAnswer::Cancel;
     std::optional<std::string> regionName;
@@ -212,6 +221,124 @@ TEST_F(CutterFormModelTest, InArrangerModeYesClosesWithoutSavingAndFileCommandsA
     EXPECT_EQ(formView.closed, mrOk);
     EXPECT_FALSE(form->OpenFile((dir / "ramp.wav").string()));
     EXPECT_EQ(form->OpenMarkerMenu(false, 10, -1), TMarkerMenuState{});
+}
+
+// While a long edit runs, the window handles the user's clicks: every
+// command they reach is refused, so the edit's result is whole and nothing
+// else changed. Export Selection would reuse the wave the edit reads.
+TEST_F(CutterFormModelTest, WhileAnEditRunsEveryOtherCommandIsRefusedAndTheResultIsWhole) {
+    TMMMarkerList& markers = form->Document().Markers();
+    markers.AddMarker(marker(1, 90000));
+    form->Document().SetModified(false);
+    const auto levels = [&] {
+        std::vector<int32_t> out;
+        for (const PosLevel& p : points(form->Document().Fades()))
+            out.push_back(p.Level);
+        return out;
+    };
+    const std::vector<int32_t> fades = levels();
+    const fs::path exported = dir / "exported.wav";
+    const std::pair<const char*, std::function<void()>> clicks[] = {
+        {"Export Selection", [&] { EXPECT_FALSE(form->ExportSelection(exported.string())); }},
+        {"Skip Selection", [&] { form->SkipSelection(); }},
+        {"Zoom Selection", [&] { form->ZoomSelection(); }},
+        {"Play Selection", [&] { form->PlaySelection(); }},
+        {"the marker menu", [&] { EXPECT_FALSE(form->OpenMarkerMenu(false, strip.ValueToX(90000), -1).Offered()); }},
+        {"Delete Marker", [&] { form->SetCurrentMarker(0); form->DeleteMarker(); }},
+        {"Set A Marker", [&] { form->SetAMarker(); }},
+        {"Set B Marker", [&] { form->SetBMarker(); }},
+        {"the envelope menu", [&] { EXPECT_FALSE(form->OpenEnvelopeMenu(volume.ValueToX(50000), 10).Open); }},
+        {"New point", [&] { form->EnvelopeNew(); }},
+        {"Scale Up", [&] { form->EnvelopeScale(true); }},
+        {"Clear", [&] { form->EnvelopeClear(); }},
+        {"the edit menu", [&] { EXPECT_EQ(form->EditMenuState(), TEditMenuState{}); }},
+        {"Copy", [&] { form->CopyCommand(); }},
+        {"Trim", [&] { form->TrimCommand(); }},
+        {"Undo", [&] { EXPECT_FALSE(form->Undo()); }},
+        {"a panel's mouse", [&] { EXPECT_TRUE(form->PanelMouse(TMouseButton::mbRight, true, false, 50000)); }},
+        {"a key", [&] { EXPECT_FALSE(form->Key(TCutterKey::Space)); }},
+        {"Play", [&] { form->Play(); }},
+        {"closing", [&] { EXPECT_FALSE(form->RequestClose()); }},
+    };
+    bool clicked = false;
+    formView.duringProgress = [&] {
+        ASSERT_TRUE(form->OperationRunning());
+        for (const auto& [name, click] : clicks) {
+            SCOPED_TRACE(name);
+            click();
+        }
+        clicked = true;
+    };
+    form->SetSelection(10000, 30000);
+    form->DeleteCommand();
+    ASSERT_TRUE(clicked) << "the edit reported its progress";
+    EXPECT_FALSE(form->OperationRunning());
+
+    // The edit's result: the ramp less 10000..30000, whole.
+    wavetest::Bytes expected = rampBytes(10000);
+    const wavetest::Bytes rest = rampBytes(Frames - 30000, 30000);
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(form->Document().Wave().DataSize(), Frames - 20000);
+    EXPECT_TRUE(waveData(form->Document().Wave().FileName()) == expected) << "the result was cut short";
+    // Nothing else happened.
+    EXPECT_FALSE(fs::exists(exported));
+    EXPECT_EQ(form->Document().Cuts().Count(), 0);
+    ASSERT_EQ(markers.Count(), 1);
+    EXPECT_EQ(markers.Markers(0).Offset, 70000);
+    EXPECT_EQ(levels(), fades);
+    EXPECT_EQ(form->Document().UndoStack().Count(), 1) << "only the edit's own record";
+    EXPECT_EQ(form->Document().ClipLength(), 0);
+    EXPECT_FALSE(form->Playing());
+    EXPECT_EQ(formView.closed, mrNone);
+    EXPECT_TRUE(formView.errors.empty());
+    // Afterwards the commands work again.
+    form->SetSelection(1000, 2000);
+    EXPECT_TRUE(form->EditMenuState().Copy);
+    form->SkipSelection();
+    EXPECT_EQ(form->Document().Cuts().Count(), 1);
+}
+
+// A shortcut may start an edit while a button is held on a panel: the
+// panel still gets the release that ends its drag, and nothing else.
+TEST_F(CutterFormModelTest, ADragBegunBeforeAnOperationStillEnds) {
+    form->SetSelection(10000, 30000);
+    form->PanelPressed();
+    bool released = false;
+    formView.duringProgress = [&] {
+        EXPECT_TRUE(form->PanelMouse(TMouseButton::mbLeft, false, false, 20000)) << "a move is taken";
+        EXPECT_FALSE(form->PanelMouse(TMouseButton::mbLeft, false, true, 20000)) << "the release reaches the panel";
+        released = true;
+    };
+    form->DeleteCommand();
+    EXPECT_TRUE(released);
+    EXPECT_EQ(form->Document().Wave().DataSize(), Frames - 20000);
+    form->PanelReleased();
+}
+
+// Opening a wave builds its overview with progress, the window handling
+// clicks meanwhile: the load is an operation like the edits.
+TEST_F(CutterFormModelTest, WhileAWaveLoadsItsOverviewCommandsAreRefused) {
+    form->SetSelection(1000, 5000);
+    const fs::path other = writeRamp(dir / "other.wav", 3 * Frames);
+    const fs::path exported = dir / "part.wav";
+    bool clicked = false;
+    formView.duringProgress = [&] {
+        EXPECT_TRUE(form->OperationRunning());
+        form->SkipSelection();
+        EXPECT_FALSE(form->ExportSelection(exported.string()));
+        form->EnvelopeScale(true);
+        form->CopyCommand();
+        clicked = true;
+    };
+    ASSERT_TRUE(form->OpenFile(other.string()));
+    ASSERT_TRUE(clicked) << "the overview's progress came";
+    EXPECT_FALSE(form->OperationRunning());
+    EXPECT_EQ(form->Document().Wave().DataSize(), 3 * Frames);
+    EXPECT_EQ(form->Document().Cuts().Count(), 0);
+    EXPECT_FALSE(fs::exists(exported));
+    EXPECT_EQ(form->Document().UndoStack().Count(), 0);
+    EXPECT_EQ(form->Document().ClipLength(), 0);
+    EXPECT_FALSE(form->Document().Modified());
 }
 
 TEST_F(CutterFormModelTest, AWaveThatIsAllCutPopsThePlayButtonUp) {

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -176,6 +178,55 @@ TEST_F(CutterWindowTest, EditCommandsRunFromTheMenusAndUndoBringsTheWaveBack) {
     action("menUndo")->trigger();
     EXPECT_EQ(model.Document().Wave().DataSize(), 200000);
     EXPECT_TRUE(dialogs.errors.empty());
+}
+
+// While Delete runs with its progress bar, only its Cancel is live: the
+// panels' popups do not open, the selection menu's commands are refused,
+// and the result is the whole edit.
+TEST_F(CutterWindowTest, WhileAnEditRunsOnlyItsCancelIsLive) {
+    TCutterFormModel& model = form->Model();
+    model.SetSelection(100000, 150000);
+    form->UpdateEditMenu();
+    auto* view = form->findChild<TMMWaveEditor*>("CutterView");
+    auto* strip = form->findChild<QWidget*>("LocatorPanel");
+    auto* envelope = form->findChild<QWidget*>("VolumeView");
+    const fs::path exported = dir / "exported.wav";
+    bool clicked = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        ASSERT_TRUE(model.OperationRunning());
+        EXPECT_TRUE(form->findChild<QPushButton*>("BtnCancel")->isEnabled());
+        EXPECT_FALSE(form->findChild<QWidget*>("SpeedBar")->isEnabled());
+        // A click into the selection (its menu), right clicks on the strip
+        // and the envelope (theirs), and the selection menu's commands.
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->Editor().ValueToX(120000), 20));
+        for (QWidget* panel : {strip, envelope}) {
+            QTest::mouseClick(panel, Qt::RightButton, {}, QPoint(300, 8));
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(300, 8), panel->mapToGlobal(QPoint(300, 8)));
+            QApplication::sendEvent(panel, &menu);
+        }
+        dialogs.fileName = exported.string();
+        action("menExportSelection")->trigger();
+        action("menSkipSelection")->trigger();
+        clicked = true;
+    });
+    action("menDelete")->trigger();
+    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(dialogs.popups.empty()) << "a popup opened during the edit";
+    EXPECT_FALSE(fs::exists(exported));
+    EXPECT_EQ(model.Document().Cuts().Count(), 0);
+    EXPECT_EQ(model.Document().Wave().DataSize(), 150000);
+    wavetest::Bytes expected = rampBytes(100000);
+    const wavetest::Bytes rest = rampBytes(50000, 150000);
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_TRUE(waveData(model.Document().Wave().FileName()) == expected) << "the result was cut short";
+    EXPECT_TRUE(dialogs.errors.empty());
+    // Afterwards all of it is live again.
+    EXPECT_TRUE(form->findChild<QWidget*>("SpeedBar")->isEnabled());
+    form->UpdateEditMenu();
+    EXPECT_TRUE(action("menUndo")->isEnabled());
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(300, 8), strip->mapToGlobal(QPoint(300, 8)));
+    QApplication::sendEvent(strip, &menu);
+    EXPECT_EQ(dialogs.popups.size(), 1u);
 }
 
 TEST_F(CutterWindowTest, EscapeAsksTheSaveQuestionAndCancelKeepsTheWindow) {

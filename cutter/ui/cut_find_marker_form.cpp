@@ -103,8 +103,8 @@ TCutFindMarkerForm::TCutFindMarkerForm(TMMCutterForm& Cutter) : QDialog(&Cutter,
     connect(m_listBox, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (m_timer->isActive())
             return; // a right press on the glyph played and shows no menu
-        QMenu* menu = m_cutter.PrepareMarkerMenu(true, 0, m_list.SelectedMarker());
-        CutterDialogs().Popup(menu, m_listBox->viewport()->mapToGlobal(pos));
+        if (QMenu* menu = m_cutter.PrepareMarkerMenu(true, 0, m_list.SelectedMarker()))
+            CutterDialogs().Popup(menu, m_listBox->viewport()->mapToGlobal(pos));
     });
     FillList(0);
 }

@@ -105,6 +105,7 @@ TMMCutterForm::TMMCutterForm(QWidget* Parent) : QDialog(Parent) {
     speedBar->setObjectName("SpeedBar");
     auto* client = new QWidget(this);
     client->setObjectName("CutterPanel");
+    m_speedBar = speedBar;
     auto* statusBar = new QWidget(this);
     statusBar->setObjectName("StatusBar");
     layout->addWidget(speedBar);
@@ -196,9 +197,9 @@ void TMMCutterForm::buildPanels(QWidget* Client) {
             [this](const QPoint& pos) { markerMenuFor(pos, false, -1); });
     m_volumeView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_volumeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (m_model->Playing())
-            return;
         const TEnvelopeMenuState s = m_model->OpenEnvelopeMenu(pos.x(), pos.y());
+        if (!s.Open)
+            return;
         const QList<QAction*> actions = m_volumePopup->actions();
         actions[0]->setEnabled(s.New);
         actions[1]->setEnabled(s.Delete);
@@ -286,6 +287,9 @@ void TMMCutterForm::buildStatusBar(QWidget* Bar) {
     gaugeLayout->setContentsMargins(0, 0, 0, 0);
     m_btnCancel = new QPushButton("Cancel", m_gaugePanel);
     m_btnCancel->setObjectName("BtnCancel");
+    // The only live control while an operation runs: keys meant for the
+    // window must not reach it.
+    m_btnCancel->setFocusPolicy(Qt::NoFocus);
     m_gaugeCaption = new QLabel(m_gaugePanel);
     m_gauge = new QProgressBar(m_gaugePanel);
     m_gauge->setObjectName("Gauge");
@@ -538,14 +542,12 @@ QMenu* TMMCutterForm::PrepareMarkerMenu(bool FromList, int32_t X, int32_t ListMa
     show("menFindMarker", s.Find);
     show("menSetA", s.SetA);
     show("menSetB", s.SetB);
-    return m_markerPopup;
+    return s.Offered() ? m_markerPopup : nullptr;
 }
 
 void TMMCutterForm::markerMenuFor(const QPoint& Pos, bool FromList, int32_t ListMarker) {
-    if (m_model->ArrangerMode() || m_model->Playing())
-        return;
-    QMenu* menu = PrepareMarkerMenu(FromList, Pos.x(), ListMarker);
-    CutterDialogs().Popup(menu, m_locatorPanel->mapToGlobal(Pos));
+    if (QMenu* menu = PrepareMarkerMenu(FromList, Pos.x(), ListMarker))
+        CutterDialogs().Popup(menu, m_locatorPanel->mapToGlobal(Pos));
 }
 
 void TMMCutterForm::AddMarkerCommand() {
@@ -596,7 +598,7 @@ bool TMMCutterForm::eventFilter(QObject* Watched, QEvent* Event) {
     const bool down = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
     const bool up = type == QEvent::MouseButtonRelease;
     const TMouseButton button = type == QEvent::MouseMove ? TMouseButton::mbLeft : buttonOf(mouse->button());
-    if (m_model->ScrubMouse(button, down, up, value))
+    if (m_model->PanelMouse(button, down, up, value))
         return true;
     // The status bar shows the hint under the mouse while no button is held.
     if (type == QEvent::MouseMove && mouse->buttons() == Qt::NoButton)
@@ -620,7 +622,7 @@ bool TMMCutterForm::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TMMCutterForm::keyPressEvent(QKeyEvent* Event) {
-    if (m_gaugePanel->isVisible() || !m_model->Key(keyOf(*Event)))
+    if (!m_model->Key(keyOf(*Event)))
         QDialog::keyPressEvent(Event);
 }
 
@@ -653,9 +655,13 @@ void TMMCutterForm::ShowProgress(const std::string& Caption) {
     m_gaugeCaption->setText(QString::fromStdString(Caption));
     m_gauge->setValue(0);
     m_gaugePanel->show();
+    // Only Cancel stays live: the model refuses every command and takes the
+    // panels' mouse meanwhile. The panels and the range slider, which only
+    // moves the view, stay enabled: one disabled now could not end a drag.
     m_mainMenu->setEnabled(false);
-    for (QToolButton* b : {m_btnStop, m_btnPlay, m_btnLoop})
-        b->setEnabled(false);
+    m_speedBar->setEnabled(false);
+    if (m_findForm)
+        m_findForm->setEnabled(false);
 }
 
 void TMMCutterForm::Progress(int32_t Percent) {
@@ -667,9 +673,14 @@ void TMMCutterForm::Progress(int32_t Percent) {
 void TMMCutterForm::HideProgress() {
     m_gaugePanel->hide();
     m_mainMenu->setEnabled(!m_model->ArrangerMode());
-    m_btnStop->setEnabled(true);
+    m_speedBar->setEnabled(true);
+    if (m_findForm)
+        m_findForm->setEnabled(true);
     m_btnPlay->setEnabled(m_model->PlayEnabled());
     m_btnLoop->setEnabled(m_model->PlayEnabled());
+    // What the operation changed was announced while it ran, when the model
+    // offered nothing.
+    UpdateEditMenu();
 }
 
 void TMMCutterForm::ErrorBox(const std::string& Text) { CutterDialogs().Error(this, Text); }

@@ -77,7 +77,9 @@ public:
     void EditMarkerCommand();
     void FindMarkerCommand();
     /// Opens the marker menu as the strip does at X, or as the list window
-    /// does for its selected marker; returns the menu (filled).
+    /// does for its selected marker; returns the menu (filled), or null
+    /// when it offers nothing (the arranger's mode, playing, an operation
+    /// running).
     QMenu* PrepareMarkerMenu(bool FromList, int32_t X, int32_t ListMarker);
     QMenu* MarkerMenu() const { return m_markerPopup; }
     QMenu* SelectionMenu() const { return m_selectionPopup; }
@@ -127,6 +129,7 @@ private:
 
     // Controls, by the names the window is known by.
     QMenuBar* m_mainMenu = nullptr;
+    QWidget* m_speedBar = nullptr;
     QToolButton* m_btnStop = nullptr;
     QToolButton* m_btnPlay = nullptr;
     QToolButton* m_btnLoop = nullptr;

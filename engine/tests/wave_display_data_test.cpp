@@ -181,6 +181,81 @@ TEST_F(DisplayDataTest, OnlyTheFileNameIsUpperCasedBesideTheWave) {
     EXPECT_EQ(MakeDisplayFileName(""), "");
 }
 
+/// The largest magnitude the overview shows for the whole wave.
+int overviewPeak(const TMMWave& Wave) {
+    std::vector<TDisplayPoint> points(22);
+    EXPECT_EQ(ReadDisplayData(Wave, 0, 2, points, 2, 0), 0) << "read from the pyramid";
+    int peak = 0;
+    for (const TDisplayPoint& p : points)
+        for (const int v : {p.LeftFirst, p.RightFirst, p.LeftSecond, p.RightSecond})
+            peak = std::max(peak, std::abs(v));
+    return peak;
+}
+
+TEST_F(DisplayDataTest, WavesWhoseNamesDifferOnlyInCaseKeepOverviewsOfTheirOwn) {
+    const fs::path folder = dir() / "cases";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path sine = folder / "Take.wav";
+    const fs::path noise = folder / "take.wav";
+    const auto synth = [](const fs::path& File, std::vector<std::string> Sound) {
+        std::vector<std::string> command = {"sox", "-R", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16",
+                                            File.string(), "synth", "1"};
+        command.insert(command.end(), Sound.begin(), Sound.end());
+        ASSERT_EQ(runProgram(command).exitCode, 0);
+    };
+    const auto generations = [](TMMWave& Wave) {
+        int started = 0;
+        UpdateDisplayData(Wave, [&](TMMWave*, int32_t, bool&) { ++started; });
+        return started;
+    };
+
+    // take.wav alone: its overview has the upper-cased name overview files
+    // have always had, and keeps it.
+    synth(noise, {"whitenoise", "gain", "-1"});
+    {
+        OpenWave w(noise);
+        EXPECT_GT(generations(w.wave), 0);
+        EXPECT_EQ(GetDisplayFileName(noise.string()), (folder / "TAKE.SDD").string());
+        ReleaseWaveDisplayFile(w.wave, false);
+        AddWaveDisplayFile(w.wave); // the project opened again
+        EXPECT_EQ(generations(w.wave), 0) << "the existing overview file is used";
+        ReleaseWaveDisplayFile(w.wave, false);
+    }
+
+    // Take.wav beside it, of the same length and time stamp: TAKE.SDD would
+    // pass for its overview too, so neither reads it.
+    synth(sine, {"sine", "440", "gain", "-20"});
+    fs::last_write_time(sine, fs::last_write_time(noise));
+    OpenWave a(sine);
+    OpenWave b(noise);
+    AddWaveDisplayFile(a.wave);
+    AddWaveDisplayFile(b.wave);
+    EXPECT_GT(generations(a.wave), 0);
+    EXPECT_GT(generations(b.wave), 0);
+    const std::string sineFile = GetDisplayFileName(sine.string());
+    const std::string noiseFile = GetDisplayFileName(noise.string());
+    EXPECT_EQ(sineFile, (folder / "Take.wav.sdd").string());
+    EXPECT_EQ(noiseFile, (folder / "take.wav.sdd").string());
+    EXPECT_FALSE(fs::exists(folder / "TAKE.SDD")) << "nobody can tell whose it is";
+    EXPECT_LT(overviewPeak(a.wave), 4000) << "the sine at -20 dB";
+    EXPECT_GT(overviewPeak(b.wave), 20000) << "the noise";
+
+    // Releasing one, with its file, keeps the other's.
+    ReleaseWaveDisplayFile(a.wave, true);
+    EXPECT_FALSE(fs::exists(sineFile));
+    ASSERT_TRUE(fs::exists(noiseFile));
+    EXPECT_TRUE(DisplayDataValid(b.wave));
+    EXPECT_GT(overviewPeak(b.wave), 20000);
+    // Shown again, the sine gets its own overview back.
+    AddWaveDisplayFile(a.wave);
+    EXPECT_GT(generations(a.wave), 0);
+    EXPECT_LT(overviewPeak(a.wave), 4000);
+    EXPECT_GT(overviewPeak(b.wave), 20000);
+    DeleteDisplayFile(sine.string());
+    DeleteDisplayFile(noise.string());
+}
+
 TEST_F(DisplayDataTest, CdRomNetworkAndReadOnlyFoldersUseThePrivateCache) {
     const fs::path a = dir() / "a";
     const fs::path b = dir() / "b";

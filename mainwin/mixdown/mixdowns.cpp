@@ -112,6 +112,14 @@ int32_t TMixdowns::FindNextMarker(int32_t T, uint32_t Mask) const {
     return -1;
 }
 
+bool TMixdowns::endMarkerAt(int32_t T) const {
+    const engine::TMMMarkerList& markers = m_host.ShowMarkers();
+    for (int32_t i = 0; i < markers.Count(); ++i)
+        if (markers.Markers(i).Offset == T && (markers.Markers(i).Flags & SectionEndFlag) != 0)
+            return true;
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Menu commands
 
@@ -184,7 +192,12 @@ void TMixdowns::MergeMarkersItemClick() {
 bool TMixdowns::StartNextSection() {
     int32_t s = m_host.RenderStop();
     if (SectionAtEnd) {
-        const int32_t next = FindNextMarker(s, SectionStartFlag);
+        // A start marker at the very time an end marker closed the last
+        // section opens the next one there; only one strictly later counts
+        // when the section ended at a start marker with an end marker
+        // still ahead (that start marker opens no section).
+        const int32_t from = endMarkerAt(s) ? s - 1 : s;
+        const int32_t next = FindNextMarker(from, SectionStartFlag);
         if (next < 0)
             return false;
         s = m_host.ShowMarkers().Markers(next).Offset;

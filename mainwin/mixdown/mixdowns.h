@@ -175,6 +175,8 @@ private:
     void mergeFileClosed();
     /// The render (every section of it) is over.
     void finishRender(bool Complete);
+    /// Whether an end marker stands at T (ms).
+    bool endMarkerAt(int32_t T) const;
     /// The latest end (ms) of the unmuted samples of the 8 lanes; Selected:
     /// only selected ones, and the earliest start into First.
     int32_t latestSampleEnd(bool Selected, int32_t* First) const;

@@ -280,6 +280,18 @@ TEST_F(CFExport, TheDialogShowsItsCaptionsAndTheSuggestedCards) {
 }
 
 #ifdef SONPRESS_PROGRAM
+// Nobody chose a tool yet (the program's first start): the dialog proposes
+// the build's own, which the build tree keeps in another folder than the
+// show program.
+TEST_F(CFExport, TheDialogProposesTheEncoderToolWhereItIs) {
+    TTOLPDlg* Dlg = openDialog();
+    ASSERT_NE(Dlg, nullptr);
+    const fs::path Proposed = Dlg->EditSonpressFileName().text().toStdString();
+    std::error_code Error;
+    EXPECT_TRUE(fs::equivalent(Proposed, SONPRESS_PROGRAM, Error)) << Proposed;
+    Dlg->BtnClose().click();
+}
+
 // End to end: the card, the wave and the tool have blanks in their paths;
 // each signal mode puts the menu export's cue file on the card, then the
 // tool writes temp.mp3 and temp.mfi there and the dialog is gone.

@@ -536,9 +536,12 @@ TEST_F(MainWindow, TheWaveDialogsOfferWhatTheLanesTakeAndTheSyncOutputMakesRoom)
 
 // The dialog refuses what a lane would not take: a 96 kHz wave (the
 // converter makes the show's rate only from the other show rate) and waves
-// not 16-bit stereo; 16-bit stereo in an extensible record is taken.
+// not 16-bit stereo; 16-bit stereo in an extensible record is taken. The
+// refusal says what is taken.
 TEST_F(MainWindow, TheWaveDialogTakesWhatTheShowCanPlaceInEveryRecordForm) {
     ASSERT_TRUE(create());
+    EXPECT_NE(show::LLStr(115).find("16-bit stereo wave of 44100 or 48000 Hz"), std::string::npos)
+        << show::LLStr(115);
     const wavetest::Bytes Silence(4800, 0);
     const struct {
         const char* Name;

@@ -123,7 +123,7 @@ constexpr TText Texts[] = {
     {111, "The project has been changed. Save the changes?"},
     {113, "Playback stopped: the audio data did not arrive in time."},
     {114, "Raise the number of pre-roll buffers in the audio options."},
-    {115, "This wave cannot be used: it must be a 16-bit stereo wave of 44100 Hz or more."},
+    {115, "This wave cannot be used: it must be a 16-bit stereo wave of 44100 or 48000 Hz."},
     {116, "Save mixdown as"},
     {117, "Connect"},
     {118, "Freeze"},

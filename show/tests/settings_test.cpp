@@ -106,7 +106,7 @@ std::vector<ExpectedKey> expectedDefaults() {
         {"AVHardware", "HomeMode", I(0)},
         {"AVHardware", "IgnoreStop", I(0)},
         {"AVHardware", "AviRate", I(5)},
-        {"Sonpress", "SonpressFileName", S((platform::programDir() / "sonpress").string())},
+        {"Sonpress", "SonpressFileName", S(FindSonpressFile(platform::programDir()).string())},
         {"Sonpress", "TempWavName", S("")},
         {"Sonpress", "MP3OutPath", S("c:")},
         {"Path", "PicPath", S((platform::userDataDir() / "Pictures").string())},
@@ -329,6 +329,29 @@ TEST_F(SettingsTest, FolderFallbacksAndTrailingSeparators) {
 }
 
 // ---- Settings file ---------------------------------------------------------------
+
+TEST_F(SettingsTest, TheEncoderToolIsFoundInAnInstallAndInTheBuildTree) {
+    const struct {
+        const char* Program;                // the show program's folder
+        std::vector<const char*> Tools;     // where a tool is
+        const char* Found;
+    } cases[] = {
+        {"prefix/bin", {"prefix/bin/sonpress"}, "prefix/bin/sonpress"},
+        {"prefix/libexec", {"prefix/bin/sonpress"}, "prefix/bin/sonpress"},
+        {"build/mainwin", {"build/encoder/sonpress"}, "build/encoder/sonpress"},
+        {"build/mainwin", {"build/encoder/sonpress", "build/mainwin/sonpress"}, "build/mainwin/sonpress"},
+        {"prefix/bin", {}, "prefix/bin/sonpress"}, // none: where an install puts it
+    };
+    for (const auto& c : cases) {
+        const fs::path root = home / "layouts" / std::to_string(&c - cases);
+        fs::create_directories(root / c.Program);
+        for (const char* tool : c.Tools) {
+            fs::create_directories((root / tool).parent_path());
+            std::ofstream(root / tool) << "#!/bin/sh\n";
+        }
+        EXPECT_EQ(FindSonpressFile(root / c.Program), root / c.Found) << c.Program;
+    }
+}
 
 TEST_F(SettingsTest, CfgFileNameReplacesTheExtension) {
     EXPECT_EQ(CfgFileName("/shows/demo.kl5"), fs::path("/shows/demo.cfg"));

@@ -253,6 +253,28 @@ TEST_F(SlideCommands, ImportFillsTheTrayToItsEndAndReadsNoMore) {
     EXPECT_EQ(Host.Modified, 1);
 }
 
+TEST_F(SlideCommands, TheImportsRefusalNamesEachFileOnce) {
+    const fs::path In = Env.Folder / "refused";
+    fs::create_directories(In);
+    std::ofstream(In / "notes.txt") << "no picture";
+    std::ofstream(In / "short.klc") << "KLC";
+    std::ofstream(In / "broken caf\xC3\xA9.bmp") << "BM";
+    const std::vector<fs::path> Files = {In / "broken caf\xC3\xA9.bmp", In / "gone.bmp", In / "notes.txt",
+                                         In / "short.klc"};
+    std::vector<std::string> Names;
+    for (const fs::path& File : Files)
+        Names.push_back(File.string());
+    EXPECT_EQ(Trays.ImportPictures(0, 0, Names), 0);
+    ASSERT_EQ(Host.Informations.size(), 1u);
+    const std::string& Text = Host.Informations[0];
+    for (const std::string& Name : Names) {
+        size_t Count = 0;
+        for (size_t At = Text.find(Name); At != std::string::npos; At = Text.find(Name, At + 1))
+            ++Count;
+        EXPECT_EQ(Count, 1u) << Name << " in:\n" << Text;
+    }
+}
+
 TEST_F(SlideCommands, DecliningToSaveGivesBackAnImportedOverPicture) {
     const TDiaRef Saved = put(0, 0, 0x77, {200, 0, 0});
     const fs::path File = Saved->NewPictureFileName();

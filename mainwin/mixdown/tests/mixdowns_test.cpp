@@ -112,6 +112,35 @@ TEST_F(Renders, TwoStartMarkersBeforeAnEndMarkerOpenOneSectionAndFilesCountFrom0
     EXPECT_TRUE(host->Errors.empty());
 }
 
+TEST_F(Renders, AStartMarkerWhereAnEndMarkerClosedTheSectionOpensTheNext) {
+    // Start 8 s, end and start both at 18 s (two markers, or one marker
+    // with both flags), end 24 s: two files, 8-18 s and 18-24 s.
+    const struct {
+        const char* Name;
+        std::vector<std::pair<int32_t, uint32_t>> Markers;
+    } cases[] = {
+        {"two markers", {{8000, 1}, {18000, 2}, {18000, 1}, {24000, 2}}},
+        {"start added first", {{8000, 1}, {18000, 1}, {18000, 2}, {24000, 2}}},
+        {"one marker", {{8000, 1}, {18000, 3}, {24000, 2}}},
+    };
+    host->ShowEndMs = 30000;
+    for (const auto& c : cases) {
+        host->Markers.Clear();
+        const fs::path folder = dir() / c.Name;
+        fs::create_directories(folder);
+        for (const auto& [offset, flags] : c.Markers)
+            host->Markers.AddMarker(marker(offset, flags));
+        host->SaveAnswers.push_back(folder / "show.wav");
+        host->Mixdowns->MergeMarkersItemClick();
+        host->WaitForRenders();
+        EXPECT_EQ(soxiFrames(folder / "show01.WAV"), 10000 * 441 / 10) << c.Name;
+        EXPECT_EQ(soxiFrames(folder / "show02.WAV"), 6000 * 441 / 10) << c.Name;
+        EXPECT_FALSE(fs::exists(folder / "show03.WAV")) << c.Name;
+    }
+    EXPECT_EQ(host->Done, std::vector<bool>(3, true));
+    EXPECT_TRUE(host->Errors.empty());
+}
+
 TEST_F(Renders, AStartMarkerPastTheShowsEndOpensNoSection) {
     host->ShowEndMs = 0; // the show ends at 5000
     startSections(*host, {{4000, 1}, {4500, 2}, {6000, 1}}, dir() / "show.wav");
