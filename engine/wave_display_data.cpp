@@ -11,18 +11,24 @@
 #include "platform/main_thread.h"
 #include "platform/temp_file.h"
 #include "platform/volume.h"
+#include "platform/worker_thread.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -37,8 +43,10 @@ constexpr const char* SCouldNotRead = "Could not read Display Data";
 constexpr int32_t Resolution = 1; // ms per finest point
 /// Points of a level gathered before they are written.
 constexpr int32_t PointBufferPoints = 8192;
-/// Bytes of the wave read at a time while the levels are built.
-constexpr int64_t StreamPieceBytes = 128 << 10;
+/// Bytes of the wave read at a time while the levels are built, and the
+/// pieces read ahead.
+constexpr int64_t StreamPieceBytes = 256 << 10;
+constexpr int64_t StreamPieces = 4;
 /// Frames read through the conversion chain for one zoomed-in view at most.
 /// A view past the finest level covers about two frames per millisecond of
 /// its pixels, far below this; only a hostile header reaches it, and the
@@ -139,8 +147,13 @@ TDisplayPoint scanPoint(const TWaveFormatEx& Format, const uint8_t* Data, int32_
 }
 
 void put16(uint8_t* Out, int16_t Value) {
-    Out[0] = uint8_t(uint16_t(Value));
-    Out[1] = uint8_t(uint16_t(Value) >> 8);
+    const auto v = uint16_t(Value);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(Out, &v, sizeof v);
+    } else {
+        Out[0] = uint8_t(v);
+        Out[1] = uint8_t(v >> 8);
+    }
 }
 
 /// A point as stored: stereo (left first, right first, left second, right
@@ -358,48 +371,159 @@ Registry& registry() {
 // ---------------------------------------------------------------------------
 // Generation
 
-/// The play data, read a large piece at a time: each point's bytes are
-/// handed out of the buffer, which is refilled (what is left moved to its
-/// front) when they are not all in it.
+/// The play data, read ahead on a reader thread while the points of the
+/// piece before are made: reading a wave from the cache costs about as much
+/// as making its points. The pieces take turns; each has room in front for
+/// the bytes of a point that the piece before began, so that a point's
+/// bytes always lie together. While the stream lives only its reader reads
+/// Source; the stream stops and joins the reader when it goes. Where no
+/// thread can be made, the taker reads the pieces itself.
 class PlayStream {
 public:
     /// Longest: the most bytes one take asks for.
-    PlayStream(TMMEnhancedWave& Source, int64_t Longest)
-        : m_source(Source), m_buffer(size_t(Longest + StreamPieceBytes)) {}
+    PlayStream(TMMEnhancedWave& Source, int64_t Longest) : m_source(Source), m_longest(Longest) {
+        for (Piece& p : m_pieces)
+            p.Bytes.resize(size_t(Longest + StreamPieceBytes));
+        try {
+            m_reader.start([this] { readAhead(); });
+        } catch (const std::system_error&) {
+            m_readHere = true;
+        }
+    }
+
+    ~PlayStream() {
+        {
+            const std::lock_guard lock(m_lock);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        try {
+            m_reader.join();
+        } catch (...) {
+            // The reader hands its failures over with the pieces.
+        }
+    }
+
+    PlayStream(const PlayStream&) = delete;
+    PlayStream& operator=(const PlayStream&) = delete;
 
     /// The next Bytes (at most Longest) bytes of the stream, fewer where
-    /// the wave gives out.
+    /// the wave gives out. Raises what reading the wave raised.
     std::span<const uint8_t> take(int64_t Bytes) {
-        if (m_end - m_begin < Bytes && !m_over)
-            fill();
+        while (m_end - m_begin < Bytes && !m_over)
+            next();
         const int64_t n = std::min(Bytes, m_end - m_begin);
-        const std::span<const uint8_t> out(m_buffer.data() + m_begin, size_t(n));
+        const std::span<const uint8_t> out(m_piece ? m_piece->Bytes.data() + m_begin : nullptr,
+                                           size_t(n));
         m_begin += n;
         return out;
     }
 
 private:
-    void fill() {
-        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, size_t(m_end - m_begin));
-        m_end -= m_begin;
-        m_begin = 0;
-        while (m_end < int64_t(m_buffer.size())) {
-            const int32_t n = m_source.ReadPlayData(
-                m_buffer.data() + m_end,
-                int32_t(std::min<int64_t>(int64_t(m_buffer.size()) - m_end, INT32_MAX)));
-            if (n <= 0) {
-                m_over = true;
-                return;
+    struct Piece {
+        std::vector<uint8_t> Bytes; ///< Longest bytes of room, then the data
+        int64_t Filled = 0;         ///< bytes read after the room
+        bool Last = false;          ///< the wave ended, or failed, in this piece
+        std::exception_ptr Error;
+    };
+
+    void fill(Piece& P) {
+        P.Filled = 0;
+        P.Last = false;
+        P.Error = nullptr;
+        try {
+            while (P.Filled < StreamPieceBytes) {
+                const int32_t n = m_source.ReadPlayData(P.Bytes.data() + m_longest + P.Filled,
+                                                        int32_t(StreamPieceBytes - P.Filled));
+                if (n <= 0) {
+                    P.Last = true;
+                    return;
+                }
+                P.Filled += n;
             }
-            m_end += n;
+        } catch (...) {
+            P.Error = std::current_exception();
+            P.Last = true;
         }
     }
 
+    /// The reader: fills piece n once the taker has handed back the piece
+    /// that used its place before.
+    void readAhead() {
+        for (int64_t n = 0;; ++n) {
+            {
+                std::unique_lock lock(m_lock);
+                m_changed.wait(lock, [&] { return m_stop || n - m_handedBack < StreamPieces; });
+                if (m_stop)
+                    return;
+            }
+            Piece& p = m_pieces[n % StreamPieces];
+            fill(p);
+            {
+                const std::lock_guard lock(m_lock);
+                m_filled = n + 1;
+            }
+            m_changed.notify_all();
+            if (p.Last)
+                return;
+        }
+    }
+
+    /// Moves on to the next piece, with the bytes not taken yet in front.
+    void next() {
+        const int64_t n = m_current + 1;
+        const int64_t rest = m_end - m_begin;
+        Piece& p = m_pieces[m_readHere ? 0 : n % StreamPieces];
+        if (m_readHere) {
+            std::memmove(p.Bytes.data() + m_longest - rest, p.Bytes.data() + m_begin, size_t(rest));
+            fill(p);
+        } else {
+            {
+                std::unique_lock lock(m_lock);
+                m_changed.wait(lock, [&] { return m_filled > n; });
+            }
+            if (rest > 0)
+                std::memcpy(p.Bytes.data() + m_longest - rest, m_piece->Bytes.data() + m_begin,
+                            size_t(rest));
+            if (m_current >= 0) {
+                {
+                    const std::lock_guard lock(m_lock);
+                    m_handedBack = m_current + 1;
+                }
+                m_changed.notify_all();
+            }
+        }
+        m_current = n;
+        m_piece = &p;
+        m_begin = m_longest - rest;
+        m_end = m_longest + p.Filled;
+        finishPiece(p);
+    }
+
+    void finishPiece(const Piece& P) {
+        if (!P.Last)
+            return;
+        m_over = true;
+        if (P.Error)
+            std::rethrow_exception(P.Error);
+    }
+
     TMMEnhancedWave& m_source;
-    std::vector<uint8_t> m_buffer;
-    int64_t m_begin = 0; ///< the first byte not handed out
-    int64_t m_end = 0;   ///< just past the bytes read
-    bool m_over = false; ///< the wave gave no more
+    const int64_t m_longest;
+    Piece m_pieces[StreamPieces];
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int64_t m_filled = 0;     ///< pieces the reader has filled (under m_lock)
+    int64_t m_handedBack = 0; ///< pieces the taker is done with (under m_lock)
+    bool m_stop = false;      ///< under m_lock
+    bool m_readHere = false;  ///< no reader thread
+    // The taker's own.
+    int64_t m_current = -1;         ///< the piece taken from, counted from 0
+    const Piece* m_piece = nullptr; ///< and where it is
+    int64_t m_begin = 0;            ///< the first byte not taken
+    int64_t m_end = 0;              ///< just past the bytes read
+    bool m_over = false;            ///< the wave gave no more
+    platform::WorkerThread m_reader;
 };
 
 /// Writes the levels and the header of a display file being generated.
