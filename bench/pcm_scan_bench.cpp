@@ -46,8 +46,10 @@ void MinMax(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
+// 300 bytes: what a finest point of an hour's overview scans (1.7 ms of CD sound).
 BENCHMARK(MinMax)
     ->ArgNames({"bytes", "bits", "channels"})
+    ->Args({300, 16, 2})
     ->Args({4096, 16, 2})
     ->Args({65536, 16, 2})
     ->Args({1 << 20, 16, 2})

@@ -112,6 +112,31 @@ std::string errorText(int Code, const char* Doing) {
     return std::string(Doing) + ": " + text;
 }
 
+/// The conversion of the DIBs' BGR rows to the encoder's pixels, on as many
+/// threads as the machine has cores: converting a picture costs about as
+/// much as coding it, and the encoders code on all cores.
+SwsContext* openScaler(int32_t Width, int32_t Height, AVPixelFormat To) {
+    SwsContext* s = sws_alloc_context();
+    if (!s)
+        return nullptr;
+    const bool set =
+        av_opt_set_int(s, "srcw", Width, 0) >= 0 && av_opt_set_int(s, "srch", Height, 0) >= 0 &&
+        av_opt_set_int(s, "src_format", AV_PIX_FMT_BGR24, 0) >= 0 &&
+        av_opt_set_int(s, "dstw", Width, 0) >= 0 && av_opt_set_int(s, "dsth", Height, 0) >= 0 &&
+        av_opt_set_int(s, "dst_format", To, 0) >= 0 &&
+        av_opt_set_int(s, "sws_flags", SWS_BICUBIC, 0) >= 0 &&
+        av_opt_set_int(s, "threads", 0, 0) >= 0;
+    if (!set || sws_init_context(s, nullptr, nullptr) < 0) {
+        sws_freeContext(s);
+        return nullptr;
+    }
+    return s;
+}
+
+/// The scaler holds its source by reference while it converts; the DIB is
+/// the caller's and is not freed through it.
+void keepBuffer(void*, uint8_t*) {}
+
 void putLE16(std::vector<uint8_t>& B, uint16_t V) {
     B.push_back(uint8_t(V));
     B.push_back(uint8_t(V >> 8));
@@ -143,6 +168,7 @@ struct TAVIVideoEncoder::TState {
     AVCodecContext* Context = nullptr;
     AVFrame* Frame = nullptr;
     AVPacket* Packet = nullptr;
+    AVFrame* Picture = nullptr; ///< the caller's DIB, lent for one conversion
     SwsContext* Scaler = nullptr;
     int32_t Width = 0; ///< of the pictures given
     int32_t Height = 0;
@@ -150,7 +176,8 @@ struct TAVIVideoEncoder::TState {
     std::vector<uint8_t> Format;
 
     ~TState() {
-        sws_freeContext(Scaler);
+        sws_freeContext(Scaler); // joins the scaler's threads
+        av_frame_free(&Picture);
         av_packet_free(&Packet);
         av_frame_free(&Frame);
         avcodec_free_context(&Context); // joins the encoder's threads
@@ -245,9 +272,9 @@ std::unique_ptr<TAVIVideoEncoder> TAVIVideoEncoder::Open(FOURCC Handler, const T
         Error = "out of memory";
         return nullptr;
     }
-    s->Scaler = sws_getContext(Settings.Width, Settings.Height, AV_PIX_FMT_BGR24, Settings.Width, Settings.Height,
-                               c->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!s->Scaler) {
+    s->Picture = av_frame_alloc();
+    s->Scaler = openScaler(Settings.Width, Settings.Height, c->pix_fmt);
+    if (!s->Picture || !s->Scaler) {
         Error = "no conversion to the encoder's pixel format";
         return nullptr;
     }
@@ -283,11 +310,19 @@ bool TAVIVideoEncoder::Encode(const TBitmapInfoHeader* DIB, int64_t Frame, std::
         return false;
     // Bottom-up rows are read from the last one up.
     const int64_t stride = DIBScanlineBytes(DIB);
-    const uint8_t* bits = DIBBitsPtr(DIB);
-    const uint8_t* first = DIB->biHeight > 0 ? bits + (s.Height - 1) * stride : bits;
-    const uint8_t* planes[1] = {first};
-    const int strides[1] = {int(DIB->biHeight > 0 ? -stride : stride)};
-    sws_scale(s.Scaler, planes, strides, 0, s.Height, s.Frame->data, s.Frame->linesize);
+    uint8_t* bits = const_cast<uint8_t*>(DIBBitsPtr(DIB));
+    AVFrame* picture = s.Picture;
+    picture->format = AV_PIX_FMT_BGR24;
+    picture->width = s.Width;
+    picture->height = s.Height;
+    picture->data[0] = DIB->biHeight > 0 ? bits + (s.Height - 1) * stride : bits;
+    picture->linesize[0] = int(DIB->biHeight > 0 ? -stride : stride);
+    picture->buf[0] = av_buffer_create(bits, size_t(DIBImageSize(DIB)), keepBuffer, nullptr,
+                                       AV_BUFFER_FLAG_READONLY);
+    const int converted = picture->buf[0] ? sws_scale_frame(s.Scaler, s.Frame, picture) : -1;
+    av_frame_unref(picture);
+    if (converted < 0)
+        return false;
     // An encoder of even sizes gets the picture's last row and column once
     // more (only 4:2:0 encoders ask for it: the chroma planes are whole).
     AVFrame* f = s.Frame;

@@ -10,9 +10,9 @@
 // standing for the compressor's own default. A data rate that is switched
 // on wins over the quality.
 //
-// Threads: an encoder is used by one thread at a time; the encoders may run
-// helper threads of their own, which they join before a call returns or
-// when the encoder is freed.
+// Threads: an encoder is used by one thread at a time; the encoders and the
+// conversion of the pictures to their pixels run helper threads of their
+// own, which they join before a call returns or when the encoder is freed.
 
 #include "engine/mm_dib.h"
 #include "engine/riff_file.h"

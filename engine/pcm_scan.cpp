@@ -1,7 +1,13 @@
 #include "engine/pcm_scan.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -78,17 +84,14 @@ void findPeaks(const uint8_t* data, int32_t count, int16_t& left, int16_t& right
     right = static_cast<int16_t>(peak[Channels - 1]);
 }
 
+// The running scan that defines the minimum/maximum pairs: the bounds
+// start at the far ends of the centred range and move on strictly smaller
+// or larger values; the earlier of the two positions comes first.
 template <typename S, int Channels>
-void findMinMax(const uint8_t* data, int32_t count, int16_t* out) {
+void runningMinMax(const uint8_t* data, int32_t units, int16_t* out) {
     constexpr int frameBytes = S::bytes * Channels;
     constexpr int32_t centre = S::bytes == 1 ? 128 : 0;
     constexpr int32_t start = S::bytes == 1 ? 127 : 32767;
-    const int32_t units = count / frameBytes;
-    if (units == 0) {
-        for (int i = 0; i < 4; ++i)
-            out[i] = centre;
-        return;
-    }
     int32_t lo[2] = {start, start}, hi[2] = {-start, -start};
     int32_t loAt[2] = {0, 0}, hiAt[2] = {0, 0};
     for (int32_t i = 0; i < units; ++i) {
@@ -112,6 +115,131 @@ void findMinMax(const uint8_t* data, int32_t count, int16_t* out) {
         out[2 * ch + 1] = static_cast<int16_t>((maxFirst ? lo[c] : hi[c]) + centre);
     }
 }
+
+#if defined(__SSE2__)
+// Overviews scan whole files a millisecond at a time, so the scan takes 16
+// bytes at a time where the processor has SSE2: first the extremes of each
+// channel, then the first frame holding either of them, whose value tells
+// which comes first. That gives the running scan's pairs.
+template <typename S> struct Lanes;
+template <> struct Lanes<Pcm8> {
+    static __m128i min(__m128i A, __m128i B) { return _mm_min_epu8(A, B); }
+    static __m128i max(__m128i A, __m128i B) { return _mm_max_epu8(A, B); }
+    static __m128i equal(__m128i A, __m128i B) { return _mm_cmpeq_epi8(A, B); }
+};
+template <> struct Lanes<Pcm16> {
+    static __m128i min(__m128i A, __m128i B) { return _mm_min_epi16(A, B); }
+    static __m128i max(__m128i A, __m128i B) { return _mm_max_epi16(A, B); }
+    static __m128i equal(__m128i A, __m128i B) { return _mm_cmpeq_epi16(A, B); }
+};
+
+/// Every frame of the register set to the smallest (or largest) value of
+/// its channel in the register: each step swaps halves of the parts left.
+template <typename S, int Channels, bool Largest> __m128i spread(__m128i X) {
+    using L = Lanes<S>;
+    const auto pick = [](__m128i A, __m128i B) { return Largest ? L::max(A, B) : L::min(A, B); };
+    constexpr int frameBytes = S::bytes * Channels;
+    X = pick(X, _mm_shuffle_epi32(X, _MM_SHUFFLE(1, 0, 3, 2)));
+    X = pick(X, _mm_shuffle_epi32(X, _MM_SHUFFLE(2, 3, 0, 1)));
+    if constexpr (frameBytes <= 2)
+        X = pick(X, _mm_shufflehi_epi16(_mm_shufflelo_epi16(X, _MM_SHUFFLE(2, 3, 0, 1)),
+                                        _MM_SHUFFLE(2, 3, 0, 1)));
+    if constexpr (frameBytes == 1)
+        X = pick(X, _mm_or_si128(_mm_slli_epi16(X, 8), _mm_srli_epi16(X, 8)));
+    return X;
+}
+
+/// The bits of a byte mask of 16 bytes that belong to channel Channel.
+template <typename S, int Channels> constexpr int channelBits(int Channel) {
+    int bits = 0;
+    for (int b = 0; b < 16; ++b)
+        if (b / S::bytes % Channels == Channel)
+            bits |= 1 << b;
+    return bits;
+}
+
+template <typename S, int Channels>
+void findMinMax(const uint8_t* data, int32_t count, int16_t* out) {
+    using L = Lanes<S>;
+    constexpr int frameBytes = S::bytes * Channels;
+    constexpr int32_t centre = S::bytes == 1 ? 128 : 0;
+    constexpr int32_t start = S::bytes == 1 ? 127 : 32767;
+    const int32_t units = count / frameBytes;
+    const int32_t bytes = units * frameBytes;
+    if (units == 0) {
+        for (int i = 0; i < 4; ++i)
+            out[i] = centre;
+        return;
+    }
+    if (bytes < 16) {
+        runningMinMax<S, Channels>(data, units, out);
+        return;
+    }
+    const auto load = [data](int32_t At) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + At));
+    };
+    // The bytes past the whole registers come in one that ends with the
+    // last frame: the frames it takes again change no extreme and hold no
+    // first one.
+    const int32_t last = bytes - 16;
+
+    __m128i lo = load(0), hi = lo;
+    int32_t at = 16;
+    for (; at + 32 <= bytes; at += 32) {
+        const __m128i a = load(at), b = load(at + 16);
+        lo = L::min(lo, L::min(a, b));
+        hi = L::max(hi, L::max(a, b));
+    }
+    for (; at <= last; at += 16) {
+        lo = L::min(lo, load(at));
+        hi = L::max(hi, load(at));
+    }
+    if (at < bytes) {
+        lo = L::min(lo, load(last));
+        hi = L::max(hi, load(last));
+    }
+    lo = spread<S, Channels, false>(lo);
+    hi = spread<S, Channels, true>(hi);
+    alignas(16) uint8_t extremes[2][16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(extremes[0]), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(extremes[1]), hi);
+
+    static constexpr int bits[2] = {channelBits<S, Channels>(0), channelBits<S, Channels>(1)};
+    bool maxFirst[2] = {false, false};
+    int open = (1 << Channels) - 1;
+    const auto settle = [&](int32_t At) {
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(L::equal(load(At), lo), L::equal(load(At), hi)));
+        for (int ch = 0; ch < Channels; ++ch) {
+            const int mine = hits & bits[ch];
+            if ((open & (1 << ch)) && mine != 0) {
+                open &= ~(1 << ch);
+                maxFirst[ch] = S::at(data + At + std::countr_zero(unsigned(mine))) !=
+                               S::at(extremes[0] + ch * S::bytes);
+            }
+        }
+    };
+    for (at = 0; at <= last && open != 0; at += 16)
+        settle(at);
+    if (open != 0)
+        settle(last);
+
+    // A running scan from (start, -start) would keep a maximum that never
+    // passed -start at that bound.
+    for (int ch = 0; ch < 2; ++ch) {
+        const int c = ch < Channels ? ch : 0;
+        const int32_t low = S::at(extremes[0] + c * S::bytes) - centre;
+        const int32_t high = std::max(S::at(extremes[1] + c * S::bytes) - centre, -start);
+        out[2 * ch] = static_cast<int16_t>((maxFirst[c] ? high : low) + centre);
+        out[2 * ch + 1] = static_cast<int16_t>((maxFirst[c] ? low : high) + centre);
+    }
+}
+#else
+template <typename S, int Channels>
+void findMinMax(const uint8_t* data, int32_t count, int16_t* out) {
+    runningMinMax<S, Channels>(data, count / (S::bytes * Channels), out);
+}
+#endif
 
 } // namespace
 

@@ -1,7 +1,8 @@
 #pragma once
 // Scans over raw PCM buffers of 8 or 16 bits, mono or stereo: trigger
 // crossings, peaks and minimum/maximum pairs. They run on the audio thread
-// and over whole files for waveform overviews: one pass over the buffer, no
+// and over whole files for waveform overviews: one pass over the buffer (the
+// minimum/maximum scan a second one, up to the first extreme), no
 // allocation, no locks. Counts are in bytes; a partial frame at the end is
 // ignored. A missing format or buffer, or a format that is not 8/16-bit
 // mono/stereo, finds nothing.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace engine {
@@ -153,45 +154,71 @@ int64_t RiffFile::write(const void* buffer, int64_t bytes) {
     if (m_writeLength > 0 && m_pos != m_bufferStart + m_writeLength && !flush())
         return -1;
     const auto* in = static_cast<const uint8_t*>(buffer);
-    const auto capacity = static_cast<int64_t>(m_buffer.size());
-    if (bytes >= capacity) {
-        if (!flush() || !writeOut(in, bytes, m_pos))
-            return -1;
-        m_pos += bytes;
-        return bytes;
-    }
     if (m_writeLength == 0)
         m_bufferStart = m_pos;
-    int64_t done = 0;
-    while (done < bytes) {
-        const int64_t n = std::min(bytes - done, capacity - m_writeLength);
-        std::memcpy(m_buffer.data() + m_writeLength, in + done, static_cast<size_t>(n));
-        m_writeLength += n;
-        done += n;
-        m_pos += n;
-        if (m_writeLength == capacity) {
-            if (!flush())
-                return -1;
-            m_bufferStart = m_pos;
-        }
+    if (m_writeLength + bytes < static_cast<int64_t>(m_buffer.size())) {
+        std::memcpy(m_buffer.data() + m_writeLength, in, static_cast<size_t>(bytes));
+        m_writeLength += bytes;
+    } else if (!writeThrough(in, bytes)) {
+        return -1;
     }
+    m_pos += bytes;
     return bytes;
 }
 
-bool RiffFile::writeOut(const void* data, int64_t bytes, int64_t offset) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (bytes > 0) {
-        const ssize_t put = ::pwrite(m_fd, p, static_cast<size_t>(bytes), offset);
+bool RiffFile::writeThrough(const uint8_t* data, int64_t bytes) {
+    // The kernel copies whole pages of the cache fastest: the write ends on
+    // a page boundary when the bytes after it fit the buffer, so the next
+    // one starts on a page too, wherever the file's data began.
+    static const int64_t page = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
+    const int64_t buffered = m_writeLength;
+    const int64_t start = m_bufferStart;
+    const int64_t end = start + buffered + bytes;
+    int64_t cut = end / page * page;
+    if (cut <= start || end - cut > static_cast<int64_t>(m_buffer.size()))
+        cut = end;
+    const int64_t fromBuffer = std::min(buffered, cut - start);
+    const int64_t fromData = cut - start - fromBuffer;
+    m_writeLength = 0; // what could not be written is dropped; failed() tells
+    if (!writeOut(m_buffer.data(), fromBuffer, data, fromData, start))
+        return false;
+    // The rest waits in the buffer: buffered bytes past the cut, then new ones.
+    const int64_t restOfBuffer = buffered - fromBuffer;
+    std::memmove(m_buffer.data(), m_buffer.data() + fromBuffer, static_cast<size_t>(restOfBuffer));
+    std::memcpy(m_buffer.data() + restOfBuffer, data + fromData,
+                static_cast<size_t>(bytes - fromData));
+    m_bufferStart = cut;
+    m_writeLength = end - cut;
+    return true;
+}
+
+bool RiffFile::writeOut(const void* first, int64_t firstBytes, const void* second,
+                        int64_t secondBytes, int64_t offset) {
+    iovec parts[2] = {{const_cast<void*>(first), static_cast<size_t>(firstBytes)},
+                      {const_cast<void*>(second), static_cast<size_t>(secondBytes)}};
+    int next = 0;
+    while (next < 2) {
+        if (parts[next].iov_len == 0) {
+            ++next;
+            continue;
+        }
+        const ssize_t put = ::pwritev(m_fd, parts + next, 2 - next, offset);
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
             m_failed = true;
             return false;
         }
-        p += put;
         offset += put;
-        bytes -= put;
         m_diskSize = std::max(m_diskSize, offset);
+        for (auto left = static_cast<size_t>(put); left > 0;) {
+            const size_t n = std::min(left, parts[next].iov_len);
+            parts[next].iov_base = static_cast<uint8_t*>(parts[next].iov_base) + n;
+            parts[next].iov_len -= n;
+            left -= n;
+            if (parts[next].iov_len == 0)
+                ++next;
+        }
     }
     return true;
 }
@@ -201,7 +228,7 @@ bool RiffFile::flush() {
         return true;
     const int64_t length = m_writeLength;
     m_writeLength = 0; // what could not be written is dropped; failed() tells
-    return writeOut(m_buffer.data(), length, m_bufferStart);
+    return writeOut(m_buffer.data(), length, nullptr, 0, m_bufferStart);
 }
 
 int64_t RiffFile::seek(int64_t offset, int origin) {

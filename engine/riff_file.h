@@ -139,7 +139,13 @@ private:
     RiffFile() = default;
     bool readHeader(RiffChunkInfo& ck, int64_t limit);
     bool fillReadBuffer();
-    bool writeOut(const void* data, int64_t bytes, int64_t offset);
+    /// Writes the buffered bytes and then Bytes of Data, as far as they fit
+    /// whole pages; the rest stays buffered.
+    bool writeThrough(const uint8_t* Data, int64_t Bytes);
+    /// Writes First and then Second at Offset; false (failed()) when not all
+    /// of them reached the file.
+    bool writeOut(const void* First, int64_t FirstBytes, const void* Second, int64_t SecondBytes,
+                  int64_t Offset);
 
     int m_fd = -1;
     const uint8_t* m_memory = nullptr;

@@ -11,17 +11,24 @@
 #include "platform/main_thread.h"
 #include "platform/temp_file.h"
 #include "platform/volume.h"
+#include "platform/worker_thread.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -34,10 +41,12 @@ namespace {
 constexpr const char* SUnableToCreate = "Unable to create Display Data";
 constexpr const char* SCouldNotRead = "Could not read Display Data";
 constexpr int32_t Resolution = 1; // ms per finest point
-/// Points of the finest level gathered before they are written.
+/// Points of a level gathered before they are written.
 constexpr int32_t PointBufferPoints = 8192;
-/// Points of a finer level read at a time while a coarser one is built.
-constexpr int32_t MergePiecePoints = 200;
+/// Bytes of the wave read at a time while the levels are built, and the
+/// pieces read ahead.
+constexpr int64_t StreamPieceBytes = 256 << 10;
+constexpr int64_t StreamPieces = 4;
 /// Frames read through the conversion chain for one zoomed-in view at most.
 /// A view past the finest level covers about two frames per millisecond of
 /// its pixels, far below this; only a hostile header reaches it, and the
@@ -137,13 +146,26 @@ TDisplayPoint scanPoint(const TWaveFormatEx& Format, const uint8_t* Data, int32_
     return p;
 }
 
+void put16(uint8_t* Out, int16_t Value) {
+    const auto v = uint16_t(Value);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(Out, &v, sizeof v);
+    } else {
+        Out[0] = uint8_t(v);
+        Out[1] = uint8_t(v >> 8);
+    }
+}
+
+/// A point as stored: stereo (left first, right first, left second, right
+/// second), mono (first, second).
 void putPoint(uint8_t* Out, const TDisplayPoint& P, int32_t PointSize) {
-    const int16_t values[4] = {P.LeftFirst, P.RightFirst, P.LeftSecond, P.RightSecond};
-    const int16_t mono[2] = {P.LeftFirst, P.LeftSecond};
-    const int16_t* v = PointSize == 8 ? values : mono;
-    for (int32_t i = 0; i < PointSize / 2; ++i) {
-        Out[2 * i] = uint8_t(uint16_t(v[i]));
-        Out[2 * i + 1] = uint8_t(uint16_t(v[i]) >> 8);
+    put16(Out, P.LeftFirst);
+    if (PointSize == 8) {
+        put16(Out + 2, P.RightFirst);
+        put16(Out + 4, P.LeftSecond);
+        put16(Out + 6, P.RightSecond);
+    } else {
+        put16(Out + 2, P.LeftSecond);
     }
 }
 
@@ -160,17 +182,15 @@ TDisplayPoint getPoint(const uint8_t* In, int32_t PointSize) {
     return {first, first, second, second};
 }
 
-/// The first/second pair of four values in the order they occur.
+/// The first/second pair of four values in the order they occur: the
+/// earlier of the first minimum and the first maximum comes first.
 void mergePair(const int16_t (&v)[4], int16_t& First, int16_t& Second) {
-    int lo = 0, hi = 0;
-    for (int i = 1; i < 4; ++i) {
-        if (v[i] < v[lo])
-            lo = i;
-        if (v[i] > v[hi])
-            hi = i;
-    }
-    First = v[std::min(lo, hi)];
-    Second = v[std::max(lo, hi)];
+    const int16_t lo = std::min(std::min(v[0], v[1]), std::min(v[2], v[3]));
+    const int16_t hi = std::max(std::max(v[0], v[1]), std::max(v[2], v[3]));
+    const int loAt = v[0] == lo ? 0 : v[1] == lo ? 1 : v[2] == lo ? 2 : 3;
+    const int hiAt = v[0] == hi ? 0 : v[1] == hi ? 1 : v[2] == hi ? 2 : 3;
+    First = hiAt < loAt ? hi : lo;
+    Second = hiAt < loAt ? lo : hi;
 }
 
 TDisplayPoint mergePoints(const TDisplayPoint& A, const TDisplayPoint& B) {
@@ -433,7 +453,166 @@ Registry& registry() {
 // ---------------------------------------------------------------------------
 // Generation
 
+/// The play data, read ahead on a reader thread while the points of the
+/// piece before are made: reading a wave from the cache costs about as much
+/// as making its points. The pieces take turns; each has room in front for
+/// the bytes of a point that the piece before began, so that a point's
+/// bytes always lie together. While the stream lives only its reader reads
+/// Source; the stream stops and joins the reader when it goes. Where no
+/// thread can be made, the taker reads the pieces itself.
+class PlayStream {
+public:
+    /// Longest: the most bytes one take asks for.
+    PlayStream(TMMEnhancedWave& Source, int64_t Longest) : m_source(Source), m_longest(Longest) {
+        for (Piece& p : m_pieces)
+            p.Bytes.resize(size_t(Longest + StreamPieceBytes));
+        try {
+            m_reader.start([this] { readAhead(); });
+        } catch (const std::system_error&) {
+            m_readHere = true;
+        }
+    }
+
+    ~PlayStream() {
+        {
+            const std::lock_guard lock(m_lock);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        try {
+            m_reader.join();
+        } catch (...) {
+            // The reader hands its failures over with the pieces.
+        }
+    }
+
+    PlayStream(const PlayStream&) = delete;
+    PlayStream& operator=(const PlayStream&) = delete;
+
+    /// The next Bytes (at most Longest) bytes of the stream, fewer where
+    /// the wave gives out. Raises what reading the wave raised.
+    std::span<const uint8_t> take(int64_t Bytes) {
+        while (m_end - m_begin < Bytes && !m_over)
+            next();
+        const int64_t n = std::min(Bytes, m_end - m_begin);
+        const std::span<const uint8_t> out(m_piece ? m_piece->Bytes.data() + m_begin : nullptr,
+                                           size_t(n));
+        m_begin += n;
+        return out;
+    }
+
+private:
+    struct Piece {
+        std::vector<uint8_t> Bytes; ///< Longest bytes of room, then the data
+        int64_t Filled = 0;         ///< bytes read after the room
+        bool Last = false;          ///< the wave ended, or failed, in this piece
+        std::exception_ptr Error;
+    };
+
+    void fill(Piece& P) {
+        P.Filled = 0;
+        P.Last = false;
+        P.Error = nullptr;
+        try {
+            while (P.Filled < StreamPieceBytes) {
+                const int32_t n = m_source.ReadPlayData(P.Bytes.data() + m_longest + P.Filled,
+                                                        int32_t(StreamPieceBytes - P.Filled));
+                if (n <= 0) {
+                    P.Last = true;
+                    return;
+                }
+                P.Filled += n;
+            }
+        } catch (...) {
+            P.Error = std::current_exception();
+            P.Last = true;
+        }
+    }
+
+    /// The reader: fills piece n once the taker has handed back the piece
+    /// that used its place before.
+    void readAhead() {
+        for (int64_t n = 0;; ++n) {
+            {
+                std::unique_lock lock(m_lock);
+                m_changed.wait(lock, [&] { return m_stop || n - m_handedBack < StreamPieces; });
+                if (m_stop)
+                    return;
+            }
+            Piece& p = m_pieces[n % StreamPieces];
+            fill(p);
+            {
+                const std::lock_guard lock(m_lock);
+                m_filled = n + 1;
+            }
+            m_changed.notify_all();
+            if (p.Last)
+                return;
+        }
+    }
+
+    /// Moves on to the next piece, with the bytes not taken yet in front.
+    void next() {
+        const int64_t n = m_current + 1;
+        const int64_t rest = m_end - m_begin;
+        Piece& p = m_pieces[m_readHere ? 0 : n % StreamPieces];
+        if (m_readHere) {
+            std::memmove(p.Bytes.data() + m_longest - rest, p.Bytes.data() + m_begin, size_t(rest));
+            fill(p);
+        } else {
+            {
+                std::unique_lock lock(m_lock);
+                m_changed.wait(lock, [&] { return m_filled > n; });
+            }
+            if (rest > 0)
+                std::memcpy(p.Bytes.data() + m_longest - rest, m_piece->Bytes.data() + m_begin,
+                            size_t(rest));
+            if (m_current >= 0) {
+                {
+                    const std::lock_guard lock(m_lock);
+                    m_handedBack = m_current + 1;
+                }
+                m_changed.notify_all();
+            }
+        }
+        m_current = n;
+        m_piece = &p;
+        m_begin = m_longest - rest;
+        m_end = m_longest + p.Filled;
+        finishPiece(p);
+    }
+
+    void finishPiece(const Piece& P) {
+        if (!P.Last)
+            return;
+        m_over = true;
+        if (P.Error)
+            std::rethrow_exception(P.Error);
+    }
+
+    TMMEnhancedWave& m_source;
+    const int64_t m_longest;
+    Piece m_pieces[StreamPieces];
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int64_t m_filled = 0;     ///< pieces the reader has filled (under m_lock)
+    int64_t m_handedBack = 0; ///< pieces the taker is done with (under m_lock)
+    bool m_stop = false;      ///< under m_lock
+    bool m_readHere = false;  ///< no reader thread
+    // The taker's own.
+    int64_t m_current = -1;         ///< the piece taken from, counted from 0
+    const Piece* m_piece = nullptr; ///< and where it is
+    int64_t m_begin = 0;            ///< the first byte not taken
+    int64_t m_end = 0;              ///< just past the bytes read
+    bool m_over = false;            ///< the wave gave no more
+    platform::WorkerThread m_reader;
+};
+
 /// Writes the levels and the header of a display file being generated.
+/// The coarser levels are made as the finest points come, each from the
+/// level below it: point j of level k merges points 2j and 2j + 1 of level
+/// k + 1. Every level gathers its points and writes them at its place a
+/// buffer at a time, so the file is written once and nothing read back.
 class Generator {
 public:
     Generator(TMMWave& Wave, TMMEnhancedWave& Source, const Shape& S, int Fd,
@@ -443,15 +622,18 @@ public:
         m_format = play;
         m_frame = std::max<int32_t>(play.nBlockAlign, 1);
         m_total = 4 * S.finestBytes() + int64_t{S.samples} * m_frame;
+        for (int32_t k = 0; k <= S.levels; ++k) {
+            Level& l = m_levels.emplace_back();
+            l.Offset = DisplayHeaderSize + (int64_t{1} << k) * S.pointSize;
+            l.Pending.resize(
+                size_t(std::min<int64_t>((int64_t{1} << k) + 1, PointBufferPoints) * S.pointSize));
+        }
     }
 
     /// False when the generation was cancelled.
     bool run() {
-        if (!finestLevel())
+        if (!levels())
             return false;
-        for (int32_t k = m_shape.levels - 1; k >= 0; --k)
-            if (!coarserLevel(k))
-                return false;
         writeHeader();
         if (m_onProgress && m_percent < 100) {
             bool cancel = false;
@@ -461,13 +643,25 @@ public:
     }
 
 private:
+    struct Level {
+        int64_t Offset = 0;           ///< where its next points go
+        std::vector<uint8_t> Pending; ///< room for the points gathered
+        size_t Used = 0;              ///< bytes of Pending gathered, not yet written
+        bool Halved = false;          ///< Half waits for its pair
+        TDisplayPoint Half;
+    };
+
     static void fail() { throw EMMWaveError(SUnableToCreate); }
 
     /// Reports the progress when its percent changed; false to cancel.
     bool progress(int64_t Bytes) {
         m_done += Bytes;
+        if (m_done < m_nextPercent)
+            return true;
         const int32_t percent =
             int32_t(std::min<int64_t>(m_total > 0 ? m_done * 100 / m_total : 100, 100));
+        // The least done that makes the next percent.
+        m_nextPercent = percent < 100 ? ((percent + 1) * m_total + 99) / 100 : INT64_MAX;
         if (percent == m_percent)
             return true;
         m_percent = percent;
@@ -477,78 +671,64 @@ private:
         return !cancel;
     }
 
-    bool finestLevel() {
-        const Shape& s = m_shape;
-        const int64_t points = s.finestPoints();
-        const int64_t most = (s.samples / points + 1) * m_frame;
-        std::vector<uint8_t> buffer(size_t(std::max<int64_t>(most, MergePiecePoints * s.pointSize)));
-        std::vector<uint8_t> pending;
-        pending.reserve(size_t(PointBufferPoints) * size_t(s.pointSize));
-        int64_t offset = DisplayHeaderSize + s.finestBytes();
-        int64_t read = 0;
-        int64_t written = 0;
-        const auto flush = [&] {
-            if (!pending.empty() && !writeAt(m_fd, pending.data(), int64_t(pending.size()), offset))
-                fail();
-            offset += int64_t(pending.size());
-            pending.clear();
-        };
-        for (int64_t i = 1; i <= points; ++i) {
-            const int64_t wanted = std::min<int64_t>(i * s.samples / points * m_frame - read,
-                                                     int64_t(buffer.size()));
-            int32_t got = 0;
-            while (got < wanted) {
-                const int32_t n = m_source.ReadPlayData(buffer.data() + got, int32_t(wanted - got));
-                if (n <= 0)
-                    break;
-                got += n;
-            }
-            if (wanted > 0 && got == 0)
-                break; // the wave gave out
-            read += got;
-            pending.resize(pending.size() + size_t(s.pointSize));
-            putPoint(&pending[pending.size() - size_t(s.pointSize)], scanPoint(m_format, buffer.data(), got),
-                     s.pointSize);
-            ++written;
-            if (int64_t(pending.capacity() - pending.size()) < 2 * s.pointSize)
-                flush();
-            if (!progress(got + s.pointSize))
-                return false;
-        }
-        flush();
-        // Points the wave did not reach stay silent.
-        std::vector<uint8_t> zeros(size_t(std::min<int64_t>(points - written, PointBufferPoints)) *
-                                   size_t(s.pointSize));
-        while (written < points) {
-            const int64_t n = std::min<int64_t>(points - written, PointBufferPoints);
-            if (!writeAt(m_fd, zeros.data(), n * s.pointSize, offset))
-                fail();
-            offset += n * s.pointSize;
-            written += n;
-        }
-        return true;
+    void write(Level& L) {
+        if (L.Used > 0 && !writeAt(m_fd, L.Pending.data(), int64_t(L.Used), L.Offset))
+            fail();
+        L.Offset += int64_t(L.Used);
+        L.Used = 0;
     }
 
-    bool coarserLevel(int32_t K) {
-        const int32_t p = m_shape.pointSize;
-        const int64_t from = DisplayHeaderSize + (int64_t{2} << K) * p; // level K + 1
-        const int64_t to = DisplayHeaderSize + (int64_t{1} << K) * p;
-        const int64_t finer = int64_t{2} << K;
-        std::vector<uint8_t> in(size_t(MergePiecePoints) * size_t(p));
-        std::vector<uint8_t> out(in.size() / 2);
-        for (int64_t at = 0; at < finer; at += MergePiecePoints) {
-            const int64_t n = std::min<int64_t>(MergePiecePoints, finer - at);
-            if (!readAt(m_fd, in.data(), n * p, from + at * p))
-                fail();
-            for (int64_t j = 0; j < n / 2; ++j)
-                putPoint(&out[size_t(j * p)],
-                         mergePoints(getPoint(&in[size_t(2 * j * p)], p), getPoint(&in[size_t((2 * j + 1) * p)], p)),
-                         p);
-            if (!writeAt(m_fd, out.data(), n / 2 * p, to + at / 2 * p))
-                fail();
-            if (!progress(n * p + n / 2 * p))
+    /// Adds a finest point and what it completes to the coarser levels;
+    /// the points merged there.
+    int64_t add(TDisplayPoint P) {
+        const auto p = size_t(m_shape.pointSize);
+        for (int32_t k = m_shape.levels;; --k) {
+            Level& l = m_levels[size_t(k)];
+            putPoint(&l.Pending[l.Used], P, int32_t(p));
+            l.Used += p;
+            if (l.Used + 2 * p > l.Pending.size())
+                write(l);
+            if (k == 0 || !l.Halved) {
+                l.Half = P;
+                l.Halved = k > 0;
+                return m_shape.levels - k;
+            }
+            l.Halved = false;
+            P = mergePoints(l.Half, P);
+        }
+    }
+
+    /// Progress counts each wave byte read and each point written; a merge
+    /// as the two points it reads and the one it writes.
+    bool addFinest(const TDisplayPoint& P, int64_t BytesRead) {
+        const int64_t merges = add(P);
+        return progress(BytesRead + m_shape.pointSize + 3 * m_shape.pointSize * merges);
+    }
+
+    bool levels() {
+        const Shape& s = m_shape;
+        const int64_t points = s.finestPoints();
+        const int64_t longest = (s.samples / points + 1) * m_frame;
+        PlayStream stream(m_source, longest);
+        int64_t read = 0;
+        int64_t written = 0;
+        for (int64_t i = 1; i <= points; ++i) {
+            const int64_t wanted = std::min((i * s.samples >> s.levels) * m_frame - read, longest);
+            const std::span<const uint8_t> bytes = stream.take(wanted);
+            if (wanted > 0 && bytes.empty())
+                break; // the wave gave out
+            read += int64_t(bytes.size());
+            ++written;
+            if (!addFinest(scanPoint(m_format, bytes.data(), int32_t(bytes.size())),
+                           int64_t(bytes.size())))
                 return false;
         }
+        // Points the wave did not reach stay silent.
+        for (; written < points; ++written)
+            if (!addFinest(TDisplayPoint{}, 0))
+                return false;
+        for (Level& l : m_levels)
+            write(l);
         return true;
     }
 
@@ -576,6 +756,8 @@ private:
     int64_t m_total = 0;
     int64_t m_done = 0;
     int32_t m_percent = -1;
+    int64_t m_nextPercent = 0;
+    std::vector<Level> m_levels; ///< level k at k, the finest last
 };
 
 /// Creates the display file exclusively (an old one is deleted first, and a

@@ -244,6 +244,79 @@ TEST(MinMax, BufferWithoutAWholeFrameGivesTheCentre) {
         EXPECT_EQ(x, 128);
 }
 
+/// The running scan the minimum/maximum pairs are defined by: bounds that
+/// start at the far ends of the centred range and move on strictly smaller
+/// or larger values, the earlier of the two positions first.
+std::vector<int16_t> runningMinMax(const std::vector<uint8_t>& Data, int Bits, int Channels) {
+    const int sampleBytes = Bits / 8;
+    const int32_t centre = Bits == 8 ? 128 : 0;
+    const int32_t start = Bits == 8 ? 127 : 32767;
+    const size_t frames = Data.size() / size_t(sampleBytes * Channels);
+    std::vector<int16_t> out(4, int16_t(centre));
+    if (frames == 0)
+        return out;
+    for (int ch = 0; ch < 2; ++ch) {
+        const int c = ch < Channels ? ch : 0;
+        int32_t lo = start, hi = -start;
+        size_t loAt = 0, hiAt = 0;
+        for (size_t f = 0; f < frames; ++f) {
+            const uint8_t* p = &Data[(f * size_t(Channels) + size_t(c)) * size_t(sampleBytes)];
+            const int32_t v =
+                (Bits == 8 ? int32_t(*p) : int32_t(int16_t(uint16_t(p[0] | p[1] << 8)))) - centre;
+            if (v < lo) {
+                lo = v;
+                loAt = f;
+            }
+            if (v > hi) {
+                hi = v;
+                hiAt = f;
+            }
+        }
+        out[size_t(2 * ch)] = int16_t((hiAt < loAt ? hi : lo) + centre);
+        out[size_t(2 * ch + 1)] = int16_t((hiAt < loAt ? lo : hi) + centre);
+    }
+    return out;
+}
+
+// Buffers of every length around the scan's blocks, at an odd address,
+// with samples drawn from all values or from a few at the ends of the
+// range (repeated extremes, a bottom the running maximum never passes):
+// the pairs equal those of the running scan.
+TEST(MinMax, EveryLayoutAndLengthGivesTheRunningScansPairs) {
+    uint32_t noise = 99991;
+    const auto next = [&noise] {
+        noise = noise * 1103515245u + 12345u;
+        return noise >> 8;
+    };
+    const std::vector<std::vector<int32_t>> few16 = {
+        {-32768, -32767}, {-32768, -32767, 0, 32766, 32767}, {32767}};
+    const std::vector<std::vector<int32_t>> few8 = {{0, 1}, {0, 1, 128, 254, 255}, {255}};
+    for (const int bits : {8, 16})
+        for (const int channels : {1, 2})
+            for (size_t set = 0; set <= few16.size(); ++set)
+                for (int32_t bytes = 0; bytes < 400; bytes += 1 + int32_t(next() % 7)) {
+                    std::vector<uint8_t> data;
+                    while (data.size() < size_t(bytes)) {
+                        const std::vector<int32_t>& few =
+                            (bits == 8 ? few8 : few16)[std::min(set, few16.size() - 1)];
+                        const int32_t v =
+                            set == few16.size() ? int32_t(next()) : few[next() % few.size()];
+                        data.push_back(uint8_t(v));
+                        if (bits == 16)
+                            data.push_back(uint8_t(uint32_t(v) >> 8));
+                    }
+                    data.resize(size_t(bytes));
+                    std::vector<uint8_t> buffer(data.size() + 1);
+                    std::memcpy(buffer.data() + 1, data.data(), data.size());
+                    const TWaveFormatEx f = pcm(bits, channels);
+                    std::vector<int16_t> v(4);
+                    FindPCMMinMax(&f, buffer.data() + 1, bytes, v[0], v[1], v[2], v[3]);
+                    EXPECT_EQ(v, runningMinMax(data, bits, channels))
+                        << bits << " bits, " << channels << " channels, " << bytes << " bytes, set "
+                        << set;
+                }
+}
+
 TEST(MinMax, UnalignedBufferIsReadCorrectly) {
     const TWaveFormatEx mono = pcm(16, 1);
     auto data = bytes16({5, -6, 7});

@@ -194,6 +194,42 @@ TEST(RiffFile, BufferedReadsAndWritesKeepTheBytesInOrder) {
     }
 }
 
+// A header at the start, then sound in pieces of every size, now and then
+// a size patched back into the header: the writes that fill the buffer end
+// on a page and keep the rest, wherever the pieces fall.
+TEST(RiffFile, PiecesAfterAnOddHeaderAndPatchesBackKeepTheBytesInOrder) {
+    std::mt19937 random(11);
+    for (const int64_t bufferSize :
+         {int64_t{0}, int64_t{4096}, int64_t{5000}, RiffFile::DefaultBufferSize})
+        for (const uint32_t largest : {4096u, 70000u}) {
+            const fs::path p = testDir() / ("pieces" + std::to_string(bufferSize));
+            std::vector<uint8_t> expected(46);
+            for (auto& b : expected)
+                b = static_cast<uint8_t>(random());
+            {
+                auto f = RiffFile::create(p, bufferSize);
+                ASSERT_EQ(f->write(expected.data(), 46), 46);
+                for (int piece = 0; piece < 300; ++piece) {
+                    std::vector<uint8_t> bytes(1 + random() % largest);
+                    for (auto& b : bytes)
+                        b = static_cast<uint8_t>(random());
+                    ASSERT_EQ(f->write(bytes.data(), int64_t(bytes.size())), int64_t(bytes.size()));
+                    expected.insert(expected.end(), bytes.begin(), bytes.end());
+                    if (piece % 7 == 0) {
+                        const auto size = static_cast<uint8_t>(piece);
+                        ASSERT_EQ(f->seek(4, SEEK_SET), 4);
+                        ASSERT_EQ(f->write(&size, 1), 1);
+                        expected[4] = size;
+                        ASSERT_EQ(f->seek(0, SEEK_END), int64_t(expected.size()));
+                    }
+                }
+                ASSERT_TRUE(f->close());
+            }
+            ASSERT_EQ(slurp(p), expected)
+                << "buffer " << bufferSize << ", pieces up to " << largest;
+        }
+}
+
 TEST(RiffFile, ReadAfterWriteSeesTheBufferedBytes) {
     const fs::path p = testDir() / "rw.bin";
     auto f = RiffFile::create(p);
