@@ -146,8 +146,14 @@ void TMMCustomRingBuffer::writeQueue(const uint8_t* Data, uint32_t Bytes, uintpt
     if (m_queueMode == qmWrite && m_count + 1 >= m_numBuffers / 2)
         startWork();
     if (m_waitIfFull.load()) {
-        m_workChanged.wait(
-            lock, [&] { return !full() || !m_allocated || m_abort.load() || m_failed.load(); });
+        // The worker may have gone idle after its last look at the queue and
+        // before this push found it full: a full queue always has a flush
+        // coming, or the writer would wait for ever.
+        m_workChanged.wait(lock, [&] {
+            if (full() && m_queueMode == qmWrite)
+                startWork();
+            return !full() || !m_allocated || m_abort.load() || m_failed.load();
+        });
         if (!m_allocated || full()) {
             m_dropped += Bytes;
             return;
@@ -218,7 +224,9 @@ void TMMCustomRingBuffer::readQueue(uint8_t* Dest, uint32_t& Len, uint32_t& Flag
             std::memset(Dest, silenceByte(), Len);
             return;
         }
-        if (!m_allocated || !m_fillDone.load() || m_count == 0) {
+        // A stop or close that cut the wait short wins over a fill that
+        // ended in the same moment: the read gives up either way.
+        if (!m_allocated || m_abort.load() || !m_fillDone.load() || m_count == 0) {
             Len = 0;
             return;
         }
