@@ -183,10 +183,12 @@ bool RiffFile::writeThrough(const uint8_t* data, int64_t bytes) {
     if (!writeOut(m_buffer.data(), fromBuffer, data, fromData, start))
         return false;
     // The rest waits in the buffer: buffered bytes past the cut, then new ones.
+    // An unbuffered file has no buffer at all: nothing is copied then.
     const int64_t restOfBuffer = buffered - fromBuffer;
-    std::memmove(m_buffer.data(), m_buffer.data() + fromBuffer, static_cast<size_t>(restOfBuffer));
-    std::memcpy(m_buffer.data() + restOfBuffer, data + fromData,
-                static_cast<size_t>(bytes - fromData));
+    if (restOfBuffer > 0)
+        std::memmove(m_buffer.data(), m_buffer.data() + fromBuffer, static_cast<size_t>(restOfBuffer));
+    if (bytes > fromData)
+        std::memcpy(m_buffer.data() + restOfBuffer, data + fromData, static_cast<size_t>(bytes - fromData));
     m_bufferStart = cut;
     m_writeLength = end - cut;
     return true;
