@@ -307,7 +307,8 @@ TEST(MinMax, EveryLayoutAndLengthGivesTheRunningScansPairs) {
                     }
                     data.resize(size_t(bytes));
                     std::vector<uint8_t> buffer(data.size() + 1);
-                    std::memcpy(buffer.data() + 1, data.data(), data.size());
+                    if (!data.empty())
+                        std::memcpy(buffer.data() + 1, data.data(), data.size());
                     const TWaveFormatEx f = pcm(bits, channels);
                     std::vector<int16_t> v(4);
                     FindPCMMinMax(&f, buffer.data() + 1, bytes, v[0], v[1], v[2], v[3]);
