@@ -323,6 +323,28 @@ template <typename D, typename A> bool untilDoneAsking(D&& Done, A&& Ask) {
     });
 }
 
+/// Whether the tools a desktop with a window manager needs are installed.
+bool windowManagerToolsInstalled() {
+    return xToolsInstalled() && runProgram({"which", "openbox"}).exitCode == 0 &&
+           runProgram({"which", "xprop"}).exitCode == 0;
+}
+constexpr const char* WindowManagerToolsMissing =
+    "Xvfb, openbox, xprop, xwininfo, xdotool or ffmpeg is missing (scripts/install-deps installs them)";
+
+/// An X server of 1600 x 1000 pixels with openbox managing its windows.
+struct TManagedDesktop {
+    explicit TManagedDesktop(const fs::path& Home)
+        : X(Home / "xvfb.log", "1600x1000x24"),
+          Openbox({"openbox"}, {{"DISPLAY", X.display()}}, Home / "openbox.log") {}
+    /// Whether the server runs and openbox manages it.
+    bool Running() const {
+        return !X.display().empty() && untilDone([&] { return windowManagerRunning(X.display()); }, pause);
+    }
+    static constexpr int32_t Width = 1600, Height = 1000;
+    XServer X;
+    StartedProgram Openbox;
+};
+
 /// Chooses a menu item of the main window as a hand does with the keys:
 /// the menu bar starts at the main window's inside, File is its first menu
 /// (Right moves to the next ones); a click opens File with no item chosen,
@@ -348,15 +370,13 @@ bool chooseMenuItem(TKaleonSession& Kaleon, int Right, int Down, bool Again) {
 }
 
 TEST(KaleonOnADesktop, WindowsComeBackWhereTheyWereAndLayoutsKeepOffTheMainWindowsBars) {
-    if (!xToolsInstalled() || runProgram({"which", "openbox"}).exitCode != 0 ||
-        runProgram({"which", "xprop"}).exitCode != 0)
-        GTEST_SKIP() << "Xvfb, openbox, xprop, xwininfo, xdotool or ffmpeg is missing (scripts/install-deps installs them)";
+    if (!windowManagerToolsInstalled())
+        GTEST_SKIP() << WindowManagerToolsMissing;
     const fs::path Home = useFreshHome();
-    constexpr int32_t ScreenWidth = 1600;
-    const XServer X(Home / "xvfb.log", std::to_string(ScreenWidth) + "x1000x24");
-    ASSERT_FALSE(X.display().empty());
-    StartedProgram Openbox({"openbox"}, {{"DISPLAY", X.display()}}, Home / "openbox.log");
-    ASSERT_TRUE(untilDone([&] { return windowManagerRunning(X.display()); }, pause));
+    const TManagedDesktop Desktop(Home);
+    ASSERT_TRUE(Desktop.Running());
+    const XServer& X = Desktop.X;
+    constexpr int32_t ScreenWidth = TManagedDesktop::Width;
     const TDemoProject Project =
         WriteDemoProject(Home / "show", QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
     std::vector<std::string> FirstSaved;
@@ -388,7 +408,9 @@ TEST(KaleonOnADesktop, WindowsComeBackWhereTheyWereAndLayoutsKeepOffTheMainWindo
                                  : placesOf(Frames) == placesOf(Saved);
         };
         // At the first start no window covers another's title bar either.
-        const auto placedFirst = [&] { return placed() && (Round > 0 || coveredTitleBars(X.display(), Shown, Arranger).empty()); };
+        const auto placedFirst = [&] {
+            return placed() && (Round > 0 || coveredTitleBars(X.display(), Shown, Arranger).empty());
+        };
         ASSERT_TRUE(untilDone(placedFirst, pause)) << [&] {
             std::string Text = "the windows are not where they belong:";
             if (MainFrame)
@@ -518,15 +540,13 @@ void writeLargerScreensLayout(const fs::path& Cfg) {
 // size, and brought back from it by the options, stays off them too; the
 // arranger's top edge dragged up or down leaves its bottom edge where it was.
 TEST(KaleonOnADesktop, LayoutsFromElsewhereAreFittedAndEveryPlaceKeepsOffTheBars) {
-    if (!xToolsInstalled() || runProgram({"which", "openbox"}).exitCode != 0 ||
-        runProgram({"which", "xprop"}).exitCode != 0)
-        GTEST_SKIP() << "Xvfb, openbox, xprop, xwininfo, xdotool or ffmpeg is missing (scripts/install-deps installs them)";
+    if (!windowManagerToolsInstalled())
+        GTEST_SKIP() << WindowManagerToolsMissing;
     const fs::path Home = useFreshHome();
-    constexpr int32_t ScreenWidth = 1600, ScreenHeight = 1000;
-    const XServer X(Home / "xvfb.log", "1600x1000x24");
-    ASSERT_FALSE(X.display().empty());
-    StartedProgram Openbox({"openbox"}, {{"DISPLAY", X.display()}}, Home / "openbox.log");
-    ASSERT_TRUE(untilDone([&] { return windowManagerRunning(X.display()); }, pause));
+    const TManagedDesktop Desktop(Home);
+    ASSERT_TRUE(Desktop.Running());
+    const XServer& X = Desktop.X;
+    constexpr int32_t ScreenWidth = TManagedDesktop::Width, ScreenHeight = TManagedDesktop::Height;
 
     // Without a project the arranger's caption names none.
     std::vector<std::string> Standard{"KALEON :"};
@@ -545,7 +565,8 @@ TEST(KaleonOnADesktop, LayoutsFromElsewhereAreFittedAndEveryPlaceKeepsOffTheBars
             MainFrame = Main ? frameOf(X.display(), *Main) : std::nullopt;
             Frames = framesOf(X.display(), Standard);
             if (!MainFrame || Frames.empty() || MainFrame->width != ScreenWidth ||
-                !overBars(Frames, *MainFrame, "").empty() || !coveredTitleBars(X.display(), Standard, "KALEON :").empty()) {
+                !overBars(Frames, *MainFrame, "").empty() ||
+                !coveredTitleBars(X.display(), Standard, "KALEON :").empty()) {
                 Last.clear();
                 return false;
             }
@@ -554,7 +575,8 @@ TEST(KaleonOnADesktop, LayoutsFromElsewhereAreFittedAndEveryPlaceKeepsOffTheBars
             return Still && (First.empty() || Last == First);
         };
         ASSERT_TRUE(untilDone(settled, [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); })) << [&] {
-            std::string Text = shownWindows(X.display(), Standard) + coveredTitleBars(X.display(), Standard, "KALEON :");
+            std::string Text =
+                shownWindows(X.display(), Standard) + coveredTitleBars(X.display(), Standard, "KALEON :");
             if (MainFrame)
                 Text += overBars(Frames, *MainFrame, "");
             for (const auto& [Title, Place] : First)

@@ -105,7 +105,8 @@ protected:
         for (const auto& [Name, Window] : Windows)
             for (const auto& [OtherName, Other] : Windows)
                 if (Window != Other && open(Window) && open(Other)) {
-                    EXPECT_FALSE(Window->frameGeometry().intersects(Other->frameGeometry())) << Name << " on " << OtherName;
+                    EXPECT_FALSE(Window->frameGeometry().intersects(Other->frameGeometry()))
+                        << Name << " on " << OtherName;
                 }
     }
 

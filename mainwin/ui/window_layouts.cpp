@@ -377,8 +377,7 @@ void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const 
     const auto clearTop = [&](const TRect& Frame, const QWidget* Window) {
         if (!Fixed)
             return Frame.Top;
-        const int32_t MinHeight = Window ? Window->minimumHeight() + expectedFrame(*Window).height() - Window->height() : 0;
-        return TopClearOf(Frame, MinHeight, Placed, ScreenHeight);
+        return TopClearOf(Frame, Window ? smallestFrameHeight(*Window) : 0, Placed, ScreenHeight);
     };
     // The frame an open window has at a new corner.
     const auto frameAt = [this](const QWidget* Window, int32_t Left, int32_t Top, int32_t Width) {
@@ -418,13 +417,16 @@ void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const 
     });
 
     // The light table's and title editor's frames fill their rectangles.
-    TRectWindow Table = P.LightTable;
-    if (Fixed && Table.Action == TWindowAction::Show)
-        Table.Rect = placeOfFrame(movedTo(Table.Rect, clearTop(Table.Rect, slides::DiaPultForm)));
-    if (Table.Action != TWindowAction::Keep)
-        ShowLightTable(Table.Action == TWindowAction::Show, Table.Rect);
-    standClear(slides::DiaPultForm,
-               [this](int32_t Top) { ShowLightTable(true, movedTo(slides::LightTableRect, Top)); });
+    // Window is the pointer the window keeps of itself: set once it opens.
+    const auto placeRectWindow = [&](TRectWindow Planned, auto*& Window, const TRect& Remembered,
+                                     void (TWindowLayouts::*Show)(bool, const TRect&)) {
+        if (Fixed && Planned.Action == TWindowAction::Show)
+            Planned.Rect = placeOfFrame(movedTo(Planned.Rect, clearTop(Planned.Rect, Window)));
+        if (Planned.Action != TWindowAction::Keep)
+            (this->*Show)(Planned.Action == TWindowAction::Show, Planned.Rect);
+        standClear(Window, [&](int32_t Top) { (this->*Show)(true, movedTo(Remembered, Top)); });
+    };
+    placeRectWindow(P.LightTable, slides::DiaPultForm, slides::LightTableRect, &TWindowLayouts::ShowLightTable);
 
     TLayoutInput In{ScreenSize().width(), ScreenHeight, mainHeight(), 0, 0};
     const QMargins Margins = toolFrameMargins();
@@ -445,13 +447,7 @@ void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const 
         In.ArrangerHeight = expectedFrame(*m_arranger).bottom() + 1 - P.Arranger.Top;
         P = Remeasure(In);
     }
-    TRectWindow Titles = P.TitleEditor;
-    if (Fixed && Titles.Action == TWindowAction::Show)
-        Titles.Rect = placeOfFrame(movedTo(Titles.Rect, clearTop(Titles.Rect, slides::TrayTitleForm)));
-    if (Titles.Action != TWindowAction::Keep)
-        ShowTitleEditor(Titles.Action == TWindowAction::Show, Titles.Rect);
-    standClear(slides::TrayTitleForm,
-               [this](int32_t Top) { ShowTitleEditor(true, movedTo(slides::TitleEditorRect, Top)); });
+    placeRectWindow(P.TitleEditor, slides::TrayTitleForm, slides::TitleEditorRect, &TWindowLayouts::ShowTitleEditor);
 
     if (P.CutterWindowRect)
         arranger::CutterRect = show::toQRect(*P.CutterWindowRect);
@@ -550,11 +546,15 @@ QRect TWindowLayouts::expectedFrame(const QWidget& Window) const {
     return QRect(Frame.topLeft(), Frame.size().grownBy(toolFrameMargins()));
 }
 
+int32_t TWindowLayouts::smallestFrameHeight(const QWidget& Window) const {
+    return Window.minimumHeight() + expectedFrame(Window).height() - Window.height();
+}
+
 void TWindowLayouts::clearOf(QWidget& Window, std::vector<TRect>& Placed,
                              const std::function<void(int32_t Top)>& MoveTo) {
     const QRect Frame = expectedFrame(Window);
-    const int32_t MinHeight = Window.minimumHeight() + Frame.height() - Window.height();
-    const int32_t Top = TopClearOf(show::toTRect(Frame), MinHeight, Placed, ScreenSize().height());
+    const int32_t Top =
+        TopClearOf(show::toTRect(Frame), smallestFrameHeight(Window), Placed, ScreenSize().height());
     if (Top != Frame.top() && MoveTo)
         MoveTo(Top);
     Placed.push_back(show::toTRect(expectedFrame(Window)));

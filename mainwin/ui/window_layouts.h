@@ -159,6 +159,8 @@ private:
     /// The window's frame where it is to stand; one the window manager has
     /// not framed yet is taken with the margins it will get.
     QRect expectedFrame(const QWidget& Window) const;
+    /// The outer height of the window at its smallest inside height.
+    int32_t smallestFrameHeight(const QWidget& Window) const;
     /// An open window of a fixed layout placed after those of Placed (their
     /// frames): moved down by MoveTo (its top) below those it would lie on,
     /// then its frame added to Placed.

@@ -224,7 +224,8 @@ bool clickAt(const std::string& Display, int32_t X, int32_t Y) {
 
 bool dragAt(const std::string& Display, int32_t X, int32_t Y, int32_t ToX, int32_t ToY, int Button,
             const std::vector<std::string>& Keys) {
-    std::vector<std::string> Drag{"env", "DISPLAY=" + Display, "xdotool", "mousemove", std::to_string(X), std::to_string(Y)};
+    std::vector<std::string> Drag{"env",       "DISPLAY=" + Display, "xdotool",
+                                  "mousemove", std::to_string(X),    std::to_string(Y)};
     for (const std::string& Key : Keys)
         Drag.insert(Drag.end(), {"keydown", Key});
     Drag.insert(Drag.end(), {"mousedown", std::to_string(Button)});

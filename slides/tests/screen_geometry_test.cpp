@@ -155,7 +155,10 @@ TEST(ScreenGeometry, APlaceTheWindowIsGivenKeepsOffTheMainWindowsBars) {
     } cases[] = {
         // (1000 - 75 - 31) / 1024 = 0.873...: 1536 x 0.873 = 1341, 1024 x 0.873 = 894.
         {"the largest bitmaps", 0, 0, 1536, 1024, WithBars, {0, 75, 1341 + 8, 75 + 894 + 31}},
-        {"cache pictures at the corner the largest bitmaps had", 54, 0, 192, 128, WithBars, {54, 75, 54 + 200, 75 + 159}},
+        // A settings file's sizes written in hexadecimal, at their largest.
+        {"a picture area of 16384 x 16384", 54, 0, 16384, 16384, WithBars, {0, 75, 894 + 8, 75 + 894 + 31}},
+        {"cache pictures at the corner the largest bitmaps had", 54, 0, 192, 128, WithBars,
+         {54, 75, 54 + 200, 75 + 159}},
         {"below the bars: kept", 54, 300, 192, 128, WithBars, {54, 300, 54 + 200, 300 + 159}},
         {"beside a narrow main window: kept", 900, 0, 192, 128, {8, 31, 1600, 1000, {0, 0, 800, 75}},
          {900, 0, 900 + 200, 159}},
