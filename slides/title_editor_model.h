@@ -20,6 +20,9 @@ namespace slides {
 extern int32_t TitleEditorTab;
 /// The title editor's remembered rectangle (empty: not yet placed).
 inline engine::TRect TitleEditorRect{};
+/// The title editor's narrowest and widest inside (pixels).
+inline constexpr int32_t TitleEditorMinWidth = 166;
+inline constexpr int32_t TitleEditorMaxWidth = 364;
 
 class TTitleEditorModel {
 public:

@@ -17,11 +17,11 @@
 #include "arranger/ui/masked_edit.h"
 #include "arranger/ui/standard_project_form.h"
 #include "engine/ui/mm_speed_button.h"
+#include "platform/testing/hidden_texts.h"
 #include "show/dias.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +36,8 @@
 
 namespace arranger {
 namespace {
+
+using platform::testsupport::HiddenTexts;
 
 /// Answers every question at once from a queue and keeps the modal
 /// dialogs shown, which stay open (without a nested loop) until the test
@@ -96,54 +98,6 @@ template <class W> W* child(QWidget* Parent, const char* Name) {
     W* w = Parent->findChild<W*>(QString::fromLatin1(Name));
     EXPECT_NE(w, nullptr) << Name;
     return w;
-}
-
-/// Every text of Window that does not show whole at the current font: a
-/// label, check box, radio button, push button or group title narrower or
-/// lower than its text, or a text control that overlaps another control.
-std::vector<std::string> hiddenTexts(QWidget& Window) {
-    std::vector<std::string> faults;
-    const auto name = [](const QWidget* w) {
-        return (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                          : w->objectName())
-            .toStdString();
-    };
-    const auto textOf = [](const QWidget* w) -> QString {
-        if (const auto* label = qobject_cast<const QLabel*>(w))
-            return label->pixmap().isNull() ? label->text() : QString();
-        if (const auto* button = qobject_cast<const QAbstractButton*>(w))
-            return button->text();
-        return {};
-    };
-    for (QWidget* w : Window.findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(&Window))
-            continue;
-        const QString text = textOf(w);
-        if (text.isEmpty())
-            continue;
-        const QFontMetrics metrics = w->fontMetrics();
-        QSize needed = w->sizeHint();
-        if (qobject_cast<QPushButton*>(w)) // a push button's hint adds a minimum width
-            needed =
-                QSize(metrics.horizontalAdvance(QString(text).remove('&')) + 6, metrics.height());
-        if (needed.width() > w->width() || needed.height() > w->height())
-            faults.push_back(name(w) + " \"" + text.toStdString() + "\" needs " +
-                             std::to_string(needed.width()) + "x" +
-                             std::to_string(needed.height()) + ", has " +
-                             std::to_string(w->width()) + "x" + std::to_string(w->height()));
-        for (QObject* sibling : w->parentWidget()->children()) {
-            auto* other = qobject_cast<QWidget*>(sibling);
-            if (other && other != w && !other->isWindow() && other->isVisibleTo(&Window) &&
-                other->geometry().intersects(w->geometry()))
-                faults.push_back(name(w) + " is covered by " + name(other));
-        }
-    }
-    for (auto* group : Window.findChildren<QGroupBox*>()) {
-        const int title = group->fontMetrics().horizontalAdvance(group->title());
-        if (group->isVisibleTo(&Window) && title > group->width())
-            faults.push_back(name(group) + " title needs " + std::to_string(title));
-    }
-    return faults;
 }
 
 class EditorWindowTest : public ::testing::Test {
@@ -472,14 +426,14 @@ TEST_F(EditorWindowTest, EveryDialogShowsItsTextsWholeAtTheDefaultFontAndALarger
             if (!dialog->isVisible())
                 continue;
             SCOPED_TRACE(dialog->objectName().toStdString());
-            EXPECT_EQ(hiddenTexts(*dialog), std::vector<std::string>{});
+            EXPECT_EQ(HiddenTexts(*dialog), std::vector<std::string>{});
             dialog->close();
         }
 
         editors->FindMarker();
         TFindMarkerForm* list = editors->MarkerList();
         ASSERT_NE(list, nullptr);
-        EXPECT_EQ(hiddenTexts(*list), std::vector<std::string>{});
+        EXPECT_EQ(HiddenTexts(*list), std::vector<std::string>{});
         EXPECT_EQ(list->Header().height(), list->Header().sizeHint().height())
             << "a header of one text line; the rows take the rest";
         const QFontMetrics rows = list->List().fontMetrics();

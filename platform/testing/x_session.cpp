@@ -222,6 +222,23 @@ bool clickAt(const std::string& Display, int32_t X, int32_t Y) {
                .exitCode == 0;
 }
 
+bool dragAt(const std::string& Display, int32_t X, int32_t Y, int32_t ToX, int32_t ToY, int Button,
+            const std::vector<std::string>& Keys) {
+    std::vector<std::string> Drag{"env",       "DISPLAY=" + Display, "xdotool",
+                                  "mousemove", std::to_string(X),    std::to_string(Y)};
+    for (const std::string& Key : Keys)
+        Drag.insert(Drag.end(), {"keydown", Key});
+    Drag.insert(Drag.end(), {"mousedown", std::to_string(Button)});
+    constexpr int Steps = 8;
+    for (int Step = 1; Step <= Steps; ++Step)
+        Drag.insert(Drag.end(), {"sleep", "0.05", "mousemove", std::to_string(X + (ToX - X) * Step / Steps),
+                                 std::to_string(Y + (ToY - Y) * Step / Steps)});
+    Drag.insert(Drag.end(), {"sleep", "0.2", "mouseup", std::to_string(Button)});
+    for (const std::string& Key : Keys)
+        Drag.insert(Drag.end(), {"keyup", Key});
+    return runProgram(Drag).exitCode == 0;
+}
+
 std::optional<XWindow> frameOf(const std::string& Display, const XWindow& Window) {
     // The window manager states the frame's borders around the window:
     // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom".

@@ -96,6 +96,12 @@ bool pressKeys(const std::string& Display, const XWindow& Window, const std::vec
 bool pressKeys(const std::string& Display, const std::vector<std::string>& Keys);
 /// Moves the pointer to (X, Y) of the screen and clicks the left button.
 bool clickAt(const std::string& Display, int32_t X, int32_t Y);
+/// A drag as a hand makes it: Keys held down (xdotool names: "alt"),
+/// Button pressed at (X, Y), the pointer moved to (ToX, ToY) in a few
+/// steps, Button and Keys let go. A window manager's Alt + right-button
+/// drag resizes a window from the edge nearest the press.
+bool dragAt(const std::string& Display, int32_t X, int32_t Y, int32_t ToX, int32_t ToY, int Button,
+            const std::vector<std::string>& Keys);
 
 /// The window's frame as the window manager states it drew it: its place
 /// and outer size; none while no window manager framed it.

@@ -209,10 +209,8 @@ void TDesignScreen::DesignPopupPopup() {
 void TDesignScreen::BtnOkClick() {
     m_model.Ok();
     if (VirtualScreen) {
-        const int32_t Scale = show::Settings.clampedPicMixScale();
-        VirtualScreen->SetScreenGeometry(-1, -1, show::Settings.clampedRealSizeX() * Scale,
-                                         show::Settings.clampedRealSizeY() * Scale,
-                                         show::Settings.clampedScreenScale() / 1000.0);
+        const engine::TPoint Area = PictureArea(show::Settings);
+        VirtualScreen->SetScreenGeometry(-1, -1, Area.X, Area.Y, show::Settings.clampedScreenScale() / 1000.0);
     }
     accept();
 }
