@@ -94,8 +94,19 @@ bool focusWindow(const std::string& Display, const XWindow& Window);
 bool pressKeys(const std::string& Display, const XWindow& Window, const std::vector<std::string>& Keys);
 /// Presses the keys into whatever has the focus (an open menu keeps it).
 bool pressKeys(const std::string& Display, const std::vector<std::string>& Keys);
-/// Moves the pointer to (X, Y) of the screen and clicks the left button.
-bool clickAt(const std::string& Display, int32_t X, int32_t Y);
+/// Moves the pointer to (X, Y) of the screen and clicks Button (1 left, 3
+/// right) Count times, as a hand's double click when twice.
+bool clickAt(const std::string& Display, int32_t X, int32_t Y, int Button = 1, int Count = 1);
+/// Presses the left button at (X1, Y1) of the screen, moves the pointer to
+/// (X2, Y2) in steps and lets go there.
+bool dragFromTo(const std::string& Display, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+/// Types Text into whatever has the focus, as keys.
+bool typeText(const std::string& Display, const std::string& Text);
+/// The window that has the input focus; nullopt when xdotool failed.
+std::optional<uint32_t> focusedWindow(const std::string& Display);
+/// Whether the window places itself past the window manager, as menus and
+/// tool tips do (override-redirect).
+bool isOverrideRedirect(const std::string& Display, const XWindow& Window);
 
 /// The window's frame as the window manager states it drew it: its place
 /// and outer size; none while no window manager framed it.
