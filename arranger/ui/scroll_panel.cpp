@@ -22,7 +22,7 @@ TScrollPanel::TScrollPanel(QWidget* Parent) : TMMPanel(Parent) {
     m_model.SetView(this);
     engine::WatchPresses(*this, [this] {
         const QPoint p = mapFromGlobal(QCursor::pos());
-        m_model.MouseUp(TMouseButton::mbLeft, 0, p.x(), p.y());
+        m_model.CancelMode(p.x(), p.y());
     });
 }
 
