@@ -37,6 +37,8 @@ public:
     }
 
     bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (!watchedEvent(Event->type()))
+            return false; // every event of the program passes here
         auto* const widget = qobject_cast<QWidget*>(Watched);
         if (!widget)
             return false; // the toolkit's windows hand the events on to widgets
@@ -77,6 +79,23 @@ public:
     }
 
 private:
+    static bool watchedEvent(QEvent::Type Type) {
+        switch (Type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::Show:
+        case QEvent::FocusOut:
+        case QEvent::UngrabMouse:
+        case QEvent::WindowDeactivate:
+        case QEvent::Hide:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     bool held() const { return !m_held.isNull(); }
 
     void pressed(QWidget& Window, const QMouseEvent& Press) {
