@@ -64,7 +64,8 @@ public:
     /// The folder of the row's slide's source bitmap, where the picture
     /// dialog opens; empty without one.
     std::string SourceFolder(int32_t Row) const;
-    /// The source bitmap chosen for the row's slide.
+    /// The bitmap chosen for the row's slide becomes its picture and its
+    /// source bitmap (an unreadable one is told and changes nothing).
     void SetSourceFile(int32_t Row, const std::string& File);
     /// The status text for the pointer over a cell.
     std::string StatusText(int32_t Column, int32_t Row) const;

@@ -33,6 +33,7 @@
 #include <QTest>
 
 #include <deque>
+#include <functional>
 
 namespace arranger {
 namespace {
@@ -476,6 +477,54 @@ TEST(EditorDialogsTest, TheDefaultServiceOpensWithoutANestedLoop) {
     EXPECT_EQ(
         FileDialogFilters("Windows Bitmaps (*.bmp)|*.bmp|Alle Bitmaps (*.bmp;*.klb)|*.bmp;*.klb"),
         (QStringList{"Windows Bitmaps (*.bmp)", "Alle Bitmaps (*.bmp *.klb)"}));
+}
+
+TEST(EditorDialogsTest, EveryDialogAndQuestionOfTheDefaultServiceHoldsEveryWindow) {
+    SetEditorDialogs(nullptr);
+    // The window that asks, and another one of the program (the main
+    // window beside the arranger) with a button.
+    QWidget asking;
+    asking.show();
+    QWidget other;
+    other.setGeometry(300, 300, 200, 100);
+    auto* button = new QPushButton("Mixdown", &other);
+    button->setGeometry(0, 0, 200, 100);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    // As the window system hands a click over.
+    const auto clickOther = [&] {
+        QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, QPoint(100, 50));
+        QApplication::processEvents();
+    };
+    clickOther();
+    ASSERT_EQ(clicks, 1);
+
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+    };
+    QDialog dialog(&asking);
+    const Case cases[] = {
+        {"a modal dialog", [&] { EditorDialogs().ShowModal(dialog, {}); }},
+        {"a question", [&] { EditorDialogs().Ask(&asking, "Delete marker?", TButtons::YesNo, {}); }},
+        {"a message", [&] { EditorDialogs().Inform(&asking, "Done.", false); }},
+        {"the picture dialog", [&] { EditorDialogs().OpenPictures(&asking, "Import", "Bitmaps (*.bmp)|*.bmp", {}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        QWidget* shown = QApplication::activeModalWidget();
+        ASSERT_NE(shown, nullptr);
+        clickOther();
+        EXPECT_EQ(clicks, 1) << "another window took a click";
+        shown->close();
+        QApplication::processEvents();
+        clickOther();
+        EXPECT_EQ(clicks, 2) << "it takes clicks again once the dialog is closed";
+        clicks = 1;
+    }
 }
 
 } // namespace

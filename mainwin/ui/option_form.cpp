@@ -3,6 +3,7 @@
 #include "platform/qt_after_return.h"
 #include "platform/text_encoding.h"
 #include "show/language_texts.h"
+#include "platform/qt_modal.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -666,7 +667,7 @@ TOptionForm* BtnOptionClick(show::TSettings& settings, TOptionFormSetup setup, Q
                 closed(accepted);
         });
     });
-    form->open();
+    platform::openModal(*form);
     return form;
 }
 
