@@ -32,8 +32,12 @@ void TAudioPanelModel::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X
 }
 
 void TAudioPanelModel::CancelMode(int32_t X, int32_t Y) {
-    if (m_edit.pressed)
+    if (m_edit.pressed) {
+        // No click: no menu opens, the selection stays.
+        m_edit.moved = true;
+        m_edit.clickedOnSelected = false;
         editMouseUp(m_edit.button, 0, X, Y);
+    }
     else
         TLanePanelModel::CancelMode(X, Y);
 }

@@ -166,6 +166,9 @@ void TLanePanelModel::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X,
 }
 
 void TLanePanelModel::CancelMode(int32_t X, int32_t Y) {
+    // A press whose release went elsewhere (mostly to the popup or editor
+    // it opened) is no click: the selection stays for their commands.
+    m_clickedOnSelected = false;
     if (m_pressed)
         MouseUp(m_pressButton, 0, X, Y);
     else

@@ -224,6 +224,11 @@ void TScrollPanelModel::MouseUp(TMouseButton Button, TShiftState Shift, int32_t 
     trackEnd();
 }
 
+void TScrollPanelModel::CancelMode(int32_t X, int32_t Y) {
+    if (m_zone != szNone)
+        MouseUp(TMouseButton::mbLeft, 0, X, Y);
+}
+
 void TScrollPanelModel::DoubleClick(int32_t X, int32_t Y) {
     if (!m_sizeable)
         return;

@@ -122,6 +122,9 @@ public:
     void MouseMove(TShiftState Shift, int32_t X, int32_t Y);
     void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void DoubleClick(int32_t X, int32_t Y);
+    /// Ends a left press whose release went to another window as the
+    /// release would; any other press ends without a word.
+    void CancelMode(int32_t X, int32_t Y);
 
     /// The window before a double click widened it (both 0: none saved).
     int32_t SavedMin() const { return m_savedMin; }

@@ -18,8 +18,9 @@ inline bool ShowAllLanes(arranger::TArrangerForm& Form) {
     Form.SetScreenSize(QSize(4000, 1600));
     Form.PlaceWindow(0, 0, 2500, arranger::LaneCount);
     QApplication::processEvents();
-    // The columns beside the lanes take what is left of the window's width.
-    const int32_t beside = Form.width() - Form.ArrangerPanel().width();
+    // The columns beside the lanes and the frame's side edges take what is
+    // left of the window's width: it is placed by its frame.
+    const int32_t beside = Form.frameGeometry().width() - Form.ArrangerPanel().width();
     Form.PlaceWindow(0, 0, ArrangerLaneWidth + beside, arranger::LaneCount);
     QApplication::processEvents();
     return Form.ArrangerPanel().width() == ArrangerLaneWidth && Form.Lane(27).isVisible();

@@ -1,7 +1,7 @@
 // A project's settings file: every option and the window layout read from
-// it, then written back. The layout must come out whole, on the screen,
-// with every window at least its smallest size and off the main window's
-// menu bar (or not at all: the standard layout then).
+// it, then written back. The layout must come out whole, fitted to the
+// screen, with every window at least its smallest size and off the main
+// window's menu bar (or not at all: the standard layout then).
 #include "fuzz/fuzz_support.h"
 #include "mainwin/layout_store.h"
 #include "show/settings.h"
@@ -21,7 +21,7 @@ bool covers(const engine::TRect& r, const engine::TRect& band) {
 void checkLayout(const mainwin::TStoredLayout& layout, const mainwin::TLayoutScreen& screen) {
     const std::optional<mainwin::TLayoutPlan> held = mainwin::PlanOfStoredLayout(layout, screen);
     if (!held)
-        std::abort(); // a layout read held holds again
+        std::abort(); // a layout read fitted fits again
     const mainwin::TLayoutPlan& plan = *held;
     if (!plan.LaneRows || !mainwin::IsLaneOrder(*plan.LaneRows))
         std::abort();

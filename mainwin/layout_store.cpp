@@ -63,7 +63,7 @@ TStoredLayout storedOfFullPlan(const TLayoutPlan& p) {
 }
 
 /// A rectangle as stored (Left, Top, Width, Height; 100 x 100 at (0, 0) by
-/// default), not yet held: holding must see a size larger than the screen.
+/// default), not yet fitted: fitting must see a size larger than the screen.
 TRect storedRect(show::OptionStore& store, const char* section) {
     const int64_t left = store.readInteger(section, "Left", 0);
     const int64_t top = store.readInteger(section, "Top", 0);
@@ -190,7 +190,7 @@ std::optional<TLayoutPlan> PlanOfStoredLayout(const TStoredLayout& s, const TLay
     p.LightTable = TRectWindow{actionOf(s.LightTableVisible), s.LightTableRect};
     p.VirtualScreen =
         TVirtualScreenPlacement{actionOf(s.VirtualScreenVisible), s.VirtualScreenLeft, s.VirtualScreenTop};
-    if (!HoldStoredPlaces(p, screen))
+    if (!FitStoredPlaces(p, screen))
         return std::nullopt;
     return p;
 }
@@ -260,6 +260,7 @@ void SaveLayoutToRegistry(const TStoredLayout& layout) {
     platform::Registry::Batch batch;
     store.writeInteger(MagicSection, "Magic", LayoutMagic);
     WriteLayout(store, layout);
+    show::WriteScreenScaleToRegistry();
 }
 
 std::optional<TStoredLayout> LoadLayoutFromCfg(const std::filesystem::path& projectFileName,

@@ -7,8 +7,10 @@
 // registry adds the validation value `Magic`, the settings file `LayoutValid`
 // in section "Environment".
 //
-// Reading holds what it reads (mainwin/window_places.h): a settings file
-// is outside input, and a layout whose places cannot be held is no layout.
+// Reading fits what it reads to the screen (mainwin/window_places.h): a
+// settings file is outside input, made on another screen or by hand, and a
+// layout whose places cannot be fitted even at the smallest sizes is no
+// layout.
 // Main thread.
 
 #include "mainwin/window_layout.h"
@@ -59,9 +61,9 @@ struct TStoredLayout {
 /// default (main window and arranger as wide as the screen, the tray window
 /// below the main window, 3 rows wide as the screen, rectangles 100 x 100
 /// at (0, 0), every tool window closed, the lane rows' defaults row by
-/// row). The result is held (HoldStoredPlaces); lane rows that are no order
-/// of the 28 lanes become the default rows whole. None when a place cannot
-/// be held.
+/// row). The result is fitted to the screen (FitStoredPlaces); lane rows
+/// that are no order of the 28 lanes become the default rows whole. None
+/// when a place cannot be fitted.
 std::optional<TStoredLayout> ReadLayout(show::OptionStore& Store, const TLayoutScreen& Screen);
 /// Writes every item (not `Magic` nor `LayoutValid`).
 void WriteLayout(show::OptionStore& Store, const TStoredLayout& Layout);
@@ -69,8 +71,8 @@ void WriteLayout(show::OptionStore& Store, const TStoredLayout& Layout);
 /// What a layout read back does to the windows: the same steps as a fixed
 /// layout's plan (the main window, the lane buttons, every tool window shown
 /// or closed at its remembered place, the controller window, the cutter's
-/// rectangle, the arranger), held (HoldStoredPlaces). None when a place
-/// cannot be held.
+/// rectangle, the arranger), fitted (FitStoredPlaces). None when a place
+/// cannot be fitted.
 std::optional<TLayoutPlan> PlanOfStoredLayout(const TStoredLayout& Layout, const TLayoutScreen& Screen);
 
 /// The windows after a plan was carried out, as far as the plan decides
@@ -84,18 +86,21 @@ bool HasStandardLayout();
 /// The standard layout from the registry. Without one (a first start) the
 /// caller's FirstStart applies layout V with the lane buttons reset and
 /// returns the windows' state, which is written to the registry first and
-/// returned. A standard layout whose places this screen cannot hold (made
-/// on a larger screen) is left in the registry, and FirstStart's layout V
-/// is returned in its stead. Throws platform::ERegistryException for a value
+/// returned. A standard layout made on a larger screen is fitted to this
+/// one; one that cannot be fitted even at the smallest sizes is left in the
+/// registry, and FirstStart's layout V is returned in its stead. Throws platform::ERegistryException for a value
 /// of the wrong kind.
 TStoredLayout LoadLayoutFromRegistry(const TLayoutScreen& Screen,
                                      const std::function<TStoredLayout()>& FirstStart);
-/// Writes `Magic` and every item in one store write.
+/// Writes `Magic` and every item in one store write, and with them the
+/// virtual screen's display scale among the program-wide options
+/// (show::WriteScreenScaleToRegistry): the options a start without a
+/// project reads after the standard layout give the window its size.
 void SaveLayoutToRegistry(const TStoredLayout& Layout);
 
-/// The project's layout from its settings file; none when the file lacks
-/// `LayoutValid` or its places cannot be held (the caller takes the
-/// standard layout instead).
+/// The project's layout from its settings file, fitted to the screen; none
+/// when the file lacks `LayoutValid` or its places cannot be fitted (the
+/// caller takes the standard layout instead).
 std::optional<TStoredLayout> LoadLayoutFromCfg(const std::filesystem::path& ProjectFileName,
                                                const TLayoutScreen& Screen);
 /// The layout a project opens with: its settings file's when that is

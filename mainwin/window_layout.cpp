@@ -91,18 +91,19 @@ TLayoutPlan ComputeLayout(TLayout Layout, const TLayoutInput& in) {
         plan.Tray.Width = c;
         plan.LightTable = TRectWindow{TWindowAction::Show, TRect{w - LightTableColumnWidth * n, h, w - 50, h + 160}};
         break;
-    case TLayout::V:
+    case TLayout::V: {
         plan.MarkerList = TRectWindow{TWindowAction::Close, TRect{100, 100, 400, 250}};
         plan.ScreenScale = LayoutScreenScale;
         plan.VirtualScreen = TVirtualScreenPlacement{TWindowAction::Show, c, h};
         plan.Tray.Width = c;
         plan.LightTable = TRectWindow{TWindowAction::Show, TRect{w - LightTableColumnWidth * n, h, w, h + 160}};
-        plan.Arranger = TArrangerPlacement{TitleEditorSpace, below, w - TitleEditorSpace, 0};
-        plan.TitleEditor =
-            TRectWindow{TWindowAction::Show, TRect{0, below, TitleEditorSpace, below + in.ArrangerHeight}};
+        const int32_t titles = std::max(TitleEditorSpace, in.TitleEditorWidth);
+        plan.Arranger = TArrangerPlacement{titles, below, w - titles, 0};
+        plan.TitleEditor = TRectWindow{TWindowAction::Show, TRect{0, below, titles, below + in.ArrangerHeight}};
         if (w >= NarrowScreenWidth)
             plan.Controller = wideOrNarrowController(TRect{743, 46, 743 + (w - 749), 46 + 64});
         break;
+    }
     }
     // The layouts' controller places (22 and 46 from the top) lie over the
     // main window's menu and tool bar on any screen where the tool bar is

@@ -46,13 +46,17 @@ enum class TLayout : uint8_t { I = 1, II, III, IV, V };
 /// What the screen and the windows placed first measure. MainHeight is the
 /// main window's height once placed across the top; TrayHeight the tray
 /// window's height with its 3 rows; ArrangerHeight the arranger's height
-/// once placed (layout V puts the title editor beside it).
+/// once placed (layout V puts the title editor beside it);
+/// TitleEditorWidth the title editor's narrowest outer width, where it is
+/// wider than the 166 pixels layout V leaves it (its frame added to its
+/// inside): the arranger stands right of it.
 struct TLayoutInput {
     int32_t ScreenWidth = 0;
     int32_t ScreenHeight = 0;
     int32_t MainHeight = 0;
     int32_t TrayHeight = 0;
     int32_t ArrangerHeight = 0;
+    int32_t TitleEditorWidth = 0;
 };
 
 /// What a show-or-close operation does with its window.

@@ -1,15 +1,19 @@
 #pragma once
-// Where the windows of a layout read back from a store may stand. A
-// project's settings file travels with the project (from another machine,
-// damaged, edited by hand), so its places are held before any window takes
-// them: every window keeps at least its smallest size, lies wholly on the
-// screen, and none covers the main window's menu and tool bar, so the menus,
-// the clock and the locate and zoom buttons stay in reach whatever the file
-// says. Holding moves windows and raises sizes to
-// their smallest; it never shrinks a window: a place that cannot be held
-// that way (a window larger than the screen, or too large for the room the
-// menu bar leaves it) gives no layout at all, and the caller takes the
+// Where the windows of a layout may stand. A project's settings file
+// travels with the project (from another machine, a larger screen, damaged,
+// edited by hand), so its places are fitted before any window takes them:
+// each window keeps its place and size where the screen has room for them,
+// is narrowed or lowered to the screen (never below its smallest size) and
+// moved onto it, and none covers the main window's menu and tool bar, so
+// the menus, the clock and the locate and zoom buttons stay in reach
+// whatever the file says. Only a layout that cannot be fitted even at the
+// smallest sizes (a smallest size larger than the screen, or than the room
+// the menu bar leaves) gives no layout at all, and the caller takes the
 // standard layout instead.
+//
+// The windows of a fixed layout do not lie on top of each other, so every
+// title bar stays free: a window placed after others goes down below those
+// it would overlap (TopClearOf).
 //
 // Plain data: the main window measures the screen and its windows' smallest
 // sizes, this unit decides, so the rules are tested without a display.
@@ -18,6 +22,7 @@
 #include "mainwin/window_layout.h"
 
 #include <cstdint>
+#include <span>
 
 namespace mainwin {
 
@@ -71,22 +76,36 @@ struct TLayoutScreen {
 /// Width wide.
 TRect MenuBand(int32_t Left, int32_t Top, int32_t Width, const TLayoutScreen& Screen);
 
-/// Holds a window's outer rectangle: its size raised to at least Min, the
-/// rectangle moved onto the screen and off the menu band (below it, else
-/// above it). False when that cannot be done (the size is larger than the
-/// screen, or than the room on either side of the band); Rect is then
-/// unchanged.
-bool HoldPlace(TRect& Rect, TMinSize Min, const TRect& Band, int32_t ScreenWidth, int32_t ScreenHeight);
+/// Fits a window's outer rectangle: its size raised to at least Min; one
+/// that starts on the screen and reaches past its right or bottom edge is
+/// narrowed or lowered to that edge (never below Min), one larger than the
+/// screen is cut to it; then it is moved onto the screen, and off the menu
+/// band: below it (lowered to the room there, never below Min), else above
+/// it. False when that cannot be done (Min is larger than the screen, or
+/// than the room on either side of the band); Rect is then unchanged.
+bool FitPlace(TRect& Rect, TMinSize Min, const TRect& Band, int32_t ScreenWidth, int32_t ScreenHeight);
 
-/// Holds every place of a plan made from a stored layout: the main window
-/// first (at least MainMinWidth wide, on the screen), then every other
-/// window by HoldPlace against the main window's menu band (the controller
-/// window at least ControllerMinSize, the tray window
-/// keeps at least one row and as many as fit below its top, the virtual
-/// screen the corner of the layouts' picture area, the arranger one lane of
-/// at least its smallest height), lane counts between 0 and 28, and lane
-/// rows that are no order of the 28 lanes become the default rows. False
-/// when a place cannot be held; the plan is then of no use.
-bool HoldStoredPlaces(TLayoutPlan& Plan, const TLayoutScreen& Screen);
+/// Fits every place of a plan made from a stored layout: the main window
+/// first (at least MainMinWidth wide, at most the screen's width, on the
+/// screen), then every other window by FitPlace against the main window's
+/// menu band (the controller window at least ControllerMinSize, the tray
+/// window as wide as the screen has room for, at least one row and as many
+/// as fit below its top, the virtual screen the corner of the layouts'
+/// picture area, the arranger as wide as the screen has room for and one
+/// lane of at least its smallest height), lane counts between 0 and 28, and
+/// lane rows that are no order of the 28 lanes become the default rows.
+/// False when a place cannot be fitted even at the smallest sizes; the plan
+/// is then of no use.
+bool FitStoredPlaces(TLayoutPlan& Plan, const TLayoutScreen& Screen);
+
+/// The top at which a window of a fixed layout stands, placed after the
+/// windows of Placed (their frames; the windows kept on top first): its own
+/// top, or below each of them its frame would overlap, moved down past one
+/// after the other, so that the windows of a layout do not lie on top of
+/// each other and every title bar stays free. Its left and width stay; its
+/// own placing fits its height to the room there. A window that would not
+/// find MinHeight above the screen's bottom (ScreenHeight) there stays where
+/// it is: nothing would be won.
+int32_t TopClearOf(const TRect& Frame, int32_t MinHeight, std::span<const TRect> Placed, int32_t ScreenHeight);
 
 } // namespace mainwin

@@ -403,6 +403,11 @@ void WriteOptionsToRegistry() {
     writeProjectors(store, Settings);
 }
 
+void WriteScreenScaleToRegistry() {
+    RegistryOptionStore store(OptionsRegKey);
+    store.writeInteger(virtualScreenSection().name, "ScreenScale", Settings.ScreenScale);
+}
+
 void WriteSonpressOptionsToRegistry() {
     RegistryOptionStore store(OptionsRegKey);
     platform::Registry::Batch batch;

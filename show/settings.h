@@ -194,6 +194,10 @@ void ReadOptionsFromRegistry();
 /// Writes every option to the registry, the validation value first, in one
 /// store write. Main thread. Throws platform::ERegistryException.
 void WriteOptionsToRegistry();
+/// Writes the virtual screen's display scale (ScreenScale) alone to the
+/// registry: the standard window layout keeps its virtual screen's size
+/// there. Main thread. Throws platform::ERegistryException.
+void WriteScreenScaleToRegistry();
 /// Writes the Sonpress section (the export's tool, wave and card, which are
 /// the user's, never a project's) to the registry. Main thread. Throws
 /// platform::ERegistryException.

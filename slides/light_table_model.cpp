@@ -47,6 +47,11 @@ std::pair<int32_t, int32_t> TLightTableModel::CellsForSize(int32_t Width, int32_
             std::max((Width - 2 * Frame.FrameHeight + CellWidth / 2 + 1) / CellWidth, 1)};
 }
 
+std::pair<int32_t, int32_t> TLightTableModel::CellsWithin(int32_t Width, int32_t Height, const TFrameMetrics& Frame) {
+    return {std::max((Height - Frame.CaptionAndFrameHeight) / CellHeight, 1),
+            std::max((Width - 2 * Frame.FrameHeight - Frame.ScrollBarWidth) / CellWidth, 1)};
+}
+
 void TLightTableModel::SetCurrentPlace(int32_t Place) {
     m_current = std::clamp(Place, 0, Places - 1);
 }

@@ -60,6 +60,10 @@ public:
     static std::pair<int32_t, int32_t> SizeForCells(int32_t Rows, int32_t Columns, const TFrameMetrics& Frame);
     /// (rows, columns) that fit a window of Width x Height.
     static std::pair<int32_t, int32_t> CellsForSize(int32_t Width, int32_t Height, const TFrameMetrics& Frame);
+    /// (rows, columns), at least one each, whose window is no larger than
+    /// Width x Height: CellsForSize takes the nearest whole cells, which may
+    /// make the window larger than the room it was given.
+    static std::pair<int32_t, int32_t> CellsWithin(int32_t Width, int32_t Height, const TFrameMetrics& Frame);
 
     // --- Mouse and keys ------------------------------------------------------
 

@@ -31,6 +31,13 @@ engine::TRect ScreenGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t H
     // picture area is larger than the desktop.
     left = std::clamp(left, 0, std::max(held(int64_t(W) - width - F), 0));
     top = std::clamp(top, 0, std::max(held(int64_t(H) - height - C), 0));
+    // Over the main window's bars, at least the caption goes below them (a
+    // picture area too tall for the room there is shown smaller).
+    const engine::TRect& bars = Metrics.Bars;
+    const int64_t right = std::min<int64_t>(int64_t(left) + width + F, W);
+    if (bars.Bottom > bars.Top && left < bars.Right && right > bars.Left && top < bars.Bottom &&
+        int64_t(top) + height + C > bars.Top && int64_t(bars.Bottom) + C < H)
+        top = bars.Bottom;
     const double kx = double(int64_t(W) - left - F) / width;
     const double ky = double(int64_t(H) - top - C) / height;
     const double fits = std::max(std::min(kx, ky), 0.0);
@@ -46,9 +53,13 @@ engine::TRect ScreenGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t H
 TScreenSizeLimits ScreenSizeLimits(int32_t RealSizeX, int32_t RealSizeY, int32_t PicMixScale,
                                    const TScreenMetrics& Metrics) {
     const int64_t x = int64_t(PicMixScale) * RealSizeX, y = int64_t(PicMixScale) * RealSizeY;
-    // No drag size beyond the desktop: a picture area larger than it keeps
-    // the window within it.
-    const int64_t W = std::max(Metrics.DesktopWidth, 1), H = std::max(Metrics.DesktopHeight, 1);
+    // No drag size beyond the desktop, nor taller than the room the main
+    // window's bars leave: a picture area larger than that keeps the window
+    // within it, off the bars.
+    const engine::TRect& bars = Metrics.Bars;
+    const int64_t barsHeight = bars.Bottom > bars.Top ? int64_t(bars.Bottom) - bars.Top : 0;
+    const int64_t W = std::max(Metrics.DesktopWidth, 1);
+    const int64_t H = std::max<int64_t>(int64_t(Metrics.DesktopHeight) - barsHeight, 1);
     return {{Metrics.DesktopWidth, Metrics.DesktopHeight},
             {held(std::min(Metrics.F + x + 2, W)), held(std::min(Metrics.C + y + 2, H))},
             {held(std::min(Metrics.F + 3 * x + 2, W)), held(std::min(Metrics.C + 3 * y + 2, H))}};

@@ -23,11 +23,15 @@ struct TScreenMetrics {
     int32_t C = 0;
     int32_t DesktopWidth = 0;
     int32_t DesktopHeight = 0;
+    /// The main window's menu and tool bar, which the places the program
+    /// gives the window keep clear of; empty for none.
+    engine::TRect Bars{};
 };
 
 /// The window for a picture area of Width x Height shown at Scale, its
 /// top-left corner at (Left, Top); -1 keeps the current coordinate. The
-/// corner is held inside the desktop, and the scale between 1 and the
+/// corner is held inside the desktop and below the main window's bars when
+/// the window would stand over them, and the scale between 1 and the
 /// largest that fits on the desktop from there; a picture area too large
 /// for the desktop at scale 1 is shown at the largest scale that fits, so
 /// the window never leaves the desktop.
@@ -38,7 +42,8 @@ struct TScreenSizeLimits {
     /// The maximised window: the desktop.
     engine::TPoint MaxSize;
     /// The window's sizes while dragged: 1 to 3 times the picture area,
-    /// neither larger than the desktop.
+    /// neither larger than the desktop nor taller than the room the main
+    /// window's bars leave on it.
     engine::TPoint MinTrack;
     engine::TPoint MaxTrack;
 };

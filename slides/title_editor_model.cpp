@@ -1,6 +1,7 @@
 #include "slides/title_editor_model.h"
 
 #include "slides/picture_mixer.h"
+#include "slides/slide_commands.h"
 #include "slides/slide_selection.h"
 
 #include "show/language_texts.h"
@@ -162,11 +163,10 @@ void TTitleEditorModel::SetSourceFile(int32_t Row, const std::string& File) {
     const show::TDiaRef Dia = slideAt(Row);
     if (!Dia)
         return;
-    Dia->SourceFile = File;
-    if (TPictureMixer* Mixer = PictureMixer())
-        Mixer->ForgetPicture(Dia->ID);
-    m_host.SetProjectModified();
-    m_dias.NotifyViews(Dia->Tray, Dia->Slot);
+    // Imported as the tray window's import does: the slide's stored
+    // picture, which the thumbnails, lanes and screens show, becomes the
+    // chosen bitmap, not only the name it came from.
+    TSlideCommands(m_host, m_tab == show::LightTableTray, m_dias).ImportPictures(Dia->Tray, Dia->Slot, {File});
 }
 
 std::string TTitleEditorModel::StatusText(int32_t Column, int32_t Row) const {

@@ -20,6 +20,9 @@ namespace slides {
 extern int32_t TitleEditorTab;
 /// The title editor's remembered rectangle (empty: not yet placed).
 inline engine::TRect TitleEditorRect{};
+/// The title editor's narrowest and widest inside (pixels).
+inline constexpr int32_t TitleEditorMinWidth = 166;
+inline constexpr int32_t TitleEditorMaxWidth = 364;
 
 class TTitleEditorModel {
 public:
@@ -61,7 +64,8 @@ public:
     /// The folder of the row's slide's source bitmap, where the picture
     /// dialog opens; empty without one.
     std::string SourceFolder(int32_t Row) const;
-    /// The source bitmap chosen for the row's slide.
+    /// The bitmap chosen for the row's slide becomes its picture and its
+    /// source bitmap (an unreadable one is told and changes nothing).
     void SetSourceFile(int32_t Row, const std::string& File);
     /// The status text for the pointer over a cell.
     std::string StatusText(int32_t Column, int32_t Row) const;

@@ -40,7 +40,12 @@ engine::TRect TVirtualScreenModel::SetScreenGeometry(int32_t Left, int32_t Top, 
     const int32_t scale = Settings.clampedPicMixScale();
     m_mixer.SetSize(Width, Height);
     m_mixer.SetPictureSize(show::SlidePictureWidth * scale, show::SlidePictureHeight * scale);
-    return ScreenGeometry(Left, Top, Width, Height, Scale, Current, Metrics);
+    return ScreenGeometry(Left, Top, Width, Height, Scale, Current, clearOfBars(Metrics));
+}
+
+engine::TPoint PictureArea(const show::TSettings& Settings) {
+    const int32_t scale = Settings.clampedPicMixScale();
+    return {Settings.clampedRealSizeX() * scale, Settings.clampedRealSizeY() * scale};
 }
 
 engine::TRect TVirtualScreenModel::CreationGeometry(engine::TPoint Current,
@@ -48,16 +53,21 @@ engine::TRect TVirtualScreenModel::CreationGeometry(engine::TPoint Current,
     // The whole picture area, as every later resize passes it: a window
     // made one slide in size would show only the top-left screen of a
     // wider board until the options were applied again.
-    const int32_t scale = Settings.clampedPicMixScale();
     const engine::TPoint place = m_host.VirtualScreenPlace();
-    return SetScreenGeometry(place.X, place.Y, Settings.clampedRealSizeX() * scale,
-                             Settings.clampedRealSizeY() * scale,
-                             Settings.clampedScreenScale() / 1000.0, Current, Metrics);
+    const engine::TPoint area = PictureArea(Settings);
+    return SetScreenGeometry(place.X, place.Y, area.X, area.Y, Settings.clampedScreenScale() / 1000.0, Current,
+                             Metrics);
 }
 
 TScreenSizeLimits TVirtualScreenModel::SizeLimits(const TScreenMetrics& Metrics) const {
     return ScreenSizeLimits(Settings.clampedRealSizeX(), Settings.clampedRealSizeY(),
-                            Settings.clampedPicMixScale(), Metrics);
+                            Settings.clampedPicMixScale(), clearOfBars(Metrics));
+}
+
+TScreenMetrics TVirtualScreenModel::clearOfBars(const TScreenMetrics& Metrics) const {
+    TScreenMetrics clear = Metrics;
+    clear.Bars = m_host.MainWindowBars();
+    return clear;
 }
 
 void TVirtualScreenModel::Resized(int32_t PanelClientWidth) {

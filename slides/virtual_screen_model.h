@@ -10,6 +10,7 @@
 #include "slides/screen_geometry.h"
 
 #include "engine/mm_rect.h"
+#include "show/settings.h"
 
 #include <cstdint>
 #include <string>
@@ -33,6 +34,9 @@ public:
     virtual engine::TPoint VirtualScreenPlace() = 0;
     /// The window moved there: the place to remember.
     virtual void VirtualScreenMoved(engine::TPoint Place) = 0;
+    /// The main window's menu and tool bar on the desktop, which the places
+    /// the window is given keep clear of; empty for none.
+    virtual engine::TRect MainWindowBars() = 0;
     /// The window closed; the main window forgets it.
     virtual void VirtualScreenClosed() = 0;
 };
@@ -44,6 +48,7 @@ public:
     int32_t Locator = 0;
     bool Exporting = false;
     engine::TPoint Place;
+    engine::TRect Bars;
 
     int32_t LocatorTime() override { return Locator; }
     bool AviRender() override { return Exporting; }
@@ -51,8 +56,14 @@ public:
     void ScreenDesignerClick() override {}
     engine::TPoint VirtualScreenPlace() override { return Place; }
     void VirtualScreenMoved(engine::TPoint Where) override { Place = Where; }
+    engine::TRect MainWindowBars() override { return Bars; }
     void VirtualScreenClosed() override {}
 };
+
+/// The picture area (pixels) of the settings: RealSizeX x RealSizeY times
+/// PicMixScale, each held to its range (a settings file may hold any
+/// number).
+engine::TPoint PictureArea(const show::TSettings& Settings);
 
 class TVirtualScreenModel {
 public:
@@ -77,7 +88,8 @@ public:
 
     /// The mixer takes the picture area of Width x Height and pictures of
     /// the slide size times PicMixScale; the window's outer rectangle for it
-    /// at Scale, from (Left, Top) (-1: the current coordinate).
+    /// at Scale, from (Left, Top) (-1: the current coordinate), clear of the
+    /// host's main window bars.
     engine::TRect SetScreenGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t Height,
                                     double Scale, engine::TPoint Current,
                                     const TScreenMetrics& Metrics);
@@ -85,13 +97,17 @@ public:
     /// picture area (RealSizeX x RealSizeY times PicMixScale) and
     /// ScreenScale.
     engine::TRect CreationGeometry(engine::TPoint Current, const TScreenMetrics& Metrics);
-    /// The drag limits for the picture area of the settings.
+    /// The drag limits for the picture area of the settings, within the
+    /// room the host's main window bars leave.
     TScreenSizeLimits SizeLimits(const TScreenMetrics& Metrics) const;
     /// A resized window whose panel shows PanelClientWidth pixels: the
     /// display scale is kept in ScreenScale.
     void Resized(int32_t PanelClientWidth);
 
 private:
+    /// The metrics with the host's main window bars to keep clear of.
+    TScreenMetrics clearOfBars(const TScreenMetrics& Metrics) const;
+
     TVirtualScreenHost& m_host;
     TPictureMixer& m_mixer;
 };

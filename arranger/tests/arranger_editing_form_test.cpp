@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QMenu>
 #include <QPointer>
@@ -238,6 +239,43 @@ TEST_F(ArrangerEditingWindow, PopupsAreFilledAsTheyOpen) {
     EXPECT_FALSE(action("AddMarker1")->isVisible());
     EXPECT_TRUE(action("Delete1")->isVisible());
     EXPECT_TRUE(action("FindMarker1")->isVisible());
+}
+
+TEST_F(ArrangerEditingWindow, TheNextPressDragsACueAfterThePopupOrEditorTheLastPressOpened) {
+    addCue(0, 2000, 8000);
+    TLanePanel& l = lane(FirstSlideLane);
+    const auto start = [&] { return model().SlideLane(0).GetCue(0)->Start; };
+    const auto drag = [&](int32_t From, int32_t To) {
+        QTest::mousePress(&l, Qt::LeftButton, {}, at(FirstSlideLane, From));
+        QTest::mouseMove(&l, at(FirstSlideLane, To));
+        QTest::mouseRelease(&l, Qt::LeftButton, {}, at(FirstSlideLane, To));
+    };
+
+    // The cue's menu opens at the right press and takes its release;
+    // Escape closes it.
+    engine::SetPopupService(nullptr);
+    QTest::mousePress(&l, Qt::RightButton, {}, at(FirstSlideLane, 5000));
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_EQ(menu, form->Menus().CuePopup);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    drag(5000, 6000);
+    // A second later, give or take a pixel of the time scale.
+    EXPECT_NEAR(start(), 3000, 100) << "the first left press after the menu drags the cue";
+
+    // The cue editor opens at the second press of a double click and takes
+    // its release; OK closes it.
+    QTest::mouseClick(&l, Qt::LeftButton, {}, at(FirstSlideLane, 6000));
+    QTest::mouseDClick(&l, Qt::LeftButton, {}, at(FirstSlideLane, 6000));
+    ASSERT_FALSE(dialogs.shown.empty());
+    QPointer<QDialog> editor = dialogs.shown.back();
+    ASSERT_TRUE(editor && editor->isVisible());
+    editor->accept();
+    QApplication::processEvents();
+    drag(6000, 5000);
+    EXPECT_NEAR(start(), 2000, 100) << "the first left press after the editor drags the cue";
+    QTest::mouseRelease(&l, Qt::RightButton, {}, at(FirstSlideLane, 5000));
 }
 
 TEST_F(ArrangerEditingWindow, DuplicateDragsACopyThatTheNextLeftClickDrops) {

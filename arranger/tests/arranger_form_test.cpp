@@ -14,6 +14,7 @@
 #include "arranger/ui/time_panel.h"
 #include "engine/ui/pointer_service.h"
 #include "platform/ini_file.h"
+#include "platform/testing/wait_cap.h"
 
 #include <QAction>
 #include <QLabel>
@@ -23,6 +24,7 @@
 namespace {
 
 using namespace arranger;
+using platform::testsupport::WaitCapMs;
 
 QImage picture(QWidget& Widget) {
     return Widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -262,16 +264,17 @@ TEST_F(ArrangerForm, TheHeightHoldsWholeLanesAndTheWindowNeverCloses) {
 
 TEST_F(ArrangerForm, ATopEdgeDragKeepsTheBottomEdgeWhereItWas) {
     const int32_t frame = form->Metrics().Decoration();
+    const auto onWholeLanes = [&] { return (form->height() + frame - form->HeightForLanes(0)) % LaneHeight == 0; };
     form->PlaceWindow(0, 300, 800, 10);
     const QRect before = form->geometry();
     ASSERT_EQ(before.height(), form->HeightForLanes(10) - frame);
     // A window manager that ignores the size increment reports the top edge
-    // dragged up by 87 pixels; once its report has arrived, the window grows
-    // by one whole lane upwards.
+    // dragged up by 87 pixels; once its reports have stopped, the window
+    // grows by one whole lane upwards.
     const auto dragTo = [&](const QRect& Reported) {
         form->windowHandle()->setGeometry(Reported);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->geometry() == Reported; }));
-        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->geometry() == Reported; }, WaitCapMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return onWholeLanes(); }, WaitCapMs));
     };
     dragTo(before.adjusted(0, -87, 0, 0));
     EXPECT_EQ(form->geometry().bottom(), before.bottom());
@@ -280,6 +283,29 @@ TEST_F(ArrangerForm, ATopEdgeDragKeepsTheBottomEdgeWhereItWas) {
     const QRect grown = form->geometry();
     dragTo(grown.adjusted(0, 0, 0, 30));
     EXPECT_EQ(form->geometry(), grown);
+}
+
+// What a window manager did on the desktop: it reports a drag of the top
+// edge as the new size first (the window seems to grow or shrink at its
+// bottom) and the new place in a later report. The edge dragged is the one
+// that moves, both ways.
+TEST_F(ArrangerForm, ATopEdgeDragReportedSizeFirstKeepsTheBottomBothWays) {
+    const int32_t frame = form->Metrics().Decoration();
+    const auto onWholeLanes = [&] { return (form->height() + frame - form->HeightForLanes(0)) % LaneHeight == 0; };
+    for (const int32_t dragged : {-160, 70}) {
+        SCOPED_TRACE(dragged);
+        form->PlaceWindow(0, 300, 800, 10);
+        const QRect before = form->geometry();
+        const QRect reported = before.adjusted(0, dragged, 0, 0);
+        form->windowHandle()->setGeometry(QRect(before.topLeft(), reported.size()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->size() == reported.size(); }, WaitCapMs));
+        QCoreApplication::sendPostedEvents();
+        form->windowHandle()->setGeometry(reported);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return form->geometry().top() != before.top() && onWholeLanes(); }, WaitCapMs));
+        EXPECT_EQ(form->geometry().bottom(), before.bottom());
+        EXPECT_EQ(form->height(), form->HeightForLanes(dragged < 0 ? 13 : 8) - frame);
+    }
 }
 
 TEST_F(ArrangerForm, KeysReachTheMainWindowFirst) {

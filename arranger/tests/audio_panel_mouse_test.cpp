@@ -191,6 +191,21 @@ TEST_F(TwoLanesTest, PressingOnASelectedSampleSelectsItAloneOnlyAtTheRelease) {
     release(other, 150, 25);
 }
 
+TEST_F(TwoLanesTest, APressWhoseReleaseWentToItsPopupKeepsTheSelectionAndFreesTheLane) {
+    addSample(lane, 1000, 1000);
+    addSample(lane, 3000, 1000);
+    addSample(other, 1000, 1000);
+    lane.SelectAll(true, -1);
+    other.SelectAll(true, -1);
+    press(lane, 150, 25, 0, TMouseButton::mbRight);
+    ASSERT_EQ(view.popups.size(), 1u);
+    lane.CancelMode(150, 25); // the popup took the release
+    EXPECT_EQ(lane.GetSelectedCount() + other.GetSelectedCount(), 3) << "the popup works on every selected sample";
+    dragFromTo(lane, 150, 25, 250, 25);
+    EXPECT_EQ(spanOf(lane, 0), (Span{2000, 3000})) << "the next press drags the selection";
+    EXPECT_EQ(spanOf(other, 0), (Span{2000, 3000}));
+}
+
 TEST_F(AudioMouseTest, TheOnlySelectedSampleDraggedFarAboveStartsADragAndDrop) {
     addSample(lane, 1000, 1000);
     int32_t startDrags = 0;
@@ -304,6 +319,15 @@ protected:
     }
     int32_t yOf(int32_t level) { return lane.PointY(level); }
 };
+
+TEST_F(EditModeTest, ARightPressWhoseReleaseWentElsewhereOpensNoMenu) {
+    press(lane, 150, yOf(curve().Points(1).Level), 0, TMouseButton::mbRight);
+    lane.CancelMode(150, 25);
+    EXPECT_TRUE(view.popups.empty());
+    press(lane, 160, 30, 0, TMouseButton::mbRight);
+    release(lane, 160, 30, TMouseButton::mbRight);
+    EXPECT_EQ(view.popups, (std::vector<std::pair<int32_t, int32_t>>{{160, 30}})) << "the lane takes the next press";
+}
 
 TEST_F(EditModeTest, ADoubleClickInsertsAPointOrDeletesAnInnerOne) {
     const int32_t unity = curve().Points(1).Level;

@@ -17,11 +17,11 @@
 #include "arranger/ui/masked_edit.h"
 #include "arranger/ui/standard_project_form.h"
 #include "engine/ui/mm_speed_button.h"
+#include "platform/testing/hidden_texts.h"
 #include "show/dias.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,9 +33,12 @@
 #include <QTest>
 
 #include <deque>
+#include <functional>
 
 namespace arranger {
 namespace {
+
+using platform::testsupport::HiddenTexts;
 
 /// Answers every question at once from a queue and keeps the modal
 /// dialogs shown, which stay open (without a nested loop) until the test
@@ -96,54 +99,6 @@ template <class W> W* child(QWidget* Parent, const char* Name) {
     W* w = Parent->findChild<W*>(QString::fromLatin1(Name));
     EXPECT_NE(w, nullptr) << Name;
     return w;
-}
-
-/// Every text of Window that does not show whole at the current font: a
-/// label, check box, radio button, push button or group title narrower or
-/// lower than its text, or a text control that overlaps another control.
-std::vector<std::string> hiddenTexts(QWidget& Window) {
-    std::vector<std::string> faults;
-    const auto name = [](const QWidget* w) {
-        return (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                          : w->objectName())
-            .toStdString();
-    };
-    const auto textOf = [](const QWidget* w) -> QString {
-        if (const auto* label = qobject_cast<const QLabel*>(w))
-            return label->pixmap().isNull() ? label->text() : QString();
-        if (const auto* button = qobject_cast<const QAbstractButton*>(w))
-            return button->text();
-        return {};
-    };
-    for (QWidget* w : Window.findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(&Window))
-            continue;
-        const QString text = textOf(w);
-        if (text.isEmpty())
-            continue;
-        const QFontMetrics metrics = w->fontMetrics();
-        QSize needed = w->sizeHint();
-        if (qobject_cast<QPushButton*>(w)) // a push button's hint adds a minimum width
-            needed =
-                QSize(metrics.horizontalAdvance(QString(text).remove('&')) + 6, metrics.height());
-        if (needed.width() > w->width() || needed.height() > w->height())
-            faults.push_back(name(w) + " \"" + text.toStdString() + "\" needs " +
-                             std::to_string(needed.width()) + "x" +
-                             std::to_string(needed.height()) + ", has " +
-                             std::to_string(w->width()) + "x" + std::to_string(w->height()));
-        for (QObject* sibling : w->parentWidget()->children()) {
-            auto* other = qobject_cast<QWidget*>(sibling);
-            if (other && other != w && !other->isWindow() && other->isVisibleTo(&Window) &&
-                other->geometry().intersects(w->geometry()))
-                faults.push_back(name(w) + " is covered by " + name(other));
-        }
-    }
-    for (auto* group : Window.findChildren<QGroupBox*>()) {
-        const int title = group->fontMetrics().horizontalAdvance(group->title());
-        if (group->isVisibleTo(&Window) && title > group->width())
-            faults.push_back(name(group) + " title needs " + std::to_string(title));
-    }
-    return faults;
 }
 
 class EditorWindowTest : public ::testing::Test {
@@ -472,14 +427,14 @@ TEST_F(EditorWindowTest, EveryDialogShowsItsTextsWholeAtTheDefaultFontAndALarger
             if (!dialog->isVisible())
                 continue;
             SCOPED_TRACE(dialog->objectName().toStdString());
-            EXPECT_EQ(hiddenTexts(*dialog), std::vector<std::string>{});
+            EXPECT_EQ(HiddenTexts(*dialog), std::vector<std::string>{});
             dialog->close();
         }
 
         editors->FindMarker();
         TFindMarkerForm* list = editors->MarkerList();
         ASSERT_NE(list, nullptr);
-        EXPECT_EQ(hiddenTexts(*list), std::vector<std::string>{});
+        EXPECT_EQ(HiddenTexts(*list), std::vector<std::string>{});
         EXPECT_EQ(list->Header().height(), list->Header().sizeHint().height())
             << "a header of one text line; the rows take the rest";
         const QFontMetrics rows = list->List().fontMetrics();
@@ -522,6 +477,54 @@ TEST(EditorDialogsTest, TheDefaultServiceOpensWithoutANestedLoop) {
     EXPECT_EQ(
         FileDialogFilters("Windows Bitmaps (*.bmp)|*.bmp|Alle Bitmaps (*.bmp;*.klb)|*.bmp;*.klb"),
         (QStringList{"Windows Bitmaps (*.bmp)", "Alle Bitmaps (*.bmp *.klb)"}));
+}
+
+TEST(EditorDialogsTest, EveryDialogAndQuestionOfTheDefaultServiceHoldsEveryWindow) {
+    SetEditorDialogs(nullptr);
+    // The window that asks, and another one of the program (the main
+    // window beside the arranger) with a button.
+    QWidget asking;
+    asking.show();
+    QWidget other;
+    other.setGeometry(300, 300, 200, 100);
+    auto* button = new QPushButton("Mixdown", &other);
+    button->setGeometry(0, 0, 200, 100);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    // As the window system hands a click over.
+    const auto clickOther = [&] {
+        QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, QPoint(100, 50));
+        QApplication::processEvents();
+    };
+    clickOther();
+    ASSERT_EQ(clicks, 1);
+
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+    };
+    QDialog dialog(&asking);
+    const Case cases[] = {
+        {"a modal dialog", [&] { EditorDialogs().ShowModal(dialog, {}); }},
+        {"a question", [&] { EditorDialogs().Ask(&asking, "Delete marker?", TButtons::YesNo, {}); }},
+        {"a message", [&] { EditorDialogs().Inform(&asking, "Done.", false); }},
+        {"the picture dialog", [&] { EditorDialogs().OpenPictures(&asking, "Import", "Bitmaps (*.bmp)|*.bmp", {}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        QWidget* shown = QApplication::activeModalWidget();
+        ASSERT_NE(shown, nullptr);
+        clickOther();
+        EXPECT_EQ(clicks, 1) << "another window took a click";
+        shown->close();
+        QApplication::processEvents();
+        clickOther();
+        EXPECT_EQ(clicks, 2) << "it takes clicks again once the dialog is closed";
+        clicks = 1;
+    }
 }
 
 } // namespace

@@ -119,6 +119,21 @@ TEST_F(ScrollPanelTest, DragsMoveAndResizeTheWindow) {
                                              "end 89250 90750"}));
 }
 
+TEST_F(ScrollPanelTest, ACancelledPressEndsOnlyALeftDrag) {
+    bar.SetSliderRange(30000, 45000); // pixels 303..453
+    log.clear();
+    bar.MouseDown(B::mbRight, 0, 353, 5);
+    bar.CancelMode(353, 5);
+    EXPECT_TRUE(log.empty()) << "a right press ends without a word";
+    bar.MouseDown(B::mbLeft, 0, 353, 5);
+    bar.MouseMove(0, 453, 5);
+    bar.CancelMode(453, 5);
+    EXPECT_FALSE(bar.Pressed());
+    bar.MouseMove(0, 553, 5);
+    bar.CancelMode(553, 5);
+    EXPECT_EQ(log, (std::vector<std::string>{"track 40000 55000", "end 40000 55000"}));
+}
+
 TEST_F(ScrollPanelTest, TheRangeDoesNotHoldTheSliderAndMappingNeverRaises) {
     bar.SetSliderRange(82500, 97500);
     bar.SetRange(10000, 0);

@@ -36,6 +36,9 @@ constexpr int32_t LeftColumnWidth = 115;
 constexpr int32_t RightColumnWidth = 40;
 constexpr int32_t StatusBarHeight = 19;
 constexpr std::array<int32_t, StatusPanelCount> StatusPanelWidths{200, 300, 110, 110, 110, 150, 50};
+/// How long the window system's reports of a new place and size may lie
+/// apart (ms): a drag's edge is judged once they have stopped for so long.
+constexpr int SettleMs = 150;
 /// How often the snapshots the players let go of are freed (ms).
 constexpr int CollectInterval = 1000;
 
@@ -119,6 +122,10 @@ TArrangerForm::TArrangerForm(TArrangerMainWindow& MainWindow, TArrangerControlle
     m_keyPreview = new TKeyPreview(*this);
     qApp->installEventFilter(m_keyPreview); // the form sees every key first
 
+    m_settleTimer = new QTimer(this);
+    m_settleTimer->setSingleShot(true);
+    m_settleTimer->setInterval(SettleMs);
+    connect(m_settleTimer, &QTimer::timeout, this, [this] { settle(); });
     m_collectTimer = new QTimer(this);
     m_collectTimer->setInterval(CollectInterval);
     connect(m_collectTimer, &QTimer::timeout, this,
@@ -358,11 +365,15 @@ void TArrangerForm::applySizeLimits() {
     if (metrics.ScreenWidth > 0 && metrics.ScreenHeight > 0)
         setMaximumSize(std::max(limits.MaxWidth, limits.MinWidth),
                        std::max(limits.MaxHeight, limits.MinHeight) - metrics.Decoration());
+    // Any width, whole lanes: a window manager that honours the increment
+    // snaps the height itself. Qt states no increment with a width of 0.
     setBaseSize(0, clientHeightForLanes(0));
-    setSizeIncrement(0, LaneHeight);
+    setSizeIncrement(1, LaneHeight);
 }
 
 void TArrangerForm::PlaceWindow(int32_t Left, int32_t Top, int32_t Width, int32_t LaneCount) {
+    // The limits hold the frame the window manager drew, once it drew one.
+    applySizeLimits();
     const TWindowMetrics metrics = Metrics();
     const TWindowBounds bounds = arranger::PlaceWindow(metrics, Left, Top, Width, LaneCount);
     if (isMaximized() || isMinimized())
@@ -407,21 +418,20 @@ void TArrangerForm::moveEvent(QMoveEvent* Event) {
 
 void TArrangerForm::settleLater() {
     // The window system reports a new place and size as a move and a resize
-    // event in either order; the edge the user dragged shows only once both
-    // have arrived.
-    if (m_settlePending)
-        return;
+    // event in either order, and a window manager may send them in reports
+    // of their own (the size first, the place a moment later): the edge the
+    // user dragged shows only once the reports have stopped coming. Snapping
+    // in between would take a top edge dragged up for the bottom one, and
+    // would answer a drag still running.
     m_settlePending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_settlePending = false;
-            const QRect now = geometry();
-            const bool topDragged =
-                m_settled.isValid() && now.top() != m_settled.top() && now.bottom() == m_settled.bottom();
-            snapHeight(topDragged ? TSizingEdge::Top : TSizingEdge::Bottom);
-        },
-        Qt::QueuedConnection);
+    m_settleTimer->start();
+}
+
+void TArrangerForm::settle() {
+    m_settlePending = false;
+    const QRect now = geometry();
+    const bool topDragged = m_settled.isValid() && now.top() != m_settled.top() && now.bottom() == m_settled.bottom();
+    snapHeight(topDragged ? TSizingEdge::Top : TSizingEdge::Bottom);
 }
 
 void TArrangerForm::snapHeight(TSizingEdge Edge) {

@@ -130,8 +130,9 @@ private:
     int32_t clientHeightForLanes(int32_t Lanes) const;
     /// The height snapped to whole lanes, the edge opposite Edge staying.
     void snapHeight(TSizingEdge Edge);
-    /// Snaps once the window system's move and resize have both arrived.
+    /// Snaps once the window system's moves and resizes have stopped coming.
     void settleLater();
+    void settle();
     /// A key on its way to a control of this window: the model sees it
     /// first (once, not again as it travels up to the parents).
     bool previewKey(QObject* Watched, QEvent* Event);
@@ -163,6 +164,7 @@ private:
     std::array<TAudioStatusPanel*, AudioLaneCount> m_audioHeaders{};
     TArrangerMenus m_menus;
     QTimer* m_collectTimer = nullptr;
+    QTimer* m_settleTimer = nullptr;
     TKeyPreview* m_keyPreview = nullptr;
     const QEvent* m_lastKey = nullptr;
     quint64 m_lastKeyTime = 0;

@@ -1,6 +1,7 @@
 #include "arranger/ui/base_panel.h"
 
 #include "engine/ui/mm_marker_panel.h"
+#include "engine/ui/press_watch.h"
 #include "engine/ui/qt_color.h"
 #include "show/ui/show_cursors.h"
 
@@ -21,6 +22,10 @@ TBasePanel::TBasePanel(std::unique_ptr<TBasePanelModel> Model, QWidget* Parent)
     m_model->SetView(this);
     m_model->SetBevelExtent(GetBevelExtent());
     setMouseTracking(true);
+    engine::WatchPresses(*this, [this] {
+        const QPoint p = mapFromGlobal(QCursor::pos());
+        m_model->CancelMode(p.x(), p.y());
+    });
 }
 
 TBasePanel::~TBasePanel() {
@@ -107,20 +112,6 @@ void TBasePanel::mouseReleaseEvent(QMouseEvent* event) {
         return;
     const QPoint p = event->position().toPoint();
     m_model->MouseUp(button, ShiftOf(*event), p.x(), p.y());
-}
-
-void TBasePanel::focusOutEvent(QFocusEvent* event) {
-    TMMPanel::focusOutEvent(event);
-    const QPoint p = mapFromGlobal(QCursor::pos());
-    m_model->CancelMode(p.x(), p.y());
-}
-
-bool TBasePanel::event(QEvent* event) {
-    if (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::UngrabMouse) {
-        const QPoint p = mapFromGlobal(QCursor::pos());
-        m_model->CancelMode(p.x(), p.y());
-    }
-    return TMMPanel::event(event);
 }
 
 void TBasePanel::paintEvent(QPaintEvent*) {

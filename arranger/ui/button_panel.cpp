@@ -2,6 +2,7 @@
 
 #include "engine/ui/drag_manager.h"
 #include "engine/ui/font_substitutes.h"
+#include "engine/ui/press_watch.h"
 #include "show/ui/show_cursors.h"
 
 #include <QMouseEvent>
@@ -25,6 +26,10 @@ TButtonPanel::TButtonPanel(QWidget* Parent) : TMMPanel(Parent) {
         button->SetAllowAllUp(true);
         button->SetDownColor(engine::clBtnFace);
         button->installEventFilter(this);
+        engine::WatchPresses(*button, [this, button] {
+            button->CancelPress();
+            m_model.SetPressing(false);
+        });
         button->OnClick = [this](engine::TMMSpeedButton* sender) {
             m_model.ButtonClicked(sender->Tag, sender->Down());
         };

@@ -4,6 +4,7 @@
 
 #include "platform/qt_after_return.h"
 #include "platform/qt_question.h"
+#include "platform/qt_modal.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -71,7 +72,6 @@ QStringList FileDialogFilters(const std::string& Filter) {
 }
 
 void TEditorDialogs::ShowModal(QDialog& Dialog, std::function<void(bool Accepted)> Done) {
-    Dialog.setWindowModality(Qt::ApplicationModal);
     QObject::connect(
         &Dialog, &QDialog::finished, &Dialog,
         [&Dialog, Done = std::move(Done)](int result) {
@@ -82,7 +82,7 @@ void TEditorDialogs::ShowModal(QDialog& Dialog, std::function<void(bool Accepted
             });
         },
         Qt::SingleShotConnection);
-    Dialog.open();
+    platform::openModal(Dialog);
 }
 
 void TEditorDialogs::Ask(QWidget* Parent, const std::string& Text, TButtons Buttons,
@@ -91,7 +91,6 @@ void TEditorDialogs::Ask(QWidget* Parent, const std::string& Text, TButtons Butt
                                 QString::fromStdString(Text), platform::questionButtons(Buttons), Parent);
     box->setObjectName(QStringLiteral("Question"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
     QObject::connect(box, &QMessageBox::finished, box, [box, Parent, Buttons, Done = std::move(Done)](int) {
         const TAnswer answer = platform::questionAnswer(box->standardButton(box->clickedButton()), Buttons);
         platform::runAfterDialogReturns(Parent, [Done, answer] {
@@ -99,7 +98,7 @@ void TEditorDialogs::Ask(QWidget* Parent, const std::string& Text, TButtons Butt
                 Done(answer);
         });
     });
-    box->open();
+    platform::openModal(*box);
 }
 
 void TEditorDialogs::Inform(QWidget* Parent, const std::string& Text, bool Error) {
@@ -108,8 +107,7 @@ void TEditorDialogs::Inform(QWidget* Parent, const std::string& Text, bool Error
                                 QString::fromStdString(Text), QMessageBox::Ok, Parent);
     box->setObjectName(QStringLiteral("Message"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->open();
+    platform::openModal(*box);
 }
 
 void TEditorDialogs::OpenPictures(QWidget* Parent, const std::string& Title,
@@ -136,7 +134,6 @@ void TEditorDialogs::OpenPictures(QWidget* Parent, const std::string& Title,
         const QPixmap picture = previewOf(file);
         preview->setPixmap(picture);
     });
-    dialog->setWindowModality(Qt::ApplicationModal);
     QObject::connect(dialog, &QFileDialog::finished, dialog,
                      [dialog, Parent, Done = std::move(Done)](int result) {
                          std::vector<std::string> files;
@@ -150,7 +147,7 @@ void TEditorDialogs::OpenPictures(QWidget* Parent, const std::string& Title,
                                  Done(std::move(files));
                          });
                      });
-    dialog->open();
+    platform::openModal(*dialog);
 }
 
 } // namespace arranger

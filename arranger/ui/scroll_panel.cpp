@@ -2,9 +2,11 @@
 
 #include "arranger/ui/base_panel.h"
 #include "engine/ui/font_substitutes.h"
+#include "engine/ui/press_watch.h"
 #include "engine/ui/qt_color.h"
 
 #include <QFontMetrics>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -18,6 +20,10 @@ TScrollPanel::TScrollPanel(QWidget* Parent) : TMMPanel(Parent) {
     setMouseTracking(true);
     m_model.SetBorder(GetBevelExtent());
     m_model.SetView(this);
+    engine::WatchPresses(*this, [this] {
+        const QPoint p = mapFromGlobal(QCursor::pos());
+        m_model.CancelMode(p.x(), p.y());
+    });
 }
 
 TScrollPanel::~TScrollPanel() {

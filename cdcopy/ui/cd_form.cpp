@@ -8,6 +8,7 @@
 #include "show/language_texts.h"
 
 #include "platform/user_message.h"
+#include "platform/qt_modal.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -252,7 +253,7 @@ void TCDForm::CopyClick() {
         m_model->SetTimerEnabled(true);
         m_timer.start();
     });
-    m_copyDlg->open();
+    platform::openModal(*m_copyDlg);
 }
 
 void TCDForm::btnOptionsClick() {
@@ -263,7 +264,7 @@ void TCDForm::btnOptionsClick() {
         m_configDlg->deleteLater();
         m_configDlg = nullptr;
     });
-    m_configDlg->open();
+    platform::openModal(*m_configDlg);
 }
 
 void TCDForm::FormClose() {

@@ -2,7 +2,8 @@
 // TCutMarkerEditor: the window of the cutter's marker editor ("Edit
 // Marker/Region"); its rules are TCutMarkerEditorModel's. The window shows
 // the model, passes every change of a control to it and shows the result.
-// It opens with open(); the cutter applies it when it finishes with OK.
+// It opens modal without a loop of its own (platform/qt_modal.h); the
+// cutter applies it when it finishes with OK.
 // Main thread.
 
 #include "cutter/cut_marker_editor_model.h"

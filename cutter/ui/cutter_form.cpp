@@ -9,6 +9,7 @@
 
 #include "engine/ui/mm_displays.h"
 #include "engine/ui/pointer_service.h"
+#include "platform/qt_modal.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -558,7 +559,7 @@ void TMMCutterForm::AddMarkerCommand() {
         m_model->EndMarkerEditor(editor->Editor(), result == QDialog::Accepted);
         editor->deleteLater();
     });
-    editor->open();
+    platform::openModal(*editor);
 }
 
 void TMMCutterForm::EditMarkerCommand() {
@@ -569,7 +570,7 @@ void TMMCutterForm::EditMarkerCommand() {
         m_model->EndMarkerEditor(editor->Editor(), result == QDialog::Accepted);
         editor->deleteLater();
     });
-    editor->open();
+    platform::openModal(*editor);
 }
 
 void TMMCutterForm::FindMarkerCommand() {

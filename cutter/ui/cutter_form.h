@@ -14,7 +14,7 @@
 //   cutter.SetupCutterForm();           // no file, edit or marker commands
 //   cutter.Model().Tag = sampleStartMs; // the locator moves the arranger's
 //   cutter.Model().OnArrangerLocator = [](int32_t ms) { ... };
-//   cutter.open();                      // finished(1) for OK, (2) for Cancel
+//   platform::openModal(cutter);        // finished(1) for OK, (2) for Cancel
 //   // on OK: cutter.Model().Document().Cuts(), .Wave().GetStartPos() /
 //   // GetEndPos() and .Fades() go back into the sample.
 //

@@ -1,6 +1,7 @@
 #include "engine/ui/mm_marker_panel.h"
 
 #include "engine/ui/mm_cursors.h"
+#include "engine/ui/press_watch.h"
 #include "engine/ui/pointer_service.h"
 #include "engine/ui/qt_color.h"
 
@@ -112,6 +113,7 @@ TMMCustomMarkerPanel::TMMCustomMarkerPanel(std::unique_ptr<TMMMarkerPanelModel> 
     m_model->SetBevelExtent(GetBevelExtent());
     m_model->SetBounds(width(), height());
     m_model->SetView(this);
+    WatchPresses(*this, [this] { m_model->CancelMode(); });
 }
 
 TMMCustomMarkerPanel::~TMMCustomMarkerPanel() {
@@ -199,19 +201,6 @@ void TMMCustomMarkerPanel::mouseReleaseEvent(QMouseEvent* event) {
     m_model->ButtonUp(button, ShiftStateOf(*event), p.x(), p.y());
 }
 
-bool TMMCustomMarkerPanel::event(QEvent* event) {
-    switch (event->type()) {
-    case QEvent::UngrabMouse:
-    case QEvent::FocusOut:
-    case QEvent::WindowDeactivate:
-    case QEvent::Hide:
-        m_model->CancelMode();
-        break;
-    default:
-        break;
-    }
-    return TMMPanel::event(event);
-}
 
 void TMMCustomMarkerPanel::Invalidate() {
     update();

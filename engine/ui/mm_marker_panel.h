@@ -50,8 +50,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    /// Losing the mouse, the focus or the window ends a drag.
-    bool event(QEvent* event) override;
 
     // TMMMarkerPanelView
     void Invalidate() override;

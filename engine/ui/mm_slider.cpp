@@ -2,6 +2,7 @@
 
 #include "engine/mm_slider_scale.h"
 #include "engine/ui/mm_controls.h"
+#include "engine/ui/press_watch.h"
 #include "engine/ui/qt_color.h"
 
 #include <QMouseEvent>
@@ -13,6 +14,7 @@ namespace engine {
 TMMSlider::TMMSlider(QWidget* Parent) : QWidget(Parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::PointingHandCursor);
+    WatchPresses(*this, [this] { m_dragging = false; });
 }
 
 void TMMSlider::SetRange(int32_t Min, int32_t Max) {

@@ -1,6 +1,7 @@
 #include "engine/ui/mm_speed_button.h"
 
 #include "engine/ui/mm_controls.h"
+#include "engine/ui/press_watch.h"
 #include "engine/ui/qt_color.h"
 
 #include <QMouseEvent>
@@ -10,6 +11,7 @@ namespace engine {
 
 TMMSpeedButton::TMMSpeedButton(QWidget* Parent) : QWidget(Parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    WatchPresses(*this, [this] { CancelPress(); });
 }
 
 void TMMSpeedButton::SetCaption(const QString& Value) {

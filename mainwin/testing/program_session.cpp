@@ -172,12 +172,37 @@ std::optional<XWindow> TKaleonSession::WaitForMainWindow(int TimeoutMs) {
     const auto Guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     for (;;) {
         for (const XWindow& W : platform::testsupport::findWindows(m_display, ApplicationTitle))
-            if (W.title.starts_with(ApplicationTitle))
+            if (W.title.starts_with(ApplicationTitle) && !platform::testsupport::isOverrideRedirect(m_display, W))
                 return W;
         if (std::chrono::steady_clock::now() > Guard || m_program->wait(0))
             return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+bool TKaleonSession::MenuOpen() {
+    for (const XWindow& W : platform::testsupport::findWindows(m_display, ApplicationTitle))
+        if (platform::testsupport::isOverrideRedirect(m_display, W))
+            return true;
+    return false;
+}
+
+bool TKaleonSession::ChooseMenuItem(int Right, int Down) {
+    const std::optional<XWindow> Main = WaitForMainWindow(0);
+    // The menu bar's first menu begins at the main window's inside.
+    if (!Main || !platform::testsupport::clickAt(m_display, Main->left + 15, Main->top + 8))
+        return false;
+    // Keys before the menu is open would go to the main window.
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!MenuOpen()) {
+        if (std::chrono::steady_clock::now() > Until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::vector<std::string> Keys(size_t(Right), "Right");
+    Keys.insert(Keys.end(), size_t(Down), "Down");
+    Keys.push_back("Return");
+    return platform::testsupport::pressKeys(m_display, Keys);
 }
 
 std::vector<uint8_t> TKaleonSession::Captured() const {

@@ -68,8 +68,18 @@ public:
     /// The first viewable window whose title holds Title, once the program
     /// shows one within TimeoutMs.
     std::optional<platform::testsupport::XWindow> WaitForWindow(const std::string& Title, int TimeoutMs);
-    /// The main window (its title begins with the program's title).
+    /// The main window (its title begins with the program's title; so do
+    /// the menus', which are no main window).
     std::optional<platform::testsupport::XWindow> WaitForMainWindow(int TimeoutMs);
+    /// Whether a menu of the program is open (the main window's or a
+    /// popup): a window titled as the main window that places itself past
+    /// the window manager.
+    bool MenuOpen();
+    /// Chooses an item of the main window's menu bar: a click opens its
+    /// first menu, Right moves Right menus on (which opens a menu with its
+    /// first item chosen), Down moves down as many items, Return takes it.
+    /// False when the main window is gone or no menu opened.
+    bool ChooseMenuItem(int Right, int Down);
     /// What the card played so far.
     std::vector<uint8_t> Captured() const;
 

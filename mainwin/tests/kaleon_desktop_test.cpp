@@ -7,7 +7,9 @@
 
 #include "mainwin/testing/program_session.h"
 
+#include "arranger/arranger_geometry.h"
 #include "control/show_file_lines.h"
+#include "platform/ini_file.h"
 
 #include "platform/testing/run_program.h"
 #include "platform/testing/test_home.h"
@@ -205,6 +207,46 @@ std::string overBars(const std::map<std::string, XWindow>& Frames, const XWindow
     return Text;
 }
 
+/// The top of each window that no other window may cover: its title bar
+/// (from its frame's top to its inside's), the arranger's with its rulers.
+struct TGuardedTop {
+    std::string Title;
+    XWindow Frame;
+    XWindow Strip;
+};
+
+/// What covers the title bar of one of the windows whose titles hold
+/// Titles (or the arranger's rulers): each window's frame against the
+/// others' guarded tops; empty when nothing.
+std::string coveredTitleBars(const std::string& Display, const std::vector<std::string>& Titles,
+                             const std::string& Arranger) {
+    std::vector<TGuardedTop> Tops;
+    for (const std::string& Title : Titles)
+        for (const XWindow& W : findWindows(Display, Title))
+            if (const std::optional<XWindow> Frame = frameOf(Display, W)) {
+                XWindow Strip = *Frame;
+                Strip.title = Title + "'s title bar";
+                Strip.height = W.top - Frame->top + (Title == Arranger ? arranger::ArrangerTopHeight : 0);
+                Tops.push_back({Title, *Frame, Strip});
+            }
+    std::string Text;
+    for (const TGuardedTop& Over : Tops)
+        for (const TGuardedTop& Under : Tops)
+            if (&Over != &Under && overlaps(Over.Frame, Under.Strip))
+                Text += "\n  " + placeText(Over.Frame) + " covers " + placeText(Under.Strip);
+    return Text;
+}
+
+/// Every frame of the windows whose titles hold Titles lies on the screen;
+/// what does not, for a failure's message.
+std::string offScreen(const std::map<std::string, XWindow>& Frames, int32_t Width, int32_t Height) {
+    std::string Text;
+    for (const auto& [Title, Frame] : Frames)
+        if (Frame.left < 0 || Frame.top < 0 || Frame.left + Frame.width > Width || Frame.top + Frame.height > Height)
+            Text += "\n  " + placeText(Frame) + " leaves the screen";
+    return Text;
+}
+
 /// Whether a menu of the main window is open: menus are windows of their
 /// own with the main window's title and no frame.
 bool menuOpen(const std::string& Display, const XWindow& Main) {
@@ -281,16 +323,60 @@ template <typename D, typename A> bool untilDoneAsking(D&& Done, A&& Ask) {
     });
 }
 
+/// Whether the tools a desktop with a window manager needs are installed.
+bool windowManagerToolsInstalled() {
+    return xToolsInstalled() && runProgram({"which", "openbox"}).exitCode == 0 &&
+           runProgram({"which", "xprop"}).exitCode == 0;
+}
+constexpr const char* WindowManagerToolsMissing =
+    "Xvfb, openbox, xprop, xwininfo, xdotool or ffmpeg is missing (scripts/install-deps installs them)";
+
+/// An X server of 1600 x 1000 pixels with openbox managing its windows.
+struct TManagedDesktop {
+    explicit TManagedDesktop(const fs::path& Home)
+        : X(Home / "xvfb.log", "1600x1000x24"),
+          Openbox({"openbox"}, {{"DISPLAY", X.display()}}, Home / "openbox.log") {}
+    /// Whether the server runs and openbox manages it.
+    bool Running() const {
+        return !X.display().empty() && untilDone([&] { return windowManagerRunning(X.display()); }, pause);
+    }
+    static constexpr int32_t Width = 1600, Height = 1000;
+    XServer X;
+    StartedProgram Openbox;
+};
+
+/// Chooses a menu item of the main window as a hand does with the keys:
+/// the menu bar starts at the main window's inside, File is its first menu
+/// (Right moves to the next ones); a click opens File with no item chosen,
+/// a menu reached by the arrow keys comes with its first. Again, a menu an
+/// earlier try left open is closed first.
+bool chooseMenuItem(TKaleonSession& Kaleon, int Right, int Down, bool Again) {
+    const std::string& Display = Kaleon.Display();
+    std::vector<std::string> Keys(size_t(Right), "Right");
+    Keys.insert(Keys.end(), size_t(Down), "Down");
+    Keys.push_back("Return");
+    if (Again)
+        pressKeys(Display, {"Escape", "Escape"});
+    // Where the main window's inside is now: found before the window
+    // manager framed it, it stood where the title bar is now.
+    const auto Now = Kaleon.WaitForMainWindow(0);
+    if (!Now || !clickAt(Display, Now->left + 15, Now->top + 8))
+        return false;
+    // Keys before the menu is open would go to the main window.
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!menuOpen(Display, *Now) && std::chrono::steady_clock::now() < Until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return pressKeys(Display, Keys);
+}
+
 TEST(KaleonOnADesktop, WindowsComeBackWhereTheyWereAndLayoutsKeepOffTheMainWindowsBars) {
-    if (!xToolsInstalled() || runProgram({"which", "openbox"}).exitCode != 0 ||
-        runProgram({"which", "xprop"}).exitCode != 0)
-        GTEST_SKIP() << "Xvfb, openbox, xprop, xwininfo, xdotool or ffmpeg is missing (scripts/install-deps installs them)";
+    if (!windowManagerToolsInstalled())
+        GTEST_SKIP() << WindowManagerToolsMissing;
     const fs::path Home = useFreshHome();
-    constexpr int32_t ScreenWidth = 1600;
-    const XServer X(Home / "xvfb.log", std::to_string(ScreenWidth) + "x1000x24");
-    ASSERT_FALSE(X.display().empty());
-    StartedProgram Openbox({"openbox"}, {{"DISPLAY", X.display()}}, Home / "openbox.log");
-    ASSERT_TRUE(untilDone([&] { return windowManagerRunning(X.display()); }, pause));
+    const TManagedDesktop Desktop(Home);
+    ASSERT_TRUE(Desktop.Running());
+    const XServer& X = Desktop.X;
+    constexpr int32_t ScreenWidth = TManagedDesktop::Width;
     const TDemoProject Project =
         WriteDemoProject(Home / "show", QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
     std::vector<std::string> FirstSaved;
@@ -321,10 +407,15 @@ TEST(KaleonOnADesktop, WindowsComeBackWhereTheyWereAndLayoutsKeepOffTheMainWindo
             return Saved.empty() ? MainFrame->width == ScreenWidth && overBars(Frames, *MainFrame, Arranger).empty()
                                  : placesOf(Frames) == placesOf(Saved);
         };
-        ASSERT_TRUE(untilDone(placed, pause)) << [&] {
+        // At the first start no window covers another's title bar either.
+        const auto placedFirst = [&] {
+            return placed() && (Round > 0 || coveredTitleBars(X.display(), Shown, Arranger).empty());
+        };
+        ASSERT_TRUE(untilDone(placedFirst, pause)) << [&] {
             std::string Text = "the windows are not where they belong:";
             if (MainFrame)
-                Text += "\n  the main window at " + placeText(*MainFrame) + overBars(Frames, *MainFrame, Arranger);
+                Text += "\n  the main window at " + placeText(*MainFrame) + overBars(Frames, *MainFrame, Arranger) +
+                        coveredTitleBars(X.display(), Shown, Arranger);
             for (const auto& [Title, Frame] : Saved)
                 Text += "\n  saved " + placeText(Frame) +
                         (Frames.count(Title) ? ", now " + placeText(Frames[Title]) : ", not shown");
@@ -347,35 +438,16 @@ TEST(KaleonOnADesktop, WindowsComeBackWhereTheyWereAndLayoutsKeepOffTheMainWindo
         if (Round == 3)
             break;
 
-        // The menu bar starts at the main window's inside: File is its
-        // first menu, Marker its third, Layout its fourth. A click opens File
-        // with no item chosen; a menu reached by the arrow keys comes with
-        // its first.
-        // Again, a menu an earlier try left open is closed first.
-        const auto menu = [&](int Right, int Down, bool Again) {
-            std::vector<std::string> Keys(size_t(Right), "Right");
-            Keys.insert(Keys.end(), size_t(Down), "Down");
-            Keys.push_back("Return");
-            if (Again)
-                pressKeys(X.display(), {"Escape", "Escape"});
-            // Where the main window's inside is now: found before the window
-            // manager framed it, it stood where the title bar is now.
-            const auto Now = Kaleon.WaitForMainWindow(0);
-            if (!Now || !clickAt(X.display(), Now->left + 15, Now->top + 8))
-                return false;
-            // Keys before the menu is open would go to the main window.
-            const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-            while (!menuOpen(X.display(), *Now) && std::chrono::steady_clock::now() < Until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            return pressKeys(X.display(), Keys);
-        };
+        // File is the first menu, Marker the third, Layout the fourth.
+        const auto menu = [&](int Right, int Down, bool Again) { return chooseMenuItem(Kaleon, Right, Down, Again); };
         if (Round == 0) {
             for (int Layout = 1; Layout <= 5; ++Layout) {
                 SCOPED_TRACE("layout " + std::to_string(Layout));
                 // Each layout shows one window more: I the controller window
                 // and the arranger, II the tray window, III the virtual
                 // screen, IV the light table, V the title editor. Once the
-                // others are closed, none stands over the bars.
+                // others are closed, none stands over the bars, and none
+                // covers another's title bar (or the arranger's rulers).
                 std::vector<std::string> Expected{Arranger};
                 Expected.insert(Expected.end(), std::begin(ToolWindows), std::begin(ToolWindows) + Layout);
                 const auto laidOut = [&] {
@@ -384,10 +456,12 @@ TEST(KaleonOnADesktop, WindowsComeBackWhereTheyWereAndLayoutsKeepOffTheMainWindo
                         if (std::find(Expected.begin(), Expected.end(), Tool) == Expected.end() &&
                             !findWindows(X.display(), Tool).empty())
                             return false;
-                    return !Frames.empty() && overBars(Frames, *MainFrame, Arranger).empty();
+                    return !Frames.empty() && overBars(Frames, *MainFrame, Arranger).empty() &&
+                           coveredTitleBars(X.display(), Expected, Arranger).empty();
                 };
                 ASSERT_TRUE(untilDoneAsking(laidOut, [&](bool Again) { menu(3, Layout - 1, Again); }))
-                    << shownWindows(X.display(), Shown) << overBars(Frames, *MainFrame, Arranger) << "\n"
+                    << shownWindows(X.display(), Shown) << overBars(Frames, *MainFrame, Arranger)
+                    << coveredTitleBars(X.display(), Expected, Arranger) << "\n"
                     << Kaleon.LogText();
                 if (Layout != 1)
                     continue;
@@ -433,6 +507,150 @@ TEST(KaleonOnADesktop, WindowsComeBackWhereTheyWereAndLayoutsKeepOffTheMainWindo
             EXPECT_EQ(projectLines(Project.File), FirstSaved)
                 << "the project changed by saving it again: saved-1.kl5 and " << Copy.filename() << " in " << Home
                 << " (KALEON_KEEP_TEST_HOME=1 keeps them)";
+    }
+}
+
+/// The layout a project saved on a 1920 x 1200 screen keeps in its settings
+/// file: an arranger 1901 pixels wide below the tray window and the light
+/// table side by side, the controller window near the bottom, the virtual
+/// screen at the right edge; the picture mixer at its largest (Bitmaps,
+/// 1536 x 1024), and the options dialog opening at its Screen page.
+void writeLargerScreensLayout(const fs::path& Cfg) {
+    platform::IniFile Ini(Cfg);
+    const std::pair<const char*, std::vector<std::pair<const char*, int32_t>>> Sections[] = {
+        {"Environment", {{"LayoutValid", 1}}},
+        {"MainWindow", {{"Left", 0}, {"Top", 0}, {"Width", 1920}}},
+        {"ArrangerWindow", {{"Left", 19}, {"Top", 233}, {"Width", 1901}, {"VisibleTracks", 18}}},
+        {"TrayEditor", {{"Left", 0}, {"Top", 75}, {"Width", 1200}, {"Rows", 3}, {"Visible", 1}}},
+        {"SlideSorter", {{"Left", 1220}, {"Top", 75}, {"Width", 680}, {"Height", 133}, {"Visible", 1}}},
+        {"StatusWindow", {{"Valid", 1}, {"Left", 700}, {"Top", 1080}, {"Width", 1210}, {"Height", 88}, {"Visible", 1}}},
+        {"VirtualScreenWindow", {{"Left", 1700}, {"Top", 75}, {"Visible", 1}}},
+        {"VirtualScreen", {{"PicMixBigMode", 1}, {"PicMixScale", 8}}},
+        {"General", {{"OptionPage", 7}}}};
+    for (const auto& [Section, Values] : Sections)
+        for (const auto& [Key, Value] : Values)
+            Ini.writeInteger(Section, Key, Value);
+    Ini.updateFile();
+}
+
+// A start without a project gives every window back the frame it had at the
+// first start (the standard layout, the virtual screen at its scale); a
+// project saved on a larger screen opens with its own windows fitted to this
+// one, off the main window's bars; the virtual screen at its largest picture
+// size, and brought back from it by the options, stays off them too; the
+// arranger's top edge dragged up or down leaves its bottom edge where it was.
+TEST(KaleonOnADesktop, LayoutsFromElsewhereAreFittedAndEveryPlaceKeepsOffTheBars) {
+    if (!windowManagerToolsInstalled())
+        GTEST_SKIP() << WindowManagerToolsMissing;
+    const fs::path Home = useFreshHome();
+    const TManagedDesktop Desktop(Home);
+    ASSERT_TRUE(Desktop.Running());
+    const XServer& X = Desktop.X;
+    constexpr int32_t ScreenWidth = TManagedDesktop::Width, ScreenHeight = TManagedDesktop::Height;
+
+    // Without a project the arranger's caption names none.
+    std::vector<std::string> Standard{"KALEON :"};
+    Standard.insert(Standard.end(), std::begin(ToolWindows), std::end(ToolWindows));
+    TPlaces First;
+    for (int Start = 0; Start < 2; ++Start) {
+        SCOPED_TRACE("start " + std::to_string(Start + 1) + " without a project");
+        TKaleonSession Kaleon(KALEON_PROGRAM_FILE, X.display(), Home / "kaleon", {});
+        ASSERT_TRUE(Kaleon.Started());
+        std::optional<XWindow> MainFrame;
+        std::map<std::string, XWindow> Frames;
+        TPlaces Last;
+        // Placed once framed, and still: the same places twice running.
+        const auto settled = [&] {
+            const auto Main = Kaleon.WaitForMainWindow(0);
+            MainFrame = Main ? frameOf(X.display(), *Main) : std::nullopt;
+            Frames = framesOf(X.display(), Standard);
+            if (!MainFrame || Frames.empty() || MainFrame->width != ScreenWidth ||
+                !overBars(Frames, *MainFrame, "").empty() ||
+                !coveredTitleBars(X.display(), Standard, "KALEON :").empty()) {
+                Last.clear();
+                return false;
+            }
+            const bool Still = placesOf(Frames) == Last;
+            Last = placesOf(Frames);
+            return Still && (First.empty() || Last == First);
+        };
+        ASSERT_TRUE(untilDone(settled, [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); })) << [&] {
+            std::string Text =
+                shownWindows(X.display(), Standard) + coveredTitleBars(X.display(), Standard, "KALEON :");
+            if (MainFrame)
+                Text += overBars(Frames, *MainFrame, "");
+            for (const auto& [Title, Place] : First)
+                Text += "\n  at the first start " + Title + " at " + std::to_string(Place[0]) + "," +
+                        std::to_string(Place[1]) + " " + std::to_string(Place[2]) + "x" + std::to_string(Place[3]);
+            return Text + "\n" + Kaleon.LogText();
+        }();
+        if (Start == 0)
+            First = Last;
+        Kaleon.Process().signal(SIGTERM);
+        ASSERT_EQ(Kaleon.Process().wait(WaitCapMs), std::optional<int>(0)) << Kaleon.LogText();
+    }
+
+    const TDemoProject Project =
+        WriteDemoProject(Home / "show", QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
+    writeLargerScreensLayout(fs::path(Project.File).replace_extension(".cfg"));
+    TKaleonSession Kaleon(KALEON_PROGRAM_FILE, X.display(), Home / "kaleon", {Project.File.string()});
+    ASSERT_TRUE(Kaleon.Started());
+    const std::string Arranger = Project.File.filename().string();
+    const std::string Screen = "Virtual screen";
+    const std::vector<std::string> Fitted{Arranger, "Controller", "Slide trays", "Light table", Screen};
+    std::optional<XWindow> MainFrame;
+    std::map<std::string, XWindow> Frames;
+    // The same windows open, each on the screen, none over the bars (nor
+    // the arranger); the virtual screen at its largest.
+    const auto offTheBars = [&](const std::vector<std::string>& Titles) {
+        const auto Main = Kaleon.WaitForMainWindow(0);
+        MainFrame = Main ? frameOf(X.display(), *Main) : std::nullopt;
+        Frames = framesOf(X.display(), Titles);
+        return MainFrame && !Frames.empty() && MainFrame->width == ScreenWidth &&
+               offScreen(Frames, ScreenWidth, ScreenHeight).empty() && overBars(Frames, *MainFrame, "").empty();
+    };
+    const auto notOffTheBars = [&](const std::vector<std::string>& Titles) {
+        std::string Text = shownWindows(X.display(), Titles) + offScreen(Frames, ScreenWidth, ScreenHeight);
+        if (MainFrame)
+            Text += overBars(Frames, *MainFrame, "");
+        return Text + "\n" + Kaleon.LogText();
+    };
+    ASSERT_TRUE(untilDone([&] { return offTheBars(Fitted) && Frames[Screen].width > ScreenWidth / 2; }, pause))
+        << notOffTheBars(Fitted);
+
+    // The options bring the picture mixer back to cache pictures: on the
+    // Screen page, the focus goes back past Defaults, Help, Cancel, OK and
+    // the mixer's sizes to the mode's buttons, then up to the first, and
+    // Return is OK.
+    const std::vector<std::string> Back{"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab",
+                                        "shift+Tab", "Up",        "Return"};
+    ASSERT_TRUE(untilDoneAsking([&] { return offTheBars({Screen}) && Frames[Screen].width < ScreenWidth / 4; },
+                                [&](bool Again) {
+                                    chooseMenuItem(Kaleon, 1, 0, Again);
+                                    if (const auto Dialog = Kaleon.WaitForWindow("Options", WaitCapMs))
+                                        pressKeys(X.display(), *Dialog, Back);
+                                }))
+        << notOffTheBars({Screen});
+
+    // Alt and the right button resize a window under openbox from the edge
+    // nearest the press: the top edge from the arranger's upper part.
+    for (const int32_t Dragged : {-120, 120}) {
+        SCOPED_TRACE("the top edge dragged by " + std::to_string(Dragged));
+        const auto Window = Kaleon.WaitForWindow(Arranger, WaitCapMs);
+        ASSERT_TRUE(Window);
+        const std::optional<XWindow> Before = frameOf(X.display(), *Window);
+        ASSERT_TRUE(Before);
+        const int32_t Left = Before->left + Before->width / 2, Top = Before->top + Before->height / 5;
+        ASSERT_TRUE(dragAt(X.display(), Left, Top, Left, Top + Dragged, 3, {"alt"}));
+        std::optional<XWindow> After;
+        ASSERT_TRUE(untilDone(
+            [&] {
+                const auto Now = Kaleon.WaitForWindow(Arranger, 0);
+                After = Now ? frameOf(X.display(), *Now) : std::nullopt;
+                return After && After->top != Before->top && After->top + After->height == Before->top + Before->height;
+            },
+            pause))
+            << "before " << placeText(*Before) << ", after " << (After ? placeText(*After) : "none");
     }
 }
 

@@ -115,6 +115,7 @@ TEST_F(LayoutStoreTest, FirstStartStoresLayoutVAsTheStandardLayout) {
     int calls = 0;
     auto firstStart = [&] {
         ++calls;
+        show::Settings.ScreenScale = LayoutScreenScale; // as layout V sets it
         return firstStartOn(Xga);
     };
     const TStoredLayout first = LoadLayoutFromRegistry(Xga, firstStart);
@@ -136,6 +137,12 @@ TEST_F(LayoutStoreTest, FirstStartStoresLayoutVAsTheStandardLayout) {
     EXPECT_EQ(standard.CutterWindowRect, v.CutterWindowRect);
     EXPECT_EQ(standard.MarkerList, (TRectWindow{A::Close, {100, 100, 400, 250}}));
     EXPECT_EQ(standard.LaneRows, DefaultLaneRows());
+
+    // What a start without a project reads after the standard layout gives
+    // the virtual screen the size it had (it came back 2 pixels narrower).
+    show::Settings = show::TSettings();
+    show::ReadOptionsFromRegistry();
+    EXPECT_EQ(show::Settings.ScreenScale, LayoutScreenScale);
 }
 
 TEST_F(LayoutStoreTest, CfgRoundTripKeepsTheOptionsBesideTheLayout) {
@@ -188,13 +195,14 @@ TEST_F(LayoutStoreTest, MissingItemsTakeTheirDefaults) {
     EXPECT_FALSE(read->Controller.Valid) << "the controller window keeps its own place";
 }
 
-TEST_F(LayoutStoreTest, ACfgWhosePlacesCannotBeHeldGivesNoLayout) {
+TEST_F(LayoutStoreTest, ACfgWhosePlacesCannotBeFittedGivesNoLayout) {
     writeCfg(mainwin::testing::HostileLayoutCfg());
-    EXPECT_FALSE(LoadLayoutFromCfg(project(), Xga)) << "windows larger than the screen are not cut to it";
+    EXPECT_FALSE(LoadLayoutFromCfg(project(), Measured))
+        << "its main window at the screen's bottom leaves the arranger no room below the bars";
 
     // The standard layout stands in for it.
     SaveLayoutToRegistry(sample());
-    EXPECT_EQ(LoadProjectLayout(project(), Xga, [] { return TStoredLayout{}; }), sample());
+    EXPECT_EQ(LoadProjectLayout(project(), Measured, [] { return TStoredLayout{}; }), sample());
 }
 
 bool contains(const TRect& Outer, const TRect& Inner) {
@@ -238,7 +246,7 @@ void expectReachable(const TLayoutPlan& plan, const TLayoutScreen& screen, const
     }
 }
 
-TEST_F(LayoutStoreTest, StoredPlacesAreHeldToReachableWindowsOrGiveNoLayout) {
+TEST_F(LayoutStoreTest, StoredPlacesAreFittedToReachableWindowsOrGiveNoLayout) {
     const std::string valid = "[Environment]\r\nLayoutValid=1\r\n";
     const struct {
         const char* what;
@@ -264,10 +272,19 @@ TEST_F(LayoutStoreTest, StoredPlacesAreHeldToReachableWindowsOrGiveNoLayout) {
          true},
         {"a controller window of 10^9 pixels",
          "[StatusWindow]\r\nValid=1\r\nLeft=0\r\nTop=0\r\nWidth=1000000000\r\nHeight=1000000000\r\nVisible=1\r\n",
-         false},
-        {"an arranger wider than the screen", "[ArrangerWindow]\r\nWidth=1025\r\n", false},
+         true},
+        {"an arranger wider than the screen", "[ArrangerWindow]\r\nWidth=1025\r\n", true},
         {"a light table taller than the screen below the menu bar",
-         "[SlideSorter]\r\nLeft=0\r\nTop=0\r\nWidth=300\r\nHeight=740\r\n", false},
+         "[SlideSorter]\r\nLeft=0\r\nTop=0\r\nWidth=300\r\nHeight=740\r\n", true},
+        {"the layout of a 1920 x 1200 screen",
+         "[MainWindow]\r\nLeft=0\r\nTop=0\r\nWidth=1920\r\n"
+         "[ArrangerWindow]\r\nLeft=19\r\nTop=270\r\nWidth=1901\r\nVisibleTracks=18\r\n"
+         "[TrayEditor]\r\nLeft=0\r\nTop=110\r\nWidth=1220\r\nRows=4\r\nVisible=1\r\n"
+         "[SlideSorter]\r\nLeft=1240\r\nTop=110\r\nWidth=660\r\nHeight=160\r\nVisible=1\r\n"
+         "[StatusWindow]\r\nValid=1\r\nLeft=690\r\nTop=1100\r\nWidth=1220\r\nHeight=88\r\nVisible=1\r\n",
+         true},
+        {"an arranger narrower than its smallest width",
+         "[ArrangerWindow]\r\nWidth=300\r\n", true},
         {"a main window at the bottom leaves the arranger no room below its menu bar",
          "[MainWindow]\r\nTop=99999\r\n", false},
         // A window manager frames a main window placed across the screen
@@ -297,6 +314,24 @@ TEST_F(LayoutStoreTest, StoredPlacesAreHeldToReachableWindowsOrGiveNoLayout) {
     const TStoredLayout wide = LoadLayoutFromCfg(project(), Measured).value();
     EXPECT_EQ(wide.MainWidth, 1024) << "the whole layout stands, the main window across the screen";
     EXPECT_EQ(wide.Arranger, (TArrangerPlacement{300, 200, 500, 0}));
+
+    // What the issue found: a project from a 1920 x 1200 screen opened in
+    // the standard layout. Each window keeps its place where it can, is
+    // narrowed at the screen's edge or moved onto it.
+    writeCfg(valid + cases[6].cfg);
+    const TStoredLayout large = LoadLayoutFromCfg(project(), Measured).value();
+    EXPECT_EQ(large.MainWidth, 1024);
+    EXPECT_EQ(large.Arranger, (TArrangerPlacement{19, 270, 1005, 18})) << "narrowed at the screen's edge";
+    EXPECT_EQ((TRect{large.TrayLeft, large.TrayTop, large.TrayLeft + large.TrayWidth, large.TrayRows}),
+              (TRect{0, 110, 1024, 4}));
+    EXPECT_TRUE(large.TrayVisible);
+    EXPECT_EQ(large.LightTableRect, (TRect{364, 110, 1024, 270})) << "moved onto the screen";
+    EXPECT_TRUE(large.LightTableVisible);
+    EXPECT_EQ(large.Controller, (TWindowPlacement{true, 690, 680, 334, 88, true}));
+    EXPECT_EQ(LoadLayoutFromCfg(project(), Xga)->LightTableRect, (TRect{364, 110, 1024, 270}));
+    // An arranger narrower than its smallest width takes that width.
+    writeCfg(valid + cases[7].cfg);
+    EXPECT_EQ(LoadLayoutFromCfg(project(), Measured)->Arranger.Width, 400);
 }
 
 TEST_F(LayoutStoreTest, ShowOrCloseOperationsRememberWhatTheirWindowsRemember) {

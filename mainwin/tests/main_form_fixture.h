@@ -19,6 +19,7 @@
 #include "show/dias.h"
 
 #include "platform/main_thread.h"
+#include "platform/qt_modal.h"
 #include "platform/user_message.h"
 #include "platform/wave_device_list.h"
 
@@ -186,7 +187,7 @@ private:
         Dialogs.OpenModal = [this](QWidget* Window) {
             Modals.push_back(Window);
             if (auto* Dialog = qobject_cast<QDialog*>(Window))
-                Dialog->open();
+                platform::openModal(*Dialog);
         };
         Dialogs.PickFolder = [this](QWidget*, const std::string& Title, const std::string&) {
             FolderTitles.push_back(Title);

@@ -3,6 +3,9 @@
 // Cancel close it with the model's effects.
 #include "mainwin/ui/option_form.h"
 
+#include "platform/testing/hidden_texts.h"
+#include "show/language_texts.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -20,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -224,6 +229,26 @@ TEST_F(OptionFormTest, TheOptionsCommandReportsEveryCloseAndFreesTheDialog) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(closes, (std::vector<bool>{false, true}));
     EXPECT_EQ(modified, 1);
+}
+
+TEST_F(OptionFormTest, EveryPageShowsItsTextsWholeAtTheDefaultFontAndALargerOne) {
+    ASSERT_TRUE(show::LoadLanguageLibrary(std::filesystem::path(KL4STR_LIBRARY_FILE))); // the program's own texts
+    const QFont defaultFont = QApplication::font();
+    for (int points : {9, 12}) {
+        SCOPED_TRACE(points);
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), points));
+        TOptionForm form(settings, setup());
+        form.show();
+        auto* pages = child<QTabWidget>(form, "PageControl1");
+        for (int page = 0; page < pages->count(); ++page) {
+            SCOPED_TRACE(pages->tabText(page).toStdString());
+            pages->setCurrentIndex(page);
+            QCoreApplication::sendPostedEvents(); // the page lays itself out as it shows
+            EXPECT_EQ(platform::testsupport::HiddenTexts(form), std::vector<std::string>{});
+        }
+    }
+    QApplication::setFont(defaultFont);
+    show::FreeLanguageLibrary();
 }
 
 } // namespace

@@ -114,6 +114,18 @@ TEST(WindowLayout, ControllerWindowWithoutRoomTakesTheNarrowPlace) {
     }
 }
 
+TEST(WindowLayout, LayoutVsTitleEditorColumnTakesTheTitleEditorsFrame) {
+    // A window manager's borders make the title editor wider than the 166
+    // pixels its inside needs: the arranger stands right of its frame.
+    for (const auto& [framed, column] : {std::pair{0, 166}, std::pair{168, 168}, std::pair{100, 166}}) {
+        TLayoutInput in = Xga;
+        in.TitleEditorWidth = framed;
+        const TLayoutPlan p = ComputeLayout(TLayout::V, in);
+        EXPECT_EQ(p.Arranger, (TArrangerPlacement{column, 260, 1024 - column, 0})) << framed;
+        EXPECT_EQ(p.TitleEditor.Rect, (TRect{0, 260, column, 660})) << framed;
+    }
+}
+
 bool onScreen(const TRect& r, int32_t w, int32_t h) {
     return r.Left >= 0 && r.Top >= 0 && r.Right <= w && r.Bottom <= h && r.Width() >= 0 && r.Height() >= 0;
 }

@@ -94,6 +94,22 @@ protected:
     fs::path cfg() const { return Home / "shows" / "demo.cfg"; }
     static QSize screen() { return TWindowLayouts::ScreenSize(); }
 
+    /// No two open windows of a layout lie on top of each other.
+    void expectNoWindowOnAnother() {
+        const std::pair<const char*, QWidget*> Windows[] = {{"arranger", Form->ArrangerForm()},
+                                                            {"controller window", Form->HardwareWindow()},
+                                                            {"title editor", slides::TrayTitleForm},
+                                                            {"light table", slides::DiaPultForm},
+                                                            {"tray window", slides::TrayForm},
+                                                            {"virtual screen", slides::VirtualScreen}};
+        for (const auto& [Name, Window] : Windows)
+            for (const auto& [OtherName, Other] : Windows)
+                if (Window != Other && open(Window) && open(Other)) {
+                    EXPECT_FALSE(Window->frameGeometry().intersects(Other->frameGeometry()))
+                        << Name << " on " << OtherName;
+                }
+    }
+
     /// Every open window of the program lies wholly on the screen.
     void expectEveryWindowOnScreen() {
         const QRect Screen(QPoint(0, 0), screen());
@@ -131,14 +147,19 @@ TEST_F(WindowLayoutsTest, AFirstStartAppliesLayoutVAndStoresItAsTheStandardLayou
     EXPECT_FALSE(arrangerForm().ButtonPanel().Model().Downs()[4]) << "lanes 3 to 7 start up";
     EXPECT_FALSE(Form->Model().ProjectModified) << "a new project is unmodified";
 
-    // The registry holds what the windows show.
+    // The registry holds what the windows show, the virtual screen's display
+    // scale among the options the start read after the layout.
     show::RegistryOptionStore Store(LayoutRegKey);
     const TLayoutScreen Screen{screen().width(), screen().height(), Form->frameGeometry().height()};
     EXPECT_EQ(ReadLayout(Store, Screen), layouts().CurrentLayout());
+    EXPECT_NEAR(show::Settings.ScreenScale, LayoutScreenScale, 1) << "as layout V set it";
     EXPECT_TRUE(Messages.empty());
 }
 
-TEST_F(WindowLayoutsTest, EachFixedLayoutPutsTheWindowsWhereItsPlanSays) {
+// Each window stands where its plan says, or below it where it would lie
+// on a window placed before it (the controller window, kept on top, first):
+// the windows of a fixed layout lie beside and below each other.
+TEST_F(WindowLayoutsTest, EachFixedLayoutPutsTheWindowsWhereItsPlanSaysOrBelowTheOnesBefore) {
     create();
     const QSize Screen = screen();
     for (TLayout Layout : {TLayout::I, TLayout::II, TLayout::III, TLayout::IV, TLayout::V}) {
@@ -152,49 +173,61 @@ TEST_F(WindowLayoutsTest, EachFixedLayoutPutsTheWindowsWhereItsPlanSays) {
         TLayoutInput In{Screen.width(), Screen.height(), Form->frameGeometry().height(), 0, 0};
         In.TrayHeight = open(slides::TrayForm) ? frameOf(slides::TrayForm).height() : 0;
         In.ArrangerHeight = frameOf(Form->ArrangerForm()).height();
+        In.TitleEditorWidth = slides::TitleEditorMinWidth;
         const TLayoutPlan Plan = ComputeLayout(Layout, In);
 
         EXPECT_EQ(frameOf(Form.get()), QRect(0, 0, Screen.width(), In.MainHeight));
         // The virtual screen takes the scale its panel shows (rounded).
         EXPECT_NEAR(show::Settings.ScreenScale, Layout >= TLayout::III ? 1020 : 1000, 2);
         const QRect Arranger = frameOf(Form->ArrangerForm());
-        EXPECT_EQ(Arranger.topLeft(), QPoint(Plan.Arranger.Left, Plan.Arranger.Top));
+        EXPECT_EQ(Arranger.left(), Plan.Arranger.Left);
+        EXPECT_GE(Arranger.top(), Plan.Arranger.Top);
         EXPECT_EQ(Arranger.width(), Plan.Arranger.Width);
         EXPECT_EQ(arrangerForm().LanesForHeight(Arranger.height()),
-                  std::max(2, arrangerForm().LanesForHeight(Screen.height() - Plan.Arranger.Top)))
+                  std::max(2, arrangerForm().LanesForHeight(Screen.height() - Arranger.top())))
             << "all the lanes that fit";
 
+        const QWidget* Status = Form->HardwareWindow();
+        EXPECT_TRUE(Status->isVisible());
+        EXPECT_EQ(Status->pos(), QPoint(Plan.Controller.Left, Plan.Controller.Top)) << "kept on top, placed first";
+        EXPECT_EQ(Status->size(), QSize(Plan.Controller.Width, Plan.Controller.Height));
         ASSERT_EQ(open(slides::TrayForm), Plan.Tray.Action == TWindowAction::Show);
         if (open(slides::TrayForm)) {
-            EXPECT_EQ(frameOf(slides::TrayForm).topLeft(), QPoint(Plan.Tray.Left, Plan.Tray.Top));
+            EXPECT_EQ(frameOf(slides::TrayForm).left(), Plan.Tray.Left);
+            EXPECT_GE(frameOf(slides::TrayForm).top(), Plan.Tray.Top);
             EXPECT_LE(frameOf(slides::TrayForm).width(), Plan.Tray.Width) << "whole columns inside its width";
             EXPECT_GT(frameOf(slides::TrayForm).width(), Plan.Tray.Width - slides::TTrayWindowModel::CellWidth);
             EXPECT_EQ(slides::TrayFormRows, 3);
         }
         ASSERT_EQ(open(slides::VirtualScreen), Plan.VirtualScreen.Action == TWindowAction::Show);
         if (open(slides::VirtualScreen)) {
-            EXPECT_EQ(frameOf(slides::VirtualScreen).topLeft(), QPoint(Plan.VirtualScreen.Left, Plan.VirtualScreen.Top));
+            EXPECT_EQ(frameOf(slides::VirtualScreen).left(), Plan.VirtualScreen.Left);
+            EXPECT_GE(frameOf(slides::VirtualScreen).top(), Plan.VirtualScreen.Top);
         }
         ASSERT_EQ(open(slides::DiaPultForm), Plan.LightTable.Action == TWindowAction::Show);
         if (open(slides::DiaPultForm)) {
-            EXPECT_EQ(frameOf(slides::DiaPultForm).topLeft(), QPoint(Plan.LightTable.Rect.Left, Plan.LightTable.Rect.Top));
+            const QRect Table = frameOf(slides::DiaPultForm);
+            EXPECT_EQ(Table.left(), Plan.LightTable.Rect.Left);
+            EXPECT_GE(Table.top(), Plan.LightTable.Rect.Top);
+            EXPECT_LE(Table.width(), Plan.LightTable.Rect.Width()) << "whole cells inside its place";
+            EXPECT_LE(Table.height(), Plan.LightTable.Rect.Height());
         }
         ASSERT_EQ(open(slides::TrayTitleForm), Plan.TitleEditor.Action == TWindowAction::Show);
         if (open(slides::TrayTitleForm)) {
-            EXPECT_EQ(frameOf(slides::TrayTitleForm), show::toQRect(Plan.TitleEditor.Rect));
+            const QRect Titles = frameOf(slides::TrayTitleForm);
+            EXPECT_EQ(Titles.topLeft(), QPoint(Plan.TitleEditor.Rect.Left, Plan.TitleEditor.Rect.Top));
+            EXPECT_EQ(Titles.right() + 1, Arranger.left()) << "beside the arranger";
+            EXPECT_EQ(Titles.bottom(), Arranger.bottom()) << "down to the arranger's bottom edge";
         }
         if (Plan.MarkerList.Action == TWindowAction::Close) {
             EXPECT_FALSE(open(markerList()));
             EXPECT_EQ(arranger::FindMarkerRect, show::toQRect(Plan.MarkerList.Rect));
         }
-        const QWidget* Status = Form->HardwareWindow();
-        EXPECT_TRUE(Status->isVisible());
-        EXPECT_EQ(Status->pos(), QPoint(Plan.Controller.Left, Plan.Controller.Top));
-        EXPECT_EQ(Status->size(), QSize(Plan.Controller.Width, Plan.Controller.Height));
         if (Plan.CutterWindowRect) {
             EXPECT_EQ(arranger::CutterRect, show::toQRect(*Plan.CutterWindowRect));
         }
         expectEveryWindowOnScreen();
+        expectNoWindowOnAnother();
     }
 }
 
@@ -265,7 +298,7 @@ TEST_F(WindowLayoutsTest, AProjectKeepsItsLayoutAndTrayRowsInItsSettingsFile) {
     EXPECT_TRUE(Messages.empty());
 }
 
-TEST_F(WindowLayoutsTest, AHostileSettingsFileThatCannotBeHeldOpensWithTheStandardLayout) {
+TEST_F(WindowLayoutsTest, AHostileSettingsFileThatCannotBeFittedOpensWithTheStandardLayout) {
     create();
     settle();
     const TStoredLayout Standard = layouts().CurrentLayout();
@@ -279,38 +312,31 @@ TEST_F(WindowLayoutsTest, AHostileSettingsFileThatCannotBeHeldOpensWithTheStanda
 // What the issue found on a real desktop: negative values gave a main window
 // one pixel wide whose menus could not be reached, 10^9 a controller window
 // over the whole screen, text and numbers of 20 digits an arranger over the
-// menu bar.
+// menu bar. Each is fitted to windows the user can reach.
 TEST_F(WindowLayoutsTest, StoredPlacesGiveWindowsTheUserCanReach) {
     create();
     settle();
-    const TStoredLayout Standard = layouts().CurrentLayout();
     const QMenuBar* Menu = Form->findChild<QMenuBar*>("MainMenu");
     ASSERT_NE(Menu, nullptr);
     const struct {
         const char* What;
         const char* Cfg;
-        bool Standard;
     } Cases[] = {
         {"negative values",
          "[MainWindow]\r\nLeft=-5\r\nTop=-5\r\nWidth=-300\r\n"
          "[ArrangerWindow]\r\nLeft=-10\r\nTop=-20\r\nWidth=-50\r\nVisibleTracks=-3\r\n"
          "[StatusWindow]\r\nValid=1\r\nLeft=-100\r\nTop=-100\r\nWidth=-10\r\nHeight=-10\r\nVisible=1\r\n"
-         "[TitleEditor]\r\nLeft=-1\r\nTop=-1\r\nWidth=-1\r\nHeight=-1\r\nVisible=1\r\n",
-         false},
+         "[TitleEditor]\r\nLeft=-1\r\nTop=-1\r\nWidth=-1\r\nHeight=-1\r\nVisible=1\r\n"},
         {"text and 20 digits",
          "[MainWindow]\r\nLeft=abc\r\nTop=99999999999999999999\r\nWidth=wide\r\n"
          "[ArrangerWindow]\r\nLeft=abc\r\nTop=99999999999999999999\r\nWidth=wide\r\n"
-         "[SlideSorter]\r\nLeft=x\r\nTop=y\r\nWidth=300\r\nHeight=160\r\nVisible=1\r\n",
-         false},
-        {"10^9", "[StatusWindow]\r\nValid=1\r\nLeft=0\r\nTop=0\r\nWidth=1000000000\r\nHeight=1000000000\r\n", true},
+         "[SlideSorter]\r\nLeft=x\r\nTop=y\r\nWidth=300\r\nHeight=160\r\nVisible=1\r\n"},
+        {"10^9", "[StatusWindow]\r\nValid=1\r\nLeft=0\r\nTop=0\r\nWidth=1000000000\r\nHeight=1000000000\r\n"},
     };
     for (const auto& Case : Cases) {
         std::ofstream(cfg(), std::ios::binary) << "[Environment]\r\nLayoutValid=1\r\n" << Case.Cfg;
         Form->Model().LoadProject(project());
         settle();
-        if (Case.Standard) {
-            EXPECT_EQ(layouts().CurrentLayout(), Standard) << Case.What;
-        }
         EXPECT_GE(Form->width(), Menu->sizeHint().width()) << Case.What << ": every menu shows";
         const QRect MenuBar(Menu->mapToGlobal(QPoint(0, 0)), Menu->size());
         EXPECT_TRUE(QRect(QPoint(0, 0), screen()).contains(MenuBar)) << Case.What;

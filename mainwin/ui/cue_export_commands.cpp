@@ -4,6 +4,7 @@
 #include "mainwin/cue_file_exports.h"
 #include "mainwin/ui/main_form.h"
 #include "mainwin/ui/tolp_form.h"
+#include "platform/qt_modal.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -54,7 +55,7 @@ void TCueExportCommands::TOLPSURN1Click() {
     hooks.Message = [this](const std::string& Text) { m_form.ShowMessage(Text, TMessageKind::Error); };
     hooks.ToolStarted = [this](int64_t Id) { m_toolId = Id; };
     m_dialog = new TTOLPDlg(*m_link, *m_link, std::move(hooks), &m_form);
-    m_dialog->open();
+    platform::openModal(*m_dialog);
 }
 
 void TCueExportCommands::CloseDialog() {

@@ -28,8 +28,8 @@ public:
 
     void ExportItemClick();
     void ExportQNOClick();
-    /// Creates the dialog and opens it window-modal (open()); it frees
-    /// itself when it closes.
+    /// Creates the dialog and opens it modal (platform/qt_modal.h); it
+    /// frees itself when it closes.
     void TOLPSURN1Click();
 
     /// The open dialog; null when none (or closed and not yet freed).

@@ -37,6 +37,7 @@
 #include "slides/picture_mixer.h"
 #include "slides/slide_collector.h"
 #include "slides/ui/slide_windows.h"
+#include "platform/qt_modal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -199,7 +200,7 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
         if (g_dialogs.OpenModal)
             g_dialogs.OpenModal(Window);
         else if (auto* Dialog = qobject_cast<QDialog*>(Window))
-            Dialog->open();
+            platform::openModal(*Dialog);
     });
     m_projectMenu->Connect(*this);
     qApp->installEventFilter(this);
@@ -884,7 +885,7 @@ void TMainForm::btnCDCopyClick() {
         if (g_dialogs.OpenModal)
             g_dialogs.OpenModal(Form);
         else
-            Form->open();
+            platform::openModal(*Form);
     } catch (const std::exception& E) {
         ShowMessage(E.what(), TMessageKind::Error);
     }
@@ -922,7 +923,7 @@ void TMainForm::helpAbout() {
     if (g_dialogs.OpenModal)
         g_dialogs.OpenModal(Info);
     else
-        Info->open();
+        platform::openModal(*Info);
 }
 
 } // namespace mainwin

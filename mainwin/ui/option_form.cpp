@@ -3,11 +3,13 @@
 #include "platform/qt_after_return.h"
 #include "platform/text_encoding.h"
 #include "show/language_texts.h"
+#include "platform/qt_modal.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -285,15 +287,17 @@ QWidget* TOptionForm::audioPage() {
 
 QWidget* TOptionForm::projectorsPage() {
     auto* page = new QWidget;
-    page->setMinimumSize(420, 300);
+    auto* v = new QVBoxLayout(page);
     TOptionControls& c = m_model->Controls();
 
+    // Every tab shows: the page is as wide as the row of tabs.
     m_projectorTabs = named(new QTabBar(page), "TabControl1");
     m_projectorTabs->addTab(QStringLiteral("Alle"));
     for (int i = 0; i < show::ProjectorCount; ++i)
         m_projectorTabs->addTab(QString(QChar('A' + i)));
     m_projectorTabs->setExpanding(false);
-    m_projectorTabs->setGeometry(0, 0, 420, 24);
+    m_projectorTabs->setUsesScrollButtons(false);
+    v->addWidget(m_projectorTabs);
     connect(m_projectorTabs, &QTabBar::currentChanged, this, [this](int tab) {
         if (m_loading)
             return;
@@ -302,9 +306,14 @@ QWidget* TOptionForm::projectorsPage() {
     });
 
     m_magazin = radioGroup(page, "RGMagazin", caption(221), {caption(225), caption(226)});
-    m_magazin.Box->setGeometry(8, 30, 130, 80);
     m_dtMode = radioGroup(page, "RGDTMode", caption(222), {caption(227), caption(228), caption(229)});
-    m_dtMode.Box->setGeometry(146, 30, 130, 100);
+    m_random = named(new QCheckBox(caption(230), page), "CBRandom");
+    auto* groups = new QHBoxLayout;
+    groups->addWidget(m_magazin.Box, 0, Qt::AlignTop);
+    groups->addWidget(m_dtMode.Box, 0, Qt::AlignTop);
+    groups->addWidget(m_random, 0, Qt::AlignTop);
+    groups->addStretch();
+    v->addLayout(groups);
     connect(m_magazin.Buttons, &QButtonGroup::idClicked, this, [this](int id) {
         m_model->SetMagazin(id);
         refreshProjectorPage();
@@ -313,29 +322,33 @@ QWidget* TOptionForm::projectorsPage() {
         m_model->SetTrayMode(id);
         refreshProjectorPage();
     });
-
-    m_random = named(new QCheckBox(caption(230), page), "CBRandom");
-    m_random->setGeometry(284, 36, 130, 20);
     // A click, not a change: showing "Alle" ticks the box without writing.
     connect(m_random, &QCheckBox::clicked, this, [this](bool on) {
         m_model->SetRandom(on);
         refreshProjectorPage();
     });
 
-    auto* cycLabel = new QLabel(caption(223), page);
-    cycLabel->setGeometry(8, 136, 130, 20);
+    // The times take the room of their longest value ("4.0 s"), so the
+    // page does not jump while a slider moves.
     m_cycTime = slider("SliderCycTime", 5, 40);
-    m_cycTime->setParent(page);
-    m_cycTime->setGeometry(140, 136, 180, 20);
     m_cycTimeLabel = named(new QLabel(page), "LabelCycTime");
-    m_cycTimeLabel->setGeometry(330, 136, 60, 20);
-    auto* delayLabel = new QLabel(caption(224), page);
-    delayLabel->setGeometry(8, 162, 130, 20);
     m_stepDelay = slider("SliderStepDelay", 0, 15);
-    m_stepDelay->setParent(page);
-    m_stepDelay->setGeometry(140, 162, 180, 20);
     m_stepDelayLabel = named(new QLabel(page), "LabelStepDelay");
-    m_stepDelayLabel->setGeometry(330, 162, 60, 20);
+    m_comboScreen = named(new QComboBox(page), "ComboScreen");
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(caption(223), page), 0, 0);
+    grid->addWidget(m_cycTime, 0, 1);
+    grid->addWidget(m_cycTimeLabel, 0, 2);
+    grid->addWidget(new QLabel(caption(224), page), 1, 0);
+    grid->addWidget(m_stepDelay, 1, 1);
+    grid->addWidget(m_stepDelayLabel, 1, 2);
+    grid->addWidget(new QLabel(caption(373), page), 2, 0);
+    grid->addWidget(m_comboScreen, 2, 1);
+    const int timeWidth = m_cycTimeLabel->fontMetrics().horizontalAdvance(
+        QString::fromStdString(ProjectorTimeText(40)));
+    grid->setColumnMinimumWidth(2, timeWidth);
+    grid->setColumnStretch(1, 1);
+    v->addLayout(grid);
     connect(m_cycTime, &QSlider::valueChanged, this, [this](int tenths) {
         if (m_loading)
             return;
@@ -348,30 +361,32 @@ QWidget* TOptionForm::projectorsPage() {
         m_model->SetStepDelay(tenths);
         refreshProjectorPage();
     });
-
-    auto* screenLabel = new QLabel(caption(373), page);
-    screenLabel->setGeometry(8, 190, 130, 20);
-    m_comboScreen = named(new QComboBox(page), "ComboScreen");
-    m_comboScreen->setGeometry(140, 188, 180, 22);
     connect(m_comboScreen, &QComboBox::activated, this, [this](int screen) {
         m_model->SetProjectorScreen(screen);
         refreshProjectorPage();
     });
 
-    auto* defLabel = new QLabel(caption(234), page);
-    defLabel->setGeometry(24, 212, 380, 16);
+    // The 16 buttons of the projectors for new standard cues, 23 x 23 side
+    // by side.
+    v->addWidget(new QLabel(caption(234), page));
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
     for (int n = 0; n < show::ProjectorCount; ++n) {
         auto* button = new QPushButton(QString(QChar('A' + n)), page);
         button->setObjectName(QStringLiteral("DefProjector%1").arg(QChar('A' + n)));
         button->setCheckable(true);
-        button->setGeometry(24 + 23 * n, 230, 23, 23);
+        button->setFixedSize(23, 23);
         button->setStyleSheet(QStringLiteral("QPushButton:checked { background: silver; }"));
+        buttons->addWidget(button);
         connect(button, &QPushButton::toggled, this, [this, n, &c](bool down) {
             if (!m_loading)
                 c.DefProjector[n] = down;
         });
         m_loaders.push_back([button, n, &c] { button->setChecked(c.DefProjector[n]); });
     }
+    buttons->addStretch();
+    v->addLayout(buttons);
+    v->addStretch();
     m_loaders.push_back([this] { refreshProjectorPage(); });
     return page;
 }
@@ -652,7 +667,7 @@ TOptionForm* BtnOptionClick(show::TSettings& settings, TOptionFormSetup setup, Q
                 closed(accepted);
         });
     });
-    form->open();
+    platform::openModal(*form);
     return form;
 }
 

@@ -7,6 +7,7 @@
 #include "control/mem_form.h"
 #include "engine/ui/mm_speed_button.h"
 #include "mainwin/ui/main_form.h"
+#include "platform/qt_modal.h"
 
 #include <QAction>
 
@@ -80,7 +81,7 @@ void TProjectMenu::ShowMemoryDialog(control::TMemTransfer& Transfer, std::functi
     if (m_openModal)
         m_openModal(Form);
     else
-        Form->open();
+        platform::openModal(*Form);
 }
 
 } // namespace mainwin

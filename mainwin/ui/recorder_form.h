@@ -5,7 +5,7 @@
 // the free space and the audio lost, and the start, stop, insert and close
 // buttons. Every rule lives in TRecorderModel; the window forwards the
 // user's actions and its 200 ms tick and paints what the model holds.
-// The main window opens it with open() (mainwin/ui/recorder_launch.h).
+// The main window opens it modal (mainwin/ui/recorder_launch.h).
 
 #include "mainwin/recorder_model.h"
 

@@ -3,6 +3,7 @@
 #include "mainwin/recorder_command.h"
 #include "mainwin/ui/recorder_form.h"
 #include "platform/qt_after_return.h"
+#include "platform/qt_modal.h"
 
 #include <memory>
 
@@ -14,7 +15,6 @@ TRecordForm* BtnRecordClick(TRecorderHost& Host, TRecorderDialogs& Dialogs, QWid
     if (!file)
         return nullptr;
     auto* form = new TRecordForm(Dialogs, MainWindow);
-    form->setWindowModality(Qt::ApplicationModal);
     QObject::connect(form, &QDialog::finished, form, [form, command, MainWindow] {
         // The window has closed its input and finished the file.
         const std::optional<std::string> insert = form->Model().InsertFileName();
@@ -23,11 +23,8 @@ TRecordForm* BtnRecordClick(TRecorderHost& Host, TRecorderDialogs& Dialogs, QWid
         platform::runAfterDialogReturns(MainWindow, [command, insert] { command->Finish(insert); });
     });
     form->SetTargetFile(*file);
-    // As open() does, without a loop of its own, but modal to the whole
-    // program: nothing else may start playback while the input records.
-    // (open() would make it modal to the main window only.)
-    form->setResult(0);
-    form->show();
+    // Nothing else may start playback while the input records.
+    platform::openModal(*form);
     return form;
 }
 

@@ -113,11 +113,10 @@ void TSlideTools::MenuScreenDesignerClick() {
     if (!m_windows)
         return;
     m_windows->ShowScreenDesigner([](bool Accepted) {
-        if (Accepted && slides::VirtualScreen)
-            slides::VirtualScreen->SetScreenGeometry(
-                -1, -1, show::Settings.RealSizeX * show::Settings.PicMixScale,
-                show::Settings.RealSizeY * show::Settings.PicMixScale,
-                show::Settings.ScreenScale * 0.001);
+        if (!Accepted || !slides::VirtualScreen)
+            return;
+        const engine::TPoint Area = slides::PictureArea(show::Settings);
+        slides::VirtualScreen->SetScreenGeometry(-1, -1, Area.X, Area.Y, show::Settings.ScreenScale * 0.001);
     });
 }
 
@@ -138,8 +137,8 @@ void TSlideTools::ApplyOptions(const show::TSettings& Options) {
     slides::TVirtualScreen* Screen = slides::VirtualScreen;
     if (!Screen)
         return;
-    Screen->SetScreenGeometry(-1, -1, Options.RealSizeX * Options.PicMixScale,
-                              Options.RealSizeY * Options.PicMixScale, Options.ScreenScale * 0.001);
+    const engine::TPoint Area = slides::PictureArea(Options);
+    Screen->SetScreenGeometry(-1, -1, Area.X, Area.Y, Options.ScreenScale * 0.001);
     const bool OnTop = Options.ScreenOnTop;
     if (Screen->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != OnTop) {
         // Changing the flag hides the window; it comes back where it was.

@@ -47,6 +47,10 @@ public:
     /// place (the window layouts keep it off the main window's bars); none:
     /// it stays where it placed itself.
     void SetPlaceOpened(std::function<void(QWidget&)> Place) { m_placeOpened = std::move(Place); }
+    /// Where the main window's menu and tool bar stand, which the virtual
+    /// screen's own places keep clear of (the window layouts measure them);
+    /// none: nothing to keep clear of.
+    void SetMainWindowBars(std::function<engine::TRect()> Bars) { m_bars = std::move(Bars); }
 
     void VirtualScreenMenuClick();
     /// The virtual screen is made and shown at its remembered place when it
@@ -89,6 +93,7 @@ public:
     engine::TPoint VirtualScreenPlace() override { return m_screenPlace; }
     void VirtualScreenMoved(engine::TPoint Place) override { m_screenPlace = Place; }
     void VirtualScreenClosed() override {}
+    engine::TRect MainWindowBars() override { return m_bars ? m_bars() : engine::TRect{}; }
 
 private:
     void resizeVirtualScreen(int32_t Left, int32_t Top, const show::TSettings& Options);
@@ -102,6 +107,7 @@ private:
     std::unique_ptr<slides::TSlideWindows> m_windows;
     engine::TPoint m_screenPlace{};
     std::function<void(QWidget&)> m_placeOpened;
+    std::function<engine::TRect()> m_bars;
     QAction* m_virtualScreen = nullptr;
     QAction* m_virtualTray = nullptr;
     QAction* m_virtualPult = nullptr;

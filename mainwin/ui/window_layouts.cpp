@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -33,6 +34,9 @@
 namespace mainwin {
 
 namespace {
+
+/// The key of a fixed layout's placing again once a window is framed.
+constexpr const char* LayoutWhenFramed = "layoutWhenFramed";
 
 bool isOpen(const QWidget* Window) {
     return Window && Window->isVisible();
@@ -80,6 +84,11 @@ void placeBounds(QWidget& Window, const TRect& Rect) {
     keepOnScreen(Window);
 }
 
+/// The rectangle moved up or down so its top is Top.
+TRect movedTo(const TRect& Rect, int32_t Top) {
+    return TRect{Rect.Left, Top, Rect.Right, static_cast<int32_t>(int64_t(Top) + Rect.Height())};
+}
+
 TRect boundsOf(const QWidget& Window) {
     return TRect{Window.x(), Window.y(), Window.x() + Window.width(), Window.y() + Window.height()};
 }
@@ -106,10 +115,13 @@ TWindowLayouts::TWindowLayouts(TMainModel& Model, QWidget& MainWindow, TSlideToo
     // A remembered place may lie over the bars: layouts I and II close the
     // virtual screen at (0, 0), and the main window may have grown since.
     m_tools.SetPlaceOpened([this](QWidget& Window) { holdOffBars(Window, barsBand()); });
+    // The virtual screen places itself too (options, screen designer).
+    m_tools.SetMainWindowBars([this] { return barsBand(); });
 }
 
 TWindowLayouts::~TWindowLayouts() {
     m_tools.SetPlaceOpened({});
+    m_tools.SetMainWindowBars({});
 }
 
 bool TWindowLayouts::mainFramed() const {
@@ -189,9 +201,8 @@ void TWindowLayouts::ShowVirtualScreen(bool Show, int32_t Left, int32_t Top) {
     m_tools.VirtualScreenMoved({Left, Top});
     if (slides::VirtualScreen) {
         if (Show) {
-            const show::TSettings& S = show::Settings;
-            slides::VirtualScreen->SetScreenGeometry(Left, Top, S.RealSizeX * S.PicMixScale,
-                                                     S.RealSizeY * S.PicMixScale, S.ScreenScale * 0.001);
+            const engine::TPoint Area = slides::PictureArea(show::Settings);
+            slides::VirtualScreen->SetScreenGeometry(Left, Top, Area.X, Area.Y, show::Settings.ScreenScale * 0.001);
             keepOnScreen(*slides::VirtualScreen);
         } else {
             slides::VirtualScreen->close();
@@ -223,7 +234,7 @@ void showOrCloseAtRect(bool Show, const TRect& Rect, TRect& Remembered, TWindow*
         dropClosed(Window);
         Open();
         if (Window)
-            keepOnScreen(*Window);
+            placeBounds(*Window, Rect);
     }
 }
 
@@ -235,7 +246,18 @@ void TWindowLayouts::ShowTitleEditor(bool Show, const TRect& Rect) {
                           [Windows] { Windows->ShowOrCloseTitleEditor(); });
 }
 
-void TWindowLayouts::ShowLightTable(bool Show, const TRect& Rect) {
+void TWindowLayouts::ShowLightTable(bool Show, const TRect& Given) {
+    // The most whole cells that fit: a size the light table keeps as it is
+    // given (its own rule takes the nearest cells, which may be larger than
+    // the room), so that it is sized once.
+    TRect Rect = Given;
+    if (Show) {
+        const slides::TFrameMetrics Frame = slides::TDiaPultForm::FrameMetrics();
+        const auto [Rows, Columns] = slides::TLightTableModel::CellsWithin(Given.Width(), Given.Height(), Frame);
+        const auto [Width, Height] = slides::TLightTableModel::SizeForCells(Rows, Columns, Frame);
+        Rect.Right = Rect.Left + Width;
+        Rect.Bottom = Rect.Top + Height;
+    }
     if (slides::TSlideWindows* Windows = m_tools.Windows())
         showOrCloseAtRect(Show, Rect, slides::LightTableRect, slides::DiaPultForm,
                           [Windows] { Windows->ShowOrCloseLightTable(); });
@@ -327,6 +349,12 @@ void TWindowLayouts::ResetLaneButtons() {
 }
 
 void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const TLayoutInput&)>& Remeasure) {
+    // The windows of a fixed layout lie beside and below each other, never
+    // on top of each other, their frames filling the layout's rectangles
+    // (every title bar stays free); a stored layout is the user's own
+    // arrangement, frame corners and inside sizes as the windows remember
+    // their places.
+    const bool Fixed = bool(Remeasure);
     SetPlacement(P.MainLeft, P.MainTop, P.MainWidth);
     if (P.ScreenScale) {
         show::Settings.ScreenScale = *P.ScreenScale;
@@ -336,45 +364,101 @@ void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const 
         setLaneRows(*P.LaneRows);
     if (P.MarkerList.Action != TWindowAction::Keep)
         ShowMarkerList(P.MarkerList.Action == TWindowAction::Show, P.MarkerList.Rect);
-    if (P.VirtualScreen.Action != TWindowAction::Keep)
-        ShowVirtualScreen(P.VirtualScreen.Action == TWindowAction::Show, P.VirtualScreen.Left, P.VirtualScreen.Top);
-    if (P.Tray.Action != TWindowAction::Keep)
-        ShowTrayWindow(P.Tray.Action == TWindowAction::Show, P.Tray.Left, P.Tray.Rows, P.Tray.Width, P.Tray.Top);
-    if (P.LightTable.Action != TWindowAction::Keep)
-        ShowLightTable(P.LightTable.Action == TWindowAction::Show, P.LightTable.Rect);
 
-    const QSize Screen = ScreenSize();
-    TLayoutInput In{Screen.width(), Screen.height(), mainHeight(), 0, 0};
+    // The controller window first: kept on top, it stays where the layout
+    // puts it, and the windows of a fixed layout placed after it go below
+    // it where they would lie under it. Each is judged at the frame it is
+    // to have before it moves, so that it moves once: a window manager may
+    // answer quick moves of a framed window with the older place last. A
+    // window that only now opens is judged once shown (its first places
+    // are followed up until framed).
+    std::vector<TRect> Placed;
+    const int32_t ScreenHeight = ScreenSize().height();
+    const auto clearTop = [&](const TRect& Frame, const QWidget* Window) {
+        if (!Fixed)
+            return Frame.Top;
+        return TopClearOf(Frame, Window ? smallestFrameHeight(*Window) : 0, Placed, ScreenHeight);
+    };
+    // The frame an open window has at a new corner.
+    const auto frameAt = [this](const QWidget* Window, int32_t Left, int32_t Top, int32_t Width) {
+        const QRect Frame = isOpen(Window) ? expectedFrame(*Window) : QRect();
+        return TRect{Left, Top, Left + (Width > 0 ? Width : Frame.width()), Top + Frame.height()};
+    };
+    const auto standClear = [&](QWidget* Window, const std::function<void(int32_t Top)>& MoveTo) {
+        if (Fixed && isOpen(Window))
+            clearOf(*Window, Placed, MoveTo);
+    };
+    // It is shown last, as it always was: the window shown last takes the
+    // focus, and a slide window holding it would have the virtual screen
+    // show its selected slide instead of the show.
+    const bool StatusShown = P.Controller.Valid ? P.Controller.Visible : isOpen(m_status);
+    if (P.Controller.Valid && m_status) {
+        const TWindowPlacement& C = P.Controller;
+        placeBounds(*m_status, TRect{C.Left, C.Top, C.Left + C.Width, C.Top + C.Height});
+    }
+    if (Fixed && m_status && StatusShown)
+        Placed.push_back(show::toTRect(expectedFrame(*m_status)));
+
+    TVirtualScreenPlacement Screen = P.VirtualScreen;
+    if (Screen.Action == TWindowAction::Show && isOpen(slides::VirtualScreen))
+        Screen.Top = clearTop(frameAt(slides::VirtualScreen, Screen.Left, Screen.Top, 0), slides::VirtualScreen);
+    if (Screen.Action != TWindowAction::Keep)
+        ShowVirtualScreen(Screen.Action == TWindowAction::Show, Screen.Left, Screen.Top);
+    standClear(slides::VirtualScreen,
+               [this](int32_t Top) { ShowVirtualScreen(true, m_tools.VirtualScreenPlace().X, Top); });
+
+    TTrayPlacement Tray = P.Tray;
+    if (Tray.Action == TWindowAction::Show && isOpen(slides::TrayForm) && slides::TrayFormRows == Tray.Rows)
+        Tray.Top = clearTop(frameAt(slides::TrayForm, Tray.Left, Tray.Top, Tray.Width), slides::TrayForm);
+    if (Tray.Action != TWindowAction::Keep)
+        ShowTrayWindow(Tray.Action == TWindowAction::Show, Tray.Left, Tray.Rows, Tray.Width, Tray.Top);
+    standClear(slides::TrayForm, [this](int32_t Top) {
+        ShowTrayWindow(true, slides::TrayFormLeft, slides::TrayFormRows, slides::TrayFormWidth, Top);
+    });
+
+    // The light table's and title editor's frames fill their rectangles.
+    // Window is the pointer the window keeps of itself: set once it opens.
+    const auto placeRectWindow = [&](TRectWindow Planned, auto*& Window, const TRect& Remembered,
+                                     void (TWindowLayouts::*Show)(bool, const TRect&)) {
+        if (Fixed && Planned.Action == TWindowAction::Show)
+            Planned.Rect = placeOfFrame(movedTo(Planned.Rect, clearTop(Planned.Rect, Window)));
+        if (Planned.Action != TWindowAction::Keep)
+            (this->*Show)(Planned.Action == TWindowAction::Show, Planned.Rect);
+        standClear(Window, [&](int32_t Top) { (this->*Show)(true, movedTo(Remembered, Top)); });
+    };
+    placeRectWindow(P.LightTable, slides::DiaPultForm, slides::LightTableRect, &TWindowLayouts::ShowLightTable);
+
+    TLayoutInput In{ScreenSize().width(), ScreenHeight, mainHeight(), 0, 0};
+    const QMargins Margins = toolFrameMargins();
+    In.TitleEditorWidth = slides::TitleEditorMinWidth + Margins.left() + Margins.right();
     if (Remeasure) {
         In.TrayHeight = isOpen(slides::TrayForm) ? show::FrameRect(*slides::TrayForm).height() : 0;
         P = Remeasure(In);
     }
-    if (m_arranger)
-        m_arranger->PlaceWindow(P.Arranger.Left, P.Arranger.Top, P.Arranger.Width, P.Arranger.Lanes);
+    if (m_arranger) {
+        TArrangerPlacement A = P.Arranger;
+        A.Top = clearTop(TRect{A.Left, A.Top, A.Left + A.Width, ScreenHeight}, m_arranger);
+        m_arranger->PlaceWindow(A.Left, A.Top, A.Width, A.Lanes);
+        standClear(m_arranger, [this, A](int32_t Top) { m_arranger->PlaceWindow(A.Left, Top, A.Width, A.Lanes); });
+    }
     if (Remeasure && m_arranger) {
-        // The title editor beside it is placed by its frame's corner and
-        // its inside's size, as every window here: the arranger's inside
-        // height gives both windows the same bottom edge.
-        In.ArrangerHeight = m_arranger->height();
+        // The title editor beside it reaches down to the arranger's bottom
+        // edge, from the top the arranger had before it went below others.
+        In.ArrangerHeight = expectedFrame(*m_arranger).bottom() + 1 - P.Arranger.Top;
         P = Remeasure(In);
     }
-    if (P.TitleEditor.Action != TWindowAction::Keep)
-        ShowTitleEditor(P.TitleEditor.Action == TWindowAction::Show, P.TitleEditor.Rect);
+    placeRectWindow(P.TitleEditor, slides::TrayTitleForm, slides::TitleEditorRect, &TWindowLayouts::ShowTitleEditor);
 
-    if (P.Controller.Valid && m_status) {
-        const TWindowPlacement& C = P.Controller;
-        placeBounds(*m_status, TRect{C.Left, C.Top, C.Left + C.Width, C.Top + C.Height});
-        m_status->setVisible(C.Visible);
-    }
     if (P.CutterWindowRect)
         arranger::CutterRect = show::toQRect(*P.CutterWindowRect);
+    if (P.Controller.Valid && m_status)
+        m_status->setVisible(P.Controller.Visible);
 }
 
 void TWindowLayouts::applyStored(const TStoredLayout& Layout) {
-    // The layout was read held; one this screen cannot hold leaves the
+    // The layout was read fitted; one this screen cannot fit leaves the
     // windows as they are.
-    const TLayoutScreen Screen = layoutScreen();
-    const std::optional<TLayoutPlan> Plan = PlanOfStoredLayout(Layout, Screen);
+    const std::optional<TLayoutPlan> Plan = PlanOfStoredLayout(Layout, layoutScreen());
     if (!Plan)
         return;
     apply(*Plan, {});
@@ -417,22 +501,63 @@ void TWindowLayouts::keepOffBars() {
                                 m_arranger ? m_arranger->Editing().Editors().MarkerList() : nullptr,
                                 slides::TrayTitleForm,
                                 slides::DiaPultForm,
-                                slides::TrayForm,
-                                slides::VirtualScreen};
+                                slides::TrayForm};
     for (QWidget* Window : Windows)
         if (isOpen(Window))
             holdOffBars(*Window, Band);
+    // The virtual screen takes its place from its own rules, which keep it
+    // off the bars, smaller where it is too tall for the room below them.
+    if (isOpen(slides::VirtualScreen)) {
+        const engine::TPoint Place = m_tools.VirtualScreenPlace();
+        ShowVirtualScreen(true, Place.X, Place.Y);
+    }
 }
 
 void TWindowLayouts::holdOffBars(QWidget& Window, const TRect& Band) {
     // A window placed before it was framed is judged by the place it is
-    // moved to once framed, not where it stands until then.
-    const QRect Frame = show::PlannedFrameRect(Window);
-    TRect Place = show::toTRect(Frame);
+    // moved to once framed, with the frame it is to get, not where it
+    // stands until then: a place stored as a corner and an inside size
+    // lies on the screen only once its frame is known.
+    const QRect Frame = expectedFrame(Window);
     const QSize Screen = ScreenSize();
-    if (HoldPlace(Place, {}, Band, Screen.width(), Screen.height()) &&
-        (Place.Left != Frame.left() || Place.Top != Frame.top()))
+    TRect Place = HoldRectToScreen(show::toTRect(Frame), Screen.width(), Screen.height());
+    // Moved only: a window too tall for the room below the bars keeps its
+    // place rather than a size its own rules did not give it.
+    if (FitPlace(Place, {}, Band, Screen.width(), Screen.height()) && Place.Width() == Frame.width() &&
+        Place.Height() == Frame.height() && (Place.Left != Frame.left() || Place.Top != Frame.top()))
         show::MoveFrame(Window, Place.Left, Place.Top);
+}
+
+QMargins TWindowLayouts::toolFrameMargins() const {
+    // The window manager decorates every window alike.
+    return mainFramed() ? m_main.windowHandle()->frameMargins() : QMargins();
+}
+
+TRect TWindowLayouts::placeOfFrame(const TRect& Frame) const {
+    const QMargins M = toolFrameMargins();
+    return TRect{Frame.Left, Frame.Top, Frame.Right - M.left() - M.right(), Frame.Bottom - M.top() - M.bottom()};
+}
+
+QRect TWindowLayouts::expectedFrame(const QWidget& Window) const {
+    const QRect Frame = show::PlannedFrameRect(Window);
+    if (show::Framed(Window))
+        return Frame;
+    // Not framed yet: the window manager will decorate it as the others.
+    return QRect(Frame.topLeft(), Frame.size().grownBy(toolFrameMargins()));
+}
+
+int32_t TWindowLayouts::smallestFrameHeight(const QWidget& Window) const {
+    return Window.minimumHeight() + expectedFrame(Window).height() - Window.height();
+}
+
+void TWindowLayouts::clearOf(QWidget& Window, std::vector<TRect>& Placed,
+                             const std::function<void(int32_t Top)>& MoveTo) {
+    const QRect Frame = expectedFrame(Window);
+    const int32_t Top =
+        TopClearOf(show::toTRect(Frame), smallestFrameHeight(Window), Placed, ScreenSize().height());
+    if (Top != Frame.top() && MoveTo)
+        MoveTo(Top);
+    Placed.push_back(show::toTRect(expectedFrame(Window)));
 }
 
 void TWindowLayouts::ApplyLayout(TLayout Layout) {
@@ -450,10 +575,21 @@ void TWindowLayouts::placeLayout(TLayout Layout) {
     // A main window framed later grows by its title bar: the layout is
     // placed again below its real height (at once when that came while the
     // windows were placed).
-    if (mainFramed() && mainHeight() != Height)
+    if (mainFramed() && mainHeight() != Height) {
         placeLayout(Layout);
-    else
-        whenFramed([this, Layout] { placeLayout(Layout); });
+        return;
+    }
+    whenFramed([this, Layout] { placeLayout(Layout); });
+    // A window the window manager frames later than the main window may be
+    // framed at the place and size it was shown with, whatever it was given
+    // since: the layout is placed again then.
+    if (!mainFramed())
+        return;
+    QWidget* const Windows[] = {m_status,     m_arranger,           slides::VirtualScreen,
+                                slides::TrayForm, slides::DiaPultForm, slides::TrayTitleForm};
+    for (QWidget* Window : Windows)
+        if (isOpen(Window) && !show::Framed(*Window))
+            show::WhenFramed(*Window, LayoutWhenFramed, [this, Layout] { placeLayout(Layout); });
 }
 
 // --- The stores -----------------------------------------------------------------------------
@@ -513,14 +649,19 @@ void TWindowLayouts::LoadLayoutFromRegistry() {
             ResetLaneButtons();
             return CurrentLayout();
         });
-        applyStored(Layout);
-        // Framed later, the main window grows by its title bar: layout V
-        // below its real height is the standard.
-        if (FirstStart)
-            whenFramed([this] {
-                placeLayout(TLayout::V);
-                guarded([this] { SaveLayoutToRegistry(); });
-            });
+        if (!FirstStart) {
+            applyStored(Layout);
+            return;
+        }
+        // A first start leaves the windows where layout V put them: the
+        // layout stored a moment ago may hold a place a window took on its
+        // way (a window manager's answer to an older move). Framed later,
+        // the main window grows by its title bar: layout V below its real
+        // height is the standard.
+        whenFramed([this] {
+            placeLayout(TLayout::V);
+            guarded([this] { SaveLayoutToRegistry(); });
+        });
     });
 }
 

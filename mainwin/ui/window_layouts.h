@@ -5,9 +5,10 @@
 // placing, the five fixed layouts of the Layout menu, the standard layout
 // in the registry ("Sichern als Standard", "Standard Layout") and the
 // layout a project keeps in its settings file. The plans come from
-// mainwin/window_layout.h and mainwin/layout_store.h, which hold every
-// place to the screen; this unit only measures the windows, asks for the
-// plan and places them.
+// mainwin/window_layout.h and mainwin/layout_store.h, which fit every
+// place to the screen; this unit measures the windows, asks for the plan,
+// places them and moves them down where they would cover each other's
+// title bars (mainwin/window_places.h).
 //
 // The remembered places live where the windows keep them while open and
 // closed: the marker list's and the cutter's rectangles in the arranger
@@ -20,12 +21,15 @@
 #include "mainwin/layout_store.h"
 #include "mainwin/window_layout.h"
 
+#include <QMargins>
+#include <QRect>
 #include <QSize>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -127,9 +131,12 @@ public:
     static QSize ScreenSize();
 
 private:
-    /// Carries a plan out. Before the arranger is placed and before the
-    /// title editor, Remeasure may give the plan again for the heights the
-    /// tray window and the arranger took (the fixed layouts depend on them).
+    /// Carries a plan out: the main window, the controller window, the
+    /// virtual screen, the tray window, the light table, the arranger and
+    /// the title editor. A fixed layout gives Remeasure, which gives the plan
+    /// again for the heights the tray window and the arranger took (before
+    /// the arranger and before the title editor are placed); its windows are
+    /// moved down where they would lie on those placed before them.
     void apply(TLayoutPlan Plan, const std::function<TLayoutPlan(const TLayoutInput&)>& Remeasure);
     void applyStored(const TStoredLayout& Layout);
     /// Moves the open windows off the main window's menu and tool bar as
@@ -140,8 +147,24 @@ private:
     /// The band of the screen the main window's frame (menu and tool bar)
     /// takes, as no other window may cover it.
     TRect barsBand() const;
-    /// Moves the window below the band when it stands in it.
+    /// Moves the window onto the screen, and below the band when it stands
+    /// in it.
     void holdOffBars(QWidget& Window, const TRect& Band);
+    /// The frame margins the window manager gives the windows (those of
+    /// the main window; none while it has not framed it).
+    QMargins toolFrameMargins() const;
+    /// The place (frame corner and inside size, as the windows remember
+    /// their places) of a window whose frame is to fill Frame.
+    TRect placeOfFrame(const TRect& Frame) const;
+    /// The window's frame where it is to stand; one the window manager has
+    /// not framed yet is taken with the margins it will get.
+    QRect expectedFrame(const QWidget& Window) const;
+    /// The outer height of the window at its smallest inside height.
+    int32_t smallestFrameHeight(const QWidget& Window) const;
+    /// An open window of a fixed layout placed after those of Placed (their
+    /// frames): moved down by MoveTo (its top) below those it would lie on,
+    /// then its frame added to Placed.
+    void clearOf(QWidget& Window, std::vector<TRect>& Placed, const std::function<void(int32_t Top)>& MoveTo);
     /// A fixed layout placed, without modifying the project.
     void placeLayout(TLayout Layout);
     /// Framed runs once the window manager frames the main window (none

@@ -213,13 +213,47 @@ bool pressKeys(const std::string& Display, const std::vector<std::string>& Keys)
     return runProgram(Press).exitCode == 0;
 }
 
-bool clickAt(const std::string& Display, int32_t X, int32_t Y) {
+bool clickAt(const std::string& Display, int32_t X, int32_t Y, int Button, int Count) {
     // No --sync: it waits for a motion that never comes when the pointer
     // stands there already (15 s). The server takes the move before the
     // click in any case.
     return runProgram({"env", "DISPLAY=" + Display, "xdotool", "mousemove", std::to_string(X), std::to_string(Y),
-                       "click", "1"})
+                       "click", "--repeat", std::to_string(Count), "--delay", "80", std::to_string(Button)})
                .exitCode == 0;
+}
+
+bool dragAt(const std::string& Display, int32_t X, int32_t Y, int32_t ToX, int32_t ToY, int Button,
+            const std::vector<std::string>& Keys) {
+    std::vector<std::string> Drag{"env",       "DISPLAY=" + Display, "xdotool",
+                                  "mousemove", std::to_string(X),    std::to_string(Y)};
+    for (const std::string& Key : Keys)
+        Drag.insert(Drag.end(), {"keydown", Key});
+    Drag.insert(Drag.end(), {"mousedown", std::to_string(Button)});
+    constexpr int Steps = 8;
+    for (int Step = 1; Step <= Steps; ++Step)
+        Drag.insert(Drag.end(), {"sleep", "0.05", "mousemove", std::to_string(X + (ToX - X) * Step / Steps),
+                                 std::to_string(Y + (ToY - Y) * Step / Steps)});
+    Drag.insert(Drag.end(), {"sleep", "0.2", "mouseup", std::to_string(Button)});
+    for (const std::string& Key : Keys)
+        Drag.insert(Drag.end(), {"keyup", Key});
+    return runProgram(Drag).exitCode == 0;
+}
+
+bool typeText(const std::string& Display, const std::string& Text) {
+    return runProgram({"env", "DISPLAY=" + Display, "xdotool", "type", "--delay", "12", Text}).exitCode == 0;
+}
+
+std::optional<uint32_t> focusedWindow(const std::string& Display) {
+    const ProgramResult Focus = runProgram({"env", "DISPLAY=" + Display, "xdotool", "getwindowfocus"});
+    unsigned long Id = 0;
+    if (Focus.exitCode != 0 || std::sscanf(Focus.out.c_str(), "%lu", &Id) != 1)
+        return std::nullopt;
+    return uint32_t(Id);
+}
+
+bool isOverrideRedirect(const std::string& Display, const XWindow& Window) {
+    const ProgramResult Info = runProgram({"xwininfo", "-display", Display, "-id", std::to_string(Window.id)});
+    return Info.exitCode == 0 && Info.out.find("Override Redirect State: yes") != std::string::npos;
 }
 
 std::optional<XWindow> frameOf(const std::string& Display, const XWindow& Window) {

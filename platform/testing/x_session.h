@@ -94,8 +94,22 @@ bool focusWindow(const std::string& Display, const XWindow& Window);
 bool pressKeys(const std::string& Display, const XWindow& Window, const std::vector<std::string>& Keys);
 /// Presses the keys into whatever has the focus (an open menu keeps it).
 bool pressKeys(const std::string& Display, const std::vector<std::string>& Keys);
-/// Moves the pointer to (X, Y) of the screen and clicks the left button.
-bool clickAt(const std::string& Display, int32_t X, int32_t Y);
+/// Moves the pointer to (X, Y) of the screen and clicks Button (1 left, 3
+/// right) Count times, as a hand's double click when twice.
+bool clickAt(const std::string& Display, int32_t X, int32_t Y, int Button = 1, int Count = 1);
+/// Types Text into whatever has the focus, as keys.
+bool typeText(const std::string& Display, const std::string& Text);
+/// The window that has the input focus; nullopt when xdotool failed.
+std::optional<uint32_t> focusedWindow(const std::string& Display);
+/// Whether the window places itself past the window manager, as menus and
+/// tool tips do (override-redirect).
+bool isOverrideRedirect(const std::string& Display, const XWindow& Window);
+/// A drag as a hand makes it: Keys held down (xdotool names: "alt"),
+/// Button pressed at (X, Y), the pointer moved to (ToX, ToY) in a few
+/// steps, Button and Keys let go. A window manager's Alt + right-button
+/// drag resizes a window from the edge nearest the press.
+bool dragAt(const std::string& Display, int32_t X, int32_t Y, int32_t ToX, int32_t ToY, int Button,
+            const std::vector<std::string>& Keys);
 
 /// The window's frame as the window manager states it drew it: its place
 /// and outer size; none while no window manager framed it.

@@ -141,6 +141,38 @@ TEST(ScreenGeometry, TheScaleIsAtLeastOneAndAtMostWhatFitsFromThePlaceAndTheWind
     }
 }
 
+// What the desktop showed: after the options switched from the largest
+// bitmaps back to cache pictures, the window stood at (54, 0) over the main
+// window's menu and tool bar. Every place the window is given keeps off
+// them; a picture area too tall for the room below them is shown smaller.
+TEST(ScreenGeometry, APlaceTheWindowIsGivenKeepsOffTheMainWindowsBars) {
+    constexpr TScreenMetrics WithBars{8, 31, 1600, 1000, {0, 0, 1600, 75}};
+    const struct {
+        const char* what;
+        int32_t left, top, width, height;
+        TScreenMetrics metrics;
+        TRect window;
+    } cases[] = {
+        // (1000 - 75 - 31) / 1024 = 0.873...: 1536 x 0.873 = 1341, 1024 x 0.873 = 894.
+        {"the largest bitmaps", 0, 0, 1536, 1024, WithBars, {0, 75, 1341 + 8, 75 + 894 + 31}},
+        // A settings file's sizes written in hexadecimal, at their largest.
+        {"a picture area of 16384 x 16384", 54, 0, 16384, 16384, WithBars, {0, 75, 894 + 8, 75 + 894 + 31}},
+        {"cache pictures at the corner the largest bitmaps had", 54, 0, 192, 128, WithBars,
+         {54, 75, 54 + 200, 75 + 159}},
+        {"below the bars: kept", 54, 300, 192, 128, WithBars, {54, 300, 54 + 200, 300 + 159}},
+        {"beside a narrow main window: kept", 900, 0, 192, 128, {8, 31, 1600, 1000, {0, 0, 800, 75}},
+         {900, 0, 900 + 200, 159}},
+        {"no bars", 54, 0, 192, 128, {8, 31, 1600, 1000}, {54, 0, 54 + 200, 159}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScreenGeometry(c.left, c.top, c.width, c.height, 1, {0, 0}, c.metrics), c.window) << c.what;
+
+    // Nor may a drag make it taller than the room below the bars.
+    const TScreenSizeLimits limits = ScreenSizeLimits(192, 128, 8, WithBars);
+    EXPECT_EQ(limits.MinTrack, (engine::TPoint{8 + 1536 + 2, 1000 - 75}));
+    EXPECT_EQ(limits.MaxTrack, (engine::TPoint{1600, 1000 - 75}));
+}
+
 TEST(ScreenGeometry, MinusOneKeepsTheCurrentCoordinate) {
     EXPECT_EQ(ScreenGeometry(-1, 40, 192, 128, 1, {77, 88}, Metrics),
               (TRect{77, 40, 77 + 200, 40 + 159}));

@@ -176,6 +176,17 @@ TEST_F(Grids, LightTableHasRowsForEveryPlace) {
         EXPECT_EQ(TLightTableModel::CellsForSize(W, H, Frame), std::make_pair(Rows, Columns));
     }
     EXPECT_EQ(TLightTableModel::CellsForSize(0, 0, Frame), std::make_pair(1, 1));
+
+    // The most whole cells whose window fits a room: one pixel short of a
+    // cell's room is a cell fewer, where the nearest cells would be larger.
+    for (const auto& [Rows, Columns] : {std::pair{12, 12}, {4, 13}, {20, 7}}) {
+        const auto [W, H] = TLightTableModel::SizeForCells(Rows, Columns, Frame);
+        EXPECT_EQ(TLightTableModel::CellsWithin(W, H, Frame), std::make_pair(Rows, Columns));
+        EXPECT_EQ(TLightTableModel::CellsWithin(W + 49, H + 33, Frame), std::make_pair(Rows, Columns));
+        EXPECT_EQ(TLightTableModel::CellsWithin(W - 1, H - 1, Frame), std::make_pair(Rows - 1, Columns - 1));
+        EXPECT_EQ(TLightTableModel::CellsForSize(W - 1, H - 1, Frame), std::make_pair(Rows, Columns));
+    }
+    EXPECT_EQ(TLightTableModel::CellsWithin(0, 0, Frame), std::make_pair(1, 1));
 }
 
 TEST_F(Grids, LightTableClicksAndArrowKeys) {

@@ -6,6 +6,7 @@
 
 #include "engine/mm_color.h"
 #include "engine/ui/popup_service.h"
+#include "engine/ui/press_watch.h"
 #include "engine/ui/qt_color.h"
 
 #include "platform/text_encoding.h"
@@ -35,6 +36,12 @@ TDesignBoard::TDesignBoard(TDesignScreen& Owner, TScreenDesignerModel& Model)
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
     setMouseTracking(true);
+    engine::WatchPresses(*this, [this] {
+        if (!m_model.Dragging())
+            return;
+        m_model.MouseUp();
+        m_owner.Changed();
+    });
 }
 
 void TDesignBoard::resizeEvent(QResizeEvent*) {
@@ -209,10 +216,8 @@ void TDesignScreen::DesignPopupPopup() {
 void TDesignScreen::BtnOkClick() {
     m_model.Ok();
     if (VirtualScreen) {
-        const int32_t Scale = show::Settings.clampedPicMixScale();
-        VirtualScreen->SetScreenGeometry(-1, -1, show::Settings.clampedRealSizeX() * Scale,
-                                         show::Settings.clampedRealSizeY() * Scale,
-                                         show::Settings.clampedScreenScale() / 1000.0);
+        const engine::TPoint Area = PictureArea(show::Settings);
+        VirtualScreen->SetScreenGeometry(-1, -1, Area.X, Area.Y, show::Settings.clampedScreenScale() / 1000.0);
     }
     accept();
 }

@@ -4,6 +4,7 @@
 #include "arranger/ui/arranger_form_editing.h"
 
 #include "engine/ui/drag_manager.h"
+#include "engine/ui/press_watch.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -37,6 +38,7 @@ TDiaGrid::TDiaGrid(TGridSource Kind, QSize CellSize, QWidget* Parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    engine::WatchPresses(*this, [this] { m_armed = false; });
     engine::TDragManager::Instance().RegisterTarget(
         this, {[this](QWidget* Source, QPoint Pos, engine::TDragState) {
                    const auto [Row, Column] = CellAt(Pos);

@@ -6,6 +6,7 @@
 
 #include "engine/ui/font_substitutes.h"
 #include "platform/qt_after_return.h"
+#include "platform/qt_modal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -193,7 +194,7 @@ void TPrintForm::BtnOkClick() {
     // The pages are drawn and this window closes after the dialog returned.
     QObject::connect(Dialog, &QFileDialog::fileSelected, this,
                      [this, Print](const QString& File) { platform::runAfterDialogReturns(this, [Print, File] { Print(File); }); });
-    Dialog->open();
+    platform::openModal(*Dialog);
 }
 
 } // namespace slides

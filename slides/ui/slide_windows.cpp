@@ -7,6 +7,7 @@
 #include "slides/ui/tray_title_form.h"
 
 #include "platform/qt_after_return.h"
+#include "platform/qt_modal.h"
 
 #include <QTableView>
 
@@ -47,13 +48,13 @@ void TSlideWindows::ShowScreenDesigner(std::function<void(bool Accepted)> Done) 
                 Done(Accepted);
         });
     });
-    Designer->open();
+    platform::openModal(*Designer);
 }
 
 void TSlideWindows::ShowPrintForm(const std::string& ProjectFileName) {
     auto* Print = new TPrintForm(ProjectFileName, m_owner);
     Print->setAttribute(Qt::WA_DeleteOnClose);
-    Print->open();
+    platform::openModal(*Print);
 }
 
 void TSlideWindows::RefreshAll() {

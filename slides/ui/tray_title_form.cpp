@@ -84,8 +84,8 @@ TTrayTitleForm::TTrayTitleForm(TSlideWindowHost& Host, QWidget* Parent)
     setObjectName("TrayTitleForm");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdString(" KALEON " + show::LLStr(159)));
-    setMinimumSize(166, 220);
-    setMaximumWidth(364);
+    setMinimumSize(TitleEditorMinWidth, 220);
+    setMaximumWidth(TitleEditorMaxWidth);
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->setSpacing(0);

@@ -1,0 +1,65 @@
+#pragma once
+// What a window test asks of a dialog's texts: every label, check box,
+// radio button, push button and group title shows its text whole at the
+// font in use, and no text control lies under another control. For the GUI
+// tests (Qt Widgets); header only.
+
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace platform::testsupport {
+
+/// Every text of Window that does not show whole at the current font: a
+/// label, check box, radio button, push button or group title narrower or
+/// lower than its text, or a text control that overlaps another control.
+/// Only what Window shows now counts (a dialog's current page).
+inline std::vector<std::string> HiddenTexts(QWidget& Window) {
+    std::vector<std::string> faults;
+    const auto name = [](const QWidget* w) {
+        return (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName())
+            .toStdString();
+    };
+    const auto textOf = [](const QWidget* w) -> QString {
+        if (const auto* label = qobject_cast<const QLabel*>(w))
+            return label->pixmap().isNull() ? label->text() : QString();
+        if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+            return button->text();
+        return {};
+    };
+    for (QWidget* w : Window.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&Window))
+            continue;
+        const QString text = textOf(w);
+        if (text.isEmpty())
+            continue;
+        const QFontMetrics metrics = w->fontMetrics();
+        QSize needed = w->sizeHint();
+        if (qobject_cast<QPushButton*>(w)) // a push button's hint adds a minimum width
+            needed = QSize(metrics.horizontalAdvance(QString(text).remove('&')) + 6, metrics.height());
+        if (needed.width() > w->width() || needed.height() > w->height())
+            faults.push_back(name(w) + " \"" + text.toStdString() + "\" needs " + std::to_string(needed.width()) +
+                             "x" + std::to_string(needed.height()) + ", has " + std::to_string(w->width()) + "x" +
+                             std::to_string(w->height()));
+        for (QObject* sibling : w->parentWidget()->children()) {
+            auto* other = qobject_cast<QWidget*>(sibling);
+            if (other && other != w && !other->isWindow() && other->isVisibleTo(&Window) &&
+                other->geometry().intersects(w->geometry()))
+                faults.push_back(name(w) + " is covered by " + name(other));
+        }
+    }
+    for (auto* group : Window.findChildren<QGroupBox*>()) {
+        const int title = group->fontMetrics().horizontalAdvance(group->title());
+        if (group->isVisibleTo(&Window) && title > group->width())
+            faults.push_back(name(group) + " title needs " + std::to_string(title));
+    }
+    return faults;
+}
+
+} // namespace platform::testsupport
