@@ -25,18 +25,20 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace mainwin {
 
 namespace {
 
-/// The key of a fixed layout's placing again once a window is framed.
-constexpr const char* LayoutWhenFramed = "layoutWhenFramed";
+/// How often a held layout looks at its windows' frames.
+constexpr int SettleLookMs = 40;
 
 bool isOpen(const QWidget* Window) {
     return Window && Window->isVisible();
@@ -111,7 +113,10 @@ TMinSize smallestOuter(const QWidget* Window) {
 
 TWindowLayouts::TWindowLayouts(TMainModel& Model, QWidget& MainWindow, TSlideTools& Tools,
                                std::function<void(const std::string&)> ShowError)
-    : m_model(Model), m_main(MainWindow), m_tools(Tools), m_showError(std::move(ShowError)) {
+    : m_model(Model), m_main(MainWindow), m_tools(Tools), m_showError(std::move(ShowError)),
+      m_settleTimer(std::make_unique<QTimer>()) {
+    m_settleTimer->setInterval(SettleLookMs);
+    QObject::connect(m_settleTimer.get(), &QTimer::timeout, [this] { lookAtFrames(); });
     // A remembered place may lie over the bars: layouts I and II close the
     // virtual screen at (0, 0), and the main window may have grown since.
     m_tools.SetPlaceOpened([this](QWidget& Window) { holdOffBars(Window, barsBand()); });
@@ -190,7 +195,6 @@ void TWindowLayouts::SetPlacement(int32_t Left, int32_t Top, int32_t Width) {
     const int32_t T = clampTo(Top, 0, int64_t(Screen.height()) - mainHeight());
     if (m_main.isMaximized() || m_main.isMinimized())
         m_main.showNormal();
-    m_mainPlace = TRect{Left, Top, Left + Width, Top};
     const int32_t FrameWidth = show::FrameRect(m_main).width() - m_main.width();
     show::MoveFrame(m_main, L, T);
     m_main.resize(std::max(W - FrameWidth, 0), m_main.height());
@@ -464,20 +468,63 @@ void TWindowLayouts::applyStored(const TStoredLayout& Layout) {
     apply(*Plan, {});
     keepOffBars();
     // Framed later (as the program starts), the main window's bars move
-    // down by its title bar.
-    whenFramed([this] { keepOffBars(); });
+    // down by its title bar, and a window the window manager answers late
+    // may stand where it was before: the places are given again then. The
+    // lane rows stand as set: setting them again would mark the project
+    // changed.
+    TLayoutPlan Places = *Plan;
+    Places.LaneRows.reset();
+    holdUntilFramed([this, Places] {
+        apply(Places, {});
+        keepOffBars();
+    });
 }
 
-void TWindowLayouts::whenFramed(std::function<void()> Framed) {
-    if (mainFramed())
+std::vector<TFrameReport> TWindowLayouts::frameReports() const {
+    const QWidget* const Windows[] = {&m_main,
+                                      m_status,
+                                      m_arranger,
+                                      m_arranger ? m_arranger->Editing().Editors().MarkerList() : nullptr,
+                                      slides::VirtualScreen,
+                                      slides::TrayForm,
+                                      slides::DiaPultForm,
+                                      slides::TrayTitleForm};
+    std::vector<TFrameReport> Reports;
+    for (const QWidget* Window : Windows)
+        Reports.push_back(isOpen(Window) ? TFrameReport{true, show::Framed(*Window), show::toTRect(show::FrameRect(*Window))}
+                                         : TFrameReport{});
+    return Reports;
+}
+
+void TWindowLayouts::holdUntilFramed(std::function<void()> PlaceAgain, std::function<void()> Settled) {
+    m_settleTimer->stop();
+    m_placeAgain = {};
+    m_settled = {};
+    std::vector<TFrameReport> Frames = frameReports();
+    if (std::all_of(Frames.begin(), Frames.end(), [](const TFrameReport& F) { return !F.Open || F.Framed; }))
         return;
-    // In place of the main window's own second move: placed unframed, it
-    // took the screen's width for its inside, and its border would stand
-    // off the screen.
-    show::WhenFramed(m_main, show::PlaceWhenFramed, [this, Framed = std::move(Framed)] {
-        SetPlacement(m_mainPlace.Left, m_mainPlace.Top, m_mainPlace.Right - m_mainPlace.Left);
-        Framed();
-    });
+    m_placeAgain = std::move(PlaceAgain);
+    m_settled = std::move(Settled);
+    m_settleClock.start();
+    m_settle.Start(0, std::move(Frames));
+    m_settleTimer->start();
+}
+
+void TWindowLayouts::lookAtFrames() {
+    const TSettleStep Step = m_settle.Look(m_settleClock.elapsed(), frameReports());
+    if (Step == TSettleStep::PlaceAgain) {
+        // Kept across the call: a placing may start a hold of its own.
+        const std::function<void()> Place = m_placeAgain;
+        guarded(Place);
+        m_settle.Placed(m_settleClock.elapsed(), frameReports());
+    }
+    if (m_settle.Holding())
+        return;
+    m_settleTimer->stop();
+    m_placeAgain = {};
+    const std::function<void()> Settled = std::exchange(m_settled, {});
+    if (Settled && Step != TSettleStep::Dropped)
+        guarded(Settled);
 }
 
 TRect TWindowLayouts::barsBand() const {
@@ -490,7 +537,7 @@ void TWindowLayouts::keepOffBars() {
     // The arranger grows down to the screen's bottom: below the menu bar it
     // shows the lanes that fit there.
     if (isOpen(m_arranger)) {
-        const QRect Frame = show::FrameRect(*m_arranger);
+        const QRect Frame = expectedFrame(*m_arranger);
         if (Frame.left() < Band.Right && Frame.right() >= Band.Left && Frame.top() < Band.Bottom)
             m_arranger->PlaceWindow(Frame.left(), Band.Bottom, Frame.width(),
                                     m_arranger->LanesForHeight(Frame.height() - (Band.Bottom - Frame.top())));
@@ -566,30 +613,27 @@ void TWindowLayouts::ApplyLayout(TLayout Layout) {
 }
 
 void TWindowLayouts::placeLayout(TLayout Layout) {
+    placeLayoutOnce(Layout);
+    // A main window framed later grows by its title bar, and a window the
+    // window manager frames later than the main window may be framed at
+    // the place and size it was shown with, whatever it was given since:
+    // the layout is placed again until every frame is final.
+    holdUntilFramed([this, Layout] { placeLayoutOnce(Layout); });
+}
+
+void TWindowLayouts::placeLayoutOnce(TLayout Layout) {
     const QSize Screen = ScreenSize();
-    // The main window first: the others go below its height.
-    SetPlacement(0, 0, Screen.width());
     const auto Plan = [Layout](const TLayoutInput& In) { return ComputeLayout(Layout, In); };
-    const int32_t Height = mainHeight();
-    apply(Plan(TLayoutInput{Screen.width(), Screen.height(), Height, 0, 0}), Plan);
-    // A main window framed later grows by its title bar: the layout is
-    // placed again below its real height (at once when that came while the
-    // windows were placed).
-    if (mainFramed() && mainHeight() != Height) {
-        placeLayout(Layout);
-        return;
+    // Again at once when the main window's frame came while the windows
+    // were placed: the others go below its real height.
+    for (int Round = 0; Round < 2; ++Round) {
+        // The main window first: the others go below its height.
+        SetPlacement(0, 0, Screen.width());
+        const int32_t Height = mainHeight();
+        apply(Plan(TLayoutInput{Screen.width(), Screen.height(), Height, 0, 0}), Plan);
+        if (!mainFramed() || mainHeight() == Height)
+            break;
     }
-    whenFramed([this, Layout] { placeLayout(Layout); });
-    // A window the window manager frames later than the main window may be
-    // framed at the place and size it was shown with, whatever it was given
-    // since: the layout is placed again then.
-    if (!mainFramed())
-        return;
-    QWidget* const Windows[] = {m_status,     m_arranger,           slides::VirtualScreen,
-                                slides::TrayForm, slides::DiaPultForm, slides::TrayTitleForm};
-    for (QWidget* Window : Windows)
-        if (isOpen(Window) && !show::Framed(*Window))
-            show::WhenFramed(*Window, LayoutWhenFramed, [this, Layout] { placeLayout(Layout); });
 }
 
 // --- The stores -----------------------------------------------------------------------------
@@ -656,12 +700,9 @@ void TWindowLayouts::LoadLayoutFromRegistry() {
         // A first start leaves the windows where layout V put them: the
         // layout stored a moment ago may hold a place a window took on its
         // way (a window manager's answer to an older move). Framed later,
-        // the main window grows by its title bar: layout V below its real
-        // height is the standard.
-        whenFramed([this] {
-            placeLayout(TLayout::V);
-            guarded([this] { SaveLayoutToRegistry(); });
-        });
+        // the main window grows by its title bar: layout V as it stands
+        // once every frame is final is the standard.
+        holdUntilFramed([this] { placeLayoutOnce(TLayout::V); }, [this] { SaveLayoutToRegistry(); });
     });
 }
 

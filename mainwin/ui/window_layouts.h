@@ -18,9 +18,11 @@
 // place with the slide tools. The slide windows open and close through
 // TSlideTools. Main thread only.
 
+#include "mainwin/layout_settle.h"
 #include "mainwin/layout_store.h"
 #include "mainwin/window_layout.h"
 
+#include <QElapsedTimer>
 #include <QMargins>
 #include <QRect>
 #include <QSize>
@@ -34,6 +36,7 @@
 class QAction;
 class QMenu;
 class QObject;
+class QTimer;
 class QWidget;
 
 namespace arranger {
@@ -165,12 +168,23 @@ private:
     /// frames): moved down by MoveTo (its top) below those it would lie on,
     /// then its frame added to Placed.
     void clearOf(QWidget& Window, std::vector<TRect>& Placed, const std::function<void(int32_t Top)>& MoveTo);
-    /// A fixed layout placed, without modifying the project.
+    /// A fixed layout placed, without modifying the project, and held
+    /// until the frames are final.
     void placeLayout(TLayout Layout);
-    /// Framed runs once the window manager frames the main window (none
-    /// when it is framed already), after the main window is fitted to the
-    /// screen with its border.
-    void whenFramed(std::function<void()> Framed);
+    /// A fixed layout placed once with the frames as they stand.
+    void placeLayoutOnce(TLayout Layout);
+    /// Holds the layout just placed until the window manager has framed
+    /// every open window and the frames stay put (mainwin/layout_settle.h):
+    /// PlaceAgain places it again whenever they changed, Settled runs once
+    /// they are final or the hold ran out (not when a window opened or
+    /// closed meanwhile ended it). Nothing is held, and Settled
+    /// does not run, when every open window is framed already; a newer hold
+    /// drops an older one.
+    void holdUntilFramed(std::function<void()> PlaceAgain, std::function<void()> Settled = {});
+    /// The layout's windows as the window manager shows them now.
+    std::vector<TFrameReport> frameReports() const;
+    /// A held layout's look at its windows.
+    void lookAtFrames();
     /// Whether the window manager has framed the main window.
     bool mainFramed() const;
     void setLaneRows(const TLaneRows& Rows);
@@ -185,8 +199,11 @@ private:
     std::function<void(const std::string&)> m_showError;
     arranger::TArrangerForm* m_arranger = nullptr;
     QWidget* m_status = nullptr;
-    /// The main window's last place asked for (left, top, width).
-    TRect m_mainPlace;
+    TLayoutSettle m_settle;
+    QElapsedTimer m_settleClock;
+    std::unique_ptr<QTimer> m_settleTimer;
+    std::function<void()> m_placeAgain;
+    std::function<void()> m_settled;
 };
 
 } // namespace mainwin
