@@ -8,19 +8,22 @@ namespace mainwin {
 namespace {
 
 bool anyFramed(const std::vector<TFrameReport>& Frames) {
-    return std::any_of(Frames.begin(), Frames.end(), [](const TFrameReport& F) { return F.Open && F.Framed; });
+    return std::any_of(Frames.begin(), Frames.end(),
+                       [](const TFrameReport& F) { return F.Open && F.Framed; });
 }
 
 bool sameWindowsOpen(const std::vector<TFrameReport>& A, const std::vector<TFrameReport>& B) {
-    return std::equal(A.begin(), A.end(), B.begin(), B.end(),
-                      [](const TFrameReport& X, const TFrameReport& Y) { return X.Open == Y.Open; });
-}
-
-bool allFramed(const std::vector<TFrameReport>& Frames) {
-    return std::all_of(Frames.begin(), Frames.end(), [](const TFrameReport& F) { return !F.Open || F.Framed; });
+    return std::equal(
+        A.begin(), A.end(), B.begin(), B.end(),
+        [](const TFrameReport& X, const TFrameReport& Y) { return X.Open == Y.Open; });
 }
 
 } // namespace
+
+bool AllFramed(const std::vector<TFrameReport>& Frames) {
+    return std::all_of(Frames.begin(), Frames.end(),
+                       [](const TFrameReport& F) { return !F.Open || F.Framed; });
+}
 
 void TLayoutSettle::Start(int64_t NowMs, std::vector<TFrameReport> Frames) {
     m_holding = true;
@@ -70,7 +73,7 @@ TSettleStep TLayoutSettle::Look(int64_t NowMs, const std::vector<TFrameReport>& 
         m_changed = false;
         return TSettleStep::PlaceAgain;
     }
-    if (!m_changed && allFramed(Frames) && NowMs - m_changedMs >= m_times.SteadyMs)
+    if (!m_changed && AllFramed(Frames) && NowMs - m_changedMs >= m_times.SteadyMs)
         return finish(false);
     if (NowMs - m_startMs >= m_times.CapMs) {
         // One last placing with the frames as they are now.

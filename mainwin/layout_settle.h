@@ -34,6 +34,10 @@ struct TFrameReport {
     bool operator==(const TFrameReport&) const = default;
 };
 
+/// Whether the window manager has framed every open window: with frames
+/// that are all final, a layout placed needs no hold.
+bool AllFramed(const std::vector<TFrameReport>& Frames);
+
 enum class TSettleStep {
     /// Frames are still arriving.
     Wait,

@@ -26,10 +26,14 @@ struct TLook {
 
 std::string stepName(TSettleStep Step) {
     switch (Step) {
-    case TSettleStep::Wait: return "wait";
-    case TSettleStep::PlaceAgain: return "place again";
-    case TSettleStep::Done: return "done";
-    case TSettleStep::Dropped: return "dropped";
+    case TSettleStep::Wait:
+        return "wait";
+    case TSettleStep::PlaceAgain:
+        return "place again";
+    case TSettleStep::Done:
+        return "done";
+    case TSettleStep::Dropped:
+        return "dropped";
     }
     return "?";
 }
@@ -63,7 +67,8 @@ TEST(LayoutSettle, TheLayoutIsPlacedAgainWheneverTheFramesChangeUntilTheyAreFina
          false},
         {"steady frames of an unframed window are not final",
          {Main, ToolUnframed},
-         {{1000, {Main, ToolUnframed}, TSettleStep::Wait}, {14999, {Main, ToolUnframed}, TSettleStep::Wait},
+         {{1000, {Main, ToolUnframed}, TSettleStep::Wait},
+          {14999, {Main, ToolUnframed}, TSettleStep::Wait},
           {15000, {Main, ToolUnframed}, TSettleStep::Done}},
          true},
         {"a window closed while held (the program ending) ends the hold",
@@ -72,21 +77,28 @@ TEST(LayoutSettle, TheLayoutIsPlacedAgainWheneverTheFramesChangeUntilTheyAreFina
          false},
         {"a window opened while held ends the hold too",
          {Main, Closed},
-         {{50, {Main, Closed}, TSettleStep::Wait}, {100, {Main, ToolUnframed}, TSettleStep::Dropped}},
+         {{50, {Main, Closed}, TSettleStep::Wait},
+          {100, {Main, ToolUnframed}, TSettleStep::Dropped}},
          false},
         {"what the first look finds open is what the hold holds",
          {Main, Closed},
-         {{50, {Main, ToolUnframed}, TSettleStep::Wait}, {100, {Main, Tool}, TSettleStep::Wait},
-          {250, {Main, Tool}, TSettleStep::PlaceAgain}, {850, {Main, Tool}, TSettleStep::Done}},
+         {{50, {Main, ToolUnframed}, TSettleStep::Wait},
+          {100, {Main, Tool}, TSettleStep::Wait},
+          {250, {Main, Tool}, TSettleStep::PlaceAgain},
+          {850, {Main, Tool}, TSettleStep::Done}},
          false},
-        {"a closed window is waited for by none", {Main, Closed}, {{600, {Main, Closed}, TSettleStep::Done}}, false},
+        {"a closed window is waited for by none",
+         {Main, Closed},
+         {{600, {Main, Closed}, TSettleStep::Done}},
+         false},
         {"without a window manager the program's own placings are final",
          {Unframed, ToolUnframed},
          {{100, {Unframed, TFrameReport{true, false, {0, 90, 300, 215}}}, TSettleStep::Wait},
           {1000, {Unframed, TFrameReport{true, false, {0, 90, 300, 215}}}, TSettleStep::Wait},
           {15000, {Unframed, TFrameReport{true, false, {0, 90, 300, 215}}}, TSettleStep::Done}},
          true},
-        {"a change at the cap is placed once more", {Unframed},
+        {"a change at the cap is placed once more",
+         {Unframed},
          {{14950, {Main}, TSettleStep::Wait}, {15000, {Main}, TSettleStep::PlaceAgain}},
          true},
     };
@@ -111,10 +123,12 @@ TEST(LayoutSettle, AWindowManagerThatKeepsAnsweringIsHeldNoLongerThanTheCap) {
     TSettleStep Step = TSettleStep::Wait;
     for (int64_t Ms = 0; Ms < 20000 && Step != TSettleStep::Done; Ms += 50) {
         // Each placing answered by a frame one pixel lower.
-        Step = Settle.Look(Ms, {TFrameReport{true, true, {0, int32_t(Placings), 1600, 75 + Placings}}});
+        Step = Settle.Look(Ms,
+                           {TFrameReport{true, true, {0, int32_t(Placings), 1600, 75 + Placings}}});
         if (Step == TSettleStep::PlaceAgain) {
             ++Placings;
-            Settle.Placed(Ms, {TFrameReport{true, true, {0, int32_t(Placings - 1), 1600, 74 + Placings}}});
+            Settle.Placed(
+                Ms, {TFrameReport{true, true, {0, int32_t(Placings - 1), 1600, 74 + Placings}}});
         }
     }
     EXPECT_EQ(Step, TSettleStep::Done);

@@ -22,9 +22,9 @@
 #include "platform/ini_file.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -484,24 +484,27 @@ std::vector<TFrameReport> TWindowLayouts::frameReports() const {
     const QWidget* const Windows[] = {&m_main,
                                       m_status,
                                       m_arranger,
-                                      m_arranger ? m_arranger->Editing().Editors().MarkerList() : nullptr,
+                                      m_arranger ? m_arranger->Editing().Editors().MarkerList()
+                                                 : nullptr,
                                       slides::VirtualScreen,
                                       slides::TrayForm,
                                       slides::DiaPultForm,
                                       slides::TrayTitleForm};
     std::vector<TFrameReport> Reports;
     for (const QWidget* Window : Windows)
-        Reports.push_back(isOpen(Window) ? TFrameReport{true, show::Framed(*Window), show::toTRect(show::FrameRect(*Window))}
+        Reports.push_back(isOpen(Window) ? TFrameReport{true, show::Framed(*Window),
+                                                        show::toTRect(show::FrameRect(*Window))}
                                          : TFrameReport{});
     return Reports;
 }
 
-void TWindowLayouts::holdUntilFramed(std::function<void()> PlaceAgain, std::function<void()> Settled) {
+void TWindowLayouts::holdUntilFramed(std::function<void()> PlaceAgain,
+                                     std::function<void()> Settled) {
     m_settleTimer->stop();
     m_placeAgain = {};
     m_settled = {};
     std::vector<TFrameReport> Frames = frameReports();
-    if (std::all_of(Frames.begin(), Frames.end(), [](const TFrameReport& F) { return !F.Open || F.Framed; }))
+    if (AllFramed(Frames))
         return;
     m_placeAgain = std::move(PlaceAgain);
     m_settled = std::move(Settled);
@@ -702,7 +705,8 @@ void TWindowLayouts::LoadLayoutFromRegistry() {
         // way (a window manager's answer to an older move). Framed later,
         // the main window grows by its title bar: layout V as it stands
         // once every frame is final is the standard.
-        holdUntilFramed([this] { placeLayoutOnce(TLayout::V); }, [this] { SaveLayoutToRegistry(); });
+        holdUntilFramed([this] { placeLayoutOnce(TLayout::V); },
+                        [this] { SaveLayoutToRegistry(); });
     });
 }
 
