@@ -297,9 +297,10 @@ TEST_F(ArrangerForm, ATopEdgeDragReportedSizeFirstKeepsTheBottomBothWays) {
         form->PlaceWindow(0, 300, 800, 10);
         const QRect before = form->geometry();
         const QRect reported = before.adjusted(0, dragged, 0, 0);
+        // Two reports, one after the other, as a window manager sends them
+        // well within the settle time: no wait between them, which on a
+        // loaded machine could outlast it.
         form->windowHandle()->setGeometry(QRect(before.topLeft(), reported.size()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->size() == reported.size(); }, WaitCapMs));
-        QCoreApplication::sendPostedEvents();
         form->windowHandle()->setGeometry(reported);
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return form->geometry().top() != before.top() && onWholeLanes(); }, WaitCapMs));
