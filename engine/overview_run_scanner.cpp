@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -59,15 +58,17 @@ OverviewRunScanner::OverviewRunScanner(const Wave& W, int Workers) : m_wave(W) {
         s.Points.resize(size_t(runPoints));
         s.Stored.resize(size_t((2 * runPoints - 2) * m_pointSize));
     }
+    // No exception leaves the constructor once a worker runs: the
+    // destructor that stops the workers would not run.
     m_workers.reserve(size_t(workers));
     for (int w = 0; w < workers; ++w) {
-        auto thread = std::make_unique<platform::WorkerThread>();
         try {
+            auto thread = std::make_unique<platform::WorkerThread>();
             thread->start([this, w] { work(w); });
-        } catch (const std::system_error&) {
-            break; // the owner scans what no worker takes
+            m_workers.push_back(std::move(thread));
+        } catch (const std::exception&) {
+            break; // no thread to be had: the owner scans what no worker takes
         }
-        m_workers.push_back(std::move(thread));
     }
 }
 
