@@ -1,10 +1,11 @@
 #include "engine/wave_display_data.h"
 
 #include "engine/acm/acm_driver.h"
+#include "engine/display_point.h"
 #include "engine/mm_enhanced_wave.h"
 #include "engine/mm_files.h"
 #include "engine/mm_mul_div.h"
-#include "engine/pcm_scan.h"
+#include "engine/overview_run_scanner.h"
 #include "engine/riff_file.h"
 #include "engine/wave_format.h"
 
@@ -127,78 +128,6 @@ void readNarrow(TMMEnhancedWave& Source) {
     InitPCMFormat(narrow, 16, play->nChannels, int32_t(std::min<uint32_t>(play->nSamplesPerSec, INT32_MAX)));
     Source.SetAutoPlayFormat(false);
     Source.SetPlayFormat(&narrow);
-}
-
-// ---------------------------------------------------------------------------
-// Points
-
-int16_t widen8(int16_t Value) {
-    return int16_t(Value * 256 - 32768);
-}
-
-/// The min/max pair of PCM bytes as a display point.
-TDisplayPoint scanPoint(const TWaveFormatEx& Format, const uint8_t* Data, int32_t Bytes) {
-    TDisplayPoint p;
-    FindPCMMinMax(&Format, Data, Bytes, p.LeftFirst, p.LeftSecond, p.RightFirst, p.RightSecond);
-    if (Format.wBitsPerSample == 8)
-        for (int16_t* v : {&p.LeftFirst, &p.RightFirst, &p.LeftSecond, &p.RightSecond})
-            *v = widen8(*v);
-    return p;
-}
-
-void put16(uint8_t* Out, int16_t Value) {
-    const auto v = uint16_t(Value);
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(Out, &v, sizeof v);
-    } else {
-        Out[0] = uint8_t(v);
-        Out[1] = uint8_t(v >> 8);
-    }
-}
-
-/// A point as stored: stereo (left first, right first, left second, right
-/// second), mono (first, second).
-void putPoint(uint8_t* Out, const TDisplayPoint& P, int32_t PointSize) {
-    put16(Out, P.LeftFirst);
-    if (PointSize == 8) {
-        put16(Out + 2, P.RightFirst);
-        put16(Out + 4, P.LeftSecond);
-        put16(Out + 6, P.RightSecond);
-    } else {
-        put16(Out + 2, P.LeftSecond);
-    }
-}
-
-int16_t get16(const uint8_t* p) {
-    return int16_t(uint16_t(p[0] | p[1] << 8));
-}
-
-/// A stored point; a mono one (first, second) becomes (first, first, second, second).
-TDisplayPoint getPoint(const uint8_t* In, int32_t PointSize) {
-    if (PointSize == 8)
-        return {get16(In), get16(In + 2), get16(In + 4), get16(In + 6)};
-    const int16_t first = get16(In);
-    const int16_t second = get16(In + 2);
-    return {first, first, second, second};
-}
-
-/// The first/second pair of four values in the order they occur: the
-/// earlier of the first minimum and the first maximum comes first.
-void mergePair(const int16_t (&v)[4], int16_t& First, int16_t& Second) {
-    const int16_t lo = std::min(std::min(v[0], v[1]), std::min(v[2], v[3]));
-    const int16_t hi = std::max(std::max(v[0], v[1]), std::max(v[2], v[3]));
-    const int loAt = v[0] == lo ? 0 : v[1] == lo ? 1 : v[2] == lo ? 2 : 3;
-    const int hiAt = v[0] == hi ? 0 : v[1] == hi ? 1 : v[2] == hi ? 2 : 3;
-    First = hiAt < loAt ? hi : lo;
-    Second = hiAt < loAt ? lo : hi;
-}
-
-TDisplayPoint mergePoints(const TDisplayPoint& A, const TDisplayPoint& B) {
-    TDisplayPoint m;
-    mergePair({A.LeftFirst, A.LeftSecond, B.LeftFirst, B.LeftSecond}, m.LeftFirst, m.LeftSecond);
-    mergePair({A.RightFirst, A.RightSecond, B.RightFirst, B.RightSecond}, m.RightFirst,
-              m.RightSecond);
-    return m;
 }
 
 // ---------------------------------------------------------------------------
@@ -609,15 +538,19 @@ private:
 };
 
 /// Writes the levels and the header of a display file being generated.
-/// The coarser levels are made as the finest points come, each from the
+/// The coarser levels are made as the finer points come, each from the
 /// level below it: point j of level k merges points 2j and 2j + 1 of level
-/// k + 1. Every level gathers its points and writes them at its place a
-/// buffer at a time, so the file is written once and nothing read back.
+/// k + 1 (runs of a PCM file come with their lower levels made). Every
+/// level gathers its points and writes them at its place a buffer at a
+/// time, so the file is written once and nothing read back.
 class Generator {
 public:
+    /// Direct: the wave's file as the scanner reads it, Fd -1 to read the
+    /// play data as a stream.
     Generator(TMMWave& Wave, TMMEnhancedWave& Source, const Shape& S, int Fd,
-              const TDisplayProgressEvent& OnProgress)
-        : m_wave(Wave), m_source(Source), m_shape(S), m_fd(Fd), m_onProgress(OnProgress) {
+              const OverviewRunScanner::Wave& Direct, const TDisplayProgressEvent& OnProgress)
+        : m_wave(Wave), m_source(Source), m_shape(S), m_fd(Fd), m_direct(Direct),
+          m_onProgress(OnProgress) {
         const TWaveFormatEx& play = *Source.GetPlayFormat();
         m_format = play;
         m_frame = std::max<int32_t>(play.nBlockAlign, 1);
@@ -678,34 +611,86 @@ private:
         L.Used = 0;
     }
 
-    /// Adds a finest point and what it completes to the coarser levels;
-    /// the points merged there.
-    int64_t add(TDisplayPoint P) {
+    /// Adds point P of level From and what it completes to the coarser
+    /// levels; the points merged there.
+    int64_t add(TDisplayPoint P, int32_t From) {
         const auto p = size_t(m_shape.pointSize);
-        for (int32_t k = m_shape.levels;; --k) {
+        for (int32_t k = From;; --k) {
             Level& l = m_levels[size_t(k)];
-            putPoint(&l.Pending[l.Used], P, int32_t(p));
+            PutDisplayPoint(&l.Pending[l.Used], P, int32_t(p));
             l.Used += p;
             if (l.Used + 2 * p > l.Pending.size())
                 write(l);
             if (k == 0 || !l.Halved) {
                 l.Half = P;
                 l.Halved = k > 0;
-                return m_shape.levels - k;
+                return From - k;
             }
             l.Halved = false;
-            P = mergePoints(l.Half, P);
+            P = MergeDisplayPoints(l.Half, P);
+        }
+    }
+
+    /// Adds points of a level as stored, in their order.
+    void append(Level& L, const uint8_t* Points, size_t Bytes) {
+        while (Bytes > 0) {
+            const size_t n = std::min(Bytes, L.Pending.size() - L.Used);
+            std::memcpy(&L.Pending[L.Used], Points, n);
+            L.Used += n;
+            Points += n;
+            Bytes -= n;
+            if (L.Used == L.Pending.size())
+                write(L);
         }
     }
 
     /// Progress counts each wave byte read and each point written; a merge
     /// as the two points it reads and the one it writes.
     bool addFinest(const TDisplayPoint& P, int64_t BytesRead) {
-        const int64_t merges = add(P);
+        const int64_t merges = add(P, m_shape.levels);
         return progress(BytesRead + m_shape.pointSize + 3 * m_shape.pointSize * merges);
     }
 
     bool levels() {
+        if (!(m_direct.Fd >= 0 ? runsFromFile() : pointsFromStream()))
+            return false;
+        for (Level& l : m_levels)
+            write(l);
+        return true;
+    }
+
+    /// Plain 8- or 16-bit PCM: the lower levels come a run at a time from
+    /// the file, made on several threads; each run's top is added here.
+    bool runsFromFile() {
+        const Shape& s = m_shape;
+        const int32_t p = s.pointSize;
+        OverviewRunScanner scanner(m_direct, OverviewRunScanner::DefaultWorkers());
+        OverviewRunScanner::Run run;
+        int64_t start = 0; // the next point's first frame
+        while (scanner.next(run)) {
+            const uint8_t* stored = run.Stored.data();
+            for (int32_t j = 0; j < run.Levels; ++j) {
+                const auto bytes = size_t((int64_t{1} << (run.Levels - j)) * p);
+                append(m_levels[size_t(s.levels - j)], stored, bytes);
+                stored += bytes;
+            }
+            add(run.Top, s.levels - run.Levels);
+            // Finest point i completes one merge for each trailing zero bit.
+            const int64_t end = run.FirstPoint + (int64_t{1} << run.Levels);
+            for (int64_t i = run.FirstPoint + 1; i <= end; ++i) {
+                const int64_t next = FinestPointStart(i, s.samples, s.levels);
+                const int64_t merges = std::min<int64_t>(std::countr_zero(uint64_t(i)), s.levels);
+                if (!progress((next - start) * m_frame + p + 3 * p * merges))
+                    return false;
+                start = next;
+            }
+        }
+        return true;
+    }
+
+    /// Any other wave: its play data, read ahead as one stream, a finest
+    /// point at a time.
+    bool pointsFromStream() {
         const Shape& s = m_shape;
         const int64_t points = s.finestPoints();
         const int64_t longest = (s.samples / points + 1) * m_frame;
@@ -713,13 +698,14 @@ private:
         int64_t read = 0;
         int64_t written = 0;
         for (int64_t i = 1; i <= points; ++i) {
-            const int64_t wanted = std::min((i * s.samples >> s.levels) * m_frame - read, longest);
+            const int64_t wanted =
+                std::min(FinestPointStart(i, s.samples, s.levels) * m_frame - read, longest);
             const std::span<const uint8_t> bytes = stream.take(wanted);
             if (wanted > 0 && bytes.empty())
                 break; // the wave gave out
             read += int64_t(bytes.size());
             ++written;
-            if (!addFinest(scanPoint(m_format, bytes.data(), int32_t(bytes.size())),
+            if (!addFinest(ScanDisplayPoint(m_format, bytes.data(), int32_t(bytes.size())),
                            int64_t(bytes.size())))
                 return false;
         }
@@ -727,8 +713,6 @@ private:
         for (; written < points; ++written)
             if (!addFinest(TDisplayPoint{}, 0))
                 return false;
-        for (Level& l : m_levels)
-            write(l);
         return true;
     }
 
@@ -750,6 +734,7 @@ private:
     TMMEnhancedWave& m_source;
     Shape m_shape;
     int m_fd;
+    OverviewRunScanner::Wave m_direct;
     const TDisplayProgressEvent& m_onProgress;
     TWaveFormatEx m_format;
     int32_t m_frame = 1;
@@ -765,6 +750,35 @@ private:
 int createDisplayFile(const std::string& Name) {
     ::unlink(Name.c_str());
     return ::open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+/// The wave as the run scanner reads it from Fd, its file: 8- or 16-bit
+/// PCM that plays as it is stored and that the file holds whole, so its
+/// bytes there are its play data. Fd -1 for any other wave (converted,
+/// narrowed, cut short, or with points longer than a scanner's run).
+OverviewRunScanner::Wave directWave(const TMMEnhancedWave& Source, const Shape& S, int Fd) {
+    OverviewRunScanner::Wave w;
+    const TWaveFormatEx* play = Source.GetPlayFormat();
+    PWaveIOInfo info;
+    struct stat st {};
+    if (Fd < 0 || Source.Converter() || !play || ::fstat(Fd, &st) != 0 ||
+        OpenWaveInfo(info, Source.FileName(), WaveModeFile) != WaveIOOk)
+        return w;
+    const TWaveFormatEx& file = info->Format;
+    if (file.wFormatTag != play->wFormatTag || file.nChannels != play->nChannels ||
+        file.nSamplesPerSec != play->nSamplesPerSec ||
+        file.wBitsPerSample != play->wBitsPerSample || file.nBlockAlign != play->nBlockAlign ||
+        info->SampleCount < S.samples ||
+        info->DataOffset + int64_t{S.samples} * file.nBlockAlign > int64_t{st.st_size})
+        return w;
+    w.DataOffset = info->DataOffset;
+    w.Format = *play;
+    w.Samples = S.samples;
+    w.Levels = S.levels;
+    w.Fd = Fd;
+    if (!OverviewRunScanner::Suits(w))
+        w.Fd = -1;
+    return w;
 }
 
 void generate(TMMWave& Wave, const TDisplayProgressEvent& OnProgress) {
@@ -799,7 +813,9 @@ void generate(TMMWave& Wave, const TDisplayProgressEvent& OnProgress) {
     bool finished = false;
     try {
         FileHandle file(fd);
-        Generator generator(Wave, source, shape, fd, OnProgress);
+        const FileHandle waveFile(::open(source.FileName().c_str(), O_RDONLY | O_CLOEXEC));
+        Generator generator(Wave, source, shape, fd, directWave(source, shape, waveFile.fd),
+                            OnProgress);
         finished = generator.run();
     } catch (...) {
         ::unlink(name.c_str());
@@ -850,7 +866,8 @@ int32_t readFromWave(const TMMWave& Wave, const Shape& S, int64_t First, int64_t
         }
         const int64_t have = std::min(to, heldFrom + held) - from;
         if (have > 0)
-            Points[size_t(i)] = scanPoint(format, &buffer[size_t((from - heldFrom) * frame)], int32_t(have * frame));
+            Points[size_t(i)] = ScanDisplayPoint(format, &buffer[size_t((from - heldFrom) * frame)],
+                                                 int32_t(have * frame));
     }
     return 1;
 }
@@ -903,7 +920,8 @@ int32_t readThroughChain(const TMMWave& Wave, const Shape& S, int64_t First, int
         if (at < from || at >= from + held)
             continue;
         const int64_t end = std::clamp<int64_t>(frameOf(First + i + 1), at + 1, from + held);
-        Points[size_t(i)] = scanPoint(play, &data[size_t((at - from) * frame)], int32_t((end - at) * frame));
+        Points[size_t(i)] =
+            ScanDisplayPoint(play, &data[size_t((at - from) * frame)], int32_t((end - at) * frame));
     }
     return 1;
 }
@@ -918,7 +936,7 @@ bool pointAt(TDataFile& E, int64_t Position, int32_t PointSize, TDisplayPoint& O
         if (Position + PointSize > E.WindowStart + E.WindowBytes)
             return false;
     }
-    Out = getPoint(&E.Window[size_t(Position - E.WindowStart)], PointSize);
+    Out = GetDisplayPoint(&E.Window[size_t(Position - E.WindowStart)], PointSize);
     return true;
 }
 

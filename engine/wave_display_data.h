@@ -24,6 +24,7 @@
 // Threads: main thread only (the registry, the windows and the shared read
 // buffer belong to it).
 
+#include "engine/display_point.h"
 #include "engine/mm_fade_list.h"
 #include "engine/mm_wave.h"
 
@@ -35,16 +36,6 @@
 #include <vector>
 
 namespace engine {
-
-/// One pixel of an overview: per channel the minimum and the maximum in the
-/// order they occur. Mono data give right = left.
-struct TDisplayPoint {
-    int16_t LeftFirst = 0;
-    int16_t RightFirst = 0;
-    int16_t LeftSecond = 0;
-    int16_t RightSecond = 0;
-    bool operator==(const TDisplayPoint&) const = default;
-};
 
 inline constexpr int32_t DisplayDataMagic = 2000;
 inline constexpr int32_t DisplayHeaderSize = 24;

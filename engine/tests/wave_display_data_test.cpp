@@ -572,6 +572,108 @@ TEST_F(DisplayDataTest, EntriesCountTheirUsersAndTheLastReleaseMayDeleteTheFile)
 }
 
 // ---------------------------------------------------------------------------
+// Plain 8- and 16-bit PCM: the lower levels are made in runs on several
+// threads. Every level, point for point, against a plain scan of its frames.
+
+struct RunsCase {
+    const char* name;
+    int bits;
+    int channels;
+    int rate;
+    int frames; ///< none of them a multiple of the points, so point lengths vary
+    int levels; ///< G
+};
+
+// Points per run: the largest power of two whose points fit in 256 KB.
+const RunsCase runsCases[] = {
+    {"Stereo16", 16, 2, 44100, 441001, 13}, // 8 runs of 1024 points
+    {"Mono16", 16, 1, 48000, 500003, 13},   // 4 runs of 2048
+    {"Stereo8", 8, 2, 22050, 300007, 13},   // 4 runs of 2048
+    {"Mono8", 8, 1, 8000, 300001, 15},      // 2 runs of 16384
+    {"OneRun", 16, 2, 44100, 88211, 10},    // one run, made by the builder itself
+};
+
+void PrintTo(const RunsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OverviewRuns : public DisplayDataTest, public ::testing::WithParamInterface<RunsCase> {};
+
+/// The sample of frame f, channel c, widened as the overview stores it.
+int16_t sampleAt(const Bytes& data, const RunsCase& w, int64_t f, int c) {
+    const size_t at = size_t(f * w.channels + c) * size_t(w.bits / 8);
+    return w.bits == 8 ? int16_t(data[at] * 256 - 32768) : s16(data, at);
+}
+
+/// The stored point of frames [from, to): per channel the first minimum
+/// and the first maximum in their order.
+Bytes plainPoint(const Bytes& data, const RunsCase& w, int64_t from, int64_t to) {
+    Bytes stored;
+    int16_t values[2][2] = {};
+    for (int c = 0; c < w.channels; ++c) {
+        int64_t lo = from, hi = from;
+        for (int64_t f = from; f < to; ++f) {
+            if (sampleAt(data, w, f, c) < sampleAt(data, w, lo, c))
+                lo = f;
+            if (sampleAt(data, w, f, c) > sampleAt(data, w, hi, c))
+                hi = f;
+        }
+        values[c][0] = sampleAt(data, w, std::min(lo, hi), c);
+        values[c][1] = sampleAt(data, w, std::max(lo, hi), c);
+    }
+    const std::vector<int16_t> order =
+        w.channels == 2
+            ? std::vector<int16_t>{values[0][0], values[1][0], values[0][1], values[1][1]}
+            : std::vector<int16_t>{values[0][0], values[0][1]};
+    for (const int16_t v : order)
+        put16(stored, uint16_t(v));
+    return stored;
+}
+
+TEST_P(OverviewRuns, EveryLevelMatchesAPlainScanOfItsFrames) {
+    const RunsCase& w = GetParam();
+    // Values repeat often, so extremes tie within and across points; no
+    // 16-bit sample is -32768 and no 8-bit one 0, which a scan starting at
+    // the far ends of the range would not take as a maximum.
+    Bytes data;
+    uint32_t state = 12345;
+    for (int64_t i = 0; i < int64_t(w.frames) * w.channels; ++i) {
+        state = state * 1103515245u + 12345u;
+        const int step = int(state >> 16) % 201;
+        if (w.bits == 8)
+            data.push_back(uint8_t(1 + step * 254 / 200));
+        else
+            put16(data, uint16_t(int16_t((step - 100) * 327)));
+    }
+    const fs::path p = dir() / (std::string("runs ") + w.name + ".wav");
+    ASSERT_EQ(writeWave(p, w.bits, w.channels, w.rate, data), WaveIOOk);
+    OpenWave wave(p);
+    ASSERT_EQ(wave.wave.SampleCount(), w.frames);
+    GenerateDisplayData(wave.wave);
+    ASSERT_TRUE(DisplayDataValid(wave.wave));
+
+    const Bytes sdd = readBytes(GetDisplayFileName(p.string()));
+    const size_t size = w.channels == 2 ? 8 : 4;
+    ASSERT_EQ(sdd.size(), 24 + (size_t{2} << w.levels) * size);
+    const auto startOf = [&](int64_t point) { return point * w.frames >> w.levels; };
+    for (int k = 0; k <= w.levels; ++k) {
+        const int64_t span = int64_t{1} << (w.levels - k);
+        for (int64_t i = 0; i < (int64_t{1} << k); ++i) {
+            const Bytes expected = plainPoint(data, w, startOf(i * span), startOf((i + 1) * span));
+            const size_t at = 24 + size_t((int64_t{1} << k) + i) * size;
+            ASSERT_EQ(Bytes(sdd.begin() + ptrdiff_t(at), sdd.begin() + ptrdiff_t(at + size)),
+                      expected)
+                << "level " << k << " point " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, OverviewRuns, ::testing::ValuesIn(runsCases),
+                         [](const ::testing::TestParamInfo<RunsCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
 // Fade scaling
 
 TEST(DisplayFades, GainsFollowTheListAndScaleEachSide) {
