@@ -115,6 +115,24 @@ function(kaleon_tests name)
                ENVIRONMENT_MODIFICATION "KALEON_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}")
 endfunction()
 
+# kaleon_long_tests(<test> <seconds> [<test> <seconds>...])
+# A parallel ctest run starts its costliest tests first, but it learns what
+# each test costs only from a run before. These tests take long enough that a
+# fresh build's run, started in the order they are listed, would end with one
+# of them running alone; their rough time lets ctest start them first.
+# Call it after the kaleon_tests() that defines the tests: the properties are
+# set once the tests are discovered. A name that no longer exists is ignored.
+function(kaleon_long_tests)
+  set(lines "")
+  while(ARGN)
+    list(POP_FRONT ARGN test seconds)
+    string(APPEND lines "set_tests_properties([=[${test}]=] PROPERTIES COST ${seconds})\n")
+  endwhile()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/long_tests.cmake)
+  file(WRITE ${file} "${lines}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # Fails the configure step when Qt Widgets reaches the link interface of a
 # library that must run without a display.
 function(kaleon_check_no_widgets)
