@@ -86,6 +86,15 @@ function(kaleon_program name)
   install(TARGETS ${name} RUNTIME DESTINATION bin)
 endfunction()
 
+# kaleon_test_program(NAME)
+# Test programs are never installed, so they are linked at a fixed address.
+# A position-independent one relocates every pointer in its static data
+# before main() runs; under the sanitizers, whose checks carry about three
+# million of them, that took more than half of a short test's time.
+function(kaleon_test_program name)
+  target_link_options(${name} PRIVATE -no-pie)
+endfunction()
+
 # kaleon_tests(NAME SOURCES ... DEPS ... [GUI])
 # One GoogleTest executable per folder. GUI tests run on the offscreen Qt
 # platform from a shared main that creates the application object; they are
@@ -96,6 +105,7 @@ function(kaleon_tests name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  kaleon_test_program(${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${KALEON_WARNINGS})
   if(ARG_GUI)
