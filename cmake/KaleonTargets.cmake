@@ -86,6 +86,15 @@ function(kaleon_program name)
   install(TARGETS ${name} RUNTIME DESTINATION bin)
 endfunction()
 
+# kaleon_test_program(NAME)
+# Test programs are never installed, so they are linked at a fixed address.
+# A position-independent one relocates every pointer in its static data
+# before main() runs; under the sanitizers, whose checks carry about three
+# million of them, that took more than half of a short test's time.
+function(kaleon_test_program name)
+  target_link_options(${name} PRIVATE -no-pie)
+endfunction()
+
 # kaleon_tests(NAME SOURCES ... DEPS ... [GUI])
 # One GoogleTest executable per folder. GUI tests run on the offscreen Qt
 # platform from a shared main that creates the application object; they are
@@ -96,6 +105,7 @@ function(kaleon_tests name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  kaleon_test_program(${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${KALEON_WARNINGS})
   if(ARG_GUI)
@@ -113,6 +123,24 @@ function(kaleon_tests name)
                # A second variable in ENVIRONMENT's list would be taken for
                # a property name of its own and lost.
                ENVIRONMENT_MODIFICATION "KALEON_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# kaleon_long_tests(<test> <seconds> [<test> <seconds>...])
+# A parallel ctest run starts its costliest tests first, but it learns what
+# each test costs only from a run before. These tests take long enough that a
+# fresh build's run, started in the order they are listed, would end with one
+# of them running alone; their rough time lets ctest start them first.
+# Call it after the kaleon_tests() that defines the tests: the properties are
+# set once the tests are discovered. A name that no longer exists is ignored.
+function(kaleon_long_tests)
+  set(lines "")
+  while(ARGN)
+    list(POP_FRONT ARGN test seconds)
+    string(APPEND lines "set_tests_properties([=[${test}]=] PROPERTIES COST ${seconds})\n")
+  endwhile()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/long_tests.cmake)
+  file(WRITE ${file} "${lines}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
 # Fails the configure step when Qt Widgets reaches the link interface of a
