@@ -340,7 +340,7 @@ TEST_F(ControllerFollows, ALostLineIsShownAndPlaybackGoesOn) {
         return std::any_of(Commands.begin(), Commands.end(),
                            [](const control::testing::SimulatedCommand& C) { return C.text == "M0001"; });
     }));
-    Pty.closeMaster();
+    Sim.unplug();
     ASSERT_TRUE(pumpUntil([&] {
         return !View.FeedStates.empty() && View.FeedStates.back() == control::TFeedState::PortClosed;
     })) << "the lost line was not shown";
