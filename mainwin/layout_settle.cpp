@@ -54,8 +54,7 @@ TSettleStep TLayoutSettle::Look(int64_t NowMs, const std::vector<TFrameReport>& 
     // the hold holds.
     const bool FirstLook = std::exchange(m_firstLook, false);
     if (!FirstLook && !sameWindowsOpen(Frames, m_last)) {
-        m_holding = false;
-        m_timedOut = false;
+        finish(false);
         return TSettleStep::Dropped;
     }
     if (Frames != m_last) {
@@ -77,14 +76,12 @@ TSettleStep TLayoutSettle::Look(int64_t NowMs, const std::vector<TFrameReport>& 
         return finish(false);
     if (NowMs - m_startMs >= m_times.CapMs) {
         // One last placing with the frames as they are now.
-        if (m_changed) {
-            ++m_placings;
-            m_changed = false;
-            m_holding = false;
-            m_timedOut = true;
-            return TSettleStep::PlaceAgain;
-        }
-        return finish(true);
+        const bool PlaceLast = std::exchange(m_changed, false);
+        finish(true);
+        if (!PlaceLast)
+            return TSettleStep::Done;
+        ++m_placings;
+        return TSettleStep::PlaceAgain;
     }
     return TSettleStep::Wait;
 }
