@@ -7,6 +7,7 @@
 #include "show/settings.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -30,17 +31,23 @@ void checkLayout(const mainwin::TStoredLayout& layout, const mainwin::TLayoutScr
     const engine::TRect band = mainwin::MenuBand(plan.MainLeft, plan.MainTop, plan.MainWidth, screen);
     const mainwin::TWindowMinimums& min = screen.Minimums;
     const mainwin::TWindowPlacement& c = plan.Controller;
-    const std::pair<engine::TRect, mainwin::TMinSize> windows[] = {
-        {plan.MarkerList.Rect, min.MarkerList},
-        {plan.TitleEditor.Rect, min.TitleEditor},
-        {plan.LightTable.Rect, min.LightTable},
-        {plan.CutterWindowRect.value_or(engine::TRect{0, 200, 400, 400}), min.Cutter},
-        {c.Valid ? engine::TRect{c.Left, c.Top, c.Left + c.Width, c.Top + c.Height} : engine::TRect{0, 200, 400, 400},
-         min.Controller}};
-    for (const auto& [r, smallest] : windows)
+    // A window the layout does not place (no cutter place, no controller
+    // place) has nothing to check: any stand-in rectangle could meet the
+    // bars of a main window placed anywhere on the screen.
+    const std::optional<engine::TRect> controller =
+        c.Valid ? std::optional(engine::TRect{c.Left, c.Top, c.Left + c.Width, c.Top + c.Height}) : std::nullopt;
+    const std::pair<std::optional<engine::TRect>, mainwin::TMinSize> windows[] = {
+        {plan.MarkerList.Rect, min.MarkerList},   {plan.TitleEditor.Rect, min.TitleEditor},
+        {plan.LightTable.Rect, min.LightTable},   {plan.CutterWindowRect, min.Cutter},
+        {controller, min.Controller}};
+    for (const auto& [placed, smallest] : windows) {
+        if (!placed)
+            continue;
+        const engine::TRect& r = *placed;
         if (!onScreen(r, screen.Width, screen.Height) || covers(r, band) || r.Width() < smallest.Width ||
             r.Height() < smallest.Height)
             std::abort();
+    }
     if (plan.Tray.Rows < 1 || plan.Tray.Rows > mainwin::TrayMaxRows || plan.Arranger.Lanes < 0 ||
         plan.Arranger.Lanes > mainwin::LaneRowCount || plan.Tray.Left + plan.Tray.Width > screen.Width ||
         plan.Arranger.Left + plan.Arranger.Width > screen.Width)
