@@ -314,18 +314,27 @@ TEST(CanvasTextStoreTest, TheSameTextKeepsItsLookPerFontAndDepth) {
     EXPECT_NE(drawn(24, true), regular) << "each font draws its own glyphs";
     EXPECT_EQ(drawn(24, false), regular);
 
-    // Antialiased glyphs asked for first must not reach the 8-bit canvas.
-    auto canvas = makeCanvas({8, -1}, 80, 20);
-    TMMCanvasPainter painter(*canvas);
-    painter.SetFont("MS Sans Serif", 8, false);
-    painter.SetTextColor(RGBColor(255, 0, 0));
-    {
-        TDIBDrawingScope drawing(*canvas);
-        painter.TextOut(2, 2, "Wave 12");
-    }
-    const uint32_t ink = canvas->ColorValue(RGBColor(255, 0, 0));
-    for (auto [x, y] : inkedPixels(*canvas))
-        EXPECT_EQ(pixelAt(*canvas, x, y), ink) << "no blended colours at 8 bits";
+    // Each depth keeps its own glyphs of a text: the unantialiased ones
+    // asked for first must not reach the 24-bit canvas, nor the reverse.
+    const auto canvasWith = [](int32_t bits) {
+        auto canvas = makeCanvas({bits, -1}, 80, 20);
+        TMMCanvasPainter painter(*canvas);
+        painter.SetFont("MS Sans Serif", 8);
+        painter.SetTextColor(RGBColor(255, 0, 0));
+        {
+            TDIBDrawingScope drawing(*canvas);
+            painter.TextOut(2, 2, "Depth 12");
+        }
+        return canvas;
+    };
+    const PixelSet indexed = inkedPixels(*canvasWith(8));
+    const auto deep = canvasWith(24);
+    const uint32_t ink = deep->ColorValue(RGBColor(255, 0, 0));
+    int32_t blended = 0;
+    for (auto [x, y] : inkedPixels(*deep))
+        blended += pixelAt(*deep, x, y) != ink;
+    EXPECT_GT(blended, 0) << "antialiased at 24 bits";
+    EXPECT_EQ(inkedPixels(*canvasWith(8)), indexed);
 }
 
 TEST(FontSubstitutesTest, PanelFontsBecomeDejaVuSansAtTheirCharacterHeights) {
