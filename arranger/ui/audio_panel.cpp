@@ -206,6 +206,8 @@ void TAudioPanel::drawTexts(engine::TMMCanvasPainter& Painter, int32_t Index, co
     Painter.SetTextColor(Look.text);
     // A length centred between two columns when it fits with 2 pixels to spare.
     const auto length = [&](int32_t left, int32_t right, int64_t ms) {
+        if (right - left <= 2)
+            return; // no text fits: zoomed out, most elements are this narrow
         const QString text = QString::fromStdString(engine::MsToTimeTextMs(SaturateInt32(ms)));
         const int32_t w = Painter.TextWidth(text);
         if (w + 2 <= right - left)

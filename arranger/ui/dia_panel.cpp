@@ -220,6 +220,8 @@ void TDiaPanel::drawTimes(engine::TMMCanvasPainter& Painter, int32_t Index, cons
     Painter.SetTextColor(engine::clBlack);
     Painter.SetTextBackground(std::nullopt);
     const auto time = [&](int32_t left, int32_t right, int32_t y, int64_t ms) {
+        if (right - left <= 2)
+            return; // no text fits: zoomed out, most cues are this narrow
         const QString text = QString::fromStdString(SlideTimeText(SaturateInt32(ms)));
         const int32_t w = Painter.TextWidth(text);
         if (w + 2 <= right - left)

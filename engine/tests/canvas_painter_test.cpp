@@ -264,6 +264,79 @@ TEST(PackedDIBImageTest, AnIndexedPictureBecomesABackgroundWithItsColourTable) {
     EXPECT_EQ(background.ColorTable, (std::vector<uint32_t>{0x010203, 0x040506}));
 }
 
+// The lanes measure and draw their texts through the painter's per-font
+// store: what it hands back must be what the font itself gives, whichever
+// font, depth or text was asked for before, and after the store starts afresh.
+TEST(CanvasTextStoreTest, ExtentsAndGlyphsAreThoseOfTheFontAskedFor) {
+    struct Font {
+        const char* name;
+        int32_t points;
+        bool bold;
+    };
+    const Font fonts[] = {{"Small Fonts", 7, false}, {"MS Sans Serif", 8, false}, {"MS Sans Serif", 8, true},
+                          {"MS Sans Serif", 12, false}};
+    const QString texts[] = {"0:01.000", " Wave 12 ", "WWWW", "iiii"};
+    auto canvas = makeCanvas({24, -1}, 200, 30);
+    TMMCanvasPainter painter(*canvas);
+    for (int32_t round = 0; round < 2; ++round)
+        for (const Font& f : fonts)
+            for (const QString& text : texts) {
+                painter.SetFont(f.name, f.points, f.bold);
+                const QFontMetrics metrics(SubstituteFont(f.name, f.points, f.bold));
+                EXPECT_EQ(painter.TextExtent(text), QSize(metrics.horizontalAdvance(text), metrics.height()))
+                    << f.name << " " << f.points << (f.bold ? " bold " : " ") << text.toStdString();
+            }
+    QFont italic = SubstituteFont("Arial", 10);
+    italic.setItalic(true);
+    painter.SetFont(italic);
+    EXPECT_EQ(painter.TextWidth("Wave"), QFontMetrics(italic).horizontalAdvance("Wave")) << "a font of a window";
+
+    painter.SetFont("MS Sans Serif", 8);
+    for (int32_t n = 0; n <= TFontTexts::MaxTexts; ++n)
+        painter.TextWidth(QString::number(n));
+    EXPECT_EQ(painter.TextWidth("WWWW"), QFontMetrics(SubstituteFont("MS Sans Serif", 8)).horizontalAdvance("WWWW"))
+        << "after the store started afresh";
+}
+
+TEST(CanvasTextStoreTest, TheSameTextKeepsItsLookPerFontAndDepth) {
+    const auto drawn = [](int32_t bits, bool bold) {
+        auto canvas = makeCanvas({bits, -1}, 80, 20);
+        TMMCanvasPainter painter(*canvas);
+        painter.SetFont("MS Sans Serif", 8, bold);
+        painter.SetTextColor(RGBColor(255, 0, 0));
+        {
+            TDIBDrawingScope drawing(*canvas);
+            painter.TextOut(2, 2, "Wave 12");
+        }
+        return inkedPixels(*canvas);
+    };
+    const PixelSet regular = drawn(24, false);
+    EXPECT_NE(drawn(24, true), regular) << "each font draws its own glyphs";
+    EXPECT_EQ(drawn(24, false), regular);
+
+    // Each depth keeps its own glyphs of a text: the unantialiased ones
+    // asked for first must not reach the 24-bit canvas, nor the reverse.
+    const auto canvasWith = [](int32_t bits) {
+        auto canvas = makeCanvas({bits, -1}, 80, 20);
+        TMMCanvasPainter painter(*canvas);
+        painter.SetFont("MS Sans Serif", 8);
+        painter.SetTextColor(RGBColor(255, 0, 0));
+        {
+            TDIBDrawingScope drawing(*canvas);
+            painter.TextOut(2, 2, "Depth 12");
+        }
+        return canvas;
+    };
+    const PixelSet indexed = inkedPixels(*canvasWith(8));
+    const auto deep = canvasWith(24);
+    const uint32_t ink = deep->ColorValue(RGBColor(255, 0, 0));
+    int32_t blended = 0;
+    for (auto [x, y] : inkedPixels(*deep))
+        blended += pixelAt(*deep, x, y) != ink;
+    EXPECT_GT(blended, 0) << "antialiased at 24 bits";
+    EXPECT_EQ(inkedPixels(*canvasWith(8)), indexed);
+}
+
 TEST(FontSubstitutesTest, PanelFontsBecomeDejaVuSansAtTheirCharacterHeights) {
     EXPECT_EQ(SubstitutePixelSize("Small Fonts", 7), 9);
     EXPECT_EQ(SubstitutePixelSize("ms sans serif", 8), 11);

@@ -1,13 +1,9 @@
 #include "engine/ui/canvas_painter.h"
 
 #include "engine/ui/dib_canvas_image.h"
-#include "engine/ui/font_substitutes.h"
 
-#include <QHash>
-#include <QPainter>
 #include <algorithm>
 #include <limits>
-#include <mutex>
 
 namespace engine {
 
@@ -25,47 +21,6 @@ void fillKeepingColor(TMMDIBCanvas& canvas, const TRect& rect, TColor color) {
     canvas.SetDrawColorIndex(saved);
 }
 
-// The coverage of a text's glyphs, as large as their ink and their cell
-// together (italic and overhanging glyphs reach outside the cell); box is
-// relative to the start of the baseline.
-struct GlyphMask {
-    QImage mask;
-    QRect box;
-};
-
-GlyphMask renderGlyphs(const QFont& font, const QFontMetrics& metrics, const QString& text,
-                       bool unantialiased) {
-    const QRect ink = metrics.boundingRect(text);
-    const QRect box =
-        ink.united(QRect(0, -metrics.ascent(), metrics.horizontalAdvance(text), metrics.height()))
-            .adjusted(-1, -1, 1, 1);
-    QImage mask(box.size(), QImage::Format_Alpha8);
-    mask.fill(0);
-    QFont drawn = font;
-    if (unantialiased)
-        drawn.setStyleStrategy(QFont::NoAntialias);
-    QPainter painter(&mask);
-    painter.setFont(drawn);
-    painter.setPen(QColor(0, 0, 0, 255));
-    painter.drawText(QPoint(-box.left(), -box.top()), text);
-    return {mask, box};
-}
-
-// Lanes draw the same few texts (times, titles) on every repaint; their
-// masks are kept, up to a bound, so a repaint costs only the copying.
-GlyphMask glyphMask(const QFont& font, const QFontMetrics& metrics, const QString& text,
-                    bool unantialiased) {
-    static std::mutex lock;
-    static QHash<QString, GlyphMask> cache;
-    const QString key = font.key() + QChar(unantialiased ? u'1' : u'0') + text;
-    const std::lock_guard<std::mutex> guard(lock);
-    if (const auto found = cache.constFind(key); found != cache.constEnd())
-        return *found;
-    if (cache.size() >= 2048)
-        cache.clear();
-    return *cache.insert(key, renderGlyphs(font, metrics, text, unantialiased));
-}
-
 uint8_t blend(uint8_t over, uint8_t under, int alpha) {
     return uint8_t((over * alpha + under * (255 - alpha) + 127) / 255);
 }
@@ -73,19 +28,15 @@ uint8_t blend(uint8_t over, uint8_t under, int alpha) {
 } // namespace
 
 TMMCanvasPainter::TMMCanvasPainter(TMMDIBCanvas& Canvas)
-    : m_canvas(Canvas), m_font(DefaultPanelFont()), m_metrics(m_font) {}
+    : m_canvas(Canvas), m_texts(TFontTexts::OfSubstitute("MS Sans Serif", 8, false)) {}
 
 void TMMCanvasPainter::SetFont(const QFont& Font) {
-    m_font = Font;
-    m_metrics = QFontMetrics(m_font);
+    if (Font != m_texts->Font())
+        m_texts = TFontTexts::Of(Font);
 }
 
 void TMMCanvasPainter::SetFont(std::string_view Name, int32_t PointSize, bool Bold) {
-    SetFont(SubstituteFont(Name, PointSize, Bold));
-}
-
-QSize TMMCanvasPainter::TextExtent(const QString& Text) const {
-    return QSize(m_metrics.horizontalAdvance(Text), m_metrics.height());
+    m_texts = TFontTexts::OfSubstitute(Name, PointSize, Bold);
 }
 
 void TMMCanvasPainter::TextOut(int32_t X, int32_t Y, const QString& Text) {
@@ -107,14 +58,14 @@ void TMMCanvasPainter::drawText(int32_t X, int32_t Y, const QString& Text, const
     if (!m_canvas.Drawing() || Text.isEmpty())
         return;
     const bool indexed = m_canvas.DIBInfo() && m_canvas.DIBInfo()->biBitCount == 8;
-    const GlyphMask glyphs = glyphMask(m_font, m_metrics, Text, indexed);
-    const QImage& mask = glyphs.mask;
-    const QRect& box = glyphs.box;
+    const TFontTexts::TGlyphMask glyphs = m_texts->Glyphs(Text, indexed);
+    const QImage& mask = glyphs.Mask;
+    const QRect& box = glyphs.Box;
     const uint32_t ink8 = m_canvas.ColorValue(m_textColor);
     const TColor inkRGB = ColorToRGB(m_textColor);
     // Mask row 0 lies at the cell top Y plus the ascent, less the box top.
     const int32_t originX = X + box.left();
-    const int32_t originY = Y + m_metrics.ascent() + box.top();
+    const int32_t originY = Y + m_texts->Ascent() + box.top();
     const int32_t maskWidth = mask.width(), maskHeight = mask.height();
     for (int32_t my = 0; my < maskHeight; ++my) {
         const int32_t y = originY + my;

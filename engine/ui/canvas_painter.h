@@ -16,13 +16,14 @@
 #include "engine/mm_color.h"
 #include "engine/mm_dib_canvas.h"
 #include "engine/mm_rect.h"
+#include "engine/ui/font_texts.h"
 
 #include <QFont>
-#include <QFontMetrics>
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -36,7 +37,7 @@ public:
 
     // --- Text ---------------------------------------------------------------
 
-    const QFont& Font() const { return m_font; }
+    const QFont& Font() const { return m_texts->Font(); }
     void SetFont(const QFont& Font);
     /// The table's stand-in for a named font and size ("Small Fonts", 7).
     void SetFont(std::string_view Name, int32_t PointSize, bool Bold = false);
@@ -48,9 +49,9 @@ public:
     void SetTextBackground(std::optional<TColor> Color) { m_textBackground = Color; }
 
     /// Width (advance) and height (ascent + descent) of Text in the font.
-    QSize TextExtent(const QString& Text) const;
-    int32_t TextWidth(const QString& Text) const { return TextExtent(Text).width(); }
-    int32_t TextHeight(const QString& Text) const { return TextExtent(Text).height(); }
+    QSize TextExtent(const QString& Text) const { return QSize(TextWidth(Text), TextHeight(Text)); }
+    int32_t TextWidth(const QString& Text) const { return m_texts->Width(Text); }
+    int32_t TextHeight(const QString&) const { return m_texts->Height(); }
 
     /// Text with the top left of its cell at (X, Y).
     void TextOut(int32_t X, int32_t Y, const QString& Text);
@@ -85,8 +86,7 @@ private:
                      std::optional<TColor> Transparent);
 
     TMMDIBCanvas& m_canvas;
-    QFont m_font;
-    QFontMetrics m_metrics;
+    std::shared_ptr<TFontTexts> m_texts; // never null
     TColor m_textColor = clBlack;
     std::optional<TColor> m_textBackground;
 };
