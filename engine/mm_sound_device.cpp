@@ -131,27 +131,35 @@ void TMMSoundDevice::CloseDevice() {
     fireEnd(OnClose);
 }
 
+bool TMMSoundDevice::CloseDeviceAndWait(int TimeoutMs) {
+    CloseDevice();
+    if (!IsOpen())
+        return true;
+    // The close waits for a stop that waits for the thread's running work:
+    // once that work is over, both are carried out now. The stop its end
+    // posted finds the run stopped and does nothing.
+    if (!platform::waitOnMainThread(
+            [this] {
+                std::lock_guard lock(m_lock);
+                return m_nesting == 0;
+            },
+            TimeoutMs))
+        return false;
+    {
+        std::lock_guard lock(m_lock);
+        m_stopPending = false;
+    }
+    StopDevice();
+    CloseDevice();
+    return !IsOpen();
+}
+
 void TMMSoundDevice::endThreads() noexcept {
     BeginDestroy();
     try {
-        CloseDevice();
-        if (IsOpen()) {
-            // The close waits for a stop that waits for the thread's running
-            // work; nobody is left to wait for it later, so it is waited for
-            // now, as long as it takes.
-            platform::waitOnMainThread(
-                [this] {
-                    std::lock_guard lock(m_lock);
-                    return m_nesting == 0;
-                },
-                -1);
-            {
-                std::lock_guard lock(m_lock);
-                m_stopPending = false;
-            }
-            StopDevice();
-            CloseDevice();
-        }
+        // Nobody is left to wait for a pending stop later: it is waited
+        // for now, as long as it takes.
+        CloseDeviceAndWait(-1);
     } catch (...) {
         // A destructor has nobody to report to; what the device and the
         // thread may use is still freed only after they are gone.

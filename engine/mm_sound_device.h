@@ -67,6 +67,13 @@ public:
     /// thread's running work, the close waits for it too and ends after it.
     /// From another thread the close is carried out in the main thread.
     virtual void CloseDevice();
+    /// CloseDevice, and when its stop waits for the thread's running work,
+    /// that work is waited for here (hand-overs run meanwhile; TimeoutMs
+    /// negative: no limit) and the stop and the close end here too, so the
+    /// device and its chain part are free once this returns true. False when
+    /// the work did not end in time: the stop and the close stay pending.
+    /// Main thread.
+    bool CloseDeviceAndWait(int TimeoutMs);
     /// Opens a closed device first; then the component's starting steps and
     /// OnStart. Main thread.
     virtual void StartDevice();

@@ -30,6 +30,7 @@
 #include <array>
 #include <cctype>
 #include <span>
+#include <stdexcept>
 
 namespace mainwin {
 namespace fs = std::filesystem;
@@ -113,7 +114,7 @@ void TMainModel::setUpChain() {
     MMWaveOut1.SetTimeFormat(engine::tfMillisecond);
     MMWaveOut1.SetCallBackMode(engine::cmThread);
     MMWaveOut1.OnStart = [this](engine::TObject*) { onOutputStart(); };
-    MMWaveOut1.OnStop = [this](engine::TObject*) { onOutputStop(); };
+    MMWaveOut1.OnStop = [this](engine::TObject* Output) { onOutputStop(Output); };
     MMWaveOut1.OnBufferFilled = [this](engine::TObject*, engine::PWaveHdr H) { onBufferFilled(H); };
     MMWaveOut1.OnBufferReady = [this](engine::TObject*, engine::PWaveHdr H) { onBufferReady(H); };
 
@@ -121,7 +122,7 @@ void TMainModel::setUpChain() {
     MMTrigger1.SetInterval(0);
     MMTrigger1.SetTimeFormat(engine::tfMillisecond);
     MMTrigger1.OnStart = [this](engine::TObject*) { onOutputStart(); };
-    MMTrigger1.OnStop = [this](engine::TObject*) { onOutputStop(); };
+    MMTrigger1.OnStop = [this](engine::TObject* Output) { onOutputStop(Output); };
     MMTrigger1.OnBufferFilled = [this](engine::TObject*, engine::PWaveHdr H) { onBufferFilled(H); };
     MergeFile.Wave()->SetFileMustExist(false);
 
@@ -343,8 +344,14 @@ void TMainModel::StartPlayback() {
     // SYNC output's thread writes the standing show through the encoder:
     // it ends before the run sets the feed and the encoder up.
     const bool WasSyncOutput = SyncOutput();
-    if (WasSyncOutput)
-        SetSyncOutput(false);
+    if (WasSyncOutput) {
+        try {
+            SetSyncOutput(false);
+        } catch (...) {
+            StopPlayback();
+            throw;
+        }
+    }
     if ((m_hardware->Online() && Mode == 0) || ((WasSyncOutput || RenderWithCue()) && Mode == 1))
         StartControllerFeed();
     CueSignal.StartCueSignal(m_arranger->PlayStart(), control::CueSignalSlots(OutputBufferSize), cueSources());
@@ -457,8 +464,12 @@ void TMainModel::onOutputStart() {
     setHiTimers(true);
 }
 
-void TMainModel::onOutputStop() {
-    if (SyncOutput())
+void TMainModel::onOutputStop(const engine::TObject* Output) {
+    // Only the stop of the output that carries the run ends it: a late or
+    // repeated stop of the other output leaves the run, and the mixer it
+    // holds open, alone.
+    const bool RunsTheRun = Rendering() ? Output == &MMTrigger1 : Output == &MMWaveOut1;
+    if (SyncOutput() || !m_runActive || !RunsTheRun)
         return;
     setHiTimers(false);
     m_arranger->SetStatusText(StatusHover, std::string());
@@ -591,9 +602,13 @@ void TMainModel::SetSyncOutput(bool On) {
     assertMainThread();
     if (On == SyncOutput() || !SoundCardPresent)
         return;
-    if (!On && MMWaveOut1.IsStarted())
-        MMWaveOut1.CloseDevice();
     if (!On) {
+        // The output's thread encodes the standing show until the buffer it
+        // handles is done, and its stop is SYNC output's, not a run's: a run
+        // that follows sets the encoder and the mixer up anew, so the output
+        // is closed before the switch is off.
+        if (MMWaveOut1.IsOpen() && !MMWaveOut1.CloseDeviceAndWait(engine::DeviceWaitMs()))
+            throw std::runtime_error("The SYNC output did not stop in time.");
         m_syncOutput = false;
         return;
     }

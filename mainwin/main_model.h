@@ -310,7 +310,8 @@ public:
 private:
     void setUpChain();
     void onOutputStart();
-    void onOutputStop();
+    /// Output: the wave output or the trigger, whichever stopped.
+    void onOutputStop(const engine::TObject* Output);
     void onBufferFilled(engine::PWaveHdr Header);
     void onBufferReady(engine::PWaveHdr Header);
     void onRingEmpty();

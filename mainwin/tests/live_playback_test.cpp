@@ -227,6 +227,25 @@ TEST_F(LiveWindow, SyncOutputCarriesTheStateOfTheStandingShow) {
     EXPECT_FALSE(View.SyncDown);
 }
 
+// A stop of the trigger that comes while the show plays live (a late one,
+// or one told twice) is not the live run's: playback goes on.
+TEST_F(LiveWindow, AStopOfTheTriggerWhilePlayingLeavesPlaybackAlone) {
+    platform::ManualClock Clock;
+    platform::ScopedClock Scoped(Clock);
+    ASSERT_TRUE(create());
+    addSample(0, noiseWave(Home / "waves", 3000, 1), 200);
+    Model->BtnStartClick();
+    ASSERT_TRUE(Model->Playing());
+    Model->MMTrigger1.OnStop(&Model->MMTrigger1);
+    EXPECT_TRUE(Model->Playing());
+    EXPECT_TRUE(Model->MMWaveOut1.IsStarted());
+    EXPECT_TRUE(View.Locked);
+    Model->BtnStopClick();
+    ASSERT_TRUE(advanceUntil(Clock, device(),
+                             [&] { return !Model->Playing() && !Model->MMWaveOut1.IsOpen(); }));
+    EXPECT_FALSE(View.Locked);
+}
+
 // --- The controllers follow the show -------------------------------------------
 
 class ControllerFollows : public LiveWindow {

@@ -1,19 +1,29 @@
 // The renders through the main window's own chain on the real arranger:
 // the whole-show mixdown holds what the card plays over the same range,
 // byte for byte with its cue signal; a selection render with SYNC down in
-// mode 3 carries no signal; a section render ends with the controls free
+// mode 3 carries no signal, also when SYNC output's thread is handling a
+// buffer as the render starts; a stop of the wave output during a render
+// leaves the render alone; a section render ends with the controls free
 // and SYNC output back; the stop button stops a render.
 
 #include "mainwin/tests/live_show.h"
 
 #include "control/cue_signal.h"
 #include "control/testing/fixed_local_clock.h"
-#include "mainwin/mixdown/testing/time_code_reader.h"
 #include "engine/mm_strings.h"
+#include "engine/mm_wave_device.h"
+#include "mainwin/mixdown/testing/time_code_reader.h"
 
+#include "platform/main_thread.h"
 #include "platform/testing/run_program.h"
+#include "platform/testing/wait_cap.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -27,9 +37,66 @@ struct RenderCase {
     bool TimeCode;
 };
 
+/// Keeps the first audio thread that passes in the handling it runs, so the
+/// main thread acts while that handling is under way. The thread goes on at
+/// release(), or, given a condition, once that holds and the main thread
+/// then runs hand-overs (as it does while it waits for a device).
+class THeldHandling {
+public:
+    THeldHandling() = default;
+    explicit THeldHandling(std::function<bool()> When) : m_when(std::move(When)) {}
+
+    /// The audio thread's side.
+    void pass() {
+        {
+            std::lock_guard Lock(m_mutex);
+            if (m_held)
+                return;
+            m_held = true;
+        }
+        m_changed.notify_all();
+        if (m_when) {
+            platform::testsupport::untilDone([this] { return m_when() || released(); },
+                                             [] { std::this_thread::yield(); });
+            platform::invokeOnMainThread([] {});
+            return;
+        }
+        std::unique_lock Lock(m_mutex);
+        m_changed.wait(Lock, [this] { return m_released; });
+    }
+    /// The main thread's side; it runs nothing posted or handed over meanwhile.
+    bool waitHeld() {
+        std::unique_lock Lock(m_mutex);
+        return m_changed.wait_for(Lock, platform::testsupport::WaitCap, [this] { return m_held; });
+    }
+    void release() {
+        {
+            std::lock_guard Lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    bool released() {
+        std::lock_guard Lock(m_mutex);
+        return m_released;
+    }
+
+    const std::function<bool()> m_when;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_released = false;
+};
+
 class MainRenders : public LiveWindow {
 protected:
     void TearDown() override {
+        // A test that failed while a handling was held lets it go, so the
+        // chain can close.
+        for (const std::shared_ptr<THeldHandling>& Held : m_held)
+            Held->release();
         LiveWindow::TearDown();
         // Renders are large: they go as the test ends, not with the home when
         // the process ends.
@@ -76,10 +143,49 @@ protected:
                          60000);
     }
 
+    /// Held holds the first buffer handling of Device that passes
+    /// OnBufferReady after this call; the model's own handler runs first.
+    std::shared_ptr<THeldHandling> holdHandling(engine::TMMSoundDevice& Device,
+                                                std::shared_ptr<THeldHandling> Held) {
+        Device.OnBufferReady = [Ready = Device.OnBufferReady, Held](engine::TObject* Sender,
+                                                                    engine::PWaveHdr Header) {
+            if (Ready)
+                Ready(Sender, Header);
+            Held->pass();
+        };
+        m_held.push_back(Held);
+        return Held;
+    }
+
+    /// The render of the selected sample of lane 3 ends with the file
+    /// holding the sample's own bytes, left and right untouched, from its
+    /// start to its end (1700 to 3200 ms, not raised to 200 ms steps), the
+    /// controls free and SYNC output back.
+    void expectSelectionRendered() {
+        ASSERT_TRUE(renderDone());
+        EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
+        const std::vector<uint8_t> Source = wavetest::samplesOf(noiseWave(Home / "waves", 1500, 6));
+        EXPECT_EQ(wavetest::samplesOf(Home / "selection.wav"), Source);
+        EXPECT_EQ(arranger().Locator(), 3200);
+        EXPECT_FALSE(View.Locked);
+        EXPECT_TRUE(
+            pumpUntil([&] { return Model->SyncOutput() && Model->MMWaveOut1.IsStarted(); }));
+    }
+
+    /// Selects the sample of lane 3 and renders the selection.
+    void startSelectionRender() {
+        arranger().AudioLane(3).GetSample(0)->SetSelected(true);
+        View.SaveNames.push_back(Home / "selection.wav");
+        Model->Mixdowns().MergeSelectNoCueClick();
+    }
+
     static int64_t soxiFrames(const fs::path& P) {
         const auto R = platform::testsupport::runProgram({"soxi", "-s", P.string()});
         return R.exitCode == 0 ? std::stoll(R.out) : -1;
     }
+
+private:
+    std::vector<std::shared_ptr<THeldHandling>> m_held;
 };
 
 class WholeShowMixdown : public MainRenders, public ::testing::WithParamInterface<RenderCase> {};
@@ -156,22 +262,77 @@ TEST_F(MainRenders, ASelectionRenderWithSyncDownInMode3CarriesNoSignal) {
     Model->ApplyOptions();
     Model->BtnSyncClick();
     ASSERT_TRUE(Model->SyncMode());
-    show::TSample& Selected = *arranger().AudioLane(3).GetSample(0);
-    Selected.SetSelected(true);
-    const fs::path Out = Home / "selection.wav";
-    View.SaveNames.push_back(Out);
-    Model->Mixdowns().MergeSelectNoCueClick();
-    ASSERT_TRUE(renderDone());
-    EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
-
-    // The sample's own bytes, left and right untouched, from its start to
-    // its end (1700 to 3200 ms, not raised to 200 ms steps).
-    const std::vector<uint8_t> Rendered = wavetest::samplesOf(Out);
-    const std::vector<uint8_t> Source = wavetest::samplesOf(noiseWave(Home / "waves", 1500, 6));
-    EXPECT_EQ(Rendered, Source);
-    EXPECT_EQ(arranger().Locator(), 3200);
+    startSelectionRender();
+    expectSelectionRendered();
     EXPECT_TRUE(View.Beeps.empty());
-    EXPECT_TRUE(pumpUntil([&] { return Model->SyncOutput(); })); // back after the render
+    Model->BtnSyncClick();
+}
+
+// SYNC output's thread is in a buffer's handling as a render starts: the
+// switch-off waits for that handling, so SYNC output's stop is taken as its
+// own and the render gets the mixer with the selection's track list.
+TEST_F(MainRenders, ARenderStartedWhileSyncOutputHandlesABufferWaitsForThatHandling) {
+    ASSERT_TRUE(create());
+    buildShow();
+    show::Settings.CueSignalMode = 2;
+    Model->ApplyOptions();
+    // The handling goes on once the render has begun (the file name asked,
+    // window messages processed) and the main thread then waits.
+    const std::shared_ptr<THeldHandling> Held = holdHandling(
+        Model->MMWaveOut1, std::make_shared<THeldHandling>([this] { return Model->Rendering(); }));
+    Model->BtnSyncClick();
+    ASSERT_TRUE(Held->waitHeld());
+    startSelectionRender();
+    EXPECT_FALSE(Model->MMWaveOut1.IsOpen());
+    expectSelectionRendered();
+    Model->BtnSyncClick();
+}
+
+// SYNC output's handling does not end in time: the render does not start,
+// says why and leaves the controls free, and SYNC output's stop, when it
+// comes, starts nothing.
+TEST_F(MainRenders, ARenderWhoseSyncOutputDoesNotStopInTimeDoesNotStart) {
+    ASSERT_TRUE(create());
+    buildShow();
+    show::Settings.CueSignalMode = 2;
+    Model->ApplyOptions();
+    const std::shared_ptr<THeldHandling> Held =
+        holdHandling(Model->MMWaveOut1, std::make_shared<THeldHandling>());
+    Model->BtnSyncClick();
+    ASSERT_TRUE(Held->waitHeld());
+    const int Wait = engine::DeviceWaitMs();
+    engine::SetDeviceWaitMs(50);
+    startSelectionRender();
+    engine::SetDeviceWaitMs(Wait);
+    EXPECT_FALSE(Model->Rendering());
+    EXPECT_FALSE(View.Locked);
+    EXPECT_EQ(View.Messages, std::vector<std::string>{"The SYNC output did not stop in time."});
+    Held->release();
+    EXPECT_TRUE(pumpUntil([&] { return !Model->MMWaveOut1.IsOpen(); }));
+    EXPECT_FALSE(Model->MMTrigger1.IsOpen());
+    EXPECT_FALSE(Model->Rendering());
+    EXPECT_FALSE(fs::exists(Home / "selection.wav"));
+}
+
+// A stop of the wave output that comes while a render runs (a late one, or
+// one told twice) is not the render's: the render keeps its mixer and runs
+// to its end, and SYNC output comes back after it as usual.
+TEST_F(MainRenders, AStopOfTheWaveOutputDuringARenderLeavesTheRenderAlone) {
+    ASSERT_TRUE(create());
+    buildShow();
+    show::Settings.CueSignalMode = 2;
+    Model->ApplyOptions();
+    Model->BtnSyncClick();
+    const std::shared_ptr<THeldHandling> Held =
+        holdHandling(Model->MMTrigger1, std::make_shared<THeldHandling>());
+    startSelectionRender();
+    ASSERT_TRUE(Held->waitHeld());
+    Model->MMWaveOut1.OnStop(&Model->MMWaveOut1);
+    EXPECT_TRUE(Model->Rendering());
+    EXPECT_TRUE(Model->MMTrigger1.IsStarted());
+    EXPECT_FALSE(Model->SyncOutput());
+    Held->release();
+    expectSelectionRendered();
     Model->BtnSyncClick();
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -68,17 +69,27 @@ TEST(DetachedProgram, ArgumentsWithBlanksArriveWholeAndTheChildCanBeAwaitedByIts
 }
 
 TEST(DetachedProgram, ChildRunsInASessionOfItsOwnAndIsCollectedWhenItEnds) {
+    // Each child reads a pipe of its own until the test closes it, so it
+    // still runs while its session is read, however slow the machine is.
+    const fs::path dir = testsupport::useFreshHome();
+    std::vector<fs::path> pipes;
     std::vector<int64_t> ids;
     for (int i = 0; i < 4; ++i) {
-        const DetachedStart started = startDetachedProgram({"/usr/bin/sleep", "0.3"});
+        pipes.push_back(dir / ("pipe" + std::to_string(i)));
+        ASSERT_EQ(::mkfifo(pipes.back().c_str(), 0600), 0);
+        const DetachedStart started = startDetachedProgram({"/usr/bin/cat", pipes.back().string()});
         ASSERT_EQ(started.Error, 0) << systemErrorText(started.Error);
         ids.push_back(started.Id);
     }
-    EXPECT_FALSE(waitForProcessEnd(ids[0], 0)) << "still sleeping";
+    EXPECT_FALSE(waitForProcessEnd(ids[0], 0)) << "still reading";
     for (const int64_t id : ids) {
         EXPECT_EQ(sessionOf(id), id) << "not cut loose from our terminal's signals";
         EXPECT_NE(sessionOf(id), long(::getsid(0)));
     }
+    // Opening a pipe for writing waits for its reader; closing it ends that
+    // child.
+    for (const fs::path& pipe : pipes)
+        std::ofstream{pipe}.close();
     for (const int64_t id : ids) {
         EXPECT_TRUE(waitForProcessEnd(id, 10000));
         EXPECT_TRUE(goneSoon(id)) << "left a zombie, state " << processState(id);
