@@ -1,27 +1,29 @@
 # Helpers shared by every folder's CMakeLists.txt.
 include(GoogleTest)
 
-# GCC 12 reports false buffer-size findings inside the standard library's
-# vector code at -O2; they stay warnings but do not fail the build.
-set(KALEON_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter
-  -Wno-error=stringop-overflow -Wno-error=array-bounds -Wno-error=stringop-overread -Wno-error=restrict
-  -Wno-error=maybe-uninitialized)
+set(KALEON_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports false buffer-size findings inside the standard library's
+  # vector code at -O2; they stay warnings but do not fail the build.
+  list(APPEND KALEON_WARNINGS -Wno-error=stringop-overflow -Wno-error=array-bounds
+    -Wno-error=stringop-overread -Wno-error=restrict -Wno-error=maybe-uninitialized)
+endif()
 
-# The fuzz build instruments every library for libFuzzer; clang warns on
-# things GCC does not, so warnings stay warnings there.
+# The fuzz build instruments every library for libFuzzer.
 if(KALEON_FUZZ)
-  list(FILTER KALEON_WARNINGS EXCLUDE REGEX "^-W(error$|no-error=)")
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
-  # clang links the sanitizer runtime into programs only; our shared
-  # libraries (linked with --no-undefined) leave its symbols to the program.
-  string(APPEND CMAKE_CXX_CREATE_SHARED_LIBRARY " -Wl,-z,undefs")
 endif()
 
 if(KALEON_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+# clang links the sanitizer runtime into programs only; our shared
+# libraries (linked with --no-undefined) leave its symbols to the program.
+if((KALEON_FUZZ OR KALEON_SANITIZE) AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  string(APPEND CMAKE_CXX_CREATE_SHARED_LIBRARY " -Wl,-z,undefs")
 endif()
 if(KALEON_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

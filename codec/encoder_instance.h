@@ -70,7 +70,6 @@ private:
 
     int m_inputChannels;
     float m_inputRate;
-    bool m_input16Bit = true;
     int m_quality;
 
     int m_outputRate = 0;

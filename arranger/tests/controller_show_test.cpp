@@ -89,15 +89,15 @@ TEST_F(ControllerShow, ExportedShowSaysWhatTheArrangerPlaysAndImportsBackTheSame
             }
             steady.push_back({p, t, level, slot});
         }
-    for (const auto& [p, t, level, slot] :
+    for (const Steady& want :
          {Steady{0, 3000, 1000, 3}, {0, 10000, 600, 7}, {1, 5000, 1000, 0}, {2, 11000, 1000, 1}})
         EXPECT_NE(std::find_if(steady.begin(), steady.end(),
                                [&](const Steady& s) {
-                                   return s.p == p && s.level == level && s.slot == slot &&
-                                          std::abs(s.t - t) < 2000;
+                                   return s.p == want.p && s.level == want.level &&
+                                          s.slot == want.slot && std::abs(s.t - want.t) < 2000;
                                }),
                   steady.end())
-            << "projector " << p << " lit at " << t;
+            << "projector " << want.p << " lit at " << want.t;
     const std::vector<control::testing::TRelaySpan> relays = control::testing::RelaySpans(bytes);
     ASSERT_EQ(relays.size(), 3u);
     for (const control::testing::TRelaySpan& span : relays)

@@ -46,7 +46,10 @@ TEST(MixerThreads, LaneMuteAndVolumeChangeWhileTheTriggerPulls) {
     };
     trigger.Start();
     int32_t peaks[8];
-    for (int i = 0; !stopped; ++i) {
+    // The stop callback, run among the posted tasks the loop waits for,
+    // sets the flag.
+    int i = 0;
+    while (!stopped) {
         auto& lane = lanes[i % 4];
         lane.SetMuted(i % 3 == 0);
         lane.SetVolume(8192 + (i % 5) * 4096);
@@ -55,6 +58,7 @@ TEST(MixerThreads, LaneMuteAndVolumeChangeWhileTheTriggerPulls) {
         mixer.GetPeaks(i * 10 % 3000, peaks);
         (void)mixer.Overload();
         platform::waitForPostedTasks(1);
+        ++i;
     }
     EXPECT_EQ(sink.bytes.load(), frameOf(3000) * 4);
     EXPECT_FALSE(mixer.IsOpen());

@@ -126,8 +126,8 @@ void EditSampleInCutter(TArrangerModel& Model, TArrangerMainWindow& MainWindow, 
         if (!session->Window->Load(*sample, sample->Start(),
                                    [&Model](int32_t ms) { Model.SetLocator(ms); }))
             return;
-        EditorDialogs().ShowModal(dialog, [session, &Model, &MainWindow, &Owner, &lane, Index,
-                                           sample, origin](bool accepted) {
+        EditorDialogs().ShowModal(dialog, [session, &MainWindow, &Owner, &lane, Index, sample,
+                                           origin](bool accepted) {
             // The lane may have lost the sample while the cutter was open.
             if (accepted && lane.GetSample(Index) == sample) {
                 try {

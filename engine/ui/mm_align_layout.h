@@ -51,7 +51,7 @@ private:
         QLayoutItem* item;
         TAlign align;
     };
-    int indexOf(const QWidget* widget) const;
+    int indexOf(const QWidget* widget) const override;
 
     QList<Entry> m_entries;
     bool m_arranging = false;

@@ -145,7 +145,7 @@ void TWindowLayouts::ConnectMenus(const std::function<QAction&(const char* Name)
         {"Layout5", &TWindowLayouts::Layout5Click},     {"SaveLayout", &TWindowLayouts::SaveLayoutClick},
         {"UserLayout", &TWindowLayouts::UserLayoutClick}, {"MarkerListe", &TWindowLayouts::MarkerListeClick}};
     for (const auto& [Name, Command] : Commands)
-        QObject::connect(&Item(Name), &QAction::triggered, &m_main, [this, Command] { (this->*Command)(); });
+        QObject::connect(&Item(Name), &QAction::triggered, &m_main, [this, Command = Command] { (this->*Command)(); });
     QAction* MarkerListItem = &Item("MarkerListe");
     QObject::connect(&WindowMenu, &QMenu::aboutToShow, &m_main,
                      [this, MarkerListItem] { MarkerListItem->setChecked(MarkerListOpen()); });

@@ -155,7 +155,7 @@ void TTrayForm::BildImport() {
     const auto [Tray, Slot] = m_model.CurrentPlace();
     QPointer<TTrayForm> Self(this);
     m_host.OpenPictures(show::LLStr(296), TSlideCommands::PictureFilter,
-                        [Self, Tray, Slot](std::vector<std::string> Files) {
+                        [Self, Tray = Tray, Slot = Slot](std::vector<std::string> Files) {
                             if (Self)
                                 Self->m_model.Commands().ImportPictures(Tray, Slot, std::move(Files));
                         });

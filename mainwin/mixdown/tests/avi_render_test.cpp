@@ -175,7 +175,8 @@ TEST_F(AviRenders, PastALoweredPartSizeTheFileIsOpenDMLAndReadsWhole) {
     EXPECT_EQ(avitest::decodeErrors(avi), "");
     EXPECT_TRUE(avitest::decodePictures(avi) == picturesAt(host->Frames.Times));
     const std::vector<uint8_t> bytes = wavetest::readBytes(avi);
-    EXPECT_NE(std::search(bytes.begin(), bytes.end(), "AVIX", "AVIX" + 4), bytes.end());
+    const std::string_view avix = "AVIX";
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), avix.begin(), avix.end()), bytes.end());
 }
 
 TEST_F(AviRenders, AStopLeavesAReadableFileWithPicturesAndSoundTogether) {
