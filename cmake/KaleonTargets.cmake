@@ -95,6 +95,13 @@ function(kaleon_precompile_headers target kind)
   set(holder kaleon_pch_${kind})
   if(type STREQUAL "EXECUTABLE")
     string(APPEND holder _programs)
+    # Qt compiles every program that links it with -fPIC after -fPIE; a
+    # program of a Qt-free kind may or may not reach Qt through its
+    # libraries, so these all take -fPIC, and one image serves them all.
+    if(kind MATCHES "core|^tests")
+      list(APPEND image_options -fPIC)
+      target_compile_options(${target} PRIVATE -fPIC)
+    endif()
   endif()
   if(NOT TARGET ${holder})
     set(source ${CMAKE_BINARY_DIR}/pch/${holder}.cpp)
