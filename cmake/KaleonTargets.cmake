@@ -34,11 +34,13 @@ endif()
 # headers never go in: they change too often.
 option(KALEON_PCH "Precompile the standard library, Qt and test framework headers" ON)
 # ccache takes a file compiled with a header image from the cache only when
-# it may leave the image's macros and time stamps out of its hash.
+# it may leave the image's macros and time stamps out of its hash. It hashes
+# the image (up to 170 MB) for every file that uses it, seconds each, unless
+# its inode cache keeps the image's hash until the image changes.
 if(KALEON_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
   set(CMAKE_CXX_COMPILER_LAUNCHER
     env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-    ${CMAKE_CXX_COMPILER_LAUNCHER})
+    CCACHE_INODECACHE=true ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 set(KALEON_PCH_STANDARD
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <filesystem> <fstream>
