@@ -30,6 +30,98 @@ if(KALEON_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# Precompiled headers: the heavy, stable headers nearly every file of a kind
+# includes, parsed once per build instead of once per file. Each file still
+# includes what it uses; the header image only saves the parsing. Project
+# headers never go in: they change too often.
+option(KALEON_PCH "Precompile the standard library, Qt and test framework headers" ON)
+# ccache takes a file compiled with a header image from the cache only when
+# it may leave the image's macros and time stamps out of its hash. It hashes
+# the image (up to 170 MB) for every file that uses it, seconds each, unless
+# its inode cache keeps the image's hash until the image changes.
+if(KALEON_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+    env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    CCACHE_INODECACHE=true ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+set(KALEON_PCH_STANDARD
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <filesystem> <fstream>
+  <functional> <map> <memory> <mutex> <optional> <span> <string> <string_view> <thread> <vector>)
+set(KALEON_PCH_QT <QWidget> <QPainter>)
+set(KALEON_PCH_GTEST <gtest/gtest.h>)
+
+# kaleon_precompile_headers(TARGET KIND)
+# KIND is core (no Qt Widgets), windows, tests or gui_tests. The targets of
+# one kind share one header image, made by a small holder target of their
+# kind with the flags they all have: a compiler takes an image only where
+# the position-independence (-fPIC against -fPIE), the visibility and the
+# macros defined on the command line agree. Shared libraries, whose
+# visibility is hidden, make their own.
+# GCC loads a header image whole, and here that costs more system time than
+# the parsing it saves for everything but the Qt Widgets headers (each file
+# under the sanitizers: 45-125 MB images, 1-3 s system time against 0.5-2 s
+# of parsing); clang reads of an image only what a file uses.
+function(kaleon_precompile_headers target kind)
+  if(NOT KALEON_PCH)
+    return()
+  endif()
+  set(headers "")
+  set(deps "")
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    list(APPEND headers ${KALEON_PCH_STANDARD})
+  endif()
+  if(kind MATCHES "windows|gui_tests")
+    list(APPEND headers ${KALEON_PCH_QT})
+    list(APPEND deps Qt6::Widgets)
+  endif()
+  if(kind MATCHES "tests" AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    list(APPEND headers ${KALEON_PCH_GTEST})
+    list(APPEND deps GTest::gtest)
+  endif()
+  if(NOT headers)
+    return()
+  endif()
+  list(TRANSFORM headers REPLACE "(.+)" "$<$<COMPILE_LANGUAGE:CXX>:\\1>")
+  # GCC names the image in its preprocessed output for ccache to hash;
+  # clang leaves its time stamp out, or no image would match the cache.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+    set(image_options -fpch-preprocess)
+  else()
+    set(image_options "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    target_compile_options(${target} PRIVATE ${image_options})
+    target_precompile_headers(${target} PRIVATE ${headers})
+    return()
+  endif()
+  set(holder kaleon_pch_${kind})
+  if(type STREQUAL "EXECUTABLE")
+    string(APPEND holder _programs)
+    # Qt compiles every program that links it with -fPIC after -fPIE; a
+    # program of a Qt-free kind may or may not reach Qt through its
+    # libraries, so these all take -fPIC, and one image serves them all.
+    if(kind MATCHES "core|^tests")
+      list(APPEND image_options -fPIC)
+      target_compile_options(${target} PRIVATE -fPIC)
+    endif()
+  endif()
+  if(NOT TARGET ${holder})
+    set(source ${CMAKE_BINARY_DIR}/pch/${holder}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "int main() { return 0; }\n")
+    if(type STREQUAL "EXECUTABLE")
+      add_executable(${holder} EXCLUDE_FROM_ALL ${source})
+    else()
+      add_library(${holder} OBJECT EXCLUDE_FROM_ALL ${source})
+    endif()
+    target_compile_options(${holder} PRIVATE ${KALEON_WARNINGS} ${image_options})
+    target_link_libraries(${holder} PRIVATE ${deps})
+    target_precompile_headers(${holder} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${holder})
+endfunction()
+
 # kaleon_library(NAME SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [WINDOWS])
 # A WINDOWS library is skipped when window targets are not built.
 function(kaleon_library name)
@@ -47,6 +139,9 @@ function(kaleon_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(ARG_WINDOWS)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    kaleon_precompile_headers(${name} windows)
+  else()
+    kaleon_precompile_headers(${name} core)
   endif()
 endfunction()
 
@@ -84,6 +179,9 @@ function(kaleon_program name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   if(ARG_WINDOWS)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    kaleon_precompile_headers(${name} windows)
+  else()
+    kaleon_precompile_headers(${name} core)
   endif()
   install(TARGETS ${name} RUNTIME DESTINATION bin)
 endfunction()
@@ -113,9 +211,11 @@ function(kaleon_tests name)
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} kaleon_gui_test_main GTest::gtest GTest::gmock)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    kaleon_precompile_headers(${name} gui_tests)
     set(labels gui)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} kaleon_test_main GTest::gtest GTest::gmock)
+    kaleon_precompile_headers(${name} tests)
     set(labels unit)
   endif()
   gtest_discover_tests(${name}
