@@ -52,6 +52,11 @@ TButtonPanel::TButtonPanel(QWidget* Parent) : TMMPanel(Parent) {
 
 TButtonPanel::~TButtonPanel() {
     m_model.OnViewChanged = nullptr;
+    // A press still held on a button is ended when the window closes, and
+    // that happens in the toolkit's part of the destruction, after the model
+    // is gone: the buttons' cancels must not reach it then.
+    for (TPanelButton* button : m_buttons)
+        engine::WatchPresses(*button, {});
 }
 
 TPanelButton* TButtonPanel::GetButton(int32_t Index) const {

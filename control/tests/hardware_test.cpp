@@ -355,8 +355,10 @@ TEST(HardwareLinkLifetime, DestroyingAnOnlineLinkSaysQuitAndClosesThePort) {
     platform::ScopedClock scope{clock};
     auto line = std::make_shared<FakeSerialLine>();
     {
-        THardware hw{std::make_unique<FakeSerialBackend>(line)};
+        // The link's destructor still calls the delay below, so what it
+        // uses must outlive the link.
         bool answered = false;
+        THardware hw{std::make_unique<FakeSerialBackend>(line)};
         hw.SetDelayFunction([&](int32_t ms) {
             if (!answered) {
                 line->receive("G1\r");
