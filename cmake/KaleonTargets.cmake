@@ -39,7 +39,7 @@ option(KALEON_PCH "Precompile the standard library, Qt and test framework header
 # it may leave the image's macros and time stamps out of its hash. It hashes
 # the image (up to 170 MB) for every file that uses it, seconds each, unless
 # its inode cache keeps the image's hash until the image changes.
-if(KALEON_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+if(KALEON_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
   set(CMAKE_CXX_COMPILER_LAUNCHER
     env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     CCACHE_INODECACHE=true ${CMAKE_CXX_COMPILER_LAUNCHER})
@@ -57,39 +57,30 @@ set(KALEON_PCH_GTEST <gtest/gtest.h>)
 # the position-independence (-fPIC against -fPIE), the visibility and the
 # macros defined on the command line agree. Shared libraries, whose
 # visibility is hidden, make their own.
-# GCC loads a header image whole, and here that costs more system time than
-# the parsing it saves for everything but the Qt Widgets headers (each file
-# under the sanitizers: 45-125 MB images, 1-3 s system time against 0.5-2 s
-# of parsing); clang reads of an image only what a file uses.
+# Only clang builds use images. GCC loads an image whole, and here that
+# costs more system time than the parsing it saves (each file under the
+# sanitizers: 45-125 MB images, 1-3 s system time against 0.5-2 s of
+# parsing); even an image of the Qt Widgets headers alone, which saved a
+# fifth of a window file's time under the sanitizers, made the whole cold
+# full build slower (12 min against 9.25). clang reads of an image only what
+# a file uses.
 function(kaleon_precompile_headers target kind)
-  if(NOT KALEON_PCH)
+  if(NOT KALEON_PCH OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
-  set(headers "")
+  set(headers ${KALEON_PCH_STANDARD})
   set(deps "")
-  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    list(APPEND headers ${KALEON_PCH_STANDARD})
-  endif()
   if(kind MATCHES "windows|gui_tests")
     list(APPEND headers ${KALEON_PCH_QT})
     list(APPEND deps Qt6::Widgets)
   endif()
-  if(kind MATCHES "tests" AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  if(kind MATCHES "tests")
     list(APPEND headers ${KALEON_PCH_GTEST})
     list(APPEND deps GTest::gtest)
   endif()
-  if(NOT headers)
-    return()
-  endif()
   list(TRANSFORM headers REPLACE "(.+)" "$<$<COMPILE_LANGUAGE:CXX>:\\1>")
-  # GCC names the image in its preprocessed output for ccache to hash;
-  # clang leaves its time stamp out, or no image would match the cache.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -fpch-preprocess)
-    set(image_options -fpch-preprocess)
-  else()
-    set(image_options "SHELL:-Xclang -fno-pch-timestamp")
-  endif()
+  # Without its time stamp an image can match the compiler cache.
+  set(image_options "SHELL:-Xclang -fno-pch-timestamp")
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "SHARED_LIBRARY")
     target_compile_options(${target} PRIVATE ${image_options})
