@@ -135,9 +135,33 @@ bool TMMSoundDevice::CloseDeviceAndWait(int TimeoutMs) {
     CloseDevice();
     if (!IsOpen())
         return true;
-    // The close waits for a stop that waits for the thread's running work:
-    // once that work is over, both are carried out now. The stop its end
-    // posted finds the run stopped and does nothing.
+    if (!waitForRunningWork(TimeoutMs))
+        return false;
+    StopDevice();
+    CloseDevice();
+    return !IsOpen();
+}
+
+bool TMMSoundDevice::StopDeviceAndWait(int TimeoutMs) {
+    StopDevice();
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_stopPending)
+            return true;
+    }
+    if (!IsStarted() && !IsPaused())
+        return true;
+    if (!waitForRunningWork(TimeoutMs))
+        return false;
+    StopDevice();
+    return !IsStarted() && !IsPaused();
+}
+
+bool TMMSoundDevice::waitForRunningWork(int TimeoutMs) {
+    // A stop that waits for the thread's running work is carried out here
+    // once that work is over: the stop its end posted goes to the window's
+    // loop, which does not run while the main thread waits. That posted
+    // stop then finds the run stopped and does nothing.
     if (!platform::waitOnMainThread(
             [this] {
                 std::lock_guard lock(m_lock);
@@ -145,13 +169,9 @@ bool TMMSoundDevice::CloseDeviceAndWait(int TimeoutMs) {
             },
             TimeoutMs))
         return false;
-    {
-        std::lock_guard lock(m_lock);
-        m_stopPending = false;
-    }
-    StopDevice();
-    CloseDevice();
-    return !IsOpen();
+    std::lock_guard lock(m_lock);
+    m_stopPending = false;
+    return true;
 }
 
 void TMMSoundDevice::endThreads() noexcept {

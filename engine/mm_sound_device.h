@@ -74,6 +74,11 @@ public:
     /// the work did not end in time: the stop and the close stay pending.
     /// Main thread.
     bool CloseDeviceAndWait(int TimeoutMs);
+    /// StopDevice, and when the stop waits for the thread's running work,
+    /// that work is waited for here the same way and the stop ends here, so
+    /// OnStop has fired once this returns true. False when the work did not
+    /// end in time: the stop stays pending. Main thread.
+    bool StopDeviceAndWait(int TimeoutMs);
     /// Opens a closed device first; then the component's starting steps and
     /// OnStart. Main thread.
     virtual void StartDevice();
@@ -203,6 +208,10 @@ private:
     /// not again after Error), closes the device without OnStop and goes on
     /// to the caller.
     void closeOnFailure(const std::function<void()>& Body);
+    /// Waits for the thread's running work to end (hand-overs run
+    /// meanwhile), then drops the stop waiting for it, for the caller to
+    /// carry out. False when the work did not end in time. Main thread.
+    bool waitForRunningWork(int TimeoutMs);
     void fireEnd(const TNotifyEvent& Event);
     /// The posted stop, in the main thread: nothing for an earlier run;
     /// else OnError when the work failed, the stop (a stop that fails closes

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <span>
 #include <stdexcept>
 
@@ -249,8 +250,25 @@ void TMainModel::FormClose() {
         } catch (const std::exception& E) {
             showError(E.what());
         }
-        if (!platform::waitOnMainThread([this] { return !MMWaveOut1.IsStarted() && !MMTrigger1.IsStarted(); },
-                                        10000))
+        // A stop that waits for an output's running buffer is carried out
+        // here once that buffer is done: the loop it would be posted to
+        // runs no more before the lanes go.
+        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto Left = [&Deadline] {
+            const auto Ms = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline -
+                                                                                 std::chrono::steady_clock::now());
+            return static_cast<int>(std::max<int64_t>(0, Ms.count()));
+        };
+        bool Stopped = false;
+        try {
+            Stopped = MMWaveOut1.StopDeviceAndWait(Left()) && MMTrigger1.StopDeviceAndWait(Left()) &&
+                      platform::waitOnMainThread(
+                          [this] { return !MMWaveOut1.IsStarted() && !MMTrigger1.IsStarted(); }, Left());
+        } catch (const std::exception& E) {
+            showError(E.what());
+            Stopped = true;
+        }
+        if (!Stopped)
             showError("The sound output did not stop within 10 seconds.");
     }
     if (SyncOutput()) {

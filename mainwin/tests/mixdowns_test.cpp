@@ -19,6 +19,7 @@
 #include "platform/testing/wait_cap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -358,6 +359,27 @@ TEST_F(MainRenders, ASectionRenderEndsWithTheControlsFreeAndSyncOutputBack) {
     EXPECT_EQ(arranger().Locator(), 2500);
     EXPECT_TRUE(pumpUntil([&] { return Model->SyncOutput(); }));
     Model->BtnSyncClick();
+}
+
+// The window closes while the render's thread handles a buffer: the stop
+// waits for that buffer only, not for a loop that runs no more.
+TEST_F(MainRenders, ClosingWhileTheRenderHandlesABufferStopsItOnceThatBufferIsDone) {
+    ASSERT_TRUE(create());
+    buildShow();
+    std::atomic<bool> Closing{false};
+    const std::shared_ptr<THeldHandling> Held =
+        holdHandling(Model->MMTrigger1, std::make_shared<THeldHandling>([&Closing] { return Closing.load(); }));
+    View.SaveNames.push_back(Home / "closed.wav");
+    Model->Mixdowns().MergeAllClick();
+    ASSERT_TRUE(Model->Rendering());
+    ASSERT_TRUE(Held->waitHeld());
+    Closing = true;
+    Model->FormClose();
+    EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
+    EXPECT_FALSE(Model->Rendering());
+    EXPECT_FALSE(Model->MMTrigger1.IsStarted());
+    EXPECT_FALSE(View.Locked);
+    EXPECT_GT(soxiFrames(Home / "closed.wav"), 0);
 }
 
 TEST_F(MainRenders, TheStopButtonStopsARenderWithoutTheSuccessBeep) {
