@@ -259,14 +259,11 @@ void TMainModel::FormClose() {
                                                                                  std::chrono::steady_clock::now());
             return static_cast<int>(std::max<int64_t>(0, Ms.count()));
         };
-        bool Stopped = false;
+        bool Stopped = true;
         try {
-            Stopped = MMWaveOut1.StopDeviceAndWait(Left()) && MMTrigger1.StopDeviceAndWait(Left()) &&
-                      platform::waitOnMainThread(
-                          [this] { return !MMWaveOut1.IsStarted() && !MMTrigger1.IsStarted(); }, Left());
+            Stopped = MMWaveOut1.StopDeviceAndWait(Left()) && MMTrigger1.StopDeviceAndWait(Left());
         } catch (const std::exception& E) {
             showError(E.what());
-            Stopped = true;
         }
         if (!Stopped)
             showError("The sound output did not stop within 10 seconds.");
@@ -506,7 +503,9 @@ void TMainModel::onOutputStop(const engine::TObject* Output) {
     }
     if (SectionRender) {
         platform::postToMainThread(m_token, [this] { nextSection(); });
-    } else if (SyncMode()) {
+    } else if (SyncMode() && !m_closed) {
+        // SYNC output comes back after a run, but not for a window that
+        // closes: its close waits for the outputs to stop.
         try {
             SetSyncOutput(true);
         } catch (const std::exception& E) {

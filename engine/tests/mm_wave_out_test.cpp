@@ -515,34 +515,43 @@ TEST_F(WaveOutTest, DestroyingDuringPlaybackWithAStopPendingCompletesStopAndClos
     again->close();
 }
 
-// A close that waits, asked for while the handling runs: it returns once
-// that handling is over, with the stop and the close done and OnStop fired
-// once; the stop the handling's end posted finds nothing left to stop.
-TEST_F(WaveOutTest, CloseDeviceAndWaitEndsTheStopAndTheCloseAfterTheRunningHandling) {
+// A stop or close that waits, asked for while the handling runs: it returns
+// once that handling is over, with the stop (and the close) done and OnStop
+// fired once; the stop the handling's end posted finds nothing left to stop.
+class WaveOutWaits : public WaveOutTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WaveOutWaits, TheStopAndTheCloseEndAfterTheRunningHandling) {
+    const bool Close = GetParam();
     build(Buffer100Ms * 50);
     int closes = 0;
     out->OnClose = [&](TObject*) { ++closes; };
     std::atomic<bool> inHandler{false};
-    std::atomic<bool> closeAsked{false};
+    std::atomic<bool> waitAsked{false};
     out->OnBufferReady = [&](TObject*, PWaveHdr) {
         if (inHandler.exchange(true))
             return;
-        while (!closeAsked.load())
+        while (!waitAsked.load())
             std::this_thread::yield();
         // Goes on once the main thread runs hand-overs: while it waits.
         platform::invokeOnMainThread([] {});
     };
     out->StartDevice();
     ASSERT_TRUE(playUntil([&] { return inHandler.load(); }));
-    closeAsked = true;
-    EXPECT_TRUE(out->CloseDeviceAndWait(platform::testsupport::WaitCapMs));
-    EXPECT_FALSE(out->IsOpen());
+    waitAsked = true;
+    EXPECT_TRUE(Close ? out->CloseDeviceAndWait(platform::testsupport::WaitCapMs)
+                      : out->StopDeviceAndWait(platform::testsupport::WaitCapMs));
+    EXPECT_FALSE(out->IsStarted());
+    EXPECT_EQ(out->IsOpen(), !Close);
     EXPECT_EQ(stops, 1);
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(closes, Close ? 1 : 0);
     platform::processPostedTasks();
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(errors, 0);
+    out->CloseDevice();
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, WaveOutWaits, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Close" : "Stop"; });
 
 // Positions count in 64 bits: 2^31 bytes pass through an unpaced device in
 // a moment, and every time format reads them right.

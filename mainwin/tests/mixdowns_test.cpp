@@ -361,26 +361,52 @@ TEST_F(MainRenders, ASectionRenderEndsWithTheControlsFreeAndSyncOutputBack) {
     Model->BtnSyncClick();
 }
 
-// The window closes while the render's thread handles a buffer: the stop
-// waits for that buffer only, not for a loop that runs no more.
-TEST_F(MainRenders, ClosingWhileTheRenderHandlesABufferStopsItOnceThatBufferIsDone) {
+struct CloseCase {
+    const char* Name;
+    bool SyncMode;   ///< the run's end would bring SYNC output back
+    bool HeldBuffer; ///< the render's thread handles a buffer as the window closes
+};
+
+// The window closes during a render: the render stops at once (a buffer
+// being handled is waited for, not a stop posted to a loop that runs no
+// more), SYNC output does not come back, and nothing is said.
+class ClosingDuringARender : public MainRenders, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosingDuringARender, StopsTheRenderAtOnceWithoutAWord) {
+    const CloseCase C = GetParam();
     ASSERT_TRUE(create());
     buildShow();
+    if (C.SyncMode) {
+        show::Settings.CueSignalMode = 2;
+        Model->ApplyOptions();
+        Model->BtnSyncClick();
+    }
     std::atomic<bool> Closing{false};
     const std::shared_ptr<THeldHandling> Held =
-        holdHandling(Model->MMTrigger1, std::make_shared<THeldHandling>([&Closing] { return Closing.load(); }));
+        C.HeldBuffer ? holdHandling(Model->MMTrigger1,
+                                    std::make_shared<THeldHandling>([&Closing] { return Closing.load(); }))
+                     : nullptr;
     View.SaveNames.push_back(Home / "closed.wav");
     Model->Mixdowns().MergeAllClick();
     ASSERT_TRUE(Model->Rendering());
-    ASSERT_TRUE(Held->waitHeld());
+    if (Held) {
+        ASSERT_TRUE(Held->waitHeld());
+    }
     Closing = true;
     Model->FormClose();
     EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
     EXPECT_FALSE(Model->Rendering());
     EXPECT_FALSE(Model->MMTrigger1.IsStarted());
+    EXPECT_FALSE(Model->SyncOutput());
+    EXPECT_FALSE(Model->MMWaveOut1.IsOpen());
     EXPECT_FALSE(View.Locked);
     EXPECT_GT(soxiFrames(Home / "closed.wav"), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClosingDuringARender,
+                         ::testing::Values(CloseCase{"HeldBuffer", false, true}, CloseCase{"SyncMode", true, false},
+                                           CloseCase{"SyncModeHeldBuffer", true, true}),
+                         [](const ::testing::TestParamInfo<CloseCase>& I) { return std::string(I.param.Name); });
 
 TEST_F(MainRenders, TheStopButtonStopsARenderWithoutTheSuccessBeep) {
     ASSERT_TRUE(create());
