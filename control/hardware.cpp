@@ -612,7 +612,8 @@ void THardware::ShowDefaultDisplayLayout() {
     applyDisplayLayout([](const std::string&, int32_t Default) { return Default; });
 }
 
-void THardware::applyDisplayLayout(const std::function<int32_t(const std::string&, int32_t)>& Read) {
+void THardware::applyDisplayLayout(
+    const std::function<int32_t(const std::string&, int32_t)>& Read) {
     if (!m_view)
         return;
     for (TIndicatorKind kind : kLayoutOrder)

@@ -237,7 +237,8 @@ private:
     void synchroniseClock();
     void endReply();
     void clockChanged();
-    void applyDisplayLayout(const std::function<int32_t(const std::string& Key, int32_t Default)>& Read);
+    void
+    applyDisplayLayout(const std::function<int32_t(const std::string& Key, int32_t Default)>& Read);
 
     std::unique_ptr<TSerialAV> m_serial;
     std::unique_ptr<platform::MainThreadToken> m_token;

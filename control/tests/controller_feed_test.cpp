@@ -690,7 +690,8 @@ TEST_F(Feed, AStallAfterTheLastEventIsStillSeen) {
 // everything whose first byte has not gone yet.
 class PacedLine : public TControllerPort {
 public:
-    explicit PacedLine(const platform::ManualClock& Clock) : m_clock(Clock), m_lastUs(Clock.microseconds()) {}
+    explicit PacedLine(const platform::ManualClock& Clock)
+        : m_clock(Clock), m_lastUs(Clock.microseconds()) {}
 
     void SendCommand(std::string_view Text) override {
         if (!Text.empty())
@@ -795,7 +796,8 @@ TEST_F(Feed, AClockChangeSendsTheStateOfItsTimeOnceAndNothingEarlierAfterLaterMo
         {"time code a second and a half ahead", {{4300, 5800}}, 5800},
         {"time code ahead into the moments the line has begun", {{4300, 4900}}, 5050},
         {"time code three seconds back", {{4300, 1300}}, std::nullopt},
-        {"noise: ticks that move the clock back and a little", {{4300, 1250}, {4300, 4350}, {4300, 600}},
+        {"noise: ticks that move the clock back and a little",
+         {{4300, 1250}, {4300, 4350}, {4300, 600}},
          std::nullopt},
     };
     for (const Case& C : Cases) {

@@ -585,7 +585,8 @@ TEST_F(HardwareLink, BrokenRepliesChangeNothing) {
     noise += "ZFFFFFFFF\r";                          // a time beyond 32 bits of ms
     // Digit runs broken by anything that is no digit: a blank, lower-case
     // letters, another letter, bytes of line noise.
-    noise += "G7 6E\rG7a6e6E\rG7Q\rG\x93\x02\rG?\rZ12\xff" "3\rZ\n0123\r";
+    noise += "G7 6E\rG7a6e6E\rG7Q\rG\x93\x02\rG?\rZ12\xff"
+             "3\rZ\n0123\r";
     for (char b : noise)
         hw.ParseByte(static_cast<uint8_t>(b));
     EXPECT_EQ(hw.ReceivedTime(), 29100);

@@ -189,8 +189,9 @@ TEST_F(HardwareWindow, AddedIndicatorsTakeTheFirstFreePlaceAndTheWindowGrowsToSh
     link.ShowDefaultDisplayLayout(); // projectors A, B and C side by side
     window.show();
     const std::pair<TIndicatorKind, int> Added[] = {
-        {TIndicatorKind::Projector, 3}, {TIndicatorKind::Relay, 0},   {TIndicatorKind::Voltage, 2},
-        {TIndicatorKind::Relay, 4},     {TIndicatorKind::Projector, 9}, {TIndicatorKind::Voltage, 7}};
+        {TIndicatorKind::Projector, 3}, {TIndicatorKind::Relay, 0},
+        {TIndicatorKind::Voltage, 2},   {TIndicatorKind::Relay, 4},
+        {TIndicatorKind::Projector, 9}, {TIndicatorKind::Voltage, 7}};
     for (const auto& [Kind, Nr] : Added)
         window.MenuItem(Kind, Nr)->trigger();
     const QList<IndicatorPanel*> Shown = window.Panel()->findChildren<IndicatorPanel*>();

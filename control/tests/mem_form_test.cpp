@@ -102,10 +102,12 @@ TEST_F(MemForm, OpensWithEveryColumnInSightWhollyOnTheScreen) {
     for (int c = 0; c < grid->columnCount(); ++c) {
         SCOPED_TRACE(c);
         EXPECT_GE(grid->columnViewportPosition(c), 0);
-        EXPECT_LE(grid->columnViewportPosition(c) + grid->columnWidth(c), grid->viewport()->width());
+        EXPECT_LE(grid->columnViewportPosition(c) + grid->columnWidth(c),
+                  grid->viewport()->width());
     }
     for (int r = 0; r < grid->rowCount(); ++r)
-        EXPECT_LE(grid->rowViewportPosition(r) + grid->rowHeight(r), grid->viewport()->height()) << r;
+        EXPECT_LE(grid->rowViewportPosition(r) + grid->rowHeight(r), grid->viewport()->height())
+            << r;
     ASSERT_NE(form.screen(), nullptr);
     EXPECT_TRUE(form.screen()->availableGeometry().contains(form.frameGeometry()))
         << form.frameGeometry().x() << "," << form.frameGeometry().y() << " "
