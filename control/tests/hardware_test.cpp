@@ -642,6 +642,32 @@ TEST_F(HardwareLink, ClockTicksAdvanceTheReceivedTimeAndReportRunChanges) {
     EXPECT_EQ(hw.ReceivedTime(), 150);
 }
 
+// What a change did to the clock: where it stood before the byte that
+// called OnClockChange.
+TEST_F(HardwareLink, EachClockChangeSaysWhereTheClockStoodBefore) {
+    std::vector<std::pair<int32_t, int32_t>> Seen; // (before, after)
+    hw.OnClockChange = [&] { Seen.emplace_back(hw.ClockBeforeChange(), hw.GetClock()); };
+    struct Step {
+        int32_t clock; // set before the bytes, as the locator sets it
+        const char* bytes;
+        std::vector<std::pair<int32_t, int32_t>> seen;
+    } Steps[] = {
+        {5000, ".", {{5000, 50}}},       // runs: received 50, over 3 s behind the clock
+        {5000, "Z096\r", {{5000, 15000}}}, // time code ahead: the clock follows
+        {15000, ",", {{15000, 15000}}},  // stands: the clock does not move
+        {15000, ".", {{15000, 15050}}},  // runs again, 50 ms on
+        {20000, "Z032\r", {{20000, 5000}}}, // back by more than 3 s
+    };
+    for (const Step& S : Steps) {
+        SCOPED_TRACE(S.bytes);
+        Seen.clear();
+        hw.SetClock(S.clock);
+        for (const char* b = S.bytes; *b; ++b)
+            hw.ParseByte(static_cast<uint8_t>(*b));
+        EXPECT_EQ(Seen, S.seen);
+    }
+}
+
 TEST_F(HardwareLink, TimeCodeAndTicksReachTheLinkFromTheLine) {
     ASSERT_TRUE(goOnline());
     int changes = 0;
