@@ -652,10 +652,10 @@ TEST_F(HardwareLink, EachClockChangeSaysWhereTheClockStoodBefore) {
         const char* bytes;
         std::vector<std::pair<int32_t, int32_t>> seen;
     } Steps[] = {
-        {5000, ".", {{5000, 50}}},       // runs: received 50, over 3 s behind the clock
-        {5000, "Z096\r", {{5000, 15000}}}, // time code ahead: the clock follows
-        {15000, ",", {{15000, 15000}}},  // stands: the clock does not move
-        {15000, ".", {{15000, 15050}}},  // runs again, 50 ms on
+        {5000, ".", {{5000, 50}}},          // runs: received 50, over 3 s behind the clock
+        {5000, "Z096\r", {{5000, 15000}}},  // time code ahead: the clock follows
+        {15000, ",", {{15000, 15000}}},     // stands: the clock does not move
+        {15000, ".", {{15000, 15050}}},     // runs again, 50 ms on
         {20000, "Z032\r", {{20000, 5000}}}, // back by more than 3 s
     };
     for (const Step& S : Steps) {

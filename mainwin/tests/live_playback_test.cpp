@@ -387,7 +387,8 @@ TEST_F(ControllerFollows, AControllerBackOnlineIsNoLongerShownAsAClosedPort) {
     ASSERT_TRUE(Model->Playing());
     Sim.unplug();
     ASSERT_TRUE(pumpUntil([&] {
-        return !View.FeedStates.empty() && View.FeedStates.back() == control::TFeedState::PortClosed;
+        return !View.FeedStates.empty() &&
+               View.FeedStates.back() == control::TFeedState::PortClosed;
     }));
     Model->BtnStopClick();
     EXPECT_EQ(View.FeedStates.back(), control::TFeedState::PortClosed);
