@@ -1,6 +1,7 @@
 #pragma once
 // What the live feed and the memory transfer need of the controller link:
-// queue a command, queue a pause, and see how much still waits on the line.
+// queue a command, queue a pause, see how much still waits on the line and
+// drop it.
 // THardware is the real one; tests use a recording fake.
 
 #include <cstdint>
@@ -18,6 +19,8 @@ public:
     virtual void SendPause(int32_t Ms) = 0;
     /// Bytes queued and not yet on the line.
     virtual int32_t GetSendQueueLength() = 0;
+    /// Drops everything queued and not yet on the line.
+    virtual void ClearSendQueue() = 0;
     /// False when nothing queued now would reach the controller: the port
     /// is closed or its line has failed. A port that cannot tell says true.
     virtual bool LineOpen() { return true; }

@@ -422,12 +422,15 @@ void THardware::onRxData() {
 }
 
 void THardware::ParseByte(uint8_t Byte) {
+    if (Byte == '\r' || Byte == ',' || Byte == '.')
+        m_clockBeforeChange = m_clock.GetTime();
     switch (Byte) {
     case 'G':
     case 'Z':
         m_replyLetter = static_cast<char>(Byte);
         m_replyValue = 0;
         m_replyDigits = 0;
+        m_replyBroken = false;
         return;
     case '\r':
         endReply();
@@ -459,15 +462,25 @@ void THardware::ParseByte(uint8_t Byte) {
         digit = Byte - '0';
     else if (Byte >= 'A' && Byte <= 'F')
         digit = Byte - 'A' + 10;
-    if (digit < 0 || m_replyDigits > kMaxReplyDigits)
+    if (digit < 0) {
+        // Anything else inside a reply (noise, a lower-case letter, another
+        // letter) breaks its digit run: the reply is dropped rather than
+        // read as whatever digits are left, which would replace a good
+        // identification or time with a made-up one. Clock ticks may come
+        // between the digits; they are handled above and break nothing.
+        m_replyBroken = true;
         return;
-    if (m_replyDigits < kMaxReplyDigits)
-        m_replyValue = m_replyValue * 16 + static_cast<uint32_t>(digit);
-    ++m_replyDigits; // one past the limit marks the run as broken
+    }
+    if (m_replyDigits >= kMaxReplyDigits) {
+        m_replyBroken = true; // an endless run is noise too
+        return;
+    }
+    m_replyValue = m_replyValue * 16 + static_cast<uint32_t>(digit);
+    ++m_replyDigits;
 }
 
 void THardware::endReply() {
-    if (m_replyDigits > kMaxReplyDigits)
+    if (m_replyBroken)
         return;
     if (m_replyLetter == 'Z') {
         const int64_t time = int64_t{m_replyValue} * (m_replyDigits == 4 ? 1000 : 100);
@@ -590,6 +603,17 @@ void THardware::SaveDisplayLayout(platform::IniFile& Settings) const {
 }
 
 void THardware::LoadDisplayLayout(platform::IniFile& Settings) {
+    applyDisplayLayout([&Settings](const std::string& Key, int32_t Default) {
+        return Settings.readInteger(kLayoutSection, Key, Default);
+    });
+}
+
+void THardware::ShowDefaultDisplayLayout() {
+    applyDisplayLayout([](const std::string&, int32_t Default) { return Default; });
+}
+
+void THardware::applyDisplayLayout(
+    const std::function<int32_t(const std::string&, int32_t)>& Read) {
     if (!m_view)
         return;
     for (TIndicatorKind kind : kLayoutOrder)
@@ -597,8 +621,7 @@ void THardware::LoadDisplayLayout(platform::IniFile& Settings) {
             const bool shownByDefault =
                 kind == TIndicatorKind::Projector && nr < kProjectorsWithDefaultPlace;
             const int32_t fallback = shownByDefault ? nr * 72 : -1;
-            const int32_t value = Settings.readInteger(
-                kLayoutSection, fixed("%s%2.2X", layoutKeyPrefix(kind), nr), fallback);
+            const int32_t value = Read(fixed("%s%2.2X", layoutKeyPrefix(kind), nr), fallback);
             m_view->SetIndicatorPlace(
                 kind, nr, value == -1 ? std::nullopt : std::optional(show::LongToPoint(value)));
         }

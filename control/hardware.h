@@ -147,7 +147,7 @@ public:
     const TMsClock& Clock() const { return m_clock; }
 
     // --- sending (TControllerPort) ---
-    void ClearSendQueue();
+    void ClearSendQueue() override;
     int32_t GetSendQueueLength() override;
     /// Text, CR and NULs up to max(length + 1, 50) bytes; nothing when the
     /// port is closed or the text is empty.
@@ -184,6 +184,9 @@ public:
     /// Called on a time jump and on a stand/run change, after the new
     /// state is stored.
     std::function<void()> OnClockChange;
+    /// The clock's time (ms) before the byte that called OnClockChange: how
+    /// far the change moved the clock.
+    int32_t ClockBeforeChange() const { return m_clockBeforeChange; }
 
     // --- state to send and show ---
     /// Projector 0..15 (others ignored).
@@ -213,6 +216,9 @@ public:
     /// Creates, moves or removes every indicator by what is stored;
     /// projectors 0, 1 and 2 default to left 0, 72 and 144 at top 0.
     void LoadDisplayLayout(platform::IniFile& Settings);
+    /// The places when nothing is stored (a show without a settings file):
+    /// projectors 0, 1 and 2 at left 0, 72 and 144, top 0, nothing else.
+    void ShowDefaultDisplayLayout();
 
 private:
     enum class Phase { Offline, GoingOnline, Online, GoingOffline };
@@ -231,6 +237,8 @@ private:
     void synchroniseClock();
     void endReply();
     void clockChanged();
+    void
+    applyDisplayLayout(const std::function<int32_t(const std::string& Key, int32_t Default)>& Read);
 
     std::unique_ptr<TSerialAV> m_serial;
     std::unique_ptr<platform::MainThreadToken> m_token;
@@ -257,12 +265,14 @@ private:
     int32_t m_modelVersion = 0;
     std::string m_hardwareText;
     int32_t m_receivedTime = 0;
+    int32_t m_clockBeforeChange = 0;
     bool m_controllerRuns = false;
 
     // Reply parser.
     char m_replyLetter = 0;
     uint32_t m_replyValue = 0;
     int m_replyDigits = 0;
+    bool m_replyBroken = false;
 };
 
 } // namespace control

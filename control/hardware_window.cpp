@@ -1,11 +1,15 @@
 #include "control/hardware_window.h"
 
+#include "control/indicator_place.h"
 #include "show/language_texts.h"
 
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 namespace control {
 namespace {
@@ -167,10 +171,28 @@ control::IndicatorPanel* THardwareWindow::create(TIndicatorKind kind, int nr) {
 void THardwareWindow::ToggleIndicator(TIndicatorKind Kind, int Nr) {
     if (!MenuItem(Kind, Nr))
         return;
-    if (Indicator(Kind, Nr))
+    if (Indicator(Kind, Nr)) {
         SetIndicatorPlace(Kind, Nr, std::nullopt);
-    else
-        SetIndicatorPlace(Kind, Nr, engine::TPoint{0, 0});
+        return;
+    }
+    // Each new indicator where it can be seen: the first free place of its
+    // raster, and the window grows when the panel is full.
+    std::vector<engine::TRect> shown;
+    for (const QObject* child : m_panel->children())
+        if (const auto* w = qobject_cast<const control::IndicatorPanel*>(child))
+            shown.push_back({w->x(), w->y(), w->x() + w->width(), w->y() + w->height()});
+    const bool projector = Kind == TIndicatorKind::Projector;
+    const int width = projector ? TProjektor::kWidth : TRelais::kWidth;
+    const int height = projector ? TProjektor::kHeight : TRelais::kHeight;
+    const int gridX = projector ? kProjectorGridX : kSmallGrid;
+    const int gridY = projector ? kProjectorGridY : kSmallGrid;
+    const engine::TPoint place =
+        FirstFreeIndicatorPlace(shown, width, height, gridX, gridY, m_panel->width());
+    SetIndicatorPlace(Kind, Nr, place);
+    const QSize need(std::max(m_panel->width(), place.X + width),
+                     std::max(m_panel->height(), place.Y + height));
+    if (need != m_panel->size())
+        resize(size() + need - m_panel->size());
 }
 
 std::optional<engine::TPoint> THardwareWindow::IndicatorPlace(TIndicatorKind Kind, int Nr) const {

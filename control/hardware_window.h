@@ -42,8 +42,9 @@ public:
     QAction* MenuItem(TIndicatorKind Kind, int Nr) const;
     /// The indicator shown for a number, or nullptr.
     control::IndicatorPanel* Indicator(TIndicatorKind Kind, int Nr) const;
-    /// Removes the indicator when shown, else creates it at the panel's
-    /// top-left corner (what a click on its menu item does).
+    /// Removes the indicator when shown, else creates it at the first
+    /// free place of its raster, the window grown when the panel is full
+    /// (what a click on its menu item does).
     void ToggleIndicator(TIndicatorKind Kind, int Nr);
 
     // THardwareView

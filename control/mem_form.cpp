@@ -1,5 +1,6 @@
 #include "control/mem_form.h"
 
+#include "control/mem_form_place.h"
 #include "platform/text_encoding.h"
 #include "show/language_texts.h"
 
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -91,6 +93,7 @@ TMemForm::TMemForm(TMemTransfer& Model, QWidget* Parent) : QDialog(Parent), m_mo
         m_progress->setValue(Done);
     };
     fillGrid();
+    fitGrid();
 }
 
 TMemForm::~TMemForm() {
@@ -116,6 +119,42 @@ void TMemForm::fillGrid() {
     }
 }
 
+void TMemForm::fitGrid() {
+    // Every column and every place in sight without scrolling: the grid
+    // is as large as what it holds.
+    m_grid->resizeColumnsToContents();
+    m_grid->resizeRowsToContents();
+    const int frame = 2 * m_grid->frameWidth();
+    m_grid->setMinimumSize(m_grid->horizontalHeader()->length() + frame,
+                           m_grid->horizontalHeader()->sizeHint().height() +
+                               m_grid->verticalHeader()->length() + frame);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    adjustSize();
+}
+
+void TMemForm::placeOnScreen() {
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen* shownOn = owner && owner->screen() ? owner->screen() : screen();
+    if (!shownOn)
+        return;
+    const QRect free = shownOn->availableGeometry();
+    // The window manager's frame is not there before the dialog shows:
+    // the owner's stands for it.
+    QMargins frame;
+    if (owner && owner->isVisible())
+        frame = QMargins(owner->geometry().left() - owner->frameGeometry().left(),
+                         owner->geometry().top() - owner->frameGeometry().top(),
+                         owner->frameGeometry().right() - owner->geometry().right(),
+                         owner->frameGeometry().bottom() - owner->geometry().bottom());
+    const QRect over = owner && owner->isVisible() ? owner->frameGeometry() : free;
+    const engine::TRect place = MemFormPlace(
+        {over.left(), over.top(), over.right() + 1, over.bottom() + 1},
+        width() + frame.left() + frame.right(), height() + frame.top() + frame.bottom(),
+        {free.left(), free.top(), free.right() + 1, free.bottom() + 1});
+    move(place.Left, place.Top);
+}
+
 void TMemForm::showEvent(QShowEvent* Event) {
     // FormShow: a show compiled for the dialog when the main window has no
     // event list, and the first place selected.
@@ -123,6 +162,8 @@ void TMemForm::showEvent(QShowEvent* Event) {
     if (m_grid->rowCount() > 0)
         m_grid->setCurrentCell(m_model.SelectedRow() - 1, 0);
     m_start->setText(utf8(m_model.StartCaption()));
+    adjustSize();
+    placeOnScreen();
     QDialog::showEvent(Event);
 }
 

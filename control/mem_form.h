@@ -47,6 +47,10 @@ protected:
 
 private:
     void fillGrid();
+    /// The grid as large as its columns and places.
+    void fitGrid();
+    /// Over the window that opened it, wholly on its screen.
+    void placeOnScreen();
     void rowSelected(int Row);
     void startClicked();
 

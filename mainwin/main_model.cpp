@@ -168,14 +168,7 @@ bool TMainModel::FormCreate(const std::vector<std::string>& Arguments) {
         m_view.ShowMessage(show::LLStr(109) + "\r" + show::LLStr(110), TMessageKind::Information);
 
     m_hardware = std::make_unique<control::THardware>();
-    m_hardware->OnClockChange = [this] {
-        // The controller jumped (time code from it): the feed goes on from
-        // its time, with the whole state sent again.
-        if (m_controllerEvents && m_playing && m_hardware->Online() && m_cueMode.load() == 0) {
-            m_controllerEvents->Locate(m_hardware->GetClock());
-            m_controllerEvents->SendInitialState(*m_hardware);
-        }
-    };
+    m_hardware->OnClockChange = [this] { ControllerClockChanged(); };
     const TMainWindows Windows = m_view.CreateWindows(*m_hardware, *this);
     m_arranger = Windows.Arranger;
     m_files = Windows.Files;
@@ -775,6 +768,20 @@ void TMainModel::StartControllerFeed() {
     }
 }
 
+void TMainModel::ControllerClockChanged() {
+    // The controller's clock jumped ahead (its time code, or its run ticks
+    // after it stood): the feed goes on from its time. What waits on the
+    // line and what the link believes sent go as at a stop, and the state
+    // of the new time goes out once.
+    if (!m_controllerEvents || !m_playing || !m_hardware->Online() || m_cueMode.load() != 0)
+        return;
+    if (!m_controllerEvents->FollowClockChange(*m_hardware, m_hardware->ClockBeforeChange(),
+                                               m_hardware->GetClock()))
+        return;
+    m_hardware->ResetSentState();
+    m_view.ShowFeedState(m_controllerEvents->FeedState);
+}
+
 void TMainModel::FeedController() {
     if (!m_controllerEvents)
         return;
@@ -836,6 +843,10 @@ void TMainModel::SetControllerOnline(bool On) {
     // The button shows whether the link is online, also after a failure.
     m_linkShownOnline = m_hardware->Online();
     m_view.SetSyncDown(m_linkShownOnline);
+    // A closed port shown from before is closed no more once the
+    // controller has answered.
+    if (m_linkShownOnline && !m_controllerEvents)
+        m_view.ShowFeedState(control::TFeedState::Idle);
     if (On && m_hardware->Online())
         m_arranger->SendStateAtLocator();
 }
@@ -1158,8 +1169,12 @@ bool TMainModel::writeProject(const fs::path& Name, bool AutoSave, fs::path* Wri
 }
 
 void TMainModel::LoadWindowSettings(const fs::path& ProjectName) {
-    if (ProjectName.empty())
+    if (ProjectName.empty()) {
+        // No settings file to read: the controller window still shows its
+        // first projectors where they stand by default.
+        m_hardware->ShowDefaultDisplayLayout();
         return;
+    }
     // A project without a settings file opens at the defaults, not where
     // the project before it stood.
     platform::IniFile Settings(show::CfgFileName(ProjectName));

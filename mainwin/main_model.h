@@ -226,6 +226,9 @@ public:
     // --- Controller feed, SYNC switch, timers, keys ----------------------------
 
     void StartControllerFeed();
+    /// The link's OnClockChange: a clock that jumped ahead while the feed
+    /// runs relocates it (TKlx3List::FollowClockChange).
+    void ControllerClockChanged();
     void FeedController();
     void StopControllerFeed();
     void BtnSyncClick();

@@ -106,6 +106,7 @@ std::vector<std::string> initialStateLines(TKlx3List List, int32_t StartMs) {
         }
         void SendPause(int32_t) override {}
         int32_t GetSendQueueLength() override { return 0; }
+        void ClearSendQueue() override {}
         std::vector<std::string> Lines;
     } Port;
     List.Locate(StartMs);

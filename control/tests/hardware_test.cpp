@@ -528,7 +528,8 @@ TEST_P(Identification, ReplyGivesModelVersionAndText) {
 INSTANTIATE_TEST_SUITE_P(
     HardwareLink, Identification,
     ::testing::Values(IdentificationCase{"G76E\r", 7, 110, "BELVANE/CORVINE  Vers.  1.10"},
-                      IdentificationCase{"G7 6E\r", 7, 110, "BELVANE/CORVINE  Vers.  1.10"},
+                      // Clock ticks may come between the digits.
+                      IdentificationCase{"G7.6,E\r", 7, 110, "BELVANE/CORVINE  Vers.  1.10"},
                       IdentificationCase{"G76C\r", 7, 108, "BELVANE/CORVINE  Vers.  1.08"},
                       IdentificationCase{"G770\r", 7, 112, "BELVANE/CORVINE  Vers.  1.12"},
                       IdentificationCase{"G76B\r", 7, 107, "BELVANE  Vers:  1.07"},
@@ -545,9 +546,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IdentificationCase{"G61E\r", 6, 30, "QZ-OMNA  Vers:  3.0"},
                       IdentificationCase{"G4\r", 4, 0, "<Hardware unknown>"},
                       IdentificationCase{"G9A\r", 9, 10, "<Hardware unknown>"},
-                      IdentificationCase{"G\r", 0, 0, "<Hardware unknown>"},
-                      // Lower-case letters are not digits.
-                      IdentificationCase{"G7a6e6E\r", 7, 0x66E, "BELVANE  Vers:  16.46"}));
+                      IdentificationCase{"G\r", 0, 0, "<Hardware unknown>"}));
 
 TEST_F(HardwareLink, TimeCodeCountsTenthsOrWholeSecondsWithFourDigits) {
     int changes = 0;
@@ -584,11 +583,16 @@ TEST_F(HardwareLink, BrokenRepliesChangeNothing) {
     noise += "Z" + std::string(100000, '9') + "\r";  // an endless digit run
     noise += "G" + std::string(9, '1') + "\r";       // one digit more than fits
     noise += "ZFFFFFFFF\r";                          // a time beyond 32 bits of ms
+    // Digit runs broken by anything that is no digit: a blank, lower-case
+    // letters, another letter, bytes of line noise.
+    noise += "G7 6E\rG7a6e6E\rG7Q\rG\x93\x02\rG?\rZ12\xff"
+             "3\rZ\n0123\r";
     for (char b : noise)
         hw.ParseByte(static_cast<uint8_t>(b));
     EXPECT_EQ(hw.ReceivedTime(), 29100);
     EXPECT_EQ(hw.ModelNumber(), 7);
     EXPECT_EQ(hw.ModelVersion(), 110);
+    EXPECT_EQ(hw.HardwareText(), "BELVANE/CORVINE  Vers.  1.10");
     EXPECT_EQ(changes, 0);
     for (const char* b = "G1\r"; *b; ++b)
         hw.ParseByte(static_cast<uint8_t>(*b));
@@ -636,6 +640,32 @@ TEST_F(HardwareLink, ClockTicksAdvanceTheReceivedTimeAndReportRunChanges) {
     hw.ParseByte(',');
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(hw.ReceivedTime(), 150);
+}
+
+// What a change did to the clock: where it stood before the byte that
+// called OnClockChange.
+TEST_F(HardwareLink, EachClockChangeSaysWhereTheClockStoodBefore) {
+    std::vector<std::pair<int32_t, int32_t>> Seen; // (before, after)
+    hw.OnClockChange = [&] { Seen.emplace_back(hw.ClockBeforeChange(), hw.GetClock()); };
+    struct Step {
+        int32_t clock; // set before the bytes, as the locator sets it
+        const char* bytes;
+        std::vector<std::pair<int32_t, int32_t>> seen;
+    } Steps[] = {
+        {5000, ".", {{5000, 50}}},          // runs: received 50, over 3 s behind the clock
+        {5000, "Z096\r", {{5000, 15000}}},  // time code ahead: the clock follows
+        {15000, ",", {{15000, 15000}}},     // stands: the clock does not move
+        {15000, ".", {{15000, 15050}}},     // runs again, 50 ms on
+        {20000, "Z032\r", {{20000, 5000}}}, // back by more than 3 s
+    };
+    for (const Step& S : Steps) {
+        SCOPED_TRACE(S.bytes);
+        Seen.clear();
+        hw.SetClock(S.clock);
+        for (const char* b = S.bytes; *b; ++b)
+            hw.ParseByte(static_cast<uint8_t>(*b));
+        EXPECT_EQ(Seen, S.seen);
+    }
 }
 
 TEST_F(HardwareLink, TimeCodeAndTicksReachTheLinkFromTheLine) {

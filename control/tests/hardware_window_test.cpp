@@ -183,6 +183,32 @@ TEST_F(HardwareWindow, KeysGoToTheHandlerAndAConsumedKeyStops) {
     EXPECT_EQ(keys, (std::vector<int>{Qt::Key_Space, Qt::Key_Return}));
 }
 
+// Indicators added from the popup each take a free place of their raster
+// where they can be seen, the window growing when its panel is full.
+TEST_F(HardwareWindow, AddedIndicatorsTakeTheFirstFreePlaceAndTheWindowGrowsToShowThem) {
+    link.ShowDefaultDisplayLayout(); // projectors A, B and C side by side
+    window.show();
+    const std::pair<TIndicatorKind, int> Added[] = {
+        {TIndicatorKind::Projector, 3}, {TIndicatorKind::Relay, 0},
+        {TIndicatorKind::Voltage, 2},   {TIndicatorKind::Relay, 4},
+        {TIndicatorKind::Projector, 9}, {TIndicatorKind::Voltage, 7}};
+    for (const auto& [Kind, Nr] : Added)
+        window.MenuItem(Kind, Nr)->trigger();
+    const QList<IndicatorPanel*> Shown = window.Panel()->findChildren<IndicatorPanel*>();
+    ASSERT_EQ(Shown.size(), 9);
+    for (IndicatorPanel* A : Shown) {
+        SCOPED_TRACE(A->objectName().toStdString());
+        EXPECT_TRUE(window.Panel()->rect().contains(A->geometry())) << "not seen whole";
+        EXPECT_EQ(A->x() % A->GridX(), 0);
+        EXPECT_EQ(A->y() % A->GridY(), 0);
+        for (IndicatorPanel* B : Shown)
+            EXPECT_TRUE(A == B || !A->geometry().intersects(B->geometry()))
+                << "covers " << B->objectName().toStdString();
+    }
+    EXPECT_EQ(window.Indicator(TIndicatorKind::Projector, 3)->pos(), QPoint(0, 36));
+    EXPECT_EQ(window.Indicator(TIndicatorKind::Relay, 0)->pos(), QPoint(72, 36));
+}
+
 TEST_F(HardwareWindow, LayoutRoundTripsThroughASettingsFile) {
     const auto file = platform::configDir() / "hardware_window_layout.cfg";
     std::filesystem::remove(file);

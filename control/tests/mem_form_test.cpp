@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -85,6 +86,32 @@ TEST_F(MemForm, ShowsItsCaptionsAndThePlacesOfTheDirectory) {
     EXPECT_EQ(grid->currentRow(), 0);
     EXPECT_EQ(form.StartButton()->text(),
               QString::fromStdString(show::FormatText(show::LLStr(352) + " (%d Cues)", {1, 20})));
+    form.reject();
+}
+
+// Opened over a main window that is a strip at the top of the screen, the
+// dialog shows every column and every place without scrolling, wholly on
+// the screen.
+TEST_F(MemForm, OpensWithEveryColumnInSightWhollyOnTheScreen) {
+    QWidget owner;
+    owner.setGeometry(0, 0, 800, 40);
+    owner.show();
+    TMemForm form(model, &owner);
+    form.open();
+    QTableWidget* grid = form.Grid();
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_GE(grid->columnViewportPosition(c), 0);
+        EXPECT_LE(grid->columnViewportPosition(c) + grid->columnWidth(c),
+                  grid->viewport()->width());
+    }
+    for (int r = 0; r < grid->rowCount(); ++r)
+        EXPECT_LE(grid->rowViewportPosition(r) + grid->rowHeight(r), grid->viewport()->height())
+            << r;
+    ASSERT_NE(form.screen(), nullptr);
+    EXPECT_TRUE(form.screen()->availableGeometry().contains(form.frameGeometry()))
+        << form.frameGeometry().x() << "," << form.frameGeometry().y() << " "
+        << form.frameGeometry().width() << "x" << form.frameGeometry().height();
     form.reject();
 }
 

@@ -19,7 +19,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <thread>
 
 namespace {
@@ -370,6 +373,36 @@ TEST_F(ControllerFollows, ALostLineIsShownAndPlaybackGoesOn) {
     EXPECT_EQ(View.FeedStates.back(), control::TFeedState::PortClosed);
 }
 
+// The controller comes back on another line after the lost one: once it
+// has answered, the closed port is no longer shown.
+TEST_F(ControllerFollows, AControllerBackOnlineIsNoLongerShownAsAClosedPort) {
+    ASSERT_TRUE(create());
+    show::Settings.CueSignalMode = 0;
+    Model->ApplyOptions();
+    addCue(0, 1, 0, 20000, 0);
+    arranger().BuildAllLists();
+    Model->BtnSyncClick();
+    ASSERT_TRUE(Model->Hardware()->Online());
+    Model->BtnStartClick();
+    ASSERT_TRUE(Model->Playing());
+    Sim.unplug();
+    ASSERT_TRUE(pumpUntil([&] {
+        return !View.FeedStates.empty() &&
+               View.FeedStates.back() == control::TFeedState::PortClosed;
+    }));
+    Model->BtnStopClick();
+    EXPECT_EQ(View.FeedStates.back(), control::TFeedState::PortClosed);
+
+    control::testing::PseudoTerminal Back;
+    control::testing::ControllerSimulator Found{Back};
+    control::testing::useSerialDevice(1, Back.slavePath());
+    Model->BtnSyncClick();
+    ASSERT_TRUE(Model->Hardware()->Online());
+    EXPECT_EQ(View.FeedStates.back(), control::TFeedState::Idle);
+    EXPECT_TRUE(View.SyncDown);
+    Model->Hardware()->SetOnline(false);
+}
+
 } // namespace
 
 namespace {
@@ -405,6 +438,70 @@ TEST_F(ControllerFollows, AJumpOfTheControllersClockRelocatesTheFeed) {
     Model->BtnStopClick();
     EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
 }
+
+// The controller's clock changes while the show plays from 6 s on: only
+// time code that takes the clock on by more than 500 ms sends the state
+// again, once; run ticks after a stand, time code back or a little ahead
+// and noise send nothing again. No tray command comes twice.
+struct ClockChangeCase {
+    const char* Name;
+    /// The bytes the controller sends, from the clock's time and the time
+    /// it last sent.
+    std::function<std::string(int32_t Clock)> Bytes;
+    int32_t StatesAfter; // whole states sent since the start
+};
+
+class ControllerClockChanges : public ControllerFollows,
+                               public ::testing::WithParamInterface<ClockChangeCase> {};
+
+std::string timeCode(int32_t Ms) {
+    char Text[16];
+    std::snprintf(Text, sizeof Text, "Z%03X\r", unsigned(std::max(Ms, 0) / 100));
+    return Text;
+}
+
+TEST_P(ControllerClockChanges, OnlyAClockThatWentOnSendsTheStateAgainAndNothingComesTwice) {
+    const ClockChangeCase& C = GetParam();
+    ASSERT_TRUE(create());
+    show::Settings.CueSignalMode = 0;
+    Model->ApplyOptions();
+    // A tray moves every 250 ms, each to a slot of its own.
+    for (int32_t i = 0; i < 40; ++i)
+        addCue(i % 4, i + 1, 5000 + 250 * i, 5000 + 250 * i + 900, 0);
+    arranger().BuildAllLists();
+    Model->BtnSyncClick();
+    ASSERT_TRUE(Model->Hardware()->Online());
+    arranger().LocateTo(6000);
+    Model->BtnStartClick();
+    ASSERT_TRUE(Model->Playing());
+    ASSERT_TRUE(pumpUntil([&] { return countCommands(Sim, "HFFFF7") == 1; })) << "no initial state";
+    const size_t Start = Sim.commands().size();
+    ASSERT_TRUE(pumpUntil([&] { return Model->PlayPosition >= 7000; }));
+    Sim.sendRaw(C.Bytes(Model->Hardware()->GetClock()));
+    // The show plays on past the look-ahead: a state sent meanwhile has
+    // come, even one queued behind the commands of the next three seconds.
+    ASSERT_TRUE(pumpUntil([&] { return Model->PlayPosition >= 11000; }));
+    const std::vector<control::testing::SimulatedCommand> Commands = Sim.commands();
+    Model->BtnStopClick();
+    EXPECT_EQ(countCommands(Sim, "HFFFF7"), C.StatesAfter);
+    std::map<std::string, int> Seen;
+    for (size_t i = Start; i < Commands.size(); ++i)
+        if (Commands[i].text.starts_with('P'))
+            EXPECT_EQ(++Seen[Commands[i].text], 1) << Commands[i].text << " came twice";
+    EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ControllerClockChanges,
+    ::testing::Values(
+        ClockChangeCase{"RunTickAfterAStand", [](int32_t) { return std::string(",."); }, 1},
+        ClockChangeCase{"TimeCodeAhead", [](int32_t T) { return timeCode(T + 2000); }, 2},
+        ClockChangeCase{"TimeCodeBack", [](int32_t T) { return timeCode(T - 5000); }, 1},
+        ClockChangeCase{"TimeCodeUnderHalfASecondAhead",
+                        [](int32_t T) { return timeCode(T) + "." + timeCode(T + 400); }, 1},
+        ClockChangeCase{"Noise",
+                        [](int32_t) { return std::string(",.,,.G7x\rZ1\x82\r.,G\x93\r..,."); }, 1}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Playing from the locator, the controllers take the state there and then
 // every event from the locator on, those of the locator's own 50 ms too: a
