@@ -593,6 +593,7 @@ TMainWindows TMainForm::CreateWindows(control::THardware& Hardware, arranger::TA
     m_document->OnProjectModified = [this](bool Modified) { m_model->SetProjectModified(Modified); };
     m_files = std::make_unique<TProjectFiles>(*m_document);
     m_slideTools->Attach(*m_arrangerForm);
+    m_slideTools->SetControllerWindow(m_hardwareWindow.get());
     m_projectMenu->Attach(*m_arrangerForm, *m_document);
     m_toolbarTools->Attach(*m_arrangerForm);
     m_windowLayouts->Attach(*m_arrangerForm, *m_hardwareWindow);
