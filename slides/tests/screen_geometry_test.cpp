@@ -15,6 +15,16 @@ using engine::TRect;
 
 constexpr TScreenMetrics Metrics{8, 31, 1600, 1200};
 
+/// A window asked for at a place, picture area and scale on a desktop, and
+/// where it is to stand.
+struct TPlacing {
+    const char* what;
+    int32_t left, top, width, height;
+    double scale;
+    TScreenMetrics metrics;
+    TRect window;
+};
+
 TEST(ScreenGeometry, PicMixScaleTwoDragsBetweenOneAndThreeTimesThePictureArea) {
     const TScreenSizeLimits limits = ScreenSizeLimits(192, 128, 2, Metrics);
     EXPECT_EQ(limits.MinTrack, (engine::TPoint{8 + 386, 31 + 258}));
@@ -59,13 +69,7 @@ TEST(ScreenGeometry, DragSizesOfAPictureAreaLargerThanTheDesktopStayOnItAtItsPro
 }
 
 TEST(ScreenGeometry, TheScaleIsAtLeastOneAndAtMostWhatFitsFromThePlaceAndTheWindowOnTheDesktop) {
-    const struct {
-        const char* what;
-        int32_t left, top, width, height;
-        double scale;
-        TScreenMetrics metrics;
-        TRect window;
-    } cases[] = {
+    const TPlacing cases[] = {
         {"scale 0.5 gives 1",
          10,
          20,
@@ -214,13 +218,7 @@ TEST(ScreenGeometry, APlaceTheWindowIsGivenKeepsOffTheMainWindowsBars) {
 // large.
 TEST(ScreenGeometry, APlaceTheWindowIsGivenKeepsClearOfTheOtherWindowKeptOnTop) {
     constexpr TScreenMetrics Desktop{8, 31, 1280, 800, {0, 0, 1280, 75}, {743, 75, 1276, 160}};
-    const struct {
-        const char* what;
-        int32_t left, top, width, height;
-        double scale;
-        TScreenMetrics metrics;
-        TRect window;
-    } cases[] = {
+    const TPlacing cases[] = {
         // Below it (800 - 160 - 31 - 2) / 1024 = 0.5928 beats its left
         // (743 - 8 - 2) / 1536 = 0.4772: 910.5 -> 910 x 607.
         {"the largest bitmaps go below it",
