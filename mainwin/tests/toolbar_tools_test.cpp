@@ -265,6 +265,13 @@ TEST_F(ToolbarToolsTest, EveryControlOfTheToolBarShowsWholeAt9And12Points) {
             EXPECT_LE(button(Name).geometry().bottom(),
                       Form->findChild<QWidget*>("PanelLevel")->geometry().top())
                 << Name << " reaches into the level bars";
+        // The feed's longest state beside SYNC shows whole and moves nothing.
+        const int DisplayLeft = bar().Panel(P::Display).x();
+        Form->ShowFeedState(control::TFeedState::Stalled);
+        settle();
+        EXPECT_EQ(platform::testsupport::HiddenControls(*Form), std::vector<std::string>{});
+        EXPECT_EQ(bar().Panel(P::Display).x(), DisplayLeft);
+        Form->ShowFeedState(control::TFeedState::Idle);
     };
     for (int points : {9, 12}) {
         Form.reset();
