@@ -252,8 +252,10 @@ std::string folderOrFallback(std::string stored, const char* fallback) {
 void readPaths(OptionStore& store, TSettings& s, bool fromCfg) {
     auto read = [&](const char* key) { return store.readString(PathSection, key, ""); };
     s.PicPath = folderOrFallback(withoutTrailingSeparator(read("PicPath")), "Pictures");
-    s.AltPicPath =
-        folderOrFallback(withoutTrailingSeparator(read("AltPicPath")), fromCfg ? "Pictures" : "Bitmaps");
+    // The same fallback from either store: the registry's, written into a
+    // project's settings file, must read back as it was written (another
+    // fallback there turned an untouched second folder into the first).
+    s.AltPicPath = folderOrFallback(withoutTrailingSeparator(read("AltPicPath")), "Bitmaps");
     // A settings file keeps the sound folders' trailing separator as stored.
     auto sound = [&](const char* key) {
         std::string stored = read(key);

@@ -18,51 +18,135 @@ int32_t held(int64_t x) {
     return int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
 }
 
+bool isEmpty(const engine::TRect& r) {
+    return r.Right <= r.Left || r.Bottom <= r.Top;
+}
+
+bool overlaps(const engine::TRect& a, const engine::TRect& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+/// A window placed by the rules and the scale it shows the picture area at.
+struct TPlaced {
+    engine::TRect Window;
+    double Scale = 0;
+};
+
+/// The window with its corner at (Left, Top) within the room up to (Right,
+/// Bottom): the wanted scale held between 1 and what fits, or, where the
+/// picture area with the panel's bevel does not fit at 1, the largest
+/// scale at which it does (the bevel, which the smallest drag size adds,
+/// then takes no room the window was not given).
+TPlaced fitted(int32_t Left, int32_t Top, int64_t Right, int64_t Bottom, int32_t Width,
+               int32_t Height, double Wanted, int32_t F, int32_t C) {
+    const double kx = double(Right - Left - F) / Width;
+    const double ky = double(Bottom - Top - C) / Height;
+    const double whole =
+        std::min(kx - double(PanelBevel) / Width, ky - double(PanelBevel) / Height);
+    const double scale =
+        whole >= 1 ? engine::LimitFloatRange(Wanted, 1, std::min(kx, ky)) : std::max(whole, 0.0);
+    return {{Left, Top, held(int64_t(Left) + rounded(Width * scale) + F),
+             held(int64_t(Top) + rounded(Height * scale) + C)},
+            scale};
+}
+
 } // namespace
 
 engine::TRect ScreenGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t Height, double Scale,
-                             engine::TPoint Current, const TScreenMetrics& Metrics) {
+                             engine::TPoint Current, const TScreenMetrics& Metrics, double* Shown) {
     const int32_t width = std::max(Width, 1), height = std::max(Height, 1);
     const int32_t F = Metrics.F, C = Metrics.C;
     const int32_t W = Metrics.DesktopWidth, H = Metrics.DesktopHeight;
     int32_t left = Left == -1 ? Current.X : Left;
     int32_t top = Top == -1 ? Current.Y : Top;
     // The corner stays on the desktop (the title bar with it) even when the
-    // picture area is larger than the desktop.
-    left = std::clamp(left, 0, std::max(held(int64_t(W) - width - F), 0));
-    top = std::clamp(top, 0, std::max(held(int64_t(H) - height - C), 0));
+    // picture area is larger than the desktop; where it fits, with room for
+    // the panel's bevel.
+    left = std::clamp(left, 0, std::max(held(int64_t(W) - width - F - PanelBevel), 0));
+    top = std::clamp(top, 0, std::max(held(int64_t(H) - height - C - PanelBevel), 0));
     // Over the main window's bars, at least the caption goes below them (a
     // picture area too tall for the room there is shown smaller).
-    const engine::TRect& bars = Metrics.Bars;
-    const int64_t right = std::min<int64_t>(int64_t(left) + width + F, W);
-    if (bars.Bottom > bars.Top && left < bars.Right && right > bars.Left && top < bars.Bottom &&
-        int64_t(top) + height + C > bars.Top && int64_t(bars.Bottom) + C < H)
-        top = bars.Bottom;
-    const double kx = double(int64_t(W) - left - F) / width;
-    const double ky = double(int64_t(H) - top - C) / height;
-    const double fits = std::max(std::min(kx, ky), 0.0);
+    const auto belowBars = [&](int32_t l, int32_t t) {
+        const engine::TRect& bars = Metrics.Bars;
+        const int64_t right = std::min<int64_t>(int64_t(l) + width + F, W);
+        if (bars.Bottom > bars.Top && l < bars.Right && right > bars.Left && t < bars.Bottom &&
+            int64_t(t) + height + C > bars.Top && int64_t(bars.Bottom) + C < H)
+            return bars.Bottom;
+        return t;
+    };
+    top = belowBars(left, top);
     const double wanted = std::isnan(Scale) ? 1 : Scale;
-    // At least 1 where the picture area fits the desktop; a larger area
-    // (a board wider than the desktop, a large picture scale) is shown as
-    // large as the desktop takes, so no part of the window leaves it.
-    const double scale = fits >= 1 ? engine::LimitFloatRange(wanted, 1, fits) : fits;
-    return {left, top, held(int64_t(left) + rounded(width * scale) + F),
-            held(int64_t(top) + rounded(height * scale) + C)};
+    TPlaced best = fitted(left, top, W, H, width, height, wanted, F, C);
+    // The other window kept on top and this one would cover each other's
+    // title bars: this one ends before it, or stands below or beside it,
+    // wherever the picture area is shown largest; keeping the corner where
+    // that is as large.
+    const engine::TRect& onTop = Metrics.OnTop;
+    if (!isEmpty(onTop) && overlaps(best.Window, onTop)) {
+        TPlaced clear;
+        const auto consider = [&](const TPlaced& p) {
+            if (p.Scale > clear.Scale && !overlaps(p.Window, onTop))
+                clear = p;
+        };
+        if (left < onTop.Left)
+            consider(fitted(left, top, onTop.Left, H, width, height, wanted, F, C));
+        if (top < onTop.Top)
+            consider(fitted(left, top, W, onTop.Top, width, height, wanted, F, C));
+        if (onTop.Bottom < H) {
+            const int32_t below = std::max(onTop.Bottom, 0);
+            consider(fitted(left, belowBars(left, below), W, H, width, height, wanted, F, C));
+        }
+        if (onTop.Right < W) {
+            const int32_t beside = std::max(onTop.Right, 0);
+            consider(fitted(beside, belowBars(beside, top), W, H, width, height, wanted, F, C));
+        }
+        if (clear.Scale > 0)
+            best = clear;
+    }
+    if (Shown)
+        *Shown = best.Scale;
+    return best.Window;
 }
 
 TScreenSizeLimits ScreenSizeLimits(int32_t RealSizeX, int32_t RealSizeY, int32_t PicMixScale,
-                                   const TScreenMetrics& Metrics) {
-    const int64_t x = int64_t(PicMixScale) * RealSizeX, y = int64_t(PicMixScale) * RealSizeY;
+                                   const TScreenMetrics& Metrics, double Smallest) {
+    const int64_t x = std::max<int64_t>(int64_t(PicMixScale) * RealSizeX, 1);
+    const int64_t y = std::max<int64_t>(int64_t(PicMixScale) * RealSizeY, 1);
     // No drag size beyond the desktop, nor taller than the room the main
     // window's bars leave: a picture area larger than that keeps the window
-    // within it, off the bars.
+    // within it, off the bars, at its own proportions.
     const engine::TRect& bars = Metrics.Bars;
     const int64_t barsHeight = bars.Bottom > bars.Top ? int64_t(bars.Bottom) - bars.Top : 0;
     const int64_t W = std::max(Metrics.DesktopWidth, 1);
     const int64_t H = std::max<int64_t>(int64_t(Metrics.DesktopHeight) - barsHeight, 1);
-    return {{Metrics.DesktopWidth, Metrics.DesktopHeight},
-            {held(std::min(Metrics.F + x + 2, W)), held(std::min(Metrics.C + y + 2, H))},
-            {held(std::min(Metrics.F + 3 * x + 2, W)), held(std::min(Metrics.C + 3 * y + 2, H))}};
+    const double room = std::max(std::min(double(W - Metrics.F - PanelBevel) / double(x),
+                                          double(H - Metrics.C - PanelBevel) / double(y)),
+                                 0.0);
+    const double smallest =
+        std::max(std::min({1.0, room, std::isnan(Smallest) ? 1.0 : Smallest}), 0.0);
+    const double largest = std::max(smallest, std::min(3.0, room));
+    const auto size = [&](double k) {
+        return engine::TPoint{
+            held(std::min<int64_t>(Metrics.F + rounded(double(x) * k) + PanelBevel, W)),
+            held(std::min<int64_t>(Metrics.C + rounded(double(y) * k) + PanelBevel, H))};
+    };
+    return {{Metrics.DesktopWidth, Metrics.DesktopHeight}, size(smallest), size(largest)};
+}
+
+engine::TRect PictureRect(int32_t InsideWidth, int32_t InsideHeight, int32_t Width,
+                          int32_t Height) {
+    const engine::TRect inside{0, 0, std::max(InsideWidth, 0), std::max(InsideHeight, 0)};
+    if (Width <= 0 || Height <= 0 || isEmpty(inside))
+        return inside;
+    // Compared in 64 bits: the wider proportion decides which side fills.
+    if (int64_t(inside.Right) * Height <= int64_t(inside.Bottom) * Width) {
+        const int32_t h = rounded(double(inside.Right) * Height / Width);
+        const int32_t top = (inside.Bottom - h) / 2;
+        return {0, top, inside.Right, top + h};
+    }
+    const int32_t w = rounded(double(inside.Bottom) * Width / Height);
+    const int32_t left = (inside.Right - w) / 2;
+    return {left, 0, left + w, inside.Bottom};
 }
 
 engine::TRect HoldOnDesktop(const engine::TRect& Outer, const TScreenSizeLimits& Limits,

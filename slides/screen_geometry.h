@@ -26,31 +26,56 @@ struct TScreenMetrics {
     /// The main window's menu and tool bar, which the places the program
     /// gives the window keep clear of; empty for none.
     engine::TRect Bars{};
+    /// The frame of the other window kept on top (the controller window),
+    /// which the places the program gives the window keep clear of, so
+    /// that neither covers the other's title bar and buttons; empty for
+    /// none.
+    engine::TRect OnTop{};
 };
+
+/// The panel's bevel, which the smallest drag size adds to the picture
+/// area (pixels across both sides).
+inline constexpr int32_t PanelBevel = 2;
 
 /// The window for a picture area of Width x Height shown at Scale, its
 /// top-left corner at (Left, Top); -1 keeps the current coordinate. The
 /// corner is held inside the desktop and below the main window's bars when
 /// the window would stand over them, and the scale between 1 and the
 /// largest that fits on the desktop from there; a picture area too large
-/// for the desktop at scale 1 is shown at the largest scale that fits, so
-/// the window never leaves the desktop.
+/// for the desktop at scale 1 (its panel's bevel included) is shown at the
+/// largest scale that fits, so the window never leaves the desktop. A
+/// window that would overlap the other window kept on top ends before it,
+/// or goes below or beside it, wherever it is shown largest (keeping its
+/// corner where that shows it as large). Shown, when given, receives the
+/// scale the picture area is shown at.
 engine::TRect ScreenGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t Height, double Scale,
-                             engine::TPoint Current, const TScreenMetrics& Metrics);
+                             engine::TPoint Current, const TScreenMetrics& Metrics,
+                             double* Shown = nullptr);
 
 struct TScreenSizeLimits {
     /// The maximised window: the desktop.
     engine::TPoint MaxSize;
-    /// The window's sizes while dragged: 1 to 3 times the picture area,
-    /// neither larger than the desktop nor taller than the room the main
-    /// window's bars leave on it.
+    /// The window's sizes while dragged: 1 to 3 times the picture area
+    /// (with the panel's bevel), neither larger than the desktop nor taller
+    /// than the room the main window's bars leave on it. Both keep the
+    /// picture area's proportions: a picture area too large for that room
+    /// is scaled down alike across and down.
     engine::TPoint MinTrack;
     engine::TPoint MaxTrack;
 };
 
 /// Limits for a picture area of RealSizeX x RealSizeY unscaled pixels.
+/// Smallest (below 1) lowers the smallest drag size to that scale: the
+/// scale the window was placed at where the picture area did not fit at 1,
+/// so that its place, kept clear of other windows, is one it may take.
 TScreenSizeLimits ScreenSizeLimits(int32_t RealSizeX, int32_t RealSizeY, int32_t PicMixScale,
-                                   const TScreenMetrics& Metrics);
+                                   const TScreenMetrics& Metrics, double Smallest = 1);
+
+/// Where the picture of Width x Height stands in a panel inside of
+/// InsideWidth x InsideHeight: as large as fits at its own proportions,
+/// centred (the rest of the inside is black). Rounded to whole pixels; an
+/// empty size gives the whole inside.
+engine::TRect PictureRect(int32_t InsideWidth, int32_t InsideHeight, int32_t Width, int32_t Height);
 
 /// The window's outer rectangle as it may stand: at least the smallest drag
 /// size (which its window enforces), then moved onto the desktop, its

@@ -6,6 +6,8 @@
 
 #include "platform/main_thread.h"
 
+#include <algorithm>
+
 namespace slides {
 
 using show::Settings;
@@ -35,12 +37,16 @@ void TVirtualScreenModel::Tick() {
 
 engine::TRect TVirtualScreenModel::SetScreenGeometry(int32_t Left, int32_t Top, int32_t Width,
                                                      int32_t Height, double Scale,
-                                                     engine::TPoint Current,
                                                      const TScreenMetrics& Metrics) {
     const int32_t scale = Settings.clampedPicMixScale();
     m_mixer.SetSize(Width, Height);
     m_mixer.SetPictureSize(show::SlidePictureWidth * scale, show::SlidePictureHeight * scale);
-    return ScreenGeometry(Left, Top, Width, Height, Scale, Current, clearOfBars(Metrics));
+    double shown = 1;
+    const engine::TRect outer =
+        ScreenGeometry(Left, Top, Width, Height, Scale, m_host.VirtualScreenPlace(),
+                       clearOfHostWindows(Metrics), &shown);
+    m_smallest = std::min(shown, 1.0);
+    return outer;
 }
 
 engine::TPoint PictureArea(const show::TSettings& Settings) {
@@ -48,25 +54,24 @@ engine::TPoint PictureArea(const show::TSettings& Settings) {
     return {Settings.clampedRealSizeX() * scale, Settings.clampedRealSizeY() * scale};
 }
 
-engine::TRect TVirtualScreenModel::CreationGeometry(engine::TPoint Current,
-                                                    const TScreenMetrics& Metrics) {
+engine::TRect TVirtualScreenModel::CreationGeometry(const TScreenMetrics& Metrics) {
     // The whole picture area, as every later resize passes it: a window
     // made one slide in size would show only the top-left screen of a
     // wider board until the options were applied again.
-    const engine::TPoint place = m_host.VirtualScreenPlace();
     const engine::TPoint area = PictureArea(Settings);
-    return SetScreenGeometry(place.X, place.Y, area.X, area.Y, Settings.clampedScreenScale() / 1000.0, Current,
+    return SetScreenGeometry(-1, -1, area.X, area.Y, Settings.clampedScreenScale() / 1000.0,
                              Metrics);
 }
 
 TScreenSizeLimits TVirtualScreenModel::SizeLimits(const TScreenMetrics& Metrics) const {
     return ScreenSizeLimits(Settings.clampedRealSizeX(), Settings.clampedRealSizeY(),
-                            Settings.clampedPicMixScale(), clearOfBars(Metrics));
+                            Settings.clampedPicMixScale(), clearOfHostWindows(Metrics), m_smallest);
 }
 
-TScreenMetrics TVirtualScreenModel::clearOfBars(const TScreenMetrics& Metrics) const {
+TScreenMetrics TVirtualScreenModel::clearOfHostWindows(const TScreenMetrics& Metrics) const {
     TScreenMetrics clear = Metrics;
     clear.Bars = m_host.MainWindowBars();
+    clear.OnTop = m_host.KeptOnTopFrame();
     return clear;
 }
 

@@ -30,13 +30,20 @@ public:
     virtual void HandlePlayKeys(uint16_t& Key) = 0;
     /// The pop-up menu's screen designer item.
     virtual void ScreenDesignerClick() = 0;
-    /// Where the window opens (its remembered place).
+    /// Where the window opens and what a new picture area keeps (its
+    /// remembered place: where it was last given or moved by the user).
     virtual engine::TPoint VirtualScreenPlace() = 0;
-    /// The window moved there: the place to remember.
+    /// The user moved the window there, or it was given that place: the
+    /// place to remember. A place the rules moved it to for a picture area
+    /// that did not fit is not remembered.
     virtual void VirtualScreenMoved(engine::TPoint Place) = 0;
     /// The main window's menu and tool bar on the desktop, which the places
     /// the window is given keep clear of; empty for none.
     virtual engine::TRect MainWindowBars() = 0;
+    /// The frame of the other window kept on top (the controller window)
+    /// while it is shown, which the places the window is given keep clear
+    /// of; empty for none.
+    virtual engine::TRect KeptOnTopFrame() { return {}; }
     /// The window closed; the main window forgets it.
     virtual void VirtualScreenClosed() = 0;
 };
@@ -49,6 +56,7 @@ public:
     bool Exporting = false;
     engine::TPoint Place;
     engine::TRect Bars;
+    engine::TRect OnTop;
 
     int32_t LocatorTime() override { return Locator; }
     bool AviRender() override { return Exporting; }
@@ -57,6 +65,7 @@ public:
     engine::TPoint VirtualScreenPlace() override { return Place; }
     void VirtualScreenMoved(engine::TPoint Where) override { Place = Where; }
     engine::TRect MainWindowBars() override { return Bars; }
+    engine::TRect KeptOnTopFrame() override { return OnTop; }
     void VirtualScreenClosed() override {}
 };
 
@@ -88,28 +97,36 @@ public:
 
     /// The mixer takes the picture area of Width x Height and pictures of
     /// the slide size times PicMixScale; the window's outer rectangle for it
-    /// at Scale, from (Left, Top) (-1: the current coordinate), clear of the
-    /// host's main window bars.
+    /// at Scale, from (Left, Top), clear of the host's main window bars and
+    /// of its other window kept on top. -1 takes the coordinate of the
+    /// host's remembered place: where the user left the window, which a
+    /// picture area that did not fit there moved it from, so that one that
+    /// fits brings it back.
     engine::TRect SetScreenGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t Height,
-                                    double Scale, engine::TPoint Current,
-                                    const TScreenMetrics& Metrics);
+                                    double Scale, const TScreenMetrics& Metrics);
     /// The geometry a new window takes: its remembered place, the whole
     /// picture area (RealSizeX x RealSizeY times PicMixScale) and
     /// ScreenScale.
-    engine::TRect CreationGeometry(engine::TPoint Current, const TScreenMetrics& Metrics);
+    engine::TRect CreationGeometry(const TScreenMetrics& Metrics);
     /// The drag limits for the picture area of the settings, within the
-    /// room the host's main window bars leave.
+    /// room the host's main window bars leave; no smaller drag size than
+    /// the window was last given where its picture area did not fit at
+    /// scale 1.
     TScreenSizeLimits SizeLimits(const TScreenMetrics& Metrics) const;
-    /// A resized window whose panel shows PanelClientWidth pixels: the
-    /// display scale is kept in ScreenScale.
+    /// The user dragged the window to a size whose panel shows
+    /// PanelClientWidth pixels: the display scale is kept in ScreenScale.
+    /// (A size the rules gave keeps the scale the user chose.)
     void Resized(int32_t PanelClientWidth);
 
 private:
-    /// The metrics with the host's main window bars to keep clear of.
-    TScreenMetrics clearOfBars(const TScreenMetrics& Metrics) const;
+    /// The metrics with the host's main window bars and other window kept
+    /// on top to keep clear of.
+    TScreenMetrics clearOfHostWindows(const TScreenMetrics& Metrics) const;
 
     TVirtualScreenHost& m_host;
     TPictureMixer& m_mixer;
+    /// The scale the window was last given, where it is below 1.
+    double m_smallest = 1;
 };
 
 } // namespace slides

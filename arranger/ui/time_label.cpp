@@ -4,6 +4,7 @@
 #include "engine/ui/qt_color.h"
 #include "show/show_utils.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace arranger {
@@ -37,6 +38,14 @@ void TTimeLabel::SetMilliSec(bool Value) {
 void TTimeLabel::refresh() {
     m_text = show::MsToText(m_value, m_secMode, m_milliSec);
     update();
+}
+
+QSize TTimeLabel::minimumSizeHint() const {
+    const QFontMetrics Metrics(font());
+    const QMargins Margins = contentsMargins();
+    return QSize(Metrics.horizontalAdvance(QStringLiteral("0:00:00.000")) + Margins.left() +
+                     Margins.right() + 2,
+                 Metrics.height() + Margins.top() + Margins.bottom());
 }
 
 void TTimeLabel::Paint(QPainter& Painter) {

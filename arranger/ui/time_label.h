@@ -23,6 +23,10 @@ public:
     void SetMilliSec(bool Value);
     /// The text shown ("0:00.00" before the first value).
     const std::string& Text() const { return m_text; }
+    /// Room for the longest text the label shows (hours, minutes, seconds
+    /// and milliseconds) at its font.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override { return minimumSizeHint(); }
 
 protected:
     void Paint(QPainter& Painter) override;

@@ -4,6 +4,7 @@
 #include "engine/ui/press_watch.h"
 #include "engine/ui/qt_color.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -18,7 +19,16 @@ void TMMSpeedButton::SetCaption(const QString& Value) {
     if (Value == m_caption)
         return;
     m_caption = Value;
+    updateGeometry();
     update();
+}
+
+QSize TMMSpeedButton::sizeHint() const {
+    // The caption whole inside the edge's two rings (two pixels a side),
+    // with a pixel to spare where a press shifts it by one.
+    const QFontMetrics metrics = fontMetrics();
+    return QSize(metrics.horizontalAdvance(m_caption) + 2 * EdgeWidth + 2,
+                 metrics.height() + 2 * EdgeWidth + 2);
 }
 
 void TMMSpeedButton::SetDown(bool Value) {

@@ -23,6 +23,13 @@ public:
 
     const QString& Caption() const { return m_caption; }
     void SetCaption(const QString& Value);
+    /// The edge's width on each side (two rings of a pixel).
+    static constexpr int EdgeWidth = 2;
+    /// What shows the caption whole at the button's font: a layout that
+    /// takes it keeps the caption readable at any font (a design size is
+    /// the minimum size).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
     int32_t GroupIndex() const { return m_groupIndex; }
     void SetGroupIndex(int32_t Value) { m_groupIndex = Value; }
     bool AllowAllUp() const { return m_allowAllUp; }

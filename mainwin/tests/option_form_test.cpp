@@ -231,7 +231,7 @@ TEST_F(OptionFormTest, TheOptionsCommandReportsEveryCloseAndFreesTheDialog) {
     EXPECT_EQ(modified, 1);
 }
 
-TEST_F(OptionFormTest, EveryPageShowsItsTextsWholeAtTheDefaultFontAndALargerOne) {
+TEST_F(OptionFormTest, EveryPageShowsItsControlsAndTextsWholeAt9And12Points) {
     ASSERT_TRUE(show::LoadLanguageLibrary(std::filesystem::path(KL4STR_LIBRARY_FILE))); // the program's own texts
     const QFont defaultFont = QApplication::font();
     for (int points : {9, 12}) {
@@ -244,7 +244,7 @@ TEST_F(OptionFormTest, EveryPageShowsItsTextsWholeAtTheDefaultFontAndALargerOne)
             SCOPED_TRACE(pages->tabText(page).toStdString());
             pages->setCurrentIndex(page);
             QCoreApplication::sendPostedEvents(); // the page lays itself out as it shows
-            EXPECT_EQ(platform::testsupport::HiddenTexts(form), std::vector<std::string>{});
+            EXPECT_EQ(platform::testsupport::HiddenControls(form), std::vector<std::string>{});
         }
     }
     QApplication::setFont(defaultFont);

@@ -13,6 +13,8 @@
 
 #include "mainwin/tests/main_form_fixture.h"
 
+#include "platform/testing/hidden_texts.h"
+
 #include "arranger/arranger_model.h"
 #include "arranger/aux_panel_model.h"
 #include "arranger/scroll_panel_model.h"
@@ -240,6 +242,49 @@ TEST_F(ToolbarToolsTest,
          {"ZoomInBtn", "ZoomOutBtn", "BtnSelectToEnd", "ZeroButton", "BtnMagnet"})
         EXPECT_TRUE(button(Name).isEnabledTo(Form.get())) << Name;
     EXPECT_TRUE(Form->BtnRecord().isEnabled());
+}
+
+// What the desktop showed: the display panel's buttons ("OVER", "| <---",
+// "|-->", "+", "-") cut through the middle by the level bars below them, at
+// the default font too (the window's height was fixed before its menu bar
+// knew its own). Every control of the tool bar shows whole at 9 and 12
+// points, made at that font or following a change of it, on a screen 1280
+// pixels wide.
+TEST_F(ToolbarToolsTest, EveryControlOfTheToolBarShowsWholeAt9And12Points) {
+    const QFont defaultFont = QApplication::font();
+    const auto shownWhole = [&](const std::string& What) {
+        SCOPED_TRACE(What);
+        Form->resize(1280, Form->height());
+        for (int i = 0; i < 3; ++i)
+            settle();
+        EXPECT_EQ(platform::testsupport::HiddenControls(*Form), std::vector<std::string>{});
+        EXPECT_EQ(bar().height(), bar().sizeHint().height());
+        EXPECT_EQ(Form->height(), bar().geometry().bottom() + 1) << "nothing below the tool bar";
+        for (const char* Name :
+             {"PeakButton", "ZeroButton", "BtnSelectToEnd", "ZoomInBtn", "ZoomOutBtn"})
+            EXPECT_LE(button(Name).geometry().bottom(),
+                      Form->findChild<QWidget*>("PanelLevel")->geometry().top())
+                << Name << " reaches into the level bars";
+        // The feed's longest state beside SYNC shows whole and moves nothing.
+        const int DisplayLeft = bar().Panel(P::Display).x();
+        Form->ShowFeedState(control::TFeedState::Stalled);
+        settle();
+        EXPECT_EQ(platform::testsupport::HiddenControls(*Form), std::vector<std::string>{});
+        EXPECT_EQ(bar().Panel(P::Display).x(), DisplayLeft);
+        Form->ShowFeedState(control::TFeedState::Idle);
+    };
+    for (int points : {9, 12}) {
+        Form.reset();
+        settle();
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), points));
+        create();
+        shownWhole("made at " + std::to_string(points) + " pt");
+    }
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    shownWhole("changed from 12 to 9 pt");
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+    shownWhole("changed from 9 to 12 pt");
+    QApplication::setFont(defaultFont);
 }
 
 TEST_F(ToolbarToolsTest, APanelDraggedWithTheMouseMovesWhereItIsReleased) {

@@ -12,6 +12,7 @@
 #include "engine/mm_color.h"
 #include "engine/mm_wave_in.h"
 #include "engine/mm_wave_out.h"
+#include "engine/ui/font_substitutes.h"
 #include "engine/ui/mm_displays.h"
 #include "engine/ui/mm_speed_button.h"
 #include "engine/ui/qt_color.h"
@@ -29,6 +30,7 @@
 #include "mainwin/ui/tool_bar.h"
 #include "mainwin/ui/toolbar_tools.h"
 #include "mainwin/ui/window_layouts.h"
+#include "platform/qt_modal.h"
 #include "platform/qt_question.h"
 #include "platform/wave_device.h"
 #include "show/language_texts.h"
@@ -37,7 +39,6 @@
 #include "slides/picture_mixer.h"
 #include "slides/slide_collector.h"
 #include "slides/ui/slide_windows.h"
-#include "platform/qt_modal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -127,11 +128,17 @@ std::vector<std::string> deviceNames(uint32_t Count, std::string (*Name)(int32_t
     return Names;
 }
 
-engine::TMMSpeedButton* button(QWidget* Parent, const char* Name, const QString& Caption, int Width = 36) {
+/// A tool button of its design size, or larger where its caption needs it.
+/// Its caption is in the panels' font, which keeps its pixel size at any
+/// desktop font, so the tool bar keeps its width on a small screen.
+engine::TMMSpeedButton* button(QWidget* Parent, const char* Name, const QString& Caption,
+                               int Width = 36, int Height = 36) {
     auto* B = new engine::TMMSpeedButton(Parent);
     B->setObjectName(Name);
+    B->setFont(engine::DefaultPanelFont());
     B->SetCaption(Caption);
-    B->setFixedSize(Width, 36);
+    B->setMinimumSize(Width, Height);
+    B->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return B;
 }
 
@@ -189,12 +196,15 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
     buildToolBar();
     Layout->addWidget(m_toolPanel);
     m_toolbarTools = std::make_unique<TToolbarTools>(*this, *m_toolBar);
+    // The marker list's remembered place may lie over the bars (layout V
+    // keeps it at (100, 100), below a main window shorter than this one).
+    m_toolbarTools->SetMarkerListShown([this] { m_windowLayouts->KeepMarkerListOffBars(); });
     m_exportCommands = std::make_unique<TExportCommands>(*this, [](QWidget* Parent, const std::string& Title,
                                                                    const std::string& Folder) {
         return g_dialogs.PickFolder ? g_dialogs.PickFolder(Parent, Title, Folder)
                                     : platformPickFolder(Parent, Title, Folder);
     });
-    setFixedHeight(sizeHint().height());
+    fitHeight();
     m_model->SetDisplays(m_level1, m_level2, m_spectrum);
     m_projectMenu = std::make_unique<TProjectMenu>(*m_model, *this, this, [](QWidget* Window) {
         if (g_dialogs.OpenModal)
@@ -473,10 +483,9 @@ QWidget* TMainForm::buildAudioControlPanel() {
     auto* SyncLayout = new QVBoxLayout(m_syncPanel);
     SyncLayout->setContentsMargins(0, 0, 0, 0);
     SyncLayout->setSpacing(0);
-    m_btnSync = button(m_syncPanel, "BtnSync", "SYNC", 48);
+    m_btnSync = button(m_syncPanel, "BtnSync", "SYNC", 48, 24);
     m_btnSync->SetGroupIndex(2);
     m_btnSync->SetAllowAllUp(true);
-    m_btnSync->setFixedHeight(24);
     m_feedLabel = new QLabel(m_syncPanel);
     m_feedLabel->setObjectName("FeedLabel");
     m_feedLabel->setFixedHeight(12);
@@ -509,20 +518,17 @@ QWidget* TMainForm::buildDisplayPanel() {
     Row->setSpacing(1);
     m_timeLabel = new arranger::TTimeLabel(LevelPanel);
     m_timeLabel->setObjectName("TimeLabel");
-    m_timeLabel->setFixedSize(90, 20);
-    m_peakButton = button(LevelPanel, "PeakButton", "OVER", 40);
-    m_peakButton->setFixedHeight(20);
+    m_timeLabel->setMinimumSize(90, 20);
+    m_timeLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_peakButton = button(LevelPanel, "PeakButton", "OVER", 40, 20);
     m_peakButton->SetFontColor(engine::clBtnShadow);
-    m_zeroButton = button(LevelPanel, "ZeroButton", "| <---", 40);
-    m_zeroButton->setFixedHeight(20);
+    m_zeroButton = button(LevelPanel, "ZeroButton", "| <---", 40, 20);
     m_tcLabel = new QLabel("TC", LevelPanel);
     m_tcLabel->setObjectName("TCLabel");
     m_tcLabel->hide();
-    auto* SelectToEnd = button(LevelPanel, "BtnSelectToEnd", "|-->", 40);
-    auto* ZoomIn = button(LevelPanel, "ZoomInBtn", "+", 20);
-    auto* ZoomOut = button(LevelPanel, "ZoomOutBtn", QString::fromUtf8("\u2212"), 20);
-    for (engine::TMMSpeedButton* B : {SelectToEnd, ZoomIn, ZoomOut})
-        B->setFixedHeight(20);
+    auto* SelectToEnd = button(LevelPanel, "BtnSelectToEnd", "|-->", 40, 20);
+    auto* ZoomIn = button(LevelPanel, "ZoomInBtn", "+", 20, 20);
+    auto* ZoomOut = button(LevelPanel, "ZoomOutBtn", QString::fromUtf8("\u2212"), 20, 20);
     Row->addWidget(m_timeLabel);
     Row->addWidget(m_peakButton);
     Row->addWidget(m_zeroButton);
@@ -593,6 +599,7 @@ TMainWindows TMainForm::CreateWindows(control::THardware& Hardware, arranger::TA
     m_document->OnProjectModified = [this](bool Modified) { m_model->SetProjectModified(Modified); };
     m_files = std::make_unique<TProjectFiles>(*m_document);
     m_slideTools->Attach(*m_arrangerForm);
+    m_slideTools->SetControllerWindow(m_hardwareWindow.get());
     m_projectMenu->Attach(*m_arrangerForm, *m_document);
     m_toolbarTools->Attach(*m_arrangerForm);
     m_windowLayouts->Attach(*m_arrangerForm, *m_hardwareWindow);
@@ -845,6 +852,34 @@ bool TMainForm::PlayKey(int QtKey) {
         return false;
     m_model->HandlePlayKeys(Key);
     return Key == 0;
+}
+
+void TMainForm::fitHeight() {
+    if (!m_menuBar || !m_toolBar)
+        return;
+    // The menu bar as it stands at this width (its height is known only
+    // once it is polished, and it may wrap), and the tool bar whole.
+    const int Menu = m_menuBar->isVisibleTo(this) ? std::max(m_menuBar->heightForWidth(width()),
+                                                             m_menuBar->sizeHint().height())
+                                                  : 0;
+    const int Height = Menu + m_toolBar->sizeHint().height();
+    if (minimumHeight() != Height || maximumHeight() != Height)
+        setFixedHeight(Height);
+}
+
+bool TMainForm::event(QEvent* Event) {
+    const bool Done = QWidget::event(Event);
+    switch (Event->type()) {
+    case QEvent::LayoutRequest: // a control's size changed (a font, a caption)
+    case QEvent::Show:
+    case QEvent::Resize: // the menu bar may wrap
+    case QEvent::FontChange:
+        fitHeight();
+        break;
+    default:
+        break;
+    }
+    return Done;
 }
 
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {

@@ -187,6 +187,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    bool event(QEvent* Event) override;
 
 private:
     void buildMenus();
@@ -194,6 +195,9 @@ private:
     QWidget* buildSpeedPanel();
     QWidget* buildAudioControlPanel();
     QWidget* buildDisplayPanel();
+    /// The window's fixed height: the menu bar as it stands and the tool
+    /// bar whole, whatever the font.
+    void fitHeight();
     void btnCDCopyClick();
     void btnRecordClick();
     /// The options dialog over the main window; the options are applied

@@ -76,6 +76,9 @@ TOptionForm::TOptionForm(show::TSettings& settings, TOptionFormSetup setup, QWid
     m_pages->addTab(hardwarePage(), caption(183));
     m_pages->addTab(pathsPage(), caption(359));
     m_pages->addTab(screenPage(), caption(376));
+    // Every page's tab shows at any font: the dialog grows to the row of
+    // tabs rather than scrolling some of them out of sight.
+    m_pages->setUsesScrollButtons(false);
 
     auto* ok = named(new QPushButton(QStringLiteral("OK"), this), "BtnOk");
     auto* cancel = named(new QPushButton(caption(19), this), "BtnCancel");

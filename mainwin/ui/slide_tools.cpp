@@ -4,6 +4,7 @@
 #include "mainwin/main_model.h"
 #include "show/language_texts.h"
 #include "show/settings.h"
+#include "show/ui/window_utils.h"
 #include "slides/ui/arranger_slide_host.h"
 #include "slides/ui/dia_pult_form.h"
 #include "slides/ui/slide_windows.h"
@@ -167,6 +168,14 @@ void TSlideTools::CloseAll() {
             Window->close();
             delete Window;
         }
+}
+
+engine::TRect TSlideTools::KeptOnTopFrame() {
+    if (!m_controller || !m_controller->isVisible())
+        return {};
+    // Where its frame is to stand: a layout may be placing it now.
+    const QRect Frame = show::PlannedFrameRect(*m_controller);
+    return {Frame.left(), Frame.top(), Frame.left() + Frame.width(), Frame.top() + Frame.height()};
 }
 
 int32_t TSlideTools::LocatorTime() {

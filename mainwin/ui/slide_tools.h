@@ -9,6 +9,8 @@
 
 #include "slides/virtual_screen_model.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
@@ -51,6 +53,9 @@ public:
     /// screen's own places keep clear of (the window layouts measure them);
     /// none: nothing to keep clear of.
     void SetMainWindowBars(std::function<engine::TRect()> Bars) { m_bars = std::move(Bars); }
+    /// The controller window, kept on top: the virtual screen's places keep
+    /// clear of it while it is shown. Null: none.
+    void SetControllerWindow(QWidget* Window) { m_controller = Window; }
 
     void VirtualScreenMenuClick();
     /// The virtual screen is made and shown at its remembered place when it
@@ -94,6 +99,7 @@ public:
     void VirtualScreenMoved(engine::TPoint Place) override { m_screenPlace = Place; }
     void VirtualScreenClosed() override {}
     engine::TRect MainWindowBars() override { return m_bars ? m_bars() : engine::TRect{}; }
+    engine::TRect KeptOnTopFrame() override;
 
 private:
     void resizeVirtualScreen(int32_t Left, int32_t Top, const show::TSettings& Options);
@@ -108,6 +114,7 @@ private:
     engine::TPoint m_screenPlace{};
     std::function<void(QWidget&)> m_placeOpened;
     std::function<engine::TRect()> m_bars;
+    QPointer<QWidget> m_controller;
     QAction* m_virtualScreen = nullptr;
     QAction* m_virtualTray = nullptr;
     QAction* m_virtualPult = nullptr;

@@ -143,6 +143,18 @@ bool TToolBar::eventFilter(QObject* Watched, QEvent* Event) {
     if (!Panel || !m_row)
         return QWidget::eventFilter(Watched, Event);
     switch (Event->type()) {
+    case QEvent::LayoutRequest: {
+        // A control of the panel asks for another size (a font, a caption):
+        // the panel takes the width it now needs, and the bar its height.
+        const TToolPanel Changed = *Panel;
+        if (Changed != TToolPanel::Comments) {
+            const int32_t Width = m_panels[size_t(Changed)]->sizeHint().width();
+            if (m_row->Panel(Changed).Width != Width)
+                m_row->SetWidth(Changed, Width);
+        }
+        place();
+        return false;
+    }
     case QEvent::MouseButtonPress: {
         // Presses a control of the panel did not take arrive here too.
         const auto* Mouse = static_cast<QMouseEvent*>(Event);

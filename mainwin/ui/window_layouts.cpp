@@ -306,11 +306,25 @@ bool TWindowLayouts::MarkerListOpen() const {
     return m_arranger && isOpen(m_arranger->Editing().Editors().MarkerList());
 }
 
+void TWindowLayouts::KeepMarkerListOffBars() {
+    if (!MarkerListOpen())
+        return;
+    arranger::TFindMarkerForm& List = *m_arranger->Editing().Editors().MarkerList();
+    holdOffBars(List, barsBand());
+    // The list places itself by its inside, its title bar above it: one not
+    // framed yet is judged again by the frame it gets.
+    if (!show::Framed(List))
+        show::WhenFramed(List, "keepOffBars", [this] {
+            if (MarkerListOpen())
+                holdOffBars(*m_arranger->Editing().Editors().MarkerList(), barsBand());
+        });
+}
+
 void TWindowLayouts::MarkerListeClick() {
     if (MarkerListOpen())
         ShowMarkerList(false, show::toTRect(m_arranger->Editing().Editors().MarkerList()->geometry()));
     else if (ShowMarkerList(); MarkerListOpen())
-        holdOffBars(*m_arranger->Editing().Editors().MarkerList(), barsBand());
+        KeepMarkerListOffBars();
     m_model.SetProjectModified();
 }
 

@@ -94,6 +94,9 @@ public:
     /// when closed, closed when open; the project is modified.
     void MarkerListeClick();
     bool MarkerListOpen() const;
+    /// An open marker list keeps off the main window's menu and tool bar
+    /// (the marker commands open it at its remembered place).
+    void KeepMarkerListOffBars();
 
     // --- Layouts ------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <fstream>
+#include <functional>
 
 using namespace show;
 namespace fs = std::filesystem;
@@ -300,7 +301,7 @@ TEST_F(SettingsTest, FolderFallbacksAndTrailingSeparators) {
         {"PicPath", pics.string() + "\\", pics.string(), pics.string()},
         {"PicPath", pics.string() + "/", pics.string(), pics.string()},
         {"PicPath", (home / "missing").string(), data + "/Pictures", data + "/Pictures"},
-        {"AltPicPath", (home / "missing").string(), data + "/Bitmaps", data + "/Pictures"},
+        {"AltPicPath", (home / "missing").string(), data + "/Bitmaps", data + "/Bitmaps"},
         {"AltPicPath", pics.string() + "\\", pics.string(), pics.string()},
         {"WavPath", sound.string() + "\\", sound.string(), sound.string() + "\\"},
         {"WavPath", "", data + "/Sound", data + "/Sound"},
@@ -325,6 +326,55 @@ TEST_F(SettingsTest, FolderFallbacksAndTrailingSeparators) {
         };
         EXPECT_EQ(field(fromRegistry), expect(c.fromRegistry)) << c.key << " = " << c.stored;
         EXPECT_EQ(field(Settings), expect(c.fromCfg)) << c.key << " = " << c.stored << " (cfg)";
+    }
+}
+
+// What a start read, saved with a project and read again at the next start,
+// is what it was: no folder the user never chose moves to another fallback.
+TEST_F(SettingsTest, SettingsReadFromEitherStoreComeBackTheSameFromAProjectsSettingsFile) {
+    const fs::path pics = makeFolder("pics");
+    const struct {
+        const char* name;
+        std::function<void()> read;
+    } starts[] = {
+        {"a first start", [] { ReadOptionsFromRegistry(); }},
+        {"a registry naming folders that are gone",
+         [&] {
+             regWriteMagic();
+             for (const char* key : {"PicPath", "AltPicPath", "WavPath", "AltWavPath"})
+                 regWrite("Path", key, S((home / "gone" / key).string()));
+             ReadOptionsFromRegistry();
+         }},
+        {"a project whose folders are gone",
+         [&] {
+             writeCfg(
+                 "[Validate]\r\nMagic=2345682\r\n[Path]\r\nPicPath=" + (home / "gone").string() +
+                 "\r\nAltPicPath=" + (home / "gone2").string() + "\r\nWavPath=\r\n");
+             ReadOptionsFromCfg(project());
+         }},
+        {"a project with its own folders",
+         [&] {
+             writeCfg("[Validate]\r\nMagic=2345682\r\n[Path]\r\nPicPath=" + pics.string() +
+                      "\r\nAltPicPath=" + pics.string() + "\\\r\n");
+             ReadOptionsFromCfg(project());
+         }},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        platform::testsupport::useFreshHome();
+        Settings = TSettings();
+        start.read();
+        const TSettings read = Settings;
+        fs::create_directories(project().parent_path());
+        WriteOptionsToCfg(project());
+        Settings = TSettings();
+        ReadOptionsFromCfg(project());
+        EXPECT_EQ(Settings.PicPath, read.PicPath);
+        EXPECT_EQ(Settings.AltPicPath, read.AltPicPath);
+        EXPECT_EQ(Settings.WavPath, read.WavPath);
+        EXPECT_EQ(Settings.AltWavPath, read.AltWavPath);
+        EXPECT_EQ(Settings, read);
+        fs::remove(cfg());
     }
 }
 

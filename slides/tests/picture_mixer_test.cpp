@@ -358,7 +358,7 @@ TEST(VirtualScreenModel, ANewWindowTakesTheWholeBoardNotOneSlide) {
     host.Place = {30, 40};
     TVirtualScreenModel model(host);
     const TScreenMetrics metrics{8, 30, 4000, 3000};
-    const engine::TRect window = model.CreationGeometry({0, 0}, metrics);
+    const engine::TRect window = model.CreationGeometry(metrics);
     EXPECT_EQ(model.Mixer().Width(), 768);
     EXPECT_EQ(model.Mixer().Height(), 320);
     EXPECT_EQ(window, (engine::TRect{30, 40, 30 + 768 + 8, 40 + 320 + 30}));

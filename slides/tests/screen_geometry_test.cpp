@@ -15,6 +15,16 @@ using engine::TRect;
 
 constexpr TScreenMetrics Metrics{8, 31, 1600, 1200};
 
+/// A window asked for at a place, picture area and scale on a desktop, and
+/// where it is to stand.
+struct TPlacing {
+    const char* what;
+    int32_t left, top, width, height;
+    double scale;
+    TScreenMetrics metrics;
+    TRect window;
+};
+
 TEST(ScreenGeometry, PicMixScaleTwoDragsBetweenOneAndThreeTimesThePictureArea) {
     const TScreenSizeLimits limits = ScreenSizeLimits(192, 128, 2, Metrics);
     EXPECT_EQ(limits.MinTrack, (engine::TPoint{8 + 386, 31 + 258}));
@@ -26,31 +36,40 @@ TEST(ScreenGeometry, PicMixScaleTwoDragsBetweenOneAndThreeTimesThePictureArea) {
 // which looks like one) keeps the window its smallest size and on the desktop.
 TEST(ScreenGeometry, EveryPlacingIsHeldOnTheDesktopAtItsSmallestSizeOrMore) {
     const TScreenMetrics desktop{8, 31, 1600, 1000};
+    // The smallest size of a picture area larger than the desktop keeps its
+    // proportions: (1600 - 8 - 2) / 1794 = 0.8863 gives 1590 x 963 and the
+    // bevel.
     const TScreenSizeLimits limits = ScreenSizeLimits(1794, 1087, 1, desktop);
-    EXPECT_EQ(HoldOnDesktop({715, 30, 715 + 214, 30 + 157}, limits, desktop), (TRect{0, 0, 1600, 1000}));
+    EXPECT_EQ(HoldOnDesktop({715, 30, 715 + 214, 30 + 157}, limits, desktop),
+              (TRect{0, 4, 1600, 1000}));
     const TScreenSizeLimits small = ScreenSizeLimits(192, 128, 1, desktop);
     EXPECT_EQ(HoldOnDesktop({1500, 950, 1500 + 300, 950 + 200}, small, desktop),
               (TRect{1300, 800, 1600, 1000}));
     EXPECT_EQ(HoldOnDesktop({-40, -3, 10, 20}, small, desktop), (TRect{0, 0, 8 + 194, 31 + 130}));
 }
 
-TEST(ScreenGeometry, DragSizesOfAPictureAreaLargerThanTheDesktopStayOnIt) {
+// Scaled alike across and down: a drag limit of another shape than the
+// picture area's would give the picture another shape too.
+TEST(ScreenGeometry, DragSizesOfAPictureAreaLargerThanTheDesktopStayOnItAtItsProportions) {
+    // 1800 x 1120 in 1600 x 1000: (1000 - 31 - 2) / 1120 = 0.8634 is the
+    // smaller scale: 1554 x 967 and the bevel.
     const TScreenSizeLimits limits = ScreenSizeLimits(900, 560, 2, {8, 31, 1600, 1000});
-    EXPECT_EQ(limits.MinTrack, (engine::TPoint{1600, 1000}));
-    EXPECT_EQ(limits.MaxTrack, (engine::TPoint{1600, 1000}));
+    EXPECT_EQ(limits.MinTrack, (engine::TPoint{8 + 1554 + 2, 31 + 967 + 2}));
+    EXPECT_EQ(limits.MaxTrack, limits.MinTrack);
+    // 900 x 128: at most (1600 - 8 - 2) / 900 = 1.7667 times, 1590 x 226.
     const TScreenSizeLimits wide = ScreenSizeLimits(900, 128, 1, {8, 31, 1600, 1000});
     EXPECT_EQ(wide.MinTrack, (engine::TPoint{8 + 902, 31 + 130}));
-    EXPECT_EQ(wide.MaxTrack, (engine::TPoint{1600, 31 + 3 * 128 + 2}));
+    EXPECT_EQ(wide.MaxTrack, (engine::TPoint{1600, 31 + 226 + 2}));
+    // A window placed below scale 1 (clear of another window) may be dragged
+    // down to that size.
+    const TScreenSizeLimits placed = ScreenSizeLimits(192, 128, 8, {8, 31, 1600, 1000}, 0.5);
+    EXPECT_EQ(placed.MinTrack, (engine::TPoint{8 + 768 + 2, 31 + 512 + 2}));
+    EXPECT_EQ(ScreenSizeLimits(192, 128, 1, {8, 31, 1600, 1000}, 0.5).MinTrack,
+              (engine::TPoint{8 + 96 + 2, 31 + 64 + 2}));
 }
 
 TEST(ScreenGeometry, TheScaleIsAtLeastOneAndAtMostWhatFitsFromThePlaceAndTheWindowOnTheDesktop) {
-    const struct {
-        const char* what;
-        int32_t left, top, width, height;
-        double scale;
-        TScreenMetrics metrics;
-        TRect window;
-    } cases[] = {
+    const TPlacing cases[] = {
         {"scale 0.5 gives 1",
          10,
          20,
@@ -81,6 +100,7 @@ TEST(ScreenGeometry, TheScaleIsAtLeastOneAndAtMostWhatFitsFromThePlaceAndTheWind
          3,
          {8, 31, 800, 400},
          {0, 0, 554 + 8, 369 + 31}},
+        // With room for the panel's bevel, which the smallest drag size adds.
         {"a place past the desktop is held inside",
          5000,
          5000,
@@ -88,7 +108,7 @@ TEST(ScreenGeometry, TheScaleIsAtLeastOneAndAtMostWhatFitsFromThePlaceAndTheWind
          128,
          1,
          Metrics,
-         {1600 - 192 - 8, 1200 - 128 - 31, 1600, 1200}},
+         {1600 - 192 - 8 - 2, 1200 - 128 - 31 - 2, 1600 - 2, 1200 - 2}},
         {"a negative place is held at 0",
          -300,
          -7,
@@ -98,7 +118,8 @@ TEST(ScreenGeometry, TheScaleIsAtLeastOneAndAtMostWhatFitsFromThePlaceAndTheWind
          Metrics,
          {0, 0, 192 + 8, 128 + 31}},
         // A picture area larger than the desktop is shown at the scale that
-        // fits: (1600 - 8) / 2000 = 0.796; 128 x 0.796 = 101.9 -> 102.
+        // fits with the bevel: (1600 - 8 - 2) / 2000 = 0.795; 128 x 0.795 =
+        // 101.8 -> 102.
         {"a board wider than the desktop",
          100,
          100,
@@ -106,7 +127,7 @@ TEST(ScreenGeometry, TheScaleIsAtLeastOneAndAtMostWhatFitsFromThePlaceAndTheWind
          128,
          1,
          Metrics,
-         {0, 100, 1600, 100 + 102 + 31}},
+         {0, 100, 1590 + 8, 100 + 102 + 31}},
         {"a board wider than the desktop placed left of it",
          -900,
          100,
@@ -114,7 +135,7 @@ TEST(ScreenGeometry, TheScaleIsAtLeastOneAndAtMostWhatFitsFromThePlaceAndTheWind
          128,
          3,
          Metrics,
-         {0, 100, 1600, 100 + 102 + 31}},
+         {0, 100, 1590 + 8, 100 + 102 + 31}},
         // What the options' Bitmaps mode gave on a 1600 x 1000 desktop: the
         // window fits from the top-left corner, its title bar on the screen.
         {"a large picture area on a small desktop",
@@ -124,7 +145,7 @@ TEST(ScreenGeometry, TheScaleIsAtLeastOneAndAtMostWhatFitsFromThePlaceAndTheWind
          1087,
          1,
          {8, 31, 1600, 1000},
-         {0, 0, 8 + 1592, 31 + 965}},
+         {0, 0, 8 + 1590, 31 + 963}},
         {"no scale at all",
          0,
          0,
@@ -153,14 +174,30 @@ TEST(ScreenGeometry, APlaceTheWindowIsGivenKeepsOffTheMainWindowsBars) {
         TScreenMetrics metrics;
         TRect window;
     } cases[] = {
-        // (1000 - 75 - 31) / 1024 = 0.873...: 1536 x 0.873 = 1341, 1024 x 0.873 = 894.
-        {"the largest bitmaps", 0, 0, 1536, 1024, WithBars, {0, 75, 1341 + 8, 75 + 894 + 31}},
+        // (1000 - 75 - 31 - 2) / 1024 = 0.871...: 1536 x 0.871 = 1338, 1024 x 0.871 = 892.
+        {"the largest bitmaps", 0, 0, 1536, 1024, WithBars, {0, 75, 1338 + 8, 75 + 892 + 31}},
         // A settings file's sizes written in hexadecimal, at their largest.
-        {"a picture area of 16384 x 16384", 54, 0, 16384, 16384, WithBars, {0, 75, 894 + 8, 75 + 894 + 31}},
-        {"cache pictures at the corner the largest bitmaps had", 54, 0, 192, 128, WithBars,
+        {"a picture area of 16384 x 16384",
+         54,
+         0,
+         16384,
+         16384,
+         WithBars,
+         {0, 75, 892 + 8, 75 + 892 + 31}},
+        {"cache pictures at the corner the largest bitmaps had",
+         54,
+         0,
+         192,
+         128,
+         WithBars,
          {54, 75, 54 + 200, 75 + 159}},
         {"below the bars: kept", 54, 300, 192, 128, WithBars, {54, 300, 54 + 200, 300 + 159}},
-        {"beside a narrow main window: kept", 900, 0, 192, 128, {8, 31, 1600, 1000, {0, 0, 800, 75}},
+        {"beside a narrow main window: kept",
+         900,
+         0,
+         192,
+         128,
+         {8, 31, 1600, 1000, {0, 0, 800, 75}},
          {900, 0, 900 + 200, 159}},
         {"no bars", 54, 0, 192, 128, {8, 31, 1600, 1000}, {54, 0, 54 + 200, 159}},
     };
@@ -169,8 +206,100 @@ TEST(ScreenGeometry, APlaceTheWindowIsGivenKeepsOffTheMainWindowsBars) {
 
     // Nor may a drag make it taller than the room below the bars.
     const TScreenSizeLimits limits = ScreenSizeLimits(192, 128, 8, WithBars);
-    EXPECT_EQ(limits.MinTrack, (engine::TPoint{8 + 1536 + 2, 1000 - 75}));
-    EXPECT_EQ(limits.MaxTrack, (engine::TPoint{1600, 1000 - 75}));
+    EXPECT_EQ(limits.MinTrack, (engine::TPoint{8 + 1338 + 2, 1000 - 75}));
+    EXPECT_EQ(limits.MaxTrack, limits.MinTrack);
+}
+
+// What the desktop showed at 1280 x 800: the largest bitmaps made the window
+// reach under the controller window (kept on top too), which covered its
+// close button. A place the window is given keeps clear of the other window
+// kept on top: it ends before it, or goes below or beside it, wherever the
+// picture area is shown largest, and keeps its corner where that is as
+// large.
+TEST(ScreenGeometry, APlaceTheWindowIsGivenKeepsClearOfTheOtherWindowKeptOnTop) {
+    constexpr TScreenMetrics Desktop{8, 31, 1280, 800, {0, 0, 1280, 75}, {743, 75, 1276, 160}};
+    const TPlacing cases[] = {
+        // Below it (800 - 160 - 31 - 2) / 1024 = 0.5928 beats its left
+        // (743 - 8 - 2) / 1536 = 0.4772: 910.5 -> 910 x 607.
+        {"the largest bitmaps go below it",
+         553,
+         184,
+         1536,
+         1024,
+         1,
+         Desktop,
+         {0, 160, 910 + 8, 160 + 607 + 31}},
+        {"a place clear of it is kept",
+         553,
+         184,
+         192,
+         128,
+         1.02,
+         Desktop,
+         {553, 184, 553 + 196 + 8, 184 + 131 + 31}},
+        // Ending before it would leave (743 - 600 - 8 - 2) / 192 = 0.69.
+        {"a small window over it goes below it",
+         600,
+         100,
+         192,
+         128,
+         1,
+         Desktop,
+         {600, 160, 600 + 192 + 8, 160 + 128 + 31}},
+        // Before it 335 / 192 = 1.745 of the 1.8 wanted; below it 0.52.
+        {"more room before it than below it: the corner stays",
+         400,
+         100,
+         192,
+         128,
+         1.8,
+         {8, 31, 1280, 800, {0, 0, 1280, 75}, {743, 75, 1276, 700}},
+         {400, 100, 743, 100 + 223 + 31}},
+        {"beside it where there is more room than below",
+         0,
+         100,
+         192,
+         128,
+         1,
+         {8, 31, 1280, 800, {}, {0, 100, 400, 700}},
+         {400, 100, 400 + 192 + 8, 100 + 128 + 31}},
+        {"no room clear of it: kept",
+         0,
+         0,
+         192,
+         128,
+         1,
+         {8, 31, 1280, 800, {}, {0, 0, 1280, 800}},
+         {0, 0, 192 + 8, 128 + 31}},
+    };
+    for (const auto& c : cases) {
+        double shown = 0;
+        const TRect window =
+            ScreenGeometry(c.left, c.top, c.width, c.height, c.scale, {0, 0}, c.metrics, &shown);
+        EXPECT_EQ(window, c.window) << c.what << ": " << window.Left << "," << window.Top << " "
+                                    << window.Width() << "x" << window.Height();
+        EXPECT_NEAR(shown, double(c.window.Width() - 8) / c.width, 0.51 / c.width)
+            << c.what; // rounded to pixels
+    }
+}
+
+// The picture keeps its proportions in a panel of any shape: as large as
+// fits, centred.
+TEST(ScreenGeometry, ThePictureStandsInThePanelAtItsOwnProportions) {
+    const struct {
+        int32_t insideWidth, insideHeight, width, height;
+        TRect picture;
+    } cases[] = {
+        {192, 128, 192, 128, {0, 0, 192, 128}},
+        {1274, 714, 1536, 1024, {101, 0, 101 + 1071, 714}}, // what the desktop stretched
+        {192, 200, 192, 128, {0, 36, 192, 164}},
+        {385, 128, 192, 128, {96, 0, 96 + 192, 128}},
+        {100, 100, 0, 128, {0, 0, 100, 100}}, // no picture: the whole inside
+        {0, 50, 192, 128, {0, 0, 0, 50}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PictureRect(c.insideWidth, c.insideHeight, c.width, c.height), c.picture)
+            << c.insideWidth << "x" << c.insideHeight << " for " << c.width << "x" << c.height;
 }
 
 TEST(ScreenGeometry, MinusOneKeepsTheCurrentCoordinate) {

@@ -238,6 +238,77 @@ TEST_F(VirtualScreenTest, APictureAreaLargerThanTheDesktopKeepsTheWindowOnIt) {
         QRect(screen.pos(), QSize(screen.width() + metrics.F, screen.height() + metrics.C))));
 }
 
+/// Whether two rectangles share a pixel.
+bool overlap(const QRect& a, const QRect& b) {
+    return a.intersects(b);
+}
+
+QRect qrect(const engine::TRect& r) {
+    return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
+
+// What the desktop showed with the options' Bitmaps mode: the largest
+// picture area made the window reach under the controller window (also
+// kept on top), and back in the cache pictures' mode it stood small where
+// that had put it. The large area is shown at its proportions, clear of the
+// main window's bars and of the other window kept on top; the small one
+// brings the window back to the place and scale the user gave it.
+TEST_F(VirtualScreenTest,
+       ALargePictureAreaKeepsClearOfTheWindowsOnTopAndASmallOneReturnsToTheUsersPlace) {
+    const QSize desktop = show::screenSize();
+    host.Bars = {0, 0, desktop.width(), 60};
+    host.OnTop = {desktop.width() / 2, 60, desktop.width(), 140};
+    host.Place = {desktop.width() / 2 + 10, 200};
+    Settings.ScreenScale = 1200;
+    TVirtualScreen& screen = open();
+    const QPoint place = screen.pos();
+    const QSize size = screen.size();
+    ASSERT_EQ(place, QPoint(host.Place.X, host.Place.Y));
+
+    Settings.PicMixBigMode = true;
+    Settings.PicMixScale = 8;
+    screen.SetScreenGeometry(-1, -1, 1536, 1024, Settings.ScreenScale * 0.001);
+    QApplication::processEvents();
+    const TScreenMetrics metrics = TVirtualScreen::SystemMetrics();
+    const QRect outer(screen.pos(), QSize(screen.width() + metrics.F, screen.height() + metrics.C));
+    EXPECT_TRUE(QRect(QPoint(0, 0), desktop).contains(outer));
+    EXPECT_FALSE(overlap(outer, qrect(host.Bars))) << "over the main window's bars";
+    EXPECT_FALSE(overlap(outer, qrect(host.OnTop))) << "under or over the controller window";
+    const QRect inside = screen.VPanel()->contentsRect();
+    EXPECT_NEAR(double(inside.width()) / inside.height(), 1.5, 0.01)
+        << inside.width() << "x" << inside.height();
+    EXPECT_EQ(host.Place, (engine::TPoint{place.x(), place.y()})) << "the user's place is kept";
+    EXPECT_EQ(Settings.ScreenScale, 1200) << "the user's scale is kept";
+
+    Settings.PicMixBigMode = false;
+    Settings.PicMixScale = 1;
+    screen.SetScreenGeometry(-1, -1, 192, 128, Settings.ScreenScale * 0.001);
+    QApplication::processEvents();
+    EXPECT_EQ(screen.pos(), place);
+    EXPECT_EQ(screen.size(), size);
+}
+
+// The picture keeps its proportions whatever shape the panel is given (the
+// window system may give the window another): centred, black beside it.
+TEST_F(VirtualScreenTest, ThePictureKeepsItsProportionsInAPanelOfAnotherShape) {
+    env.WritePicture(0x331, {40, 160, 220});
+    env.Show(0x331, 0, 1000);
+    TVirtualScreen& screen = open();
+    tick();
+    TVirtualScreenPanel& panel = *screen.VPanel();
+    panel.setGeometry(0, 0, 402, 130); // an inside of 400 x 128: the picture 192 wide in its middle
+    const QImage shown = panel.grab().toImage();
+    const QRect inside = panel.contentsRect();
+    ASSERT_EQ(inside.size(), QSize(400, 128));
+    const int left = inside.left() + (400 - 192) / 2;
+    EXPECT_EQ(grabbed(shown, inside.left() + 2, inside.top() + 64), (TBgr{0, 0, 0}));
+    EXPECT_EQ(grabbed(shown, left - 1, inside.top() + 64), (TBgr{0, 0, 0}));
+    EXPECT_EQ(grabbed(shown, left, inside.top() + 64), (TBgr{40, 160, 220}));
+    EXPECT_EQ(grabbed(shown, left + 191, inside.bottom()), (TBgr{40, 160, 220}));
+    EXPECT_EQ(grabbed(shown, left + 192, inside.top() + 64), (TBgr{0, 0, 0}));
+    EXPECT_EQ(grabbed(shown, inside.right() - 2, inside.top() + 64), (TBgr{0, 0, 0}));
+}
+
 TEST_F(VirtualScreenTest, TheWindowOpensAtItsPlaceWithItsScaleAndCaption) {
     ASSERT_TRUE(show::LoadLanguageLibrary(KL4STR_LIBRARY_FILE));
     Settings.ScreenScale = 1500;

@@ -41,7 +41,15 @@ void TVirtualScreenPanel::paintEvent(QPaintEvent* event) {
             m_shown = bitmap.convertToFormat(QImage::Format_RGB32);
             m_shownRender = m_mixer.Renders();
         }
-        painter.drawImage(inside, m_shown);
+        // At the picture area's own proportions, whatever the window's:
+        // the window system or the desktop may give it another shape.
+        const engine::TRect shown =
+            PictureRect(inside.width(), inside.height(), m_shown.width(), m_shown.height());
+        const QRect target(inside.left() + shown.Left, inside.top() + shown.Top, shown.Width(),
+                           shown.Height());
+        if (target != inside)
+            painter.fillRect(inside, Qt::black);
+        painter.drawImage(target, m_shown);
     }
     painter.end();
     QFrame::paintEvent(event); // the bevel
@@ -76,7 +84,7 @@ TVirtualScreen::TVirtualScreen(TVirtualScreenHost& Host, QWidget* Parent)
     m_timer.SetOnTimer([this](engine::TObject*) { TimerTick(); });
 
     const TScreenMetrics metrics = SystemMetrics();
-    const engine::TRect outer = m_model.CreationGeometry({x(), y()}, metrics);
+    const engine::TRect outer = m_model.CreationGeometry(metrics);
     applySizeLimits();
     placeOuter(outer, metrics);
     m_loading = false;
@@ -100,15 +108,31 @@ engine::TRect TVirtualScreen::outerRect(const TScreenMetrics& metrics) const {
     return {x(), y(), x() + width() + metrics.F, y() + height() + metrics.C};
 }
 
-void TVirtualScreen::placeOuter(const engine::TRect& wanted, const TScreenMetrics& metrics) {
+engine::TRect TVirtualScreen::placeOuter(const engine::TRect& wanted,
+                                         const TScreenMetrics& metrics) {
     const engine::TRect outer = HoldOnDesktop(wanted, m_model.SizeLimits(metrics), metrics);
+    m_placedAt = QPoint(outer.Left, outer.Top);
+    m_placedSize =
+        QSize(std::max(outer.Width() - metrics.F, 1), std::max(outer.Height() - metrics.C, 1));
     m_adjusting = true;
     // The rules place the frame.
     show::MoveFrame(*this, outer.Left, outer.Top);
-    resize(std::max(outer.Width() - metrics.F, 1), std::max(outer.Height() - metrics.C, 1));
+    resize(m_placedSize);
     m_adjusting = false;
     m_lastOuter = outerRect(metrics); // as the size limits let it be
     m_panel->setGeometry(rect());
+    return outer;
+}
+
+bool TVirtualScreen::placedByRules() const {
+    if (m_adjusting || m_loading)
+        return true;
+    // A second move of our placing is still to come (the window manager
+    // framed the window where its inside was to stand), or the window
+    // system answers our placing.
+    if (show::PlannedFrameRect(*this).topLeft() != show::FrameRect(*this).topLeft())
+        return true;
+    return pos() == m_placedAt && size() == m_placedSize;
 }
 
 void TVirtualScreen::applySizeLimits() {
@@ -127,8 +151,7 @@ void TVirtualScreen::applySizeLimits() {
 void TVirtualScreen::SetScreenGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t Height,
                                        double Scale) {
     const TScreenMetrics metrics = SystemMetrics();
-    const engine::TRect outer =
-        m_model.SetScreenGeometry(Left, Top, Width, Height, Scale, {x(), y()}, metrics);
+    const engine::TRect outer = m_model.SetScreenGeometry(Left, Top, Width, Height, Scale, metrics);
     applySizeLimits(); // the picture area may have changed with the options
     placeOuter(outer, metrics);
     m_panel->update();
@@ -156,26 +179,32 @@ void TVirtualScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const TScreenMetrics metrics = SystemMetrics();
     const engine::TRect now = outerRect(metrics);
-    if (!m_adjusting && !m_loading) {
-        // A drag: the sides that moved follow the picture area's proportions.
-        if (const auto edge = DraggedEdge(m_lastOuter, now)) {
-            const engine::TRect kept =
-                KeepAspect(now, *edge, show::Settings.clampedRealSizeX(),
-                           show::Settings.clampedRealSizeY(), metrics.F, metrics.C);
-            if (kept != now) {
-                placeOuter(kept, metrics);
-                return; // the resize of that placement does the rest
-            }
-        }
+    if (placedByRules()) {
+        m_lastOuter = now;
+        m_panel->setGeometry(rect());
+        m_panel->update();
+        return;
     }
-    m_lastOuter = now;
-    m_panel->setGeometry(rect());
-    if (!m_loading) {
-        m_model.Host().VirtualScreenMoved({x(), y()});
-        // The panel's whole width, as the scale was given for: opening the
-        // window at a scale then keeps that scale.
-        m_model.Resized(m_panel->width());
+    // The user's drag: the sides that moved follow the picture area's
+    // proportions, and the place and scale it leaves are the user's.
+    engine::TRect dragged = now;
+    const auto edge = DraggedEdge(m_lastOuter, now);
+    const engine::TRect kept =
+        edge ? KeepAspect(now, *edge, show::Settings.clampedRealSizeX(),
+                          show::Settings.clampedRealSizeY(), metrics.F, metrics.C)
+             : now;
+    if (kept != now) {
+        dragged = placeOuter(kept, metrics);
+    } else {
+        m_placedAt = pos();
+        m_placedSize = size();
+        m_lastOuter = now;
+        m_panel->setGeometry(rect());
     }
+    m_model.Host().VirtualScreenMoved({dragged.Left, dragged.Top});
+    // The panel's whole width, as the scale was given for: opening the
+    // window at a scale then keeps that scale.
+    m_model.Resized(dragged.Width() - metrics.F);
     m_panel->update();
 }
 
@@ -195,8 +224,12 @@ void TVirtualScreen::moveEvent(QMoveEvent* event) {
         placeOuter(now, metrics);
         return;
     }
-    if (!m_loading)
+    // Only where the user moved it is its place: one the rules gave for a
+    // picture area that did not fit there is left again when one fits.
+    if (!placedByRules()) {
+        m_placedAt = pos();
         m_model.Host().VirtualScreenMoved({x(), y()});
+    }
 }
 
 void TVirtualScreen::keyPressEvent(QKeyEvent* event) {

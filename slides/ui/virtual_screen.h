@@ -70,7 +70,11 @@ protected:
 private:
     /// The window's outer rectangle (frame and caption included).
     engine::TRect outerRect(const TScreenMetrics& metrics) const;
-    void placeOuter(const engine::TRect& outer, const TScreenMetrics& metrics);
+    /// Places the window's outer rectangle as it may stand; returns that.
+    engine::TRect placeOuter(const engine::TRect& outer, const TScreenMetrics& metrics);
+    /// The window stands where our own placing put it (or is on its way
+    /// there): no move or drag of the user's.
+    bool placedByRules() const;
     void applySizeLimits();
 
     TVirtualScreenModel m_model;
@@ -80,6 +84,8 @@ private:
     bool m_loading = true;    // being built: moves are not remembered
     bool m_adjusting = false; // our own resize: no aspect rule
     engine::TRect m_lastOuter{};
+    QPoint m_placedAt;          // the frame's place our last placing gave
+    QSize m_placedSize;         // and the inside's size
     engine::TMMHiTimer m_timer; // last: stopped and joined before the rest goes
 };
 
