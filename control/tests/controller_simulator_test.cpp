@@ -408,17 +408,23 @@ TEST_F(PortAndController, GarbageFloodNeitherCrashesNorGrowsWithoutBound) {
     std::string garbage;
     for (int i = 0; i < 200'000; ++i)
         garbage.push_back(static_cast<char>(random() & 0xFF));
+    // A start character opens a message afresh, so the flood's last message
+    // is this one whatever the garbage left open: when it has come, every
+    // byte before it has been framed.
+    const std::string last = "\x02" "END\x03";
+    garbage += last;
     size_t messages = 0;
     size_t longest = 0;
+    bool lastCame = false;
     port.SetRxEventMode(rxMessage);
     port.OnMessage = [&](TSerialAV&, const std::string& m) {
         ++messages;
         longest = std::max(longest, m.size());
+        lastCame = m == last;
     };
     port.SetActive(true);
     sim.sendRaw(garbage);
-    pumpUntil([&] { return port.RxWaiting() == 0; }, 10000);
-    pumpFor(50);
+    ASSERT_TRUE(pumpUntil([&] { return lastCame; }));
     EXPECT_TRUE(port.Active()) << port.ErrorCode() << " " << (shown.empty() ? "" : shown[0]);
     EXPECT_GT(messages, 0u);
     EXPECT_LE(longest, TSerialAV::kMaxMessageLength);
