@@ -3,10 +3,10 @@
 // the rest of a paste stays, the field's length holds, and a memo's Tab
 // moves on instead of going into the text.
 #include "platform/qt_stored_text.h"
+#include "platform/testing/typed_keys.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -19,26 +19,13 @@ namespace {
 
 using platform::KeepStorable;
 using platform::TStoredTextField;
+using platform::testsupport::TypeCharacters;
 
 const QString Greeting =
     QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
                       "e \xCE\xA9 \xF0\x9F\x98\x80 \xE2\x82\xAC"); // Grüße Ω 😀 €
 const QString GreetingHeld = QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
                                                "e   \xE2\x82\xAC");
-
-/// Types Text as a keyboard does, one character (a whole surrogate pair)
-/// a key; QTest's key clicks know ASCII only.
-void type(QWidget& Edit, const QString& Text) {
-    for (qsizetype i = 0; i < Text.size();) {
-        const qsizetype units = Text.at(i).isHighSurrogate() && i + 1 < Text.size() ? 2 : 1;
-        const QString key = Text.mid(i, units);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key);
-        QApplication::sendEvent(&Edit, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, key);
-        QApplication::sendEvent(&Edit, &release);
-        i += units;
-    }
-}
 
 void paste(QWidget& Edit, const QString& Text) {
     QApplication::clipboard()->setText(Text);
@@ -48,7 +35,7 @@ void paste(QWidget& Edit, const QString& Text) {
 TEST(StoredTextControls, ALineEditRefusesWhatTheFieldLacksAsItIsTypedOrPasted) {
     QLineEdit edit;
     KeepStorable(edit, TStoredTextField{12});
-    type(edit, Greeting);
+    TypeCharacters(edit, Greeting);
     EXPECT_EQ(edit.text(), GreetingHeld);
     EXPECT_EQ(edit.cursorPosition(), GreetingHeld.size());
     // Into the middle: the cursor stays behind what went in.
@@ -79,7 +66,7 @@ TEST(StoredTextControls, AMemoKeepsLineBreaksOnlyWhereTheFieldDoesAndMovesOnWith
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     memo->setFocus(Qt::OtherFocusReason);
-    type(*memo, Greeting);
+    TypeCharacters(*memo, Greeting);
     QTest::keyClick(memo, Qt::Key_Return);
     EXPECT_EQ(memo->toPlainText(), GreetingHeld + "\n");
     paste(*memo, QString::fromUtf8("a\tb\r\nc \xF0\x9F\x98\x80"
