@@ -39,25 +39,6 @@ void pause() {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-/// Once the layout has placed the windows: the main window and the
-/// arranger (its caption names the project) stand still.
-bool windowsSettled(TKaleonSession& Kaleon, const std::string& Arranger) {
-    std::optional<XWindow> Main, Lanes;
-    return untilDone(
-        [&] {
-            const std::optional<XWindow> NowMain = Kaleon.WaitForMainWindow(0);
-            const std::optional<XWindow> NowLanes = Kaleon.WaitForWindow(Arranger, 0);
-            const bool Still = NowMain && NowLanes && Main && Lanes &&
-                               NowMain->left == Main->left && NowMain->top == Main->top &&
-                               NowLanes->left == Lanes->left && NowLanes->top == Lanes->top &&
-                               NowLanes->width == Lanes->width;
-            Main = NowMain;
-            Lanes = NowLanes;
-            return Still;
-        },
-        [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
-}
-
 /// The part files in Folder (names as createFileBeside makes them).
 std::vector<fs::path> partFiles(const fs::path& Folder) {
     std::vector<fs::path> Found;
@@ -131,7 +112,7 @@ TEST(KaleonKilledExportOnADesktop, TheNextStartAndTheNextExportRemoveWhatItLeft)
         TKaleonSession Kaleon(KALEON_PROGRAM_FILE, X.display(), ProgramHome, {Project.string()});
         ASSERT_TRUE(Kaleon.Started());
         ASSERT_TRUE(Kaleon.WaitForMainWindow(WaitCapMs)) << Kaleon.LogText() << X.state();
-        ASSERT_TRUE(windowsSettled(Kaleon, Project.filename().string())) << Kaleon.LogText();
+        ASSERT_TRUE(Kaleon.WaitForPlacedWindows(Project.filename().string())) << Kaleon.LogText();
         startExport(Kaleon);
         if (HasFatalFailure())
             return;
@@ -160,7 +141,7 @@ TEST(KaleonKilledExportOnADesktop, TheNextStartAndTheNextExportRemoveWhatItLeft)
         EXPECT_FALSE(fs::exists(WaveParts.front())) << "the start left the killed render's wave";
         EXPECT_TRUE(fs::exists(CueParts.front())) << "the start reached the card";
 
-        ASSERT_TRUE(windowsSettled(Kaleon, Project.filename().string())) << Kaleon.LogText();
+        ASSERT_TRUE(Kaleon.WaitForPlacedWindows(Project.filename().string())) << Kaleon.LogText();
         startExport(Kaleon);
         if (HasFatalFailure())
             return;

@@ -35,25 +35,6 @@ void pause() {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-/// Once the layout has placed the windows: the main window and the
-/// arranger (its caption names the project) stand still.
-bool windowsSettled(TKaleonSession& Kaleon, const std::string& Arranger) {
-    std::optional<XWindow> Main, Lanes;
-    return untilDone(
-        [&] {
-            const std::optional<XWindow> NowMain = Kaleon.WaitForMainWindow(0);
-            const std::optional<XWindow> NowLanes = Kaleon.WaitForWindow(Arranger, 0);
-            const bool Still = NowMain && NowLanes && Main && Lanes &&
-                               NowMain->left == Main->left && NowMain->top == Main->top &&
-                               NowLanes->left == Lanes->left && NowLanes->top == Lanes->top &&
-                               NowLanes->width == Lanes->width;
-            Main = NowMain;
-            Lanes = NowLanes;
-            return Still;
-        },
-        [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
-}
-
 /// The markers' names of the project as the program reads it (UTF-8).
 std::vector<std::string> markerNames(const fs::path& Project) {
     control::testing::TWindowlessShowDocument Doc;
@@ -82,7 +63,7 @@ TEST(KaleonStoredTextsOnADesktop, AMarkersNameKeepsOnlyWhatTheProjectHoldsAsItIs
                           {Project.File.string()});
     ASSERT_TRUE(Kaleon.Started());
     ASSERT_TRUE(Kaleon.WaitForMainWindow(WaitCapMs)) << Kaleon.LogText() << X.state();
-    ASSERT_TRUE(windowsSettled(Kaleon, Project.File.filename().string())) << Kaleon.LogText();
+    ASSERT_TRUE(Kaleon.WaitForPlacedWindows(Project.File.filename().string())) << Kaleon.LogText();
 
     // Marker > Add Marker: the editor opens with the keyboard in the name.
     ASSERT_TRUE(Kaleon.ChooseMenuItem(2, 1));
