@@ -5,6 +5,7 @@
 #include "engine/resample_wave_file.h"
 #include "platform/text_encoding.h"
 #include "show/language_texts.h"
+#include "show/stored_texts.h"
 #include "show/text_format.h"
 
 #include <algorithm>
@@ -237,7 +238,7 @@ void TArrangerDragDrop::startWaveDrag() {
     std::string title = fs::path(s.FileName()).filename().string();
     for (char& c : title)
         c = char(std::toupper(static_cast<unsigned char>(c)));
-    s.Title = platform::utf8ToCp1252(title);
+    s.Title = platform::utf8ToCp1252(title).substr(0, show::SampleTitleField.Limit);
     s.SetStartPos(0);
     s.SetEndPos(s.GetEditedLength());
     s.SetTimes(0, 0, s.GetEndTime());

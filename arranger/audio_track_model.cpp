@@ -3,6 +3,7 @@
 #include "engine/mm_mul_div.h"
 #include "engine/mm_text.h"
 #include "show/language_texts.h"
+#include "show/stored_texts.h"
 
 #include <algorithm>
 
@@ -49,11 +50,12 @@ void TAudioTrackModel::Apply() {
     m_lane->SetVolume(Volume);
     m_lane->SetPanning(Panning);
     m_lane->SetMuted(Muted);
-    m_lane->SetTitle(Title);
+    const std::string title = platform::StorableText(Title, show::LaneTitleField);
+    m_lane->SetTitle(title);
     if (m_header) {
         m_header->SetVolume(Volume);
         m_header->SetMuted(Muted);
-        m_header->SetTitle(Title);
+        m_header->SetTitle(title);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/text_encoding.h"
 #include "show/language_texts.h"
+#include "show/stored_texts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -80,7 +81,7 @@ bool TAuxEditorModel::Apply() {
     m_cue.RelayMask = RelayMask();
     m_cue.DimmerMask = DimmerMask();
     m_cue.RelayOn = CommandIndex == 0;
-    m_cue.Title = platform::utf8ToCp1252(Title);
+    m_cue.Title = platform::StoredText(Title, show::AuxTitleField);
     m_cue.Freezed = Freezed;
     m_cue.Level = int16_t(std::clamp(LevelPosition, 0, LevelSliderMax) * 10);
     m_cue.Rate = std::clamp(RatePosition, 0, RateSliderMax);

@@ -82,7 +82,7 @@ bool TCueEditorModel::Apply() {
     if (!m_lane || m_lane->GetCue(m_index) != m_original)
         return false;
     if (m_cue.Dia) {
-        m_cue.Dia->Title = platform::utf8ToCp1252(m_title).substr(0, MaxTitleLength);
+        m_cue.Dia->Title = platform::StoredText(m_title, TitleField);
         m_cue.Dia->Fixed = m_fixed;
     }
     if (m_nextConnected) {
@@ -275,7 +275,7 @@ void TCueEditorModel::SetPulseIndex(bool On, int32_t Tag) {
 }
 
 void TCueEditorModel::SetTitle(std::string Utf8) {
-    m_title = std::move(Utf8);
+    m_title = platform::StorableText(Utf8, TitleField);
 }
 
 // --- The slide's picture -------------------------------------------------------

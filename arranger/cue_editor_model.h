@@ -19,6 +19,7 @@
 #include "arranger/edit_time_text.h"
 #include "show/cue.h"
 #include "show/settings.h"
+#include "show/stored_texts.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -40,8 +41,9 @@ public:
     /// Longest fade and stand a field shows (ms).
     static constexpr int32_t MaxFadeShown = 99000;
     static constexpr int32_t MaxStandShown = 6000000;
-    /// Characters of a slide title.
-    static constexpr std::size_t MaxTitleLength = 50;
+    /// The slide's title as stored (the title editor shows the same field,
+    /// so a title made there is never cut here).
+    static constexpr platform::TStoredTextField TitleField = show::SlideTitleField;
 
     /// Reads the settings (time format, cue-signal mode, defaults) as the
     /// dialog is created.

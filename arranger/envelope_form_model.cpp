@@ -5,6 +5,7 @@
 #include "platform/text_encoding.h"
 #include "show/language_texts.h"
 #include "show/settings.h"
+#include "show/stored_texts.h"
 
 #include <algorithm>
 
@@ -96,7 +97,8 @@ void TEnvelopeFormModel::storeCurve() {
                 curve.Flags[std::size_t(x)] = 1;
         }
     }
-    curve.Name = m_name.empty() ? DefaultName(m_tab + 1) : platform::utf8ToCp1252(m_name);
+    const std::string name = platform::StoredText(m_name, show::CurveNameField);
+    curve.Name = name.empty() ? DefaultName(m_tab + 1) : name;
     m_captions[std::size_t(m_tab)] = platform::cp1252ToUtf8(curve.Name);
     m_changed = m_changed || m_nameModified;
 }

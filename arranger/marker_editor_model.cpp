@@ -5,6 +5,7 @@
 #include "engine/mm_object.h"
 #include "platform/text_encoding.h"
 #include "show/language_texts.h"
+#include "show/stored_texts.h"
 
 #include <algorithm>
 
@@ -77,8 +78,8 @@ void TMarkerEditorModel::Show(const engine::TMMMarkerList& Markers, int32_t& Edi
 engine::TMMMarker TMarkerEditorModel::BuildMarker() const {
     engine::TMMMarker marker;
     marker.Offset = ParseEditTime(PositionText, m_format.SecMode).value_or(m_opened.Offset);
-    marker.Name = platform::utf8ToCp1252(Name);
-    marker.Comment = platform::utf8ToCp1252(Comment);
+    marker.Name = platform::StoredText(Name, show::MarkerNameField);
+    marker.Comment = platform::StoredText(Comment, show::MarkerCommentField);
     marker.Fixed = Fixed;
     marker.Visible = m_opened.Visible;
     marker.Flags = m_opened.Flags & ~DialogFlags;

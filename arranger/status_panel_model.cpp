@@ -114,9 +114,10 @@ std::string TLaneStatusModel::RenamePrompt() const {
 }
 
 void TLaneStatusModel::Rename(const std::string& Text) {
-    if (Text == m_title)
+    const std::string title = platform::StorableText(Text, TitleField);
+    if (title == m_title)
         return;
-    SetTitle(Text);
+    SetTitle(title);
     change();
 }
 

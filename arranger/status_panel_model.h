@@ -6,6 +6,7 @@
 // Main thread only.
 
 #include "engine/mm_rect.h"
+#include "show/stored_texts.h"
 
 #include <cstdint>
 #include <functional>
@@ -135,9 +136,11 @@ public:
     /// 393 (aux) and the lane number, prompt language text 264.
     std::string RenameCaption() const;
     std::string RenamePrompt() const;
-    /// The dialog was confirmed with Text: a different text becomes the
-    /// title and OnChange fires.
+    /// The dialog was confirmed with Text: what a lane's title holds of it
+    /// (TitleField), when different, becomes the title and OnChange fires.
     void Rename(const std::string& Text);
+    /// A lane's title as a project stores it.
+    static constexpr platform::TStoredTextField TitleField = show::LaneTitleField;
 
 private:
     TLaneStatusKind m_kind;

@@ -4,6 +4,7 @@
 // layout of the file).
 
 #include "control/show_file_format.h"
+#include "show/stored_texts.h"
 
 #include <cstdint>
 #include <string_view>
@@ -67,5 +68,11 @@ inline constexpr uint8_t LightTableTrayByte = 255;
 inline constexpr std::size_t TextLimit = 120;
 inline constexpr std::size_t TitleLimit = 80; // lanes, markers, aux cues
 inline constexpr std::size_t CommentLimit = 255;
+// The editors take no more than these read back (show/stored_texts.h).
+static_assert(show::SlideTitleField.Limit == TextLimit &&
+              show::SampleTitleField.Limit == TextLimit && show::CurveNameField.Limit == TextLimit);
+static_assert(show::LaneTitleField.Limit == TitleLimit && show::AuxTitleField.Limit == TitleLimit &&
+              show::MarkerNameField.Limit == TitleLimit);
+static_assert(show::MarkerCommentField.Limit == CommentLimit);
 
 } // namespace control

@@ -1,8 +1,8 @@
 // Cue sheets and TOC files handed to the image drives: parsed against a
-// small image file, the layout's promises checked (contiguous runs from
-// sector 0 to the lead-out, every run inside its file), and sectors read
-// from the start, the end and the middle of the disc. The first byte picks
-// the reader ('t': TOC file, else cue sheet).
+// small image file and a small wave, the layout's promises checked
+// (contiguous runs from sector 0 to the lead-out, every run inside its
+// file), and sectors read from the start, the end and the middle of the
+// disc. The first byte picks the reader ('t': TOC file, else cue sheet).
 #include "fuzz/fuzz_support.h"
 
 #include "cdcopy/image/disc_image.h"
@@ -25,6 +25,40 @@ const std::filesystem::path& binFile() {
         return p;
     }();
     return bin;
+}
+
+/// A wave of 16-bit stereo samples at 44100 Hz whose data chunk follows a
+/// chunk of its own (so its samples do not start at a sector's multiple).
+const std::filesystem::path& waveFile() {
+    static const std::filesystem::path wave = [] {
+        const auto p = fuzzsupport::workDir() / "a.wav";
+        const uint32_t data = kBinSectors * 2352;
+        std::vector<uint8_t> bytes;
+        const auto put = [&](std::initializer_list<uint32_t> Values, int Width) {
+            for (uint32_t v : Values)
+                for (int i = 0; i < Width; ++i)
+                    bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        };
+        const auto tag = [&](const char* Tag) { bytes.insert(bytes.end(), Tag, Tag + 4); };
+        tag("RIFF");
+        put({4 + 24 + 14 + 8 + data}, 4);
+        tag("WAVE");
+        tag("fmt ");
+        put({16}, 4);
+        put({1, 2}, 2);
+        put({44100, 44100 * 4}, 4);
+        put({4, 16}, 2);
+        tag("LIST");
+        put({6}, 4);
+        put({0, 0, 0}, 2);
+        tag("data");
+        put({data}, 4);
+        for (uint32_t i = 0; i < data; ++i)
+            bytes.push_back(static_cast<uint8_t>(i * 13 + 5));
+        fuzzsupport::writeFile(p, bytes);
+        return p;
+    }();
+    return wave;
 }
 
 void check(bool Holds) {
@@ -55,12 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool toc = data[0] == 't';
     const auto sheet = fuzzsupport::workDir() / (toc ? "fuzz.toc" : "fuzz.cue");
     binFile();
+    waveFile();
     fuzzsupport::writeFile(sheet, {data + 1, size - 1});
     std::string error;
     const auto image = cdcopy::image::TDiscImage::Open(sheet, error);
     if (!image)
         return 0;
-    // Every name the sheet can reach that is a file is a.bin (or the sheet).
+    // Every name the sheet can reach that is a file is a.bin, a.wav (or the sheet).
     int64_t largest = 0;
     for (const auto& name : image->Layout().Files) {
         std::error_code ec;

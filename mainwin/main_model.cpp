@@ -1,6 +1,7 @@
 #include "mainwin/main_model.h"
 
 #include "mainwin/main_mixdowns.h"
+#include "mainwin/tolp_export.h"
 
 #include "engine/mm_display.h"
 #include "engine/mm_time.h"
@@ -192,6 +193,9 @@ bool TMainModel::FormCreate(const std::vector<std::string>& Arguments) {
     } catch (const platform::ERegistryException& E) {
         m_view.ShowMessage(E.what(), TMessageKind::Error);
     }
+    // A CompactFlash export that was killed left its part files (a wave of
+    // the whole show among them); no copy of the program holds them now.
+    RemoveLeftoverExportFiles(show::Settings.TempWavName);
     m_arranger->SetSlideTrayLimit(16);
 
     if (!SoundCardPresent) {

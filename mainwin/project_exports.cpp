@@ -41,7 +41,9 @@ std::string foldedName(const fs::path& Name) {
 /// so Target is the old file or the whole copy. Keeps the source's
 /// modification time. Throws on failure, leaving nothing behind.
 void copyOver(const fs::path& Source, const fs::path& Target) {
-    const fs::path Temp = platform::createFileBeside(Target, ".part");
+    // The part file is ours until it is renamed: no copy takes it for a leftover.
+    const platform::TPartFolderHold Hold(Target.parent_path());
+    const fs::path Temp = platform::createFileBeside(Target, platform::PartFileSuffix);
     if (Temp.empty())
         throw fs::filesystem_error("cannot create a file in the folder", Target,
                                    std::error_code(errno, std::generic_category()));

@@ -53,6 +53,22 @@ void removeQuietly(fs::path& Path) {
     Path.clear();
 }
 
+bool endsWith(std::string_view Name, std::string_view Extension) {
+    return Name.size() >= Extension.size() &&
+           std::equal(Extension.rbegin(), Extension.rend(), Name.rbegin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+bool isWave(std::string_view Name) {
+    return endsWith(Name, ".wav");
+}
+
+bool isCueFile(std::string_view Name) {
+    return endsWith(Name, ".qno") || endsWith(Name, ".klx");
+}
+
 int64_t sizeOrZero(const fs::path& Path) {
     std::error_code ec;
     const auto size = fs::file_size(Path, ec);
@@ -124,6 +140,16 @@ std::vector<fs::path> SuggestedCardFolders() {
             std::find(folders.begin(), folders.end(), mount) == folders.end())
             folders.push_back(mount);
     return folders;
+}
+
+void RemoveLeftoverExportFiles(const std::string& TempWavName) {
+    try {
+        platform::RemoveLeftoverPartFiles(platform::privateTempDir(),
+                                          [](std::string_view) { return true; });
+        platform::RemoveLeftoverPartFiles(ResolvedTempWave(TempWavName).parent_path(), isWave);
+    } catch (const std::exception&) {
+        // No private folder: nothing of ours can be in it.
+    }
 }
 
 TTOLPModel::TTOLPModel(TTOLPView& View, TTOLPHost& Host, TShowRender& Render)
@@ -212,9 +238,16 @@ bool TTOLPModel::Start() {
         }
     }
 
+    // What an export that was killed left on the card and beside the wave
+    // goes before this one makes its own.
+    platform::RemoveLeftoverPartFiles(m_card, isCueFile);
+    platform::RemoveLeftoverPartFiles(m_wave.parent_path(), isWave);
+    m_cardHold.emplace(m_card);
+    m_waveHold.emplace(m_wave.parent_path());
+
     // The cue file first, so a card that fails stops the export before the
     // render; under a temporary name until the tool starts.
-    m_cueTemp = platform::createFileBeside(m_cueFile, ".part");
+    m_cueTemp = platform::createFileBeside(m_cueFile, platform::PartFileSuffix);
     if (m_cueTemp.empty()) {
         m_view.ShowError("Cannot write the cue file " + quoted(m_cueFile) + ": " +
                          platform::systemErrorText(errno));
@@ -236,7 +269,7 @@ bool TTOLPModel::Start() {
         return false;
     }
 
-    m_renderTemp = platform::createFileBeside(m_wave, ".part");
+    m_renderTemp = platform::createFileBeside(m_wave, platform::PartFileSuffix);
     if (m_renderTemp.empty()) {
         fail("Cannot create the temporary wave beside " + quoted(m_wave) + ": " +
              platform::systemErrorText(errno));
@@ -277,6 +310,7 @@ void TTOLPModel::renderDone(TShowRender::Outcome Result, const std::string& Mess
         return;
     }
     m_renderTemp.clear();
+    m_waveHold.reset();
     syncPath(m_wave.parent_path());
     m_state = State::Waiting;
     m_view.StartTimer(ToolStartDelayMs);
@@ -338,9 +372,13 @@ void TTOLPModel::abandon(bool TellView) {
         m_view.StopTimer();
     removeQuietly(m_renderTemp);
     removeQuietly(m_cueTemp);
+    m_waveHold.reset();
+    m_cardHold.reset();
 }
 
 void TTOLPModel::finish() {
+    m_waveHold.reset();
+    m_cardHold.reset();
     m_state = State::Closed;
     m_view.CloseDialog();
 }

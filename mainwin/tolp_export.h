@@ -8,11 +8,15 @@
 // complete; 200 ms later the encoder tool starts detached with the argument
 // vector [tool, wave, card, "X"], the cue file takes its place and the
 // dialog closes. A cancelled or failed export leaves the card as it was (its
-// old cue file beside its old MP3) and no temporary file behind.
+// old cue file beside its old MP3) and no temporary file behind; part files
+// that a killed export left on the card and beside the wave go at the next
+// export's start (and those in the program's folders at the program's).
 //
 // The main window writes the cue file (TTOLPHost), the whole-show render
 // is behind TShowRender, and the dialog shows messages, the Start button
 // and its 200 ms timer through TTOLPView. Threads: main thread only.
+
+#include "platform/temp_file.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -112,6 +116,12 @@ int64_t CardBytesNeeded(int64_t ShowMs);
 /// the "..." button suggests.
 std::vector<std::filesystem::path> SuggestedCardFolders();
 
+/// Removes what killed exports left in the program's folders: every part
+/// file in the private temporary folder and the part files of waves beside
+/// the temporary wave TempWavName names (as stored). For the program's
+/// start, when no copy of it holds those folders.
+void RemoveLeftoverExportFiles(const std::string& TempWavName);
+
 class TTOLPModel {
 public:
     enum class State {
@@ -170,6 +180,8 @@ private:
     std::filesystem::path m_cueFile;    ///< where the cue file goes
     std::filesystem::path m_cueTemp;    ///< the cue file until the tool starts
     std::filesystem::path m_renderTemp; ///< the render's file until it is complete
+    /// The card's and the wave's folder, held while part files are there.
+    std::optional<platform::TPartFolderHold> m_cardHold, m_waveHold;
     int64_t m_toolId = 0;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0); ///< guards the render's callback
 };

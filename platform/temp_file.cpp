@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +97,70 @@ fs::path createTempFile(std::string_view prefix, std::string_view suffix) {
 fs::path createFileBeside(const fs::path& Target, std::string_view Suffix) {
     const fs::path folder = Target.parent_path().empty() ? fs::path(".") : Target.parent_path();
     return createUnique(folder, "." + Target.filename().string() + "-", Suffix);
+}
+
+std::optional<std::string> PartFileTarget(std::string_view FileName) {
+    // "." + target + "-" + 8 hexadecimal digits (createUnique's) + ".part".
+    constexpr std::size_t Unique = 8;
+    if (FileName.size() < 1 + 1 + 1 + Unique + PartFileSuffix.size() || FileName.front() != '.' ||
+        !FileName.ends_with(PartFileSuffix))
+        return std::nullopt;
+    const std::string_view rest = FileName.substr(0, FileName.size() - PartFileSuffix.size());
+    const std::string_view hex = rest.substr(rest.size() - Unique);
+    if (rest[rest.size() - Unique - 1] != '-' || !std::all_of(hex.begin(), hex.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        }))
+        return std::nullopt;
+    return std::string(rest.substr(1, rest.size() - Unique - 2));
+}
+
+namespace {
+
+int openFolder(const fs::path& Folder) {
+    return ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+} // namespace
+
+TPartFolderHold::TPartFolderHold(const fs::path& Folder) : m_fd(openFolder(Folder)) {
+    // A shared lock: held by every copy with part files there; a removal of
+    // leftovers (the exclusive lock) takes only a moment, so waiting is short.
+    if (m_fd >= 0) {
+        int result;
+        do {
+            result = ::flock(m_fd, LOCK_SH);
+        } while (result != 0 && errno == EINTR);
+    }
+}
+
+TPartFolderHold::~TPartFolderHold() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int RemoveLeftoverPartFiles(const fs::path& Folder,
+                            const std::function<bool(std::string_view Target)>& Wanted) {
+    const int fd = openFolder(Folder);
+    if (fd < 0)
+        return 0;
+    int removed = 0;
+    // Only with the folder to ourselves: a copy that holds it may be writing
+    // its part files this moment.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        std::error_code ec;
+        for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            const std::optional<std::string> target = PartFileTarget(name);
+            std::error_code statError;
+            if (!target || !Wanted(*target) || !it->is_regular_file(statError) ||
+                it->is_symlink(statError))
+                continue;
+            if (::unlinkat(fd, name.c_str(), 0) == 0)
+                ++removed;
+        }
+    }
+    ::close(fd);
+    return removed;
 }
 
 } // namespace platform

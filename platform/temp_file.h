@@ -3,6 +3,9 @@
 // that no other user can plant or read them, and never over an existing file.
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -35,5 +38,37 @@ std::filesystem::path createFileBeside(const std::filesystem::path& Target, std:
 
 /// Creates `path` only when no file of that name exists; false otherwise.
 bool createFileExclusively(const std::filesystem::path& path);
+
+/// The suffix of part files: contents that createFileBeside made for a file
+/// and that take its place once whole.
+inline constexpr std::string_view PartFileSuffix = ".part";
+
+/// The file a part file stands in for: the name "x.wav" of
+/// ".x.wav-0123abcd.part"; nothing for any other name.
+std::optional<std::string> PartFileTarget(std::string_view FileName);
+
+/// A running copy's claim on a folder where it keeps part files, from
+/// before it makes them until they are renamed or removed: no copy removes
+/// part files of a held folder as leftovers. Several copies may hold one
+/// folder. The claim is an advisory lock on the folder, which the system
+/// lets go when the process ends in any way, a kill included. A folder that
+/// cannot be locked (a file system without locks) is held by nobody.
+class TPartFolderHold {
+public:
+    explicit TPartFolderHold(const std::filesystem::path& Folder);
+    ~TPartFolderHold();
+    TPartFolderHold(const TPartFolderHold&) = delete;
+    TPartFolderHold& operator=(const TPartFolderHold&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+/// Removes from Folder the part files (regular files, not links) whose
+/// target Wanted picks, when no running copy holds the folder: a copy that
+/// was killed left them. Returns how many went; 0 when the folder is held,
+/// cannot be locked or read.
+int RemoveLeftoverPartFiles(const std::filesystem::path& Folder,
+                            const std::function<bool(std::string_view Target)>& Wanted);
 
 } // namespace platform

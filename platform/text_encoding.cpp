@@ -39,6 +39,66 @@ std::string cp1252ToUtf8(std::string_view text) {
     return out;
 }
 
+namespace {
+
+/// The next code point of Utf8 at At (moved past it); 0xFFFD for a broken
+/// sequence, of which one byte is taken.
+char32_t nextCodePoint(std::string_view Utf8, std::size_t& At) {
+    const auto c = static_cast<unsigned char>(Utf8[At]);
+    std::size_t length = c < 0x80             ? 1
+                         : (c & 0xE0) == 0xC0 ? 2
+                         : (c & 0xF0) == 0xE0 ? 3
+                         : (c & 0xF8) == 0xF0 ? 4
+                                              : 0;
+    if (length == 0 || At + length > Utf8.size()) {
+        ++At;
+        return 0xFFFD;
+    }
+    char32_t cp = length == 1 ? c : c & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto cont = static_cast<unsigned char>(Utf8[At + k]);
+        if ((cont & 0xC0) != 0x80) {
+            ++At;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (cont & 0x3F);
+    }
+    At += length;
+    return cp;
+}
+
+} // namespace
+
+bool IsStorableCharacter(char32_t Character, bool LineBreaks) {
+    if (Character == U'\n')
+        return LineBreaks;
+    if (Character < 0x20 || Character == 0x7F)
+        return false;
+    if (Character < 0x80 || (Character >= 0xA0 && Character <= 0xFF))
+        return true;
+    for (char16_t high : kHigh)
+        if (high != 0 && high == Character)
+            return true;
+    return false;
+}
+
+std::string StorableText(std::string_view Utf8, const TStoredTextField& Field) {
+    std::string out;
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < Utf8.size() && count < Field.Limit;) {
+        const std::size_t from = at;
+        if (IsStorableCharacter(nextCodePoint(Utf8, at), Field.LineBreaks)) {
+            out.append(Utf8.substr(from, at - from));
+            ++count;
+        }
+    }
+    return out;
+}
+
+std::string StoredText(std::string_view Utf8, const TStoredTextField& Field) {
+    return utf8ToCp1252(StorableText(Utf8, Field));
+}
+
 std::string utf8ToCp1252(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -2,6 +2,8 @@
 // Single-byte texts in stored files are Windows-1252; the windows show UTF-8.
 // Convert only at the user interface.
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -10,5 +12,24 @@ namespace platform {
 std::string cp1252ToUtf8(std::string_view text);
 /// Characters without a Windows-1252 form become '?'.
 std::string utf8ToCp1252(std::string_view text);
+
+/// A text field of a stored file: Windows-1252 characters, one byte each,
+/// at most Limit of them. Line breaks belong only to fields that keep them
+/// (a comment), as "\n"; no field keeps other control characters.
+struct TStoredTextField {
+    std::size_t Limit = std::numeric_limits<std::size_t>::max();
+    bool LineBreaks = false;
+};
+
+/// Whether a field of that kind holds the character: a printable character
+/// of Windows-1252, or a line break where LineBreaks.
+bool IsStorableCharacter(char32_t Character, bool LineBreaks);
+
+/// What Field holds of a UTF-8 text: the storable characters, no more than
+/// Limit of them; the rest is dropped. UTF-8 (what a window shows).
+std::string StorableText(std::string_view Utf8, const TStoredTextField& Field);
+
+/// StorableText in the field's own encoding, Windows-1252.
+std::string StoredText(std::string_view Utf8, const TStoredTextField& Field);
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "show/av_picture.h"
 #include "show/dias.h"
+#include "show/stored_texts.h"
 
 #include "engine/mm_files.h"
 #include "platform/ini_file.h"
@@ -234,7 +235,8 @@ bool TDia::ImportPicture(const fs::path& FileName, std::string* Error) {
     const fs::path absolute = fs::absolute(FileName, ec);
     SourceFile = !bitmap ? std::string() : (ec ? FileName : absolute).string();
     if (Title.empty())
-        Title = Cp1252UpperCase(platform::utf8ToCp1252(FileName.stem().string()));
+        Title = Cp1252UpperCase(platform::utf8ToCp1252(FileName.stem().string()))
+                    .substr(0, SlideTitleField.Limit);
     return true;
 }
 

@@ -83,7 +83,7 @@ void TTitleEditorModel::SetEditText(int32_t Row, const std::string& Text) {
     const int32_t Place = PlaceOfRow(Row);
     if (!TDias::IsPlace(m_tab, Place))
         return;
-    const std::string Title = platform::utf8ToCp1252(Text);
+    const std::string Title = platform::StoredText(Text, TitleField);
     show::TDiaRef Dia = m_dias.GetDia(m_tab, Place);
     if (!Dia) {
         // An edit left empty makes no slide: it would be a change the

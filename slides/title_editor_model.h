@@ -8,6 +8,7 @@
 #include "slides/slide_window_host.h"
 
 #include "show/dias.h"
+#include "show/stored_texts.h"
 
 #include "engine/mm_rect.h"
 
@@ -27,6 +28,8 @@ inline constexpr int32_t TitleEditorMaxWidth = 364;
 class TTitleEditorModel {
 public:
     static constexpr int32_t Columns = 4;
+    /// The title column's field: a slide's title as a project stores it.
+    static constexpr platform::TStoredTextField TitleField = show::SlideTitleField;
 
     /// Shows TitleEditorTab.
     explicit TTitleEditorModel(TSlideWindowHost& Host, show::TDias& Dias = show::Dias);

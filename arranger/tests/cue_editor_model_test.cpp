@@ -294,11 +294,12 @@ TEST_F(CueEditorTest, OkWritesTheSlideAndRefusesALaneThatLostTheCue) {
     addCues();
     TCueEditorModel editor(settings);
     ASSERT_TRUE(editor.Show(lane, 3));
-    editor.SetTitle(std::string(60, 'x') + "\xC3\xA9");
+    // A slide's title as a project stores it: Windows-1252, 120 characters.
+    editor.SetTitle(std::string(118, 'x') + "\xC3\xA9yy");
     editor.SetFixed(true);
     editor.SetActive(false);
     ASSERT_TRUE(editor.Apply());
-    EXPECT_EQ(lane.GetCue(3)->Dia->Title, std::string(50, 'x'));
+    EXPECT_EQ(lane.GetCue(3)->Dia->Title, std::string(118, 'x') + "\xE9y");
     EXPECT_TRUE(lane.GetCue(3)->Dia->Fixed);
     EXPECT_FALSE(lane.GetCue(3)->Active);
 

@@ -18,15 +18,21 @@
 #include "arranger/ui/standard_project_form.h"
 #include "engine/ui/mm_speed_button.h"
 #include "platform/testing/hidden_texts.h"
+#include "platform/testing/typed_keys.h"
+#include "platform/text_encoding.h"
 #include "show/dias.h"
+#include "show/stored_texts.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
@@ -375,6 +381,97 @@ TEST_F(EditorWindowTest, TheCurveWindowAsksOnCancelAfterAChangeAndOkPublishes) {
     EXPECT_NE(store.Current(), publishedBefore) << "the new curves are published";
     EXPECT_EQ(store.Current()->Curves, show::CurveTable);
     EXPECT_EQ(main.modifiedCount, 1);
+}
+
+// Each editor of a stored text, typed into and pasted into as a user does:
+// the field shows only what the file holds (no Greek letter, no face, no
+// tab, no more than the field's length), and OK stores exactly that.
+TEST_F(EditorWindowTest, EveryStoredTextsFieldShowsAndStoresOnlyWhatTheFileHolds) {
+    // Grüße Ω 😀 €, then a paste of a tab, a line and far more than fits.
+    const QString typed = QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                                            "e \xCE\xA9 \xF0\x9F\x98\x80 \xE2\x82\xAC");
+    const QString pasted = QStringLiteral("\tone\ntwo ") + QString(300, QChar('x'));
+    addCue(0, 0, 5000);
+    model->AuxLane(1).AddCue(lanetest::auxAt(4000));
+    struct TCase {
+        const char* what;
+        std::function<QDialog*()> open;
+        const char* field;
+        const char* ok;
+        platform::TStoredTextField stored;
+        std::function<std::string()> kept; ///< what the editor stored, UTF-8
+    };
+    const auto stored = [](std::string_view Cp1252) { return platform::cp1252ToUtf8(Cp1252); };
+    const TCase cases[] = {
+        {"marker name",
+         [&] {
+             editors->ShowMarkerEditor(-1, 5000);
+             return dialogs.last<QDialog>();
+         },
+         "editName", "btnOk", show::MarkerNameField,
+         [&] { return stored(model->ShowMarkers.Markers(0).Name.view()); }},
+        {"marker comment",
+         [&] {
+             editors->EditMarker(0);
+             return dialogs.last<QDialog>();
+         },
+         "memoComment", "btnOk", show::MarkerCommentField,
+         [&] { return stored(model->ShowMarkers.Markers(0).Comment.view()); }},
+        {"slide title",
+         [&] {
+             editors->ShowEventEditor(FirstSlideLane, 0);
+             return dialogs.last<QDialog>();
+         },
+         "EditTitle", "BtnOK", show::SlideTitleField,
+         [&] { return stored(model->SlideLane(0).GetCue(0)->Dia->Title); }},
+        {"aux title",
+         [&] {
+             editors->ShowAuxEditor(FirstAuxLane + 1, 0);
+             return dialogs.last<QDialog>();
+         },
+         "Edit1", "BtnOk", show::AuxTitleField,
+         [&] { return stored(model->AuxLane(1).GetCue(0)->Title); }},
+        {"audio lane title",
+         [&] {
+             editors->ShowTrackDialog(3);
+             return dialogs.last<QDialog>();
+         },
+         "EditTitle", "BtnOK", show::LaneTitleField, [&] { return model->AudioLane(3).Title(); }},
+        {"curve name",
+         [&] {
+             editors->ShowCurveWindow();
+             return dialogs.last<QDialog>();
+         },
+         "Edit1", "BtnOK", show::CurveNameField, [&] { return stored(show::CurveTable[0].Name); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDialog* editor = c.open();
+        ASSERT_NE(editor, nullptr);
+        QWidget* field = child<QWidget>(editor, c.field);
+        ASSERT_NE(field, nullptr);
+        auto* line = qobject_cast<QLineEdit*>(field);
+        auto* memo = qobject_cast<QPlainTextEdit*>(field);
+        const auto shown = [&] {
+            return (line ? line->text() : memo->toPlainText()).toStdString();
+        };
+        field->setFocus(Qt::OtherFocusReason);
+        if (line)
+            line->selectAll();
+        else
+            memo->selectAll();
+        platform::testsupport::TypeCharacters(*field, typed);
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        const std::string held = platform::StorableText((typed + pasted).toStdString(), c.stored);
+        EXPECT_EQ(shown(), held) << "the field shows what the file cannot hold";
+        const QPointer<QDialog> closed = editor;
+        child<QPushButton>(editor, c.ok)->click();
+        QCoreApplication::sendPostedEvents(); // the answer comes from the event loop
+        EXPECT_EQ(c.kept(), held) << "what was saved is not what was shown";
+        std::erase(dialogs.shown, editor);
+        delete closed.data();
+    }
 }
 
 TEST_F(EditorWindowTest, TheStandardProjectDialogHandsItsResultsOn) {

@@ -84,10 +84,13 @@ TEST(LaneStatusModelTest, RenamingAndButtonsReport) {
     header.Rename(header.Title()); // unchanged: nothing
     header.Rename("Left screen");
     EXPECT_EQ(header.Title(), "Left screen");
+    // A title keeps what a project holds: 80 characters of Windows-1252.
+    header.Rename("\xCE\xA9mega " + std::string(100, 'x'));
+    EXPECT_EQ(header.Title(), "mega " + std::string(75, 'x'));
     header.InActiveClicked(true);
     header.ButtonClicked(1);
     header.ButtonClicked(2);
-    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(changes, 3);
     EXPECT_EQ(clicks, (std::vector<int32_t>{1, 2}));
 }
 

@@ -2,6 +2,9 @@
 
 #include "arranger/ui/editor_widgets.h"
 #include "engine/mm_slider_scale.h"
+#include "show/stored_texts.h"
+
+#include "platform/qt_stored_text.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -41,6 +44,7 @@ TAudioTrackForm::TAudioTrackForm(QWidget* Parent) : QDialog(Parent) {
     m_levels = Named(new QLabel(this), "LblVolumes");
     m_mute = Named(new QCheckBox(QStringLiteral("Mute"), this), "CBMute");
     m_title = Named(new QLineEdit(this), "EditTitle");
+    platform::KeepStorable(*m_title, show::LaneTitleField);
     for (QWidget* w : std::initializer_list<QWidget*>{m_pan, m_levels, m_mute, m_title})
         right->addWidget(w);
     right->addStretch();

@@ -2,6 +2,9 @@
 
 #include "arranger/ui/editor_widgets.h"
 #include "engine/ui/mm_speed_button.h"
+#include "show/stored_texts.h"
+
+#include "platform/qt_stored_text.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -91,6 +94,7 @@ TAuxEditor::TAuxEditor(QWidget* Parent, const show::TSettings& Settings)
         w->setEnabled(m_model.DimmersEnabled());
 
     m_title = Named(new QLineEdit(this), QStringLiteral("Edit1"));
+    platform::KeepStorable(*m_title, show::AuxTitleField);
     grid->addWidget(m_title, 2, 0, 1, 2);
     m_freezed = Named(new QCheckBox(LanguageText(15), this), QStringLiteral("CBFreezed"));
     grid->addWidget(m_freezed, 3, 0, 1, 2);

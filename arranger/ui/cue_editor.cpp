@@ -7,6 +7,8 @@
 #include "show/av_picture.h"
 #include "show/ui/dia_cache.h"
 
+#include "platform/qt_stored_text.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -77,7 +79,7 @@ void TCueEditor::buildControls() {
     grid->addWidget(m_pos, 4, 1);
     grid->addWidget(Named(new QLabel(LanguageText(254), this), "Label1"), 5, 0);
     m_title = Named(new QLineEdit(this), "EditTitle");
-    m_title->setMaxLength(int(TCueEditorModel::MaxTitleLength));
+    platform::KeepStorable(*m_title, TCueEditorModel::TitleField);
     grid->addWidget(m_title, 5, 1);
     m_fixed = checkBox(this, "CBFixed", LanguageText(295));
     grid->addWidget(m_fixed, 6, 0);

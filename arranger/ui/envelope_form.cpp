@@ -2,6 +2,9 @@
 
 #include "arranger/ui/editor_dialogs.h"
 #include "arranger/ui/editor_widgets.h"
+#include "show/stored_texts.h"
+
+#include "platform/qt_stored_text.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -32,6 +35,7 @@ TEnvelopeForm::TEnvelopeForm(TEditorHost* Host, QWidget* Parent, show::TCurveTab
     auto* row = new QHBoxLayout;
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("Edit1"));
+    platform::KeepStorable(*m_name, show::CurveNameField);
     row->addWidget(m_name, 1);
     const std::pair<const char*, const char*> buttons[] = {
         {"BtnUp", "+"}, {"BtnDown", "-"}, {"BtnReset", "0"}};

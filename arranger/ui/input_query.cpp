@@ -1,7 +1,10 @@
 #include "arranger/ui/input_query.h"
 
+#include "platform/qt_stored_text.h"
+
 #include <QApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 
 namespace arranger {
 
@@ -16,16 +19,20 @@ TInputQueryHook SetInputQueryHook(TInputQueryHook Hook) {
     return std::exchange(hook(), std::move(Hook));
 }
 
-bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) {
+bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value,
+                const platform::TStoredTextField& Field) {
     if (hook())
         return hook()(Caption, Prompt, Value);
-    bool ok = false;
-    const QString text = QInputDialog::getText(
-        QApplication::activeWindow(), QString::fromStdString(Caption), QString::fromStdString(Prompt),
-        QLineEdit::Normal, QString::fromStdString(Value), &ok);
-    if (ok)
-        Value = text.toStdString();
-    return ok;
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(QString::fromStdString(Caption));
+    dialog.setLabelText(QString::fromStdString(Prompt));
+    dialog.setTextValue(QString::fromStdString(Value));
+    if (QLineEdit* edit = dialog.findChild<QLineEdit*>())
+        platform::KeepStorable(*edit, Field);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    Value = dialog.textValue().toStdString();
+    return true;
 }
 
 } // namespace arranger

@@ -3,6 +3,8 @@
 // a text to edit. Windows ask through InputQuery; tests and other hosts
 // answer through a hook instead of a dialog. Main thread only.
 
+#include "platform/text_encoding.h"
+
 #include <functional>
 #include <string>
 
@@ -16,7 +18,9 @@ using TInputQueryHook =
 /// dialog. Returns the hook that was installed.
 TInputQueryHook SetInputQueryHook(TInputQueryHook Hook);
 
-/// Asks for a text: the hook when one is installed, else a modal dialog.
-bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value);
+/// Asks for a text: the hook when one is installed, else a modal dialog
+/// whose field takes only what Field holds.
+bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value,
+                const platform::TStoredTextField& Field = {});
 
 } // namespace arranger

@@ -2,6 +2,9 @@
 
 #include "arranger/ui/editor_widgets.h"
 #include "arranger/ui/masked_edit.h"
+#include "show/stored_texts.h"
+
+#include "platform/qt_stored_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,9 +31,10 @@ TMarkerEditor::TMarkerEditor(QWidget* Parent, const show::TSettings& Settings)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* form = new QFormLayout;
     m_name = Named(new QLineEdit(this), "editName");
-    m_name->setMaxLength(80);
+    platform::KeepStorable(*m_name, show::MarkerNameField);
     m_start = MakeMaskedEdit(this, EditTimeMask(m_model.TimeFormat()), "meStart");
     m_comment = Named(new QPlainTextEdit(this), "memoComment");
+    platform::KeepStorable(*m_comment, show::MarkerCommentField);
     form->addRow(LanguageText(244), m_name);
     form->addRow(LanguageText(245), m_start);
     form->addRow(LanguageText(246), m_comment);

@@ -183,7 +183,8 @@ void TLaneStatusPanel::sync() {
 
 void TLaneStatusPanel::RenameTitle() {
     std::string title = m_model.Title();
-    if (InputQuery(m_model.RenameCaption(), m_model.RenamePrompt(), title))
+    if (InputQuery(m_model.RenameCaption(), m_model.RenamePrompt(), title,
+                   TLaneStatusModel::TitleField))
         m_model.Rename(title);
 }
 

@@ -75,6 +75,32 @@ bool AppendExtent(TDiscLayout& Layout, TDiscExtent Extent, int32_t& Lba) {
     return true;
 }
 
+bool ReadableText(std::string_view& Text, std::string& Error) {
+    const auto starts = [&](std::string_view Mark) { return Text.substr(0, Mark.size()) == Mark; };
+    using namespace std::string_view_literals;
+    if (starts("\xEF\xBB\xBF"sv)) {
+        Text.remove_prefix(3);
+        return true;
+    }
+    const char* encoding = nullptr;
+    if (starts("\xFF\xFE\0\0"sv) || starts("\0\0\xFE\xFF"sv)) {
+        encoding = "UTF-32";
+    } else if (starts("\xFF\xFE"sv) || starts("\xFE\xFF"sv)) {
+        encoding = "UTF-16";
+    } else {
+        // Without a mark: every other byte of plain text in UTF-16 is zero,
+        // where a text of one byte a character has none.
+        const std::string_view head = Text.substr(0, 512);
+        const auto zeros = std::count(head.begin(), head.end(), '\0');
+        if (!head.empty() && std::size_t(zeros) * 4 >= head.size())
+            encoding = "UTF-16";
+    }
+    if (!encoding)
+        return true;
+    Error = std::string("its text encoding (") + encoding + ") is not read; save it as plain text";
+    return false;
+}
+
 } // namespace detail
 
 namespace {
@@ -192,6 +218,8 @@ bool layOutFile(const CueFile& File, int32_t FileIndex, int64_t Size, TDiscLayou
 bool ParseCueSheet(std::string_view Text, const FileSizeFunction& FileSize, TDiscLayout& Layout,
                    std::string& Error) {
     Layout = {};
+    if (!detail::ReadableText(Text, Error))
+        return false;
     std::vector<CueFile> files;
     CueTrack* track = nullptr;
     int lastNumber = 0;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,15 @@ struct TDiscLayout {
 /// The size in bytes of a file the sheet names, or -1 when it cannot be read.
 using FileSizeFunction = std::function<int64_t(const std::string& Name)>;
 
+/// The samples of a WAVE file that a TOC file names: its data chunk.
+struct TWaveSamples {
+    int64_t Offset = 0;  ///< the data chunk's first byte
+    int64_t Size = 0;    ///< its bytes that the file holds
+    std::string Problem; ///< why they cannot be a disc's (not 16-bit stereo PCM at 44100 Hz)
+};
+/// The samples of a file when it is a WAVE file; nothing for any other file.
+using WaveSamplesFunction = std::function<std::optional<TWaveSamples>(const std::string& Name)>;
+
 /// Reads a cue sheet (FILE, TRACK, INDEX, PREGAP, POSTGAP, FLAGS; other
 /// commands are skipped). Files of type BINARY and MOTOROLA; tracks AUDIO,
 /// MODE1/2048, MODE1/2352, MODE2/2336 and MODE2/2352. False with a reason.
@@ -52,8 +62,14 @@ bool ParseCueSheet(std::string_view Text, const FileSizeFunction& FileSize, TDis
                    std::string& Error);
 
 /// Reads a TOC file of the kind cdrdao writes: TRACK with its mode and
-/// flags, FILE/AUDIOFILE, DATAFILE, SILENCE, ZERO, PREGAP and START; raw
-/// audio files are read as stored. False with a reason.
+/// flags, FILE/AUDIOFILE, DATAFILE, SILENCE, ZERO, PREGAP and START. The
+/// samples of a raw audio file are big-endian, as the format keeps them,
+/// unless its FILE says SWAP (then little-endian); a WAVE file (known by
+/// WaveSamples) gives its data chunk, little-endian unless SWAP, and
+/// positions count from the chunk's start. False with a reason.
+bool ParseTocFile(std::string_view Text, const FileSizeFunction& FileSize, TDiscLayout& Layout,
+                  std::string& Error, const WaveSamplesFunction& WaveSamples);
+/// As above for a TOC file whose audio files are all raw.
 bool ParseTocFile(std::string_view Text, const FileSizeFunction& FileSize, TDiscLayout& Layout,
                   std::string& Error);
 
@@ -70,6 +86,11 @@ std::string Upper(std::string_view Text);
 /// Appends an extent, merging nothing; checks the disc's length. False when
 /// it would pass kMaxDiscSectors.
 bool AppendExtent(TDiscLayout& Layout, TDiscExtent Extent, int32_t& Lba);
+/// Drops a UTF-8 byte order mark. False with a reason for a text in an
+/// encoding whose characters take more than one byte each (UTF-16 and
+/// UTF-32, with or without a byte order mark), which the readers do not
+/// read.
+bool ReadableText(std::string_view& Text, std::string& Error);
 
 } // namespace detail
 

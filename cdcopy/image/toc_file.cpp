@@ -1,7 +1,10 @@
 // TOC files of the kind cdrdao writes: a list of tracks, each made of data
 // pieces (parts of files, silence, zeros) in order, with START marking where
 // index 1 lies in the track. Lengths are mm:ss:ff or, for audio, a count of
-// samples (588 to a sector); pieces must come in whole sectors.
+// samples (588 to a sector); pieces must come in whole sectors. The format
+// keeps raw audio samples big-endian; SWAP after a file's name says that
+// they are the other way round. A WAVE file's samples are its data chunk,
+// little-endian like every WAVE file's.
 #include "cdcopy/image/disc_layout.h"
 
 #include <charconv>
@@ -79,9 +82,10 @@ bool trackKind(const std::string& Mode, TrackKind& Kind) {
 
 class TocReader {
 public:
-    TocReader(const std::vector<std::string>& Words, const FileSizeFunction& FileSize, TDiscLayout& Layout,
-              std::string& Error)
-        : m_w(Words), m_fileSize(FileSize), m_layout(Layout), m_error(Error) {}
+    TocReader(const std::vector<std::string>& Words, const FileSizeFunction& FileSize,
+              const WaveSamplesFunction& WaveSamples, TDiscLayout& Layout, std::string& Error)
+        : m_w(Words), m_fileSize(FileSize), m_waveSamples(WaveSamples), m_layout(Layout),
+          m_error(Error) {}
 
     bool run() {
         while (m_at < m_w.size()) {
@@ -219,6 +223,23 @@ private:
         const int32_t file = fileIndex(name, size);
         if (size < 0)
             return fail("\"" + name + "\" cannot be read");
+        // Where the samples lie and in which byte order.
+        int64_t base = 0;
+        bool bigEndian = true;
+        if (Audio) {
+            if (const std::optional<TWaveSamples> wave =
+                    m_waveSamples ? m_waveSamples(name) : std::nullopt) {
+                if (!wave->Problem.empty())
+                    return fail("\"" + name + "\" " + wave->Problem);
+                base = wave->Offset;
+                size = wave->Size;
+                bigEndian = false;
+            }
+            if (m_at < m_w.size() && Upper(m_w[m_at]) == "SWAP") {
+                ++m_at;
+                bigEndian = !bigEndian;
+            }
+        }
         int64_t byteStart = 0;
         if (m_at < m_w.size() && !m_w[m_at].empty() && m_w[m_at][0] == '#') {
             const std::string offset = m_w[m_at++].substr(1);
@@ -248,9 +269,10 @@ private:
             return fail("\"" + name + "\" is shorter than its piece");
         TDiscExtent e;
         e.File = file;
-        e.Offset = byteStart;
+        e.Offset = base + byteStart;
         e.SectorSize = sectorSize;
         e.Count = count;
+        e.SwapBytes = Audio && bigEndian;
         return append(e);
     }
 
@@ -339,6 +361,7 @@ private:
 
     const std::vector<std::string>& m_w;
     const FileSizeFunction& m_fileSize;
+    const WaveSamplesFunction& m_waveSamples;
     TDiscLayout& m_layout;
     std::string& m_error;
     std::size_t m_at = 0;
@@ -353,12 +376,19 @@ private:
 } // namespace
 
 bool ParseTocFile(std::string_view Text, const FileSizeFunction& FileSize, TDiscLayout& Layout,
-                  std::string& Error) {
+                  std::string& Error, const WaveSamplesFunction& WaveSamples) {
     Layout = {};
+    if (!detail::ReadableText(Text, Error))
+        return false;
     std::vector<std::string> words;
     if (!tokenize(Text, words, Error))
         return false;
-    return TocReader(words, FileSize, Layout, Error).run();
+    return TocReader(words, FileSize, WaveSamples, Layout, Error).run();
+}
+
+bool ParseTocFile(std::string_view Text, const FileSizeFunction& FileSize, TDiscLayout& Layout,
+                  std::string& Error) {
+    return ParseTocFile(Text, FileSize, Layout, Error, {});
 }
 
 } // namespace cdcopy::image

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <unistd.h>
+#include <utility>
 
 namespace cdcopy::testing {
 
@@ -48,7 +49,9 @@ TTestDisc MakeTestDisc(const std::filesystem::path& Folder, const std::string& N
     disc.Bin = Folder / (Name + ".bin");
     disc.Cue = Folder / (Name + ".cue");
     disc.Toc = Folder / (Name + ".toc");
+    disc.TocAudio = Folder / (Name + ".be.bin");
     std::ofstream bin(disc.Bin, std::ios::binary | std::ios::trunc);
+    std::ofstream bigEndian(disc.TocAudio, std::ios::binary | std::ios::trunc);
     std::ofstream cue(disc.Cue, std::ios::trunc);
     std::ofstream toc(disc.Toc, std::ios::trunc);
     cue << "FILE \"" << disc.Bin.filename().string() << "\" BINARY\n";
@@ -64,9 +67,11 @@ TTestDisc MakeTestDisc(const std::filesystem::path& Folder, const std::string& N
         cue << "    INDEX 01 " << msf(lba) << "\n";
         toc << "TRACK " << (track.Audio ? "AUDIO" : "MODE1_RAW") << "\n";
         // libcdio takes a TOC file's names from the working folder, so the
-        // TOC file names the image by its whole path.
+        // TOC file names the image by its whole path. Its raw audio is
+        // big-endian, as cdrdao writes it.
         if (track.Audio)
-            toc << "FILE \"" << disc.Bin.string() << "\" " << msf(lba) << " " << msf(track.Sectors) << "\n";
+            toc << "FILE \"" << disc.TocAudio.string() << "\" " << msf(lba) << " "
+                << msf(track.Sectors) << "\n";
         else
             toc << "DATAFILE \"" << disc.Bin.string() << "\" #" << int64_t{lba} * kSector << " "
                 << msf(track.Sectors) << "\n";
@@ -86,10 +91,14 @@ TTestDisc MakeTestDisc(const std::filesystem::path& Folder, const std::string& N
                 sector[15] = 1;
             }
             bin.write(reinterpret_cast<const char*>(sector.data()), kSector);
+            for (int32_t i = 0; i < kSector; i += 2)
+                std::swap(sector[static_cast<std::size_t>(i)],
+                          sector[static_cast<std::size_t>(i) + 1]);
+            bigEndian.write(reinterpret_cast<const char*>(sector.data()), kSector);
         }
     }
     disc.LeadOut = lba;
-    if (!bin || !cue || !toc)
+    if (!bin || !bigEndian || !cue || !toc)
         throw std::runtime_error("cannot write the test disc");
     return disc;
 }

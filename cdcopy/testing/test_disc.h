@@ -1,6 +1,7 @@
 #pragma once
-// Disc images made by the tests: a .bin with a .cue (and, when asked, a TOC
-// file over the same .bin) whose audio is a known pattern that never
+// Disc images made by the tests: a .bin with a .cue and a TOC file over the
+// same disc (its audio from a big-endian copy of the .bin, as the TOC
+// format keeps raw audio) whose audio is a known pattern that never
 // repeats, so every misplaced byte shows.
 
 #include <cstdint>
@@ -18,6 +19,8 @@ struct TTestTrack {
 
 struct TTestDisc {
     std::filesystem::path Bin, Cue, Toc;
+    std::filesystem::path
+        TocAudio; ///< the .bin with the bytes of every sample swapped (big-endian)
     std::vector<TTestTrack> Tracks;
     std::vector<int32_t> Starts; ///< LBA of each track
     int32_t LeadOut = 0;
@@ -32,9 +35,9 @@ struct TTestDisc {
 /// samples repeats within a disc.
 uint8_t PatternByte(uint64_t Offset);
 
-/// Writes Folder/Name.bin and Folder/Name.cue (and Folder/Name.toc) for the
-/// tracks: audio tracks patterned (or silent), data tracks MODE1/2352 with
-/// sync, header and patterned user data.
+/// Writes Folder/Name.bin and Folder/Name.cue, and Folder/Name.toc over
+/// Folder/Name.be.bin, for the tracks: audio tracks patterned (or silent), data tracks MODE1/2352
+/// with sync, header and patterned user data.
 TTestDisc MakeTestDisc(const std::filesystem::path& Folder, const std::string& Name,
                        const std::vector<TTestTrack>& Tracks);
 

@@ -2,6 +2,7 @@
 // files as the sheets say (libcdio's cd-info and cd-read read the same
 // images as the oracle), and refuse what cannot be a disc with a reason.
 #include "cdcopy/tests/cd_fixtures.h"
+#include "cdcopy/tests/cd_peers.h"
 
 #include "cdcopy/image/disc_image.h"
 #include "cdcopy/image/disc_layout.h"
@@ -112,6 +113,37 @@ TEST(CueSheet, RefusesWhatIsNoDiscWithAReason) {
     });
 }
 
+// A sheet saved in UTF-16 (as some editors on other systems save text) is
+// named as such, with or without its byte order mark, also for TOC files;
+// a UTF-8 sheet may begin with its mark.
+TEST(SheetText, OtherEncodingsAreNamedAndAUtf8MarkIsRead) {
+    const std::string sheet = "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";
+    const std::string toc = "CD_DA\nTRACK AUDIO\nFILE \"a.bin\" 0\n";
+    const auto utf16 = [](const std::string& Text, bool BigEndian, bool Mark) {
+        std::string out = Mark ? (BigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+        for (char c : Text)
+            out += BigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return out;
+    };
+    const FileSizeFunction files = sizes({{"a.bin", 300 * 2352}});
+    for (const auto& [text, parse] : std::initializer_list<std::pair<std::string, Parser>>{
+             {utf16(sheet, false, true), ParseCueSheet},
+             {utf16(sheet, true, true), ParseCueSheet},
+             {utf16(sheet, false, false), ParseCueSheet},
+             {utf16(toc, false, true), ParseTocFile},
+             {utf16(toc, true, false), ParseTocFile},
+         }) {
+        TDiscLayout l;
+        std::string error;
+        EXPECT_FALSE(parse(text, files, l, error));
+        EXPECT_EQ(error, "its text encoding (UTF-16) is not read; save it as plain text");
+    }
+    TDiscLayout l;
+    std::string error;
+    EXPECT_TRUE(ParseCueSheet("\xEF\xBB\xBF" + sheet, files, l, error)) << error;
+    EXPECT_TRUE(ParseTocFile("\xEF\xBB\xBF" + toc, files, l, error)) << error;
+}
+
 TEST(TocFile, PlacesPiecesSilenceAndStarts) {
     TDiscLayout l;
     std::string error;
@@ -127,7 +159,7 @@ TEST(TocFile, PlacesPiecesSilenceAndStarts) {
                             "TRACK AUDIO\n"
                             "COPY\n"
                             "PREGAP 00:00:05\n"
-                            "AUDIOFILE \"a.bin\" #2352 0 44100\n"
+                            "AUDIOFILE \"a.bin\" SWAP #2352 0 44100\n"
                             "TRACK MODE1\n"
                             "DATAFILE \"d.iso\" #2048 00:00:10\n";
     ASSERT_TRUE(ParseTocFile(toc, sizes({{"a.bin", 200 * 2352}, {"d.iso", 11 * 2048}}), l, error)) << error;
@@ -141,26 +173,32 @@ TEST(TocFile, PlacesPiecesSilenceAndStarts) {
     EXPECT_EQ(l.Extents[3].Count, 75);
     EXPECT_EQ(l.Extents[4].Offset, 2048);
     EXPECT_EQ(l.Extents[4].SectorSize, 2048);
+    // Raw audio is big-endian unless its file says SWAP; data is as stored.
+    EXPECT_TRUE(l.Extents[1].SwapBytes);
+    EXPECT_FALSE(l.Extents[3].SwapBytes);
+    EXPECT_FALSE(l.Extents[4].SwapBytes);
 }
 
 TEST(TocFile, RefusesWhatIsNoDiscWithAReason) {
-    expectRefusals(ParseTocFile, sizes({{"a.bin", 300 * 2352}}), {
-        {"CD_DA\n", "no track"},
-        {"FILE \"a.bin\" 0\n", "before the first TRACK"},
-        {"TRACK AUDIO\nDATAFILE \"a.bin\"\n", "DATAFILE in an audio track"},
-        {"TRACK MODE1\nFILE \"a.bin\" 0\n", "FILE in a data track"},
-        {"TRACK AUDIO\nFILE \"a.bin\" SWAP 0\n", "whole sectors"},
-        {"TRACK AUDIO RW\nFILE \"a.bin\" 0\n", "sub-channel"},
-        {"TRACK AUDIO\nFILE \"a.bin\" 0 100\n", "whole sectors"},
-        {"TRACK AUDIO\nFILE \"a.bin\" 0 00:10:00\n", "shorter than its piece"},
-        {"TRACK AUDIO\nSTART\nSTART\nFILE \"a.bin\" 0\n", "one START"},
-        {"TRACK AUDIO\nFILE \"a.bin\" 0\nSTART\n", "starts after its data"},
-        {"TRACK AUDIO\nTRACK AUDIO\nFILE \"a.bin\" 0\n", "holds no data"},
-        {"TRACK MODE2_FORM1\n", "not read"},
-        {"TRACK AUDIO\nFIFO 100\n", "unknown statement"},
-        {"TRACK AUDIO\nCD_TEXT { \n", "without }"},
-        {"TRACK AUDIO\nFILE \"a.bin\" 0\nPREGAP 00:00:01\n", "after the track's data"},
-    });
+    expectRefusals(
+        ParseTocFile, sizes({{"a.bin", 300 * 2352}}),
+        {
+            {"CD_DA\n", "no track"},
+            {"FILE \"a.bin\" 0\n", "before the first TRACK"},
+            {"TRACK AUDIO\nDATAFILE \"a.bin\"\n", "DATAFILE in an audio track"},
+            {"TRACK MODE1\nFILE \"a.bin\" 0\n", "FILE in a data track"},
+            {"TRACK AUDIO\nFILE \"a.bin\" 0 SWAP\n", "unknown statement SWAP"},
+            {"TRACK AUDIO RW\nFILE \"a.bin\" 0\n", "sub-channel"},
+            {"TRACK AUDIO\nFILE \"a.bin\" 0 100\n", "whole sectors"},
+            {"TRACK AUDIO\nFILE \"a.bin\" 0 00:10:00\n", "shorter than its piece"},
+            {"TRACK AUDIO\nSTART\nSTART\nFILE \"a.bin\" 0\n", "one START"},
+            {"TRACK AUDIO\nFILE \"a.bin\" 0\nSTART\n", "starts after its data"},
+            {"TRACK AUDIO\nTRACK AUDIO\nFILE \"a.bin\" 0\n", "holds no data"},
+            {"TRACK MODE2_FORM1\n", "not read"},
+            {"TRACK AUDIO\nFIFO 100\n", "unknown statement"},
+            {"TRACK AUDIO\nCD_TEXT { \n", "without }"},
+            {"TRACK AUDIO\nFILE \"a.bin\" 0\nPREGAP 00:00:01\n", "after the track's data"},
+        });
 }
 
 TEST(DiscImage, RawSectorsOfCookedDataAndSwappedAudio) {
@@ -243,12 +281,22 @@ TEST(DiscImagePeers, CdInfoListsTheTracksOurDriveReports) {
     EXPECT_EQ(ourTracks(mixed.Toc), ourTracks(mixed.Cue));
 }
 
+/// Bytes with the two bytes of every sample exchanged.
+Bytes swapped(Bytes Data) {
+    for (std::size_t i = 0; i + 1 < Data.size(); i += 2)
+        std::swap(Data[i], Data[i + 1]);
+    return Data;
+}
+
+// cd-read delivers a TOC file's raw audio as the file stores it, big-endian;
+// a drive delivers samples little-endian, so ours are its bytes swapped.
 TEST(DiscImagePeers, CdReadReadsTheSectorsOurDriveReads) {
     const fs::path dir = cdcopy::testing::ScratchFolder(testName());
     const TTestDisc mixed = cdcopy::testing::MakeStandardDisc(dir, "mixed");
     const TTestDisc audio = cdcopy::testing::MakeTestDisc(dir, "audio", {{true, 225}, {true, 225}});
     const fs::path out = dir / "cd-read.raw";
     for (const auto& [kind, sheet] : {std::pair{"-c", mixed.Cue}, std::pair{"-t", audio.Toc}}) {
+        const bool bigEndian = sheet == audio.Toc;
         DriveSet drives(Reach::Direct);
         std::string error;
         ASSERT_TRUE(drives.add()->InsertDisc(sheet, error)) << error;
@@ -262,9 +310,54 @@ TEST(DiscImagePeers, CdReadReadsTheSectorsOurDriveReads) {
                       0);
             std::ifstream in(out, std::ios::binary);
             const Bytes theirs((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            EXPECT_EQ(readBlocks(c, lba, count), theirs);
+            EXPECT_EQ(readBlocks(c, lba, count), bigEndian ? swapped(theirs) : theirs);
         }
     }
+}
+
+// A TOC file's audio file made by sox in each form the format knows: raw
+// big-endian (sox's CD audio format), raw little-endian said by SWAP, and
+// a wave; each disc's sectors are the wave's samples as sox decodes them.
+TEST(DiscImagePeers, TocAudioFilesInEveryByteOrderGiveTheWavesSamples) {
+    const fs::path dir = cdcopy::testing::ScratchFolder(testName());
+    const fs::path wave = dir / "tone.wav";
+    // Two seconds: 150 whole sectors, so no form pads its end.
+    ASSERT_EQ(runProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wave.string(), "synth",
+                          "2", "sine", "440", "sine", "1234", "vol", "0.7"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(runProgram({"sox", wave.string(), (dir / "tone.cdr").string()}).exitCode, 0);
+    ASSERT_EQ(runProgram({"sox", wave.string(), "-t", "raw", "-e", "signed", "-b", "16", "-L",
+                          (dir / "tone.le").string()})
+                  .exitCode,
+              0);
+    const Bytes samples = soxSamples(wave);
+    ASSERT_EQ(samples.size(), 150u * 2352);
+    for (const char* file :
+         {"\"tone.cdr\" 0", "\"tone.le\" SWAP 0", "\"tone.wav\" 0", "\"tone.wav\" #0 00:00:00"}) {
+        SCOPED_TRACE(file);
+        const fs::path toc = dir / "tone.toc";
+        std::ofstream(toc, std::ios::trunc) << "CD_DA\nTRACK AUDIO\nFILE " << file << "\n";
+        DriveSet drives(Reach::Direct);
+        std::string error;
+        ASSERT_TRUE(drives.add()->InsertDisc(toc, error)) << error;
+        Context c(drives.nodes());
+        ASSERT_EQ(CDSelectDevice(c, 0), CDERR_NONE);
+        TCDTOC contents;
+        ASSERT_EQ(CDReadTOC(c, contents), CDERR_NONE);
+        ASSERT_EQ(contents.Count, 1);
+        EXPECT_EQ(MSFToFrames(contents.Tracks[0].Length), 150);
+        EXPECT_EQ(readBlocks(c, 0, 150), samples);
+    }
+    // A wave of another kind is named, not read as noise.
+    const fs::path mono = dir / "mono.wav";
+    ASSERT_EQ(runProgram({"sox", wave.string(), "-c", "1", mono.string()}).exitCode, 0);
+    std::ofstream(dir / "mono.toc") << "CD_DA\nTRACK AUDIO\nFILE \"mono.wav\" 0\n";
+    std::string error;
+    EXPECT_FALSE(TDiscImage::Open(dir / "mono.toc", error));
+    EXPECT_NE(error.find("\"mono.wav\" is no wave of 16-bit stereo samples at 44100 Hz"),
+              std::string::npos)
+        << error;
 }
 
 } // namespace

@@ -10,18 +10,24 @@
 
 #include "cutter/tests/cutter_fixtures.h"
 
+#include "cutter/region_file.h"
 #include "platform/main_thread.h"
 #include "platform/testing/test_home.h"
+#include "platform/testing/typed_keys.h"
+#include "platform/text_encoding.h"
 #include "platform/wave_device_list.h"
+#include "show/stored_texts.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -327,6 +333,45 @@ TEST_F(CutterWindowTest, TheMarkerEditorAddsARegionThatUndoTakesBack) {
     EXPECT_EQ(markers.Markers(1).Offset, 88200);
     ASSERT_TRUE(form->Model().Undo());
     EXPECT_EQ(markers.Count(), 0);
+}
+
+// Typed and pasted into the marker editor, a name and a comment keep only
+// what a region file holds, and the file gives back what the fields showed.
+TEST_F(CutterWindowTest, TheMarkerEditorsTextsShowWhatTheRegionFileGivesBack) {
+    form->AddMarkerCommand();
+    auto* editor = form->findChild<TCutMarkerEditor*>();
+    ASSERT_NE(editor, nullptr);
+    auto* name = editor->findChild<QLineEdit*>("editName");
+    auto* comment = editor->findChild<QPlainTextEdit*>("memoComment");
+    // Grüße Ω 😀 €, then a paste of a tab, lines and far more than fits.
+    const QString typed = QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                                            "e \xCE\xA9 \xF0\x9F\x98\x80 \xE2\x82\xAC");
+    const QString pasted = QStringLiteral("\tone\ntwo ") + QString(300, QChar('x'));
+    for (QWidget* field : std::initializer_list<QWidget*>{name, comment}) {
+        field->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        platform::testsupport::TypeCharacters(*field, typed);
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    }
+    const std::string shownName = name->text().toStdString();
+    const std::string shownComment = comment->toPlainText().toStdString();
+    EXPECT_EQ(shownName,
+              platform::StorableText((typed + pasted).toStdString(), show::MarkerNameField));
+    EXPECT_EQ(shownComment,
+              platform::StorableText((typed + pasted).toStdString(), show::MarkerCommentField));
+    editor->accept();
+    QApplication::processEvents();
+
+    const fs::path file = dir / "texts.cut";
+    ASSERT_TRUE(WriteRegionFile(form->Model().Document().Wave(), file.string()));
+    TMMMarkerList markers;
+    TMMEnhancedWave back;
+    back.SetMarkerList(&markers);
+    ASSERT_TRUE(ReadRegionFile(back, file.string()));
+    ASSERT_EQ(markers.Count(), 1);
+    EXPECT_EQ(platform::cp1252ToUtf8(markers.Markers(0).Name.view()), shownName);
+    EXPECT_EQ(platform::cp1252ToUtf8(markers.Markers(0).Comment.view()), shownComment);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "cutter/ui/cut_marker_editor.h"
 
+#include "show/stored_texts.h"
+
+#include "platform/qt_stored_text.h"
 #include "platform/text_encoding.h"
 
 #include <QCheckBox>
@@ -21,7 +24,9 @@ using F = TCutMarkerEditorModel::TField;
 namespace {
 
 QString fromStored(const std::string& Text) { return QString::fromStdString(platform::cp1252ToUtf8(Text)); }
-std::string toStored(const QString& Text) { return platform::utf8ToCp1252(Text.toStdString()); }
+std::string toStored(const QString& Text, const platform::TStoredTextField& Field) {
+    return platform::StoredText(Text.toStdString(), Field);
+}
 
 /// "HH:MM:SS:zzz" shown for the compact text "HHMMSSzzz".
 QString masked(const std::string& Compact) {
@@ -37,7 +42,7 @@ TCutMarkerEditor::TCutMarkerEditor(QWidget* Parent) : QDialog(Parent) {
     auto* grid = new QGridLayout(this);
     m_name = new QLineEdit(this);
     m_name->setObjectName("editName");
-    m_name->setMaxLength(80);
+    platform::KeepStorable(*m_name, show::MarkerNameField);
     auto* nameLabel = new QLabel("&Name:", this);
     nameLabel->setBuddy(m_name);
     grid->addWidget(nameLabel, 0, 0);
@@ -84,6 +89,7 @@ TCutMarkerEditor::TCutMarkerEditor(QWidget* Parent) : QDialog(Parent) {
     }
     m_comment = new QPlainTextEdit(this);
     m_comment->setObjectName("memoComment");
+    platform::KeepStorable(*m_comment, show::MarkerCommentField);
     auto* commentLabel = new QLabel("&Comment:", this);
     commentLabel->setBuddy(m_comment);
     grid->addWidget(commentLabel, 6, 0);
@@ -155,8 +161,8 @@ void TCutMarkerEditor::spinMoved(TCutMarkerEditorModel::TField Field, int Value)
 }
 
 void TCutMarkerEditor::done(int Result) {
-    m_editor.Name = toStored(m_name->text()).substr(0, 80);
-    m_editor.Comment = toStored(m_comment->toPlainText()).substr(0, 255);
+    m_editor.Name = toStored(m_name->text(), show::MarkerNameField);
+    m_editor.Comment = toStored(m_comment->toPlainText(), show::MarkerCommentField);
     m_editor.Fixed = m_fixed->isChecked();
     m_editor.Visible = m_visible->isChecked();
     if (Result == QDialog::Accepted)

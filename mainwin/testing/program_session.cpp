@@ -11,6 +11,7 @@
 #include "slides/slide_collector.h"
 
 #include "platform/testing/run_program.h"
+#include "platform/testing/wait_cap.h"
 
 #include <chrono>
 #include <csignal>
@@ -178,6 +179,23 @@ std::optional<XWindow> TKaleonSession::WaitForMainWindow(int TimeoutMs) {
             return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+bool TKaleonSession::WaitForPlacedWindows(const std::string& Arranger) {
+    std::optional<XWindow> Main, Lanes;
+    return platform::testsupport::untilDone(
+        [&] {
+            const std::optional<XWindow> NowMain = WaitForMainWindow(0);
+            const std::optional<XWindow> NowLanes = WaitForWindow(Arranger, 0);
+            const bool Still = NowMain && NowLanes && Main && Lanes &&
+                               NowMain->left == Main->left && NowMain->top == Main->top &&
+                               NowLanes->left == Lanes->left && NowLanes->top == Lanes->top &&
+                               NowLanes->width == Lanes->width;
+            Main = NowMain;
+            Lanes = NowLanes;
+            return Still;
+        },
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
 }
 
 bool TKaleonSession::MenuOpen() {

@@ -71,6 +71,10 @@ public:
     /// The main window (its title begins with the program's title; so do
     /// the menus', which are no main window).
     std::optional<platform::testsupport::XWindow> WaitForMainWindow(int TimeoutMs);
+    /// Whether the layout has placed the windows: the main window and the
+    /// window whose title holds Arranger (the arranger's names its
+    /// project) stand still, within the wait cap.
+    bool WaitForPlacedWindows(const std::string& Arranger);
     /// Whether a menu of the program is open (the main window's or a
     /// popup): a window titled as the main window that places itself past
     /// the window manager.

@@ -4,6 +4,7 @@
 #include "mainwin/ui/option_form.h"
 
 #include "platform/testing/hidden_texts.h"
+#include "platform/testing/typed_keys.h"
 #include "show/language_texts.h"
 
 #include <QApplication>
@@ -122,6 +123,21 @@ TEST_F(OptionFormTest, ControlsShowTheSettingsAndOkStoresTheChanges) {
     EXPECT_EQ(settings.PicPath, "/srv/bilder");
     EXPECT_EQ(settings.AviRate, 5) << "the list showed 5 and OK stores what it shows";
     EXPECT_EQ(settings.OptionPage, 2);
+}
+
+// The project's title is stored in Windows-1252: the field refuses what it
+// lacks as it is typed, and OK stores the title as it showed.
+TEST_F(OptionFormTest, TheProjectTitleTakesOnlyWhatItsSettingsFileHolds) {
+    TOptionForm form(settings, setup());
+    form.show();
+    auto* title = child<QLineEdit>(form, "EditProjectTitle");
+    title->setFocus(Qt::OtherFocusReason);
+    title->selectAll();
+    platform::testsupport::TypeCharacters(*title,
+                                          QString::fromUtf8("\xC3\x89t\xC3\xA9 \xCE\xA9 1"));
+    EXPECT_EQ(title->text(), QString::fromUtf8("\xC3\x89t\xC3\xA9  1"));
+    child<QPushButton>(form, "BtnOk")->click();
+    EXPECT_EQ(settings.ProjectTitle, "\xC9t\xE9  1");
 }
 
 TEST_F(OptionFormTest, CancelKeepsEverythingButTheGridSettings) {

@@ -1,9 +1,11 @@
 #include "mainwin/ui/option_form.h"
 
 #include "platform/qt_after_return.h"
+#include "platform/qt_modal.h"
+#include "platform/qt_stored_text.h"
 #include "platform/text_encoding.h"
 #include "show/language_texts.h"
-#include "platform/qt_modal.h"
+#include "show/stored_texts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -173,6 +175,7 @@ QWidget* TOptionForm::generalPage() {
                &c.CueSignal}});
 
     auto* title = named(new QLineEdit(page), "EditProjectTitle");
+    platform::KeepStorable(*title, show::ProjectTitleField);
     row(v, new QLabel(caption(193), page), title);
     connect(title, &QLineEdit::textEdited, this, [&c](const QString& t) { c.ProjectTitle = stored(t); });
     m_loaders.push_back([title, &c] { title->setText(shown(c.ProjectTitle)); });

@@ -94,4 +94,37 @@ TEST(TextEncoding, Windows1252RoundTrip) {
     EXPECT_EQ(utf8ToCp1252("\xC3"), "?");          // truncated sequence
 }
 
+// A stored text field keeps the printable characters of Windows-1252 (and
+// line breaks where it keeps them), up to its length in characters.
+TEST(TextEncoding, AStoredFieldHoldsItsEncodingsPrintableCharactersUpToItsLength) {
+    const std::string greeting = "Gr\xC3\xBC\xC3\x9F"
+                                 "e \xCE\xA9 \xF0\x9F\x98\x80 \xE2\x82\xAC"; // Grüße Ω 😀 €
+    const struct {
+        std::string text;
+        TStoredTextField field;
+        std::string held;
+    } cases[] = {
+        {greeting,
+         {80},
+         "Gr\xC3\xBC\xC3\x9F"
+         "e   \xE2\x82\xAC"},
+        {greeting, {4}, "Gr\xC3\xBC\xC3\x9F"}, // four characters, six bytes
+        {"a\tb\nc\r\x7F\x01"
+         "d",
+         {80},
+         "abcd"},                                 // no control characters
+        {"a\tb\nc\r\nd", {80, true}, "ab\nc\nd"}, // line breaks where kept
+        {"\xE2\x80\x9Cq\xE2\x80\x9D \xC5\x93 \xC2\x81",
+         {80},
+         "\xE2\x80\x9Cq\xE2\x80\x9D \xC5\x93 "}, // “q” œ, no C1
+        {"ab\xC3", {80}, "ab"},                  // a broken sequence is no character
+        {std::string(300, 'x'), {}, std::string(300, 'x')},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StorableText(c.text, c.field), c.held) << c.text;
+        EXPECT_EQ(cp1252ToUtf8(StoredText(c.text, c.field)), c.held)
+            << "stored as shown: " << c.text;
+    }
+}
+
 } // namespace

@@ -86,6 +86,24 @@ TEST_F(TitleEditor, TypingATitleMakesASlideAndTellsTheViewsLater) {
     EXPECT_EQ(Model.StatusText(1, 8), "");
 }
 
+// The title's field keeps what a project holds of a title: no character
+// that Windows-1252 lacks, no more than 120 characters.
+TEST_F(TitleEditor, ATitleKeepsWhatAProjectHolds) {
+    TTitleEditorModel Model(Host);
+    Model.SetTab(0);
+    Model.SetEditText(3, "Gr\xC3\xBC\xC3\x9F"
+                         "e \xCE\xA9 \xE2\x82\xAC" +
+                             std::string(200, 'x'));
+    const show::TDiaRef Dia = Dias.GetDia(0, 2);
+    ASSERT_TRUE(Dia);
+    EXPECT_EQ(Dia->Title, "Gr\xFC\xDF"
+                          "e  \x80" +
+                              std::string(120 - 8, 'x'));
+    EXPECT_EQ(Model.CellText(1, 3), "Gr\xC3\xBC\xC3\x9F"
+                                    "e  \xE2\x82\xAC" +
+                                        std::string(120 - 8, 'x'));
+}
+
 TEST_F(TitleEditor, ShiftOnTheFixedColumnCopiesTheAnchorsState) {
     TTitleEditorModel Model(Host);
     Model.SetTab(1);

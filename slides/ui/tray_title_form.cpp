@@ -7,13 +7,17 @@
 #include "engine/mm_color.h"
 #include "engine/ui/qt_color.h"
 
+#include "platform/qt_stored_text.h"
+
 #include <QAbstractTableModel>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
@@ -79,6 +83,19 @@ private:
     TTitleEditorModel& m_model;
 };
 
+/// The title's field takes only what a slide's title holds.
+class TTitleDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
+                          const QModelIndex& Index) const override {
+        QWidget* Editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
+        if (auto* Line = qobject_cast<QLineEdit*>(Editor))
+            platform::KeepStorable(*Line, TTitleEditorModel::TitleField);
+        return Editor;
+    }
+};
+
 TTrayTitleForm::TTrayTitleForm(TSlideWindowHost& Host, QWidget* Parent)
     : QWidget(Parent, Qt::Tool), m_host(Host), m_model(Host) {
     setObjectName("TrayTitleForm");
@@ -101,6 +118,7 @@ TTrayTitleForm::TTrayTitleForm(TSlideWindowHost& Host, QWidget* Parent)
     m_grid->setObjectName("TitleGrid");
     m_table = new TTitleTableModel(m_model, this);
     m_grid->setModel(m_table);
+    m_grid->setItemDelegateForColumn(1, new TTitleDelegate(m_grid));
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(15);
     m_grid->verticalHeader()->setMinimumSectionSize(15);

@@ -1,0 +1,105 @@
+// The show program under a window manager (openbox), as a hand types into
+// it: a marker named in the marker editor with characters that a project
+// file cannot hold keeps only those it can, as typed, and the saved project
+// holds the name the field showed.
+
+#include "mainwin/testing/program_session.h"
+
+#include "control/show_file.h"
+#include "control/testing/windowless_show_document.h"
+#include "engine/mm_marker_list.h"
+
+#include "platform/testing/run_program.h"
+#include "platform/testing/test_home.h"
+#include "platform/testing/wait_cap.h"
+#include "platform/testing/x_session.h"
+#include "platform/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace mainwin::testing;
+using namespace platform::testsupport;
+
+void pause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+/// The markers' names of the project as the program reads it (UTF-8).
+std::vector<std::string> markerNames(const fs::path& Project) {
+    control::testing::TWindowlessShowDocument Doc;
+    if (control::ReadShowFile(Doc, Project, true, 0).Status != control::TShowFileStatus::Read)
+        return {};
+    std::vector<std::string> Names;
+    for (int32_t I = 0; I < Doc.Markers.Count(); ++I)
+        Names.push_back(platform::cp1252ToUtf8(Doc.Markers.Markers(I).Name.view()));
+    return Names;
+}
+
+TEST(KaleonStoredTextsOnADesktop, AMarkersNameKeepsOnlyWhatTheProjectHoldsAsItIsTyped) {
+    if (!xToolsInstalled() || runProgram({"which", "openbox"}).exitCode != 0)
+        GTEST_SKIP() << "Xvfb, openbox, xwininfo, xdotool or ffmpeg is missing "
+                        "(scripts/install-deps installs them)";
+    const fs::path Home = useFreshHome();
+    XServer X(Home / "xvfb.log", "1600x1000x24");
+    ASSERT_FALSE(X.display().empty());
+    StartedProgram Openbox({"openbox"}, {{"DISPLAY", X.display()}}, Home / "openbox.log");
+    ASSERT_TRUE(untilDone([&] { return windowManagerRunning(X.display()); }, pause));
+    const TDemoProject Project =
+        WriteDemoProject(Home / "show", QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
+    const auto Written = fs::last_write_time(Project.File);
+
+    TKaleonSession Kaleon(KALEON_PROGRAM_FILE, X.display(), Home / "kaleon",
+                          {Project.File.string()});
+    ASSERT_TRUE(Kaleon.Started());
+    ASSERT_TRUE(Kaleon.WaitForMainWindow(WaitCapMs)) << Kaleon.LogText() << X.state();
+    ASSERT_TRUE(Kaleon.WaitForPlacedWindows(Project.File.filename().string())) << Kaleon.LogText();
+
+    // Marker > Add Marker: the editor opens with the keyboard in the name.
+    ASSERT_TRUE(Kaleon.ChooseMenuItem(2, 1));
+    const std::optional<XWindow> Editor = Kaleon.WaitForWindow("Marker editor", WaitCapMs);
+    ASSERT_TRUE(Editor) << "no marker editor";
+    // Grüße Ω 😀 € act 1, the letters beyond ASCII by their keys (as a
+    // keyboard of the language gives them); the Greek letter and the face
+    // are no Windows-1252.
+    ASSERT_TRUE(pressKeys(X.display(), *Editor, {"ctrl+a"}));
+    ASSERT_TRUE(typeText(X.display(), "Gr"));
+    ASSERT_TRUE(pressKeys(X.display(), {"udiaeresis", "ssharp", "e", "space", "Greek_OMEGA",
+                                        "space", "U1F600", "space", "EuroSign"}));
+    ASSERT_TRUE(typeText(X.display(), " act 1"));
+    ASSERT_TRUE(pressKeys(X.display(), *Editor, {"Return"}));
+    ASSERT_TRUE(
+        untilDone([&] { return findWindows(X.display(), "Marker editor").empty(); }, pause));
+
+    // File > Save, then the project as it reads back. The main window has
+    // the keyboard again once its menu opens.
+    ASSERT_TRUE(untilDone([&] { return Kaleon.ChooseMenuItem(0, 5); }, pause)) << [&] {
+        std::string Shown;
+        for (const XWindow& W : findWindows(X.display(), ""))
+            Shown += W.title + " at " + std::to_string(W.left) + "," + std::to_string(W.top) + "\n";
+        return Shown;
+    }();
+    ASSERT_TRUE(untilDone([&] { return fs::last_write_time(Project.File) != Written; }, pause))
+        << "the project was not saved";
+    std::vector<std::string> Names;
+    ASSERT_TRUE(untilDone(
+        [&] { return (Names = markerNames(Project.File)).size() == Project.MarkerMs.size() + 1; },
+        pause));
+    EXPECT_EQ(Names.front(), "Gr\xC3\xBC\xC3\x9F"
+                             "e   \xE2\x82\xAC act 1")
+        << "the name was not kept as the field showed it";
+
+    Kaleon.Process().signal(SIGKILL);
+}
+
+} // namespace
