@@ -136,6 +136,21 @@ void PrintTo(const Gains& g, std::ostream* os) {
     *os << g.name;
 }
 
+/// Our samples against sox's: as many, each within 2 LSB; a failure names
+/// the worst frame.
+void expectWithinTwoLsb(const Samples& Ours, const Samples& Sox) {
+    ASSERT_EQ(Ours.size(), Sox.size());
+    int worst = 0;
+    std::size_t worstAt = 0;
+    for (std::size_t i = 0; i < Ours.size(); ++i)
+        if (const int d = std::abs(Ours[i] - Sox[i]); d > worst) {
+            worst = d;
+            worstAt = i;
+        }
+    EXPECT_LE(worst, 2) << "frame " << worstAt / 2 << (worstAt % 2 ? " right" : " left")
+                        << ": ours " << Ours[worstAt] << ", sox " << Sox[worstAt];
+}
+
 class MixerGains : public ::testing::TestWithParam<Gains> {};
 
 TEST_P(MixerGains, FadesVolumeAndPanFollowSoxsEffectsWithinTwoLsb) {
@@ -167,16 +182,7 @@ TEST_P(MixerGains, FadesVolumeAndPanFollowSoxsEffectsWithinTwoLsb) {
     const Samples expected =
         framesOf(toSamples(wavetest::readBytes(out)), 0, int64_t(ours.size() / 2));
 
-    ASSERT_EQ(ours.size(), expected.size());
-    int worst = 0;
-    std::size_t worstAt = 0;
-    for (std::size_t i = 0; i < ours.size(); ++i)
-        if (const int d = std::abs(ours[i] - expected[i]); d > worst) {
-            worst = d;
-            worstAt = i;
-        }
-    EXPECT_LE(worst, 2) << "frame " << worstAt / 2 << (worstAt % 2 ? " right" : " left")
-                        << ": ours " << ours[worstAt] << ", sox " << expected[worstAt];
+    expectWithinTwoLsb(ours, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -245,16 +251,7 @@ TEST(MixerShorterWaves, AWaveShorterThanItsPlaceFadesAsPlacedAndIsSilentPastItsE
               0);
     const Samples expected =
         framesOf(toSamples(wavetest::readBytes(out)), 0, int64_t(ours.size() / 2));
-    ASSERT_EQ(ours.size(), expected.size());
-    int worst = 0;
-    std::size_t worstAt = 0;
-    for (std::size_t i = 0; i < ours.size(); ++i)
-        if (const int d = std::abs(ours[i] - expected[i]); d > worst) {
-            worst = d;
-            worstAt = i;
-        }
-    EXPECT_LE(worst, 2) << "frame " << worstAt / 2 << ": ours " << ours[worstAt] << ", sox "
-                        << expected[worstAt];
+    expectWithinTwoLsb(ours, expected);
     EXPECT_EQ(soundingFrames(ours).second, frameOf(StartMs) + frameOf(WaveMs) - 1)
         << "silence from the wave's end on";
 }

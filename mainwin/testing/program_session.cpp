@@ -11,6 +11,7 @@
 #include "slides/slide_collector.h"
 
 #include "platform/testing/run_program.h"
+#include "platform/testing/wait_cap.h"
 
 #include <chrono>
 #include <csignal>
@@ -127,6 +128,24 @@ QImage MixedPictureAt(const TDemoProject& Project, int32_t Ms) {
     slides::SetSlideCollector(nullptr);
     show::TDia::SetPicFolder(Folder0.string());
     return Mixed;
+}
+
+bool windowManagerToolsInstalled() {
+    using platform::testsupport::runProgram;
+    return platform::testsupport::xToolsInstalled() &&
+           runProgram({"which", "openbox"}).exitCode == 0 &&
+           runProgram({"which", "xprop"}).exitCode == 0;
+}
+
+TManagedDesktop::TManagedDesktop(const fs::path& Home)
+    : X(Home / "xvfb.log", "1600x1000x24"),
+      Openbox({"openbox"}, {{"DISPLAY", X.display()}}, Home / "openbox.log") {}
+
+bool TManagedDesktop::Running() const {
+    return !X.display().empty() &&
+           platform::testsupport::untilDone(
+               [&] { return platform::testsupport::windowManagerRunning(X.display()); },
+               [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
 }
 
 TKaleonSession::TKaleonSession(const std::string& Program, const std::string& Display, const fs::path& Home,

@@ -87,16 +87,12 @@ std::string readAndCloseMessage(const std::string& Display, const std::string& P
 }
 
 TEST(KaleonOpensChangedFiles, TellsOfAShorterWaveAndAGarbledPictureAndAPlainSaveKeepsThePlace) {
-    if (!xToolsInstalled() || runProgram({"which", "openbox"}).exitCode != 0 ||
-        runProgram({"which", "xprop"}).exitCode != 0 ||
-        runProgram({"which", "xclip"}).exitCode != 0)
-        GTEST_SKIP() << "Xvfb, openbox, xprop, xdotool, xclip or ffmpeg is missing "
-                        "(scripts/install-deps installs them)";
+    if (!windowManagerToolsInstalled() || runProgram({"which", "xclip"}).exitCode != 0)
+        GTEST_SKIP() << WindowManagerToolsMissing << ", or xclip";
     const fs::path Home = useFreshHome();
-    XServer X(Home / "xvfb.log", "1600x1000x24");
-    ASSERT_FALSE(X.display().empty());
-    StartedProgram Openbox({"openbox"}, {{"DISPLAY", X.display()}}, Home / "openbox.log");
-    ASSERT_TRUE(untilDone([&] { return windowManagerRunning(X.display()); }, pause));
+    const TManagedDesktop Desktop(Home);
+    ASSERT_TRUE(Desktop.Running());
+    const XServer& X = Desktop.X;
     const TDemoProject Project =
         WriteDemoProject(Home / "show", QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
 

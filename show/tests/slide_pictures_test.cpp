@@ -9,7 +9,6 @@
 #include "show/tests/picture_fixtures.h"
 
 #include "platform/ini_file.h"
-#include "platform/testing/test_home.h"
 
 #include <gtest/gtest.h>
 
@@ -21,26 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SlidePictures : public ::testing::Test {
+class SlidePictures : public PictureFolderTest {
 protected:
-    void SetUp() override {
-        home = platform::testsupport::useFreshHome();
-        pics = home / "pics";
-        alt = home / "alt";
-        fs::create_directories(pics);
-        fs::create_directories(alt);
-        TDia::SetPicFolder(pics.string());
-        TDia::SetAltPicFolder(alt.string());
-        Dias.Clear();
-        PicturedSlideIDs.clear();
-    }
-    void TearDown() override {
-        TDia::SetPicFolder("");
-        TDia::SetAltPicFolder("");
-        Dias.Clear();
-        PicturedSlideIDs.clear();
-    }
-
     /// A slide in tray A at Slot, its picture imported from a bitmap.
     TDiaRef slideWithPicture(int32_t Slot, uint32_t ID, const std::string& Title) {
         auto dia = std::make_shared<TDia>(ID);
@@ -52,8 +33,6 @@ protected:
         Dias.SetDia(0, Slot, dia);
         return dia;
     }
-
-    fs::path home, pics, alt;
 };
 
 TEST_F(SlidePictures, APictureIsAFaultExactlyWhenTheViewsCannotShowIt) {
