@@ -61,8 +61,14 @@ std::set<uint32_t> idsOf(const TDias& Store) {
 
 TPictureFault PictureFaultOf(const TDia& Dia, TPictureSource Source, std::string* Reason) {
     if (Source == TPictureSource::SourceBitmap) {
-        if (Dia.SourceFile.empty())
-            return TPictureFault::None;
+        if (Dia.SourceFile.empty()) {
+            // A picture from a picture file has no bitmap to be enlarged from.
+            if (!PicturedSlideIDs.contains(Dia.ID) && Dia.GetPictureFileName().empty())
+                return TPictureFault::None;
+            if (Reason)
+                *Reason = "no source bitmap for pictures larger than 192 x 128";
+            return TPictureFault::Missing;
+        }
         const fs::path bitmap = Dia.GetSourceFileName();
         if (bitmap.empty()) {
             if (Reason)

@@ -1,7 +1,7 @@
 #pragma once
 // Slides whose pictures cannot be shown. A slide's picture is its picture
 // file (TDia::GetPictureFileName), or its source bitmap where the picture
-// mixer collects by source bitmap (PicMixBigMode). A file that is there but
+// mixer enlarges pictures (PicMixScale above 1). A file that is there but
 // holds no such picture cannot be read; a picture the slide had whose file
 // is gone (a picture folder removed or moved) is missing. A slide that never
 // had a picture is neither: slides may be titles only. Such slides show
@@ -35,9 +35,11 @@ namespace show {
 
 /// Where the slides' pictures come from.
 enum class TPictureSource {
-    PictureFile,  ///< the slide's picture file (the virtual screen and AVI exports at scale 1,
-                  ///< printing)
-    SourceBitmap, ///< the bitmap the picture came from (the picture mixer with PicMixBigMode)
+    /// The slide's picture file: the virtual screen and AVI exports at
+    /// scale 1, printing.
+    PictureFile,
+    /// The bitmap the picture came from: the picture mixer at a larger scale.
+    SourceBitmap,
 };
 
 enum class TPictureFault { None, Missing, Unreadable };

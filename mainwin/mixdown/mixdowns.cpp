@@ -279,8 +279,8 @@ bool TMixdowns::MergeToAvi(int32_t Start, int32_t End) {
 }
 
 bool TMixdowns::picturesConfirmed() {
-    // The picture mixer reads the slides' source bitmaps when it collects by them.
-    const show::TPictureSource source = show::Settings.PicMixBigMode
+    // The picture mixer enlarges pictures from the slides' source bitmaps.
+    const show::TPictureSource source = show::Settings.clampedPicMixScale() > 1
                                             ? show::TPictureSource::SourceBitmap
                                             : show::TPictureSource::PictureFile;
     const std::vector<show::TSlidePictureFault> faults =

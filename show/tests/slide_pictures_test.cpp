@@ -96,8 +96,12 @@ TEST_F(SlidePictures, WhereTheMixerTakesSourceBitmapsTheirFilesCount) {
     EXPECT_NE(reason.find("not a Windows bitmap file"), std::string::npos) << reason;
     fs::remove(bitmap);
     EXPECT_EQ(PictureFaultOf(*dia, TPictureSource::SourceBitmap), TPictureFault::Missing);
-    dia->SourceFile.clear(); // a picture from a picture file has no bitmap to miss
-    EXPECT_EQ(PictureFaultOf(*dia, TPictureSource::SourceBitmap), TPictureFault::None);
+    // A picture from a picture file has no bitmap to be enlarged from; a
+    // slide of a title only has nothing to miss.
+    dia->SourceFile.clear();
+    EXPECT_EQ(PictureFaultOf(*dia, TPictureSource::SourceBitmap, &reason), TPictureFault::Missing);
+    EXPECT_EQ(reason, "no source bitmap for pictures larger than 192 x 128");
+    EXPECT_EQ(PictureFaultOf(TDia(0x201), TPictureSource::SourceBitmap), TPictureFault::None);
 }
 
 TEST_F(SlidePictures, TheSettingsFileTellsTheNextOpeningWhichSlidesHadPictures) {
