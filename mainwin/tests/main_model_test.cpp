@@ -673,8 +673,9 @@ TEST_F(MainWindow, OpeningNamesTheSlidesWhosePicturesWentMissingOrCannotBeReadIn
     for (const char* Title : {"ONE", "TWO", "THREE", "FOUR"}) {
         auto Dia = std::make_shared<show::TDia>(uint32_t(0x5001 + Slides.size()));
         Dia->Title = Title;
-        if (Slides.size() < 3)
+        if (Slides.size() < 3) {
             ASSERT_TRUE(Dia->ImportPicture(Bitmap));
+        }
         show::Dias.SetDia(0, int32_t(Slides.size()) + 1, Dia);
         Slides.push_back(Dia);
     }

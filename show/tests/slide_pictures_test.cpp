@@ -78,8 +78,9 @@ TEST_F(SlidePictures, APictureIsAFaultExactlyWhenTheViewsCannotShowIt) {
         TAVPicture picture;
         const bool shown = picture.LoadByID(dia->ID);
         EXPECT_EQ(shown, c.want == TPictureFault::None && !dia->GetPictureFileName().empty());
-        if (c.want == TPictureFault::Unreadable)
+        if (c.want == TPictureFault::Unreadable) {
             EXPECT_NE(reason.find(dia->GetPictureFileName().string()), std::string::npos) << reason;
+        }
     }
     // A slide that never had a picture shows none and misses none.
     EXPECT_EQ(PictureFaultOf(TDia(0x999), TPictureSource::PictureFile), TPictureFault::None);
