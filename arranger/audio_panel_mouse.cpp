@@ -60,7 +60,9 @@ int32_t TAudioPanelModel::ApplyDrag(int32_t Delta) {
     const int64_t E = s.GetEndTime();
     const int64_t playStart = s.GetStartPosMs();
     const int64_t playEnd = s.GetEndPosMs();
-    const int64_t length = s.GetEditedLengthMs();
+    // A range kept past the end of a wave that became shorter may shrink
+    // but not grow: its end is as far as the wave reaches for now.
+    const int64_t length = std::max<int64_t>(s.GetEditedLengthMs(), playEnd);
     const int64_t px22 = 22 * int64_t{PixelStep()};
     const int64_t L = LeftLimit();
     const int64_t R = RightLimit();

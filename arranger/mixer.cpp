@@ -180,6 +180,10 @@ void TMixer::allocateWork() {
             TSampleSpan& span = track.Spans[std::size_t(s)];
             span.Start = msToFrames(sample.Start());
             span.End = msToFrames(sample.GetEndTime());
+            // A sample whose wave became shorter keeps its place and is
+            // silent past the wave's end: it is not opened there.
+            if (sample.PlaysPastWaveEnd())
+                span.End = std::min(span.End, span.Start + std::max(sample.GetPlaySamples(), 0));
             span.Convertible = sample.CanConvert();
         }
     }

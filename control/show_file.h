@@ -120,6 +120,21 @@ struct TShowFileLosses {
 std::string ShowFileLossText(const std::filesystem::path& Name, const TShowFileLosses& Losses,
                              bool WholeShow);
 
+/// A sample whose wave holds less than the stretch of it the file places
+/// (the wave was replaced by a shorter one since the save). The sample is
+/// loaded with its place and length as stored (show::TSample::
+/// SetStoredPlayRange): it plays the wave as far as it goes, then silence.
+struct TShorterWave {
+    std::string File;     ///< the wave as found
+    int32_t PlacedMs = 0; ///< where the sample's play range ends in the wave (edited ms)
+    int32_t WaveMs = 0;   ///< the wave's edited length (ms)
+};
+
+/// What the user is told of waves shorter than their samples: each wave
+/// once (its farthest-reaching sample), what it holds and how far its
+/// samples reach, and that the samples keep their places and lengths.
+std::string ShorterWavesText(const std::vector<TShorterWave>& Waves);
+
 struct TShowFileReadResult {
     TShowFileStatus Status = TShowFileStatus::Missing;
     /// Samples not loaded: wave files not found or not opened, samples
@@ -129,8 +144,12 @@ struct TShowFileReadResult {
     /// The samples kept as read because they could not be loaded (whole-show
     /// reads and ReadShowAudio).
     TUnloadedSamples Unloaded;
+    /// Samples loaded whose waves are shorter than they were placed; shown
+    /// (ShorterWavesText) when any.
+    std::vector<TShorterWave> ShorterWaves;
     /// What the file lacked; shown (ShowFileLossText) when any. The reader
-    /// shows at most one message: this text and the text 268 line together.
+    /// shows at most one message for a read: this text, the text 268 line
+    /// and the shorter waves together.
     TShowFileLosses Losses;
     bool Damaged() const { return Losses.any(); }
 };

@@ -351,9 +351,15 @@ private:
             said.push_back(ShowFileLossText(m_name, losses, whole()));
         if (m_result.SampleErrors > 0)
             said.push_back(std::to_string(m_result.SampleErrors) + " " + show::LLStr(268));
+        if (!m_result.ShorterWaves.empty())
+            said.push_back(ShorterWavesText(m_result.ShorterWaves));
         // One message for one read.
-        if (!said.empty())
-            platform::showUserMessage(said.size() == 1 ? said[0] : said[0] + "\n" + said[1]);
+        if (!said.empty()) {
+            std::string text = said.front();
+            for (std::size_t i = 1; i < said.size(); ++i)
+                text += "\n" + said[i];
+            platform::showUserMessage(text);
+        }
         m_result.Unloaded.Samples = std::move(m_kept);
         switch (m_mode) {
         case TReadMode::WholeShow:
@@ -490,6 +496,9 @@ private:
         if (placed) {
             m_changed = true;
             ++m_samplesRead;
+            if (m_sample->PlaysPastWaveEnd())
+                m_result.ShorterWaves.push_back(
+                    {m_sample->FileName(), m_sample->GetEndPosMs(), m_sample->GetEditedLengthMs()});
         } else if (keeps() && m_sampleRecord) {
             m_kept.push_back(std::move(m_records));
             ++m_samplesRead;
@@ -867,8 +876,9 @@ private:
         sample.Title = cut(std::exchange(m_pendingName, {}), TextLimit);
         m_pendingComment.clear();
         sample.SetStartTime(*times[0]);
-        sample.SetStartPosMs(GetBE32(Line, 18));
-        sample.SetEndPosMs(GetBE32(Line, 22));
+        // A range past the end of a wave that became shorter is kept as
+        // stored (and reported once the sample is placed).
+        sample.SetStoredPlayRange(GetBE32(Line, 18), GetBE32(Line, 22));
         sample.SetFadeInEnd(*times[1]);
         sample.SetFadeOutStart(*times[2]);
         sample.Group = int16_t(GetBE16(Line, 26));

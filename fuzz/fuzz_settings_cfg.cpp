@@ -1,10 +1,15 @@
-// A project's settings file: every option and the window layout read from
-// it, then written back. The layout must come out whole, fitted to the
-// screen, with every window at least its smallest size and off the main
-// window's menu bar (or not at all: the standard layout then).
+// A project's settings file: every option, the window layout and the list
+// of slides with pictures read from it, then written back. The layout must
+// come out whole, fitted to the screen, with every window at least its
+// smallest size and off the main window's menu bar (or not at all: the
+// standard layout then); the list holds only slides of the project and
+// reads back the same.
 #include "fuzz/fuzz_support.h"
 #include "mainwin/layout_store.h"
 #include "show/settings.h"
+#include "show/slide_pictures.h"
+
+#include "platform/ini_file.h"
 
 #include <cstdlib>
 #include <optional>
@@ -73,5 +78,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (mainwin::LoadLayoutFromCfg(project, screen) != layout)
             std::abort();
     }
+
+    // The project's slides: a few in a tray and on the light table.
+    show::Dias.Clear();
+    for (uint32_t id = 1; id <= 24; ++id)
+        show::Dias.SetDia(id % 2 == 0 ? show::LightTableTray : 0, int32_t(id),
+                          std::make_shared<show::TDia>(id));
+    show::ReadPicturedSlides(platform::IniFile(show::CfgFileName(project)), show::Dias);
+    const std::set<uint32_t> pictured = show::PicturedSlideIDs;
+    for (const uint32_t id : pictured)
+        if (id < 1 || id > 24)
+            std::abort();
+    {
+        platform::IniFile settings(show::CfgFileName(project));
+        show::WritePicturedSlides(settings, show::Dias);
+        settings.updateFile();
+    }
+    show::ReadPicturedSlides(platform::IniFile(show::CfgFileName(project)), show::Dias);
+    if (show::PicturedSlideIDs != pictured)
+        std::abort();
+    show::Dias.Clear();
     return 0;
 }

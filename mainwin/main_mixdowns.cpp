@@ -2,6 +2,7 @@
 
 #include "mainwin/main_model.h"
 
+#include "show/cue.h"
 #include "show/cue_list.h"
 
 namespace mainwin {
@@ -54,6 +55,16 @@ void TMainMixdownHost::ReleaseFrameSource() {
     m_frames.reset();
 }
 
+std::vector<show::TDiaRef> TMainMixdownHost::ShownSlides() const {
+    std::vector<show::TDiaRef> Slides;
+    for (int32_t P = 0; P < 16; ++P) {
+        const show::TCueList& Cues = m_model.Arranger()->ProjectorCueList(P);
+        for (int32_t I = 0; I < Cues.Count(); ++I)
+            Slides.push_back(Cues.GetCue(I)->Dia);
+    }
+    return Slides;
+}
+
 std::optional<std::filesystem::path> TMainMixdownHost::AskSaveFileName(const mixdown::TSaveDialog& Dialog) {
     TFileDialog d;
     d.Filter = Dialog.Filter;
@@ -68,6 +79,10 @@ std::filesystem::path TMainMixdownHost::ExportWaveFileName() const {
 
 void TMainMixdownHost::ShowError(const std::string& Text) {
     m_view.ShowMessage(Text, TMessageKind::Error);
+}
+
+bool TMainMixdownHost::AskYesNo(const std::string& Text) {
+    return m_view.Ask(Text, false) == TAnswer::Yes;
 }
 
 void TMainMixdownHost::Beep() {

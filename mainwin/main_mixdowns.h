@@ -39,9 +39,11 @@ public:
     void EndSectionRender() override;
     mixdown::TFrameSource& AcquireFrameSource() override;
     void ReleaseFrameSource() override;
+    std::vector<show::TDiaRef> ShownSlides() const override;
     std::optional<std::filesystem::path> AskSaveFileName(const mixdown::TSaveDialog& Dialog) override;
     std::filesystem::path ExportWaveFileName() const override;
     void ShowError(const std::string& Text) override;
+    bool AskYesNo(const std::string& Text) override;
     void Beep() override;
 
 private:

@@ -3,13 +3,13 @@
 #include "mainwin/main_mixdowns.h"
 #include "mainwin/tolp_export.h"
 
+#include "engine/frequency_displays.h"
 #include "engine/mm_display.h"
 #include "engine/mm_time.h"
 #include "engine/pcm_format.h"
 #include "engine/pcm_scan.h"
 #include "engine/peak_displays.h"
 #include "engine/reg_value.h"
-#include "engine/frequency_displays.h"
 #include "engine/wave_format.h"
 #include "engine/wave_io.h"
 #include "show/cue_list.h"
@@ -19,6 +19,7 @@
 #include "show/picture_ids.h"
 #include "show/sample.h"
 #include "show/show_snapshot.h"
+#include "show/slide_pictures.h"
 
 #include "platform/clock.h"
 #include "platform/ini_file.h"
@@ -1096,6 +1097,22 @@ void TMainModel::LoadProject(const fs::path& Name) {
     m_savedSlideIDs = show::SlideIDsInStore();
     m_view.ProjectLoaded();
     m_view.SetBusy(false);
+    checkSlidePictures(ProjectFileName);
+}
+
+void TMainModel::checkSlidePictures(const fs::path& ProjectName) {
+    if (ProjectName.empty()) {
+        show::PicturedSlideIDs.clear();
+        return;
+    }
+    show::ReadPicturedSlides(platform::IniFile(show::CfgFileName(ProjectName)), show::Dias);
+    const std::vector<show::TSlidePictureFault> Faults =
+        show::PictureFaults(show::SlidesInStore(show::Dias));
+    if (!Faults.empty())
+        m_view.ShowMessage(
+            show::PictureFaultText(Faults, "Slides whose pictures are missing or cannot be read "
+                                           "show black on the virtual screen and in AVI files:"),
+            TMessageKind::Warning);
 }
 
 bool TMainModel::AskSaveProject() {
@@ -1155,6 +1172,11 @@ bool TMainModel::writeProject(const fs::path& Name, bool AutoSave, fs::path* Wri
         show::WriteOptionsToCfg(Written);
         m_view.SaveLayoutToCfg(Written);
         SaveWindowSettings(Written);
+        // Which slides have pictures, so that the next opening can tell
+        // pictures that went missing from slides that never had one.
+        platform::IniFile Settings(show::CfgFileName(Written));
+        show::WritePicturedSlides(Settings, show::Dias);
+        Settings.updateFile();
     } catch (const std::exception& E) {
         showError(E.what());
         return false;

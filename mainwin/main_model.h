@@ -326,6 +326,10 @@ private:
     bool writeProject(const std::filesystem::path& Name, bool AutoSave,
                       std::filesystem::path* Written = nullptr);
     void showCaptions();
+    /// An opened project: which of its slides had pictures (its settings
+    /// file's list), and one message naming the slides whose pictures are
+    /// missing or cannot be read.
+    void checkSlidePictures(const std::filesystem::path& ProjectName);
     void enableMainTimers(bool On);
     void setHiTimers(bool On);
     control::TCueSignalSources cueSources() const;

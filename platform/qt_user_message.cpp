@@ -15,6 +15,8 @@ void showBox(const std::string& text) {
                     QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
                     QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName("UserMessage");
+    // Messages name files and folders: the user can select and copy them.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
 }
 

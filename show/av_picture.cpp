@@ -265,27 +265,74 @@ void TAVPicture::UpdateStats() {
     setTriple(SpareOffset, {0, 0, 0});
 }
 
+namespace {
+
+/// Opens Name and reads a header that names a picture of Width x Height;
+/// false with the reason otherwise.
+bool readPictureHeader(const fs::path& Name, int32_t Width, int32_t Height, InputFile& File,
+                       TAVPicture::THeader& Header, std::string& Reason) {
+    if (!File.isOpen() || !File.read(Header.data(), Header.size(), "header")) {
+        Reason = File.reason();
+        return false;
+    }
+    if (!std::equal(std::begin(Magic), std::end(Magic), Header.begin())) {
+        Reason = Name.string() + ": not a slide picture file";
+        return false;
+    }
+    const int32_t width = readInt32LE(&Header[TAVPicture::WidthOffset]);
+    const int32_t height = readInt32LE(&Header[TAVPicture::HeightOffset]);
+    if (width != Width || height != Height) {
+        Reason = Name.string() + ": picture of " + std::to_string(width) + " x " +
+                 std::to_string(height) + " pixels, expected " + std::to_string(Width) + " x " +
+                 std::to_string(Height);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool PictureFileReadable(const fs::path& Name, std::string* Error) {
+    InputFile file(Name);
+    TAVPicture::THeader header;
+    std::string reason;
+    if (!readPictureHeader(Name, SlidePictureWidth, SlidePictureHeight, file, header, reason)) {
+        setError(Error, reason);
+        return false;
+    }
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(Name, ec);
+    if (ec || size < std::uintmax_t(SlidePictureFileSize)) {
+        setError(Error,
+                 Name.string() + ": " + (ec ? ec.message() : "file too short for its pixels"));
+        return false;
+    }
+    return true;
+}
+
+bool BitmapFileReadable(const fs::path& Name, std::string* Error) {
+    QFile file(QFile::decodeName(Name.c_str()));
+    if (Name.empty() || !file.open(QIODevice::ReadOnly)) {
+        setError(Error, Name.string() + ": " +
+                            (Name.empty() ? std::string("no bitmap file name")
+                                          : file.errorString().toStdString()));
+        return false;
+    }
+    std::string reason;
+    QSize runLengthSize;
+    if (!checkBitmapHeader(file.peek(64), file.size(), reason, runLengthSize)) {
+        setError(Error, Name.string() + ": " + reason);
+        return false;
+    }
+    return true;
+}
+
 bool TAVPicture::LoadFromFile(const fs::path& Name, std::string* Error) {
     InputFile file(Name);
-    if (!file.isOpen()) {
-        clearWithError(Error, file.reason());
-        return false;
-    }
     THeader header;
-    if (!file.read(header.data(), header.size(), "header")) {
-        clearWithError(Error, file.reason());
-        return false;
-    }
-    if (!std::equal(std::begin(Magic), std::end(Magic), header.begin())) {
-        clearWithError(Error, Name.string() + ": not a slide picture file");
-        return false;
-    }
-    const int32_t width = readInt32LE(&header[WidthOffset]);
-    const int32_t height = readInt32LE(&header[HeightOffset]);
-    if (width != Width() || height != Height()) {
-        clearWithError(Error, Name.string() + ": picture of " + std::to_string(width) + " x " +
-                                  std::to_string(height) + " pixels, expected " +
-                                  std::to_string(Width()) + " x " + std::to_string(Height()));
+    std::string reason;
+    if (!readPictureHeader(Name, Width(), Height(), file, header, reason)) {
+        clearWithError(Error, reason);
         return false;
     }
     m_header = header;

@@ -116,6 +116,14 @@ private:
     std::vector<uint8_t> m_pixels;
 };
 
+/// Whether Name reads as a slide picture file of 192 x 128 (LoadFromFile
+/// would take it): its header and its length are checked, its pixels are
+/// not read. False with the reason in *Error otherwise.
+bool PictureFileReadable(const std::filesystem::path& Name, std::string* Error = nullptr);
+/// Whether Name's header makes a Windows bitmap that LoadFromBitmapFile
+/// decodes (the check it makes before decoding); nothing is decoded.
+bool BitmapFileReadable(const std::filesystem::path& Name, std::string* Error = nullptr);
+
 /// The raw preview file: exactly 98,304 bytes, 192 x 128 little-endian
 /// 32-bit words in the pixel order of a picture. Bits 20..24 give blue,
 /// 10..14 green and 0..4 red; a channel value v becomes the byte v x 8.

@@ -2,6 +2,7 @@
 
 #include "show/av_picture.h"
 #include "show/dias.h"
+#include "show/slide_pictures.h"
 #include "show/stored_texts.h"
 
 #include "engine/mm_files.h"
@@ -237,10 +238,13 @@ bool TDia::ImportPicture(const fs::path& FileName, std::string* Error) {
     if (Title.empty())
         Title = Cp1252UpperCase(platform::utf8ToCp1252(FileName.stem().string()))
                     .substr(0, SlideTitleField.Limit);
+    PicturedSlideIDs.insert(ID);
     return true;
 }
 
 bool TDia::RemovePictureFile() {
+    // Removed on purpose: the slide has no picture to miss.
+    PicturedSlideIDs.erase(ID);
     const fs::path name = GetPictureFileName();
     std::error_code ec;
     return !name.empty() && fs::remove(name, ec);
@@ -254,8 +258,8 @@ TDiaRef TDia::Duplicate(std::string* Error) const {
     copy->Fixed = Fixed;
     copy->Title = Title;
     const fs::path picture = GetPictureFileName();
-    if (!picture.empty())
-        copyPictureFile(picture, copy->NewPictureFileName(), Error);
+    if (!picture.empty() && copyPictureFile(picture, copy->NewPictureFileName(), Error))
+        PicturedSlideIDs.insert(copy->ID);
     return copy;
 }
 

@@ -82,6 +82,8 @@ int32_t TSample::PlayRate() const {
 
 void TSample::SetFileName(const std::string& Name) {
     TMMEnhancedWave::SetFileName(Name);
+    // A wave set anew plays its own range.
+    m_keptStartMs = m_keptEndMs = -1;
     m_openFlag.store(IsOpen());
     if (!FileName().empty())
         BuildEnvelope();
@@ -98,6 +100,9 @@ void TSample::Assign(const TPersistent* Source) {
     m_openFlag.store(IsOpen());
     if (!source)
         return;
+    // Before the times: they are held to the end time the kept range makes.
+    m_keptStartMs = source->m_keptStartMs;
+    m_keptEndMs = source->m_keptEndMs;
     SetMuted(source->Muted());
     SetStartTime(source->Start());
     SetFadeInEnd(source->FadeInEnd());
@@ -244,12 +249,62 @@ int32_t TSample::FileToEditedPos(int32_t Position, int32_t Offset) const {
     return saturate(position - removed);
 }
 
+int32_t TSample::waveEndMs() const {
+    return SamplesToMs(GetEditedLength());
+}
+
 void TSample::SetStartPosMs(int32_t Ms) {
+    // A kept start set to itself (the cutter lines a range up before it
+    // opens) is no edit.
+    if (m_keptStartMs >= 0 && Ms == m_keptStartMs)
+        return;
+    // Beside an end kept past the wave's, a start past the wave's end too
+    // stays where it is set.
+    if (m_keptEndMs >= 0 && Ms > waveEndMs() && Ms < m_keptEndMs) {
+        TMMEnhancedWave::SetStartPos(EditedToFilePos(MsToSamples(Ms)));
+        m_keptStartMs = Ms;
+        return;
+    }
     SetStartPos(EditedToFilePos(MsToSamples(Ms)));
 }
 
 void TSample::SetEndPosMs(int32_t Ms) {
+    if (m_keptEndMs >= 0 && Ms == m_keptEndMs)
+        return;
+    // An end kept past the wave's end that is moved and stays past it is
+    // kept where it is set; an end the wave holds is the wave's again.
+    if (m_keptEndMs >= 0 && Ms > waveEndMs() && Ms > GetStartPosMs()) {
+        m_keptEndMs = Ms;
+        return;
+    }
     SetEndPos(EditedToFilePos(MsToSamples(Ms)));
+}
+
+void TSample::SetStartPos(int32_t Value) {
+    m_keptStartMs = -1;
+    TMMEnhancedWave::SetStartPos(Value);
+}
+
+void TSample::SetEndPos(int32_t Value) {
+    // A start is kept only beside an end past the wave's.
+    m_keptStartMs = m_keptEndMs = -1;
+    TMMEnhancedWave::SetEndPos(Value);
+}
+
+void TSample::SetStoredPlayRange(int32_t StartMs, int32_t EndMs) {
+    m_keptStartMs = m_keptEndMs = -1;
+    TMMEnhancedWave::SetStartPos(EditedToFilePos(MsToSamples(StartMs)));
+    TMMEnhancedWave::SetEndPos(EditedToFilePos(MsToSamples(EndMs)));
+    if (!Info() || StartMs < 0 || EndMs <= StartMs || EndMs - StartMs > MaxKeptPlayRangeMs)
+        return;
+    // Compared in ms, as stored: an end the file holds but that ms round
+    // up past its last sample is no end past the wave's.
+    const int32_t waveEnd = waveEndMs();
+    if (EndMs <= waveEnd)
+        return;
+    m_keptEndMs = EndMs;
+    if (StartMs > waveEnd)
+        m_keptStartMs = StartMs;
 }
 
 int32_t TSample::GetEditedStartPos() const {
@@ -261,11 +316,11 @@ int32_t TSample::GetEditedEndPos() const {
 }
 
 int32_t TSample::GetStartPosMs() const {
-    return SamplesToMs(GetEditedStartPos());
+    return m_keptStartMs >= 0 ? m_keptStartMs : SamplesToMs(GetEditedStartPos());
 }
 
 int32_t TSample::GetEndPosMs() const {
-    return SamplesToMs(GetEditedEndPos());
+    return m_keptEndMs >= 0 ? m_keptEndMs : SamplesToMs(GetEditedEndPos());
 }
 
 int32_t TSample::GetEditedLength() const {
@@ -344,8 +399,14 @@ void TSample::BuildEnvelope() {
         // The end is the play range's length in samples, not its length in
         // ms made samples again: rounded below the last sample, that would
         // turn a sample without fades into one long fade-in.
+        // A range kept past the wave's end reaches on over silence: the
+        // fades keep their places there, so what the wave still holds
+        // sounds as it did in the whole wave.
         const int64_t endTime = GetEndTime();
-        const int32_t e = std::max(GetPlaySamples(), 0);
+        const int32_t played = std::max(GetPlaySamples(), 0);
+        const int32_t e = PlaysPastWaveEnd()
+                              ? std::max(played, MsToSamples(saturate(endTime - m_start)))
+                              : played;
         const auto toSamples = [&](int32_t ms) {
             if (ms >= endTime)
                 return e;
@@ -376,11 +437,13 @@ void TSample::BuildEnvelope() {
                 addPoint(edited + segment.Length - 1, curveAt(last));
             edited += segment.Length;
         }
+        // Without a range kept past the wave's end, e is the play list's length.
+        const int64_t end = std::max<int64_t>(edited, e);
         if (fo < int64_t{e} - 1) {
             addPoint(fo, curveAt(playListToFile(fo)));
-            addPoint(edited, 0); // the fade-out ends in silence
+            addPoint(end, 0); // the fade-out ends in silence
         } else {
-            m_envelope.Last().Position = saturate(edited);
+            m_envelope.Last().Position = saturate(end);
         }
         addPoint(std::max<int64_t>(DataSize(), int64_t{m_envelope.Last().Position} + 1), 0);
     }

@@ -132,13 +132,35 @@ public:
     /// File position -> edited position: a position inside a cut moves to
     /// the cut's end plus Offset first.
     int32_t FileToEditedPos(int32_t Position, int32_t Offset) const;
-    /// The play range in edited ms.
+    /// The play range in edited ms, held to the wave. While the range
+    /// reaches past the wave's end (SetStoredPlayRange), an end set past
+    /// the wave's end stays where it is set; an end set within the wave
+    /// makes the range the wave's own again at that end.
     void SetStartPosMs(int32_t Ms);
     void SetEndPosMs(int32_t Ms);
+    /// The wave's play range (play samples, as the wave's); a range kept
+    /// past the wave's end is given up at that end.
+    void SetStartPos(int32_t Value);
+    void SetEndPos(int32_t Value);
+    /// The wave's own play range in edited samples: never past its end.
     int32_t GetEditedStartPos() const;
     int32_t GetEditedEndPos() const;
+    /// The play range in edited ms as the sample is placed: a range kept
+    /// past the wave's end is returned as kept.
     int32_t GetStartPosMs() const;
     int32_t GetEndPosMs() const;
+    /// The play range a project file stores. Where it reaches past the end
+    /// of the wave (a wave replaced by a shorter one since), it is kept as
+    /// stored: the sample keeps its length on the time line, plays what the
+    /// wave holds and then silence, and is saved with the stored range, so
+    /// the whole wave plays again once it is back. A range kept so is
+    /// 0 <= StartMs < EndMs and at most MaxKeptPlayRangeMs long; any other
+    /// is held to the wave as SetStartPosMs and SetEndPosMs hold it.
+    void SetStoredPlayRange(int32_t StartMs, int32_t EndMs);
+    /// The play range reaches past the wave's end (kept as stored).
+    bool PlaysPastWaveEnd() const { return m_keptEndMs >= 0; }
+    /// The longest range kept past a wave's end: the longest time line.
+    static constexpr int32_t MaxKeptPlayRangeMs = 180 * 60 * 1000;
     /// The file's samples minus those of the cuts.
     int32_t GetEditedLength() const;
     int32_t GetEditedLengthMs() const;
@@ -213,6 +235,8 @@ private:
     TStereoGain gainsOf(int32_t Level) const;
     void applyGainsLocked();
     void setTimes(int64_t Start, int64_t FadeInEnd, int64_t FadeOutStart);
+    /// The wave's edited length in ms.
+    int32_t waveEndMs() const;
 
     mutable std::recursive_mutex m_lock;
     TSampleLane* m_lane = nullptr;
@@ -227,6 +251,10 @@ private:
     int32_t m_pan = 0;
     engine::TMMCutList m_cuts;
     engine::TMMMarkerList m_markers;
+    /// The play range's ends kept past the wave's end (edited ms), -1 for
+    /// none. A start is kept only beside a kept end.
+    int32_t m_keptStartMs = -1;
+    int32_t m_keptEndMs = -1;
 };
 
 } // namespace show

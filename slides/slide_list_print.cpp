@@ -172,4 +172,15 @@ std::vector<TPrintPage> TSlideListPrint::LayOut(const TPageGeometry& G, const st
     return Pages;
 }
 
+std::vector<show::TDiaRef> TSlideListPrint::PictureSlides() const {
+    std::vector<show::TDiaRef> Slides;
+    if (!Pictures)
+        return Slides;
+    // The pages' own choice of slides, on a page of any size.
+    for (const TPrintPage& Page : LayOut(PageGeometry(4960, 7016), std::string()))
+        for (const TPrintPicture& Picture : Page.Pictures)
+            Slides.push_back(Picture.Dia);
+    return Slides;
+}
+
 } // namespace slides

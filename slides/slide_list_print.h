@@ -79,6 +79,9 @@ public:
 
     /// Every page of the chosen list; none when nothing would print.
     std::vector<TPrintPage> LayOut(const TPageGeometry& Page, const std::string& Header) const;
+    /// The slides whose pictures the chosen list prints, in page order
+    /// (none for a list of titles).
+    std::vector<show::TDiaRef> PictureSlides() const;
 
 private:
     bool blockHolds(int32_t Tray, int32_t First, int32_t Count) const;

@@ -136,6 +136,21 @@ void PrintTo(const Gains& g, std::ostream* os) {
     *os << g.name;
 }
 
+/// Our samples against sox's: as many, each within 2 LSB; a failure names
+/// the worst frame.
+void expectWithinTwoLsb(const Samples& Ours, const Samples& Sox) {
+    ASSERT_EQ(Ours.size(), Sox.size());
+    int worst = 0;
+    std::size_t worstAt = 0;
+    for (std::size_t i = 0; i < Ours.size(); ++i)
+        if (const int d = std::abs(Ours[i] - Sox[i]); d > worst) {
+            worst = d;
+            worstAt = i;
+        }
+    EXPECT_LE(worst, 2) << "frame " << worstAt / 2 << (worstAt % 2 ? " right" : " left")
+                        << ": ours " << Ours[worstAt] << ", sox " << Sox[worstAt];
+}
+
 class MixerGains : public ::testing::TestWithParam<Gains> {};
 
 TEST_P(MixerGains, FadesVolumeAndPanFollowSoxsEffectsWithinTwoLsb) {
@@ -167,16 +182,7 @@ TEST_P(MixerGains, FadesVolumeAndPanFollowSoxsEffectsWithinTwoLsb) {
     const Samples expected =
         framesOf(toSamples(wavetest::readBytes(out)), 0, int64_t(ours.size() / 2));
 
-    ASSERT_EQ(ours.size(), expected.size());
-    int worst = 0;
-    std::size_t worstAt = 0;
-    for (std::size_t i = 0; i < ours.size(); ++i)
-        if (const int d = std::abs(ours[i] - expected[i]); d > worst) {
-            worst = d;
-            worstAt = i;
-        }
-    EXPECT_LE(worst, 2) << "frame " << worstAt / 2 << (worstAt % 2 ? " right" : " left")
-                        << ": ours " << ours[worstAt] << ", sox " << expected[worstAt];
+    expectWithinTwoLsb(ours, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,6 +203,58 @@ INSTANTIATE_TEST_SUITE_P(
                             -8192,
                             {"vol", "0.5", "remix", "1v0.5", "2v0.75"}}),
     [](const ::testing::TestParamInfo<Gains>& info) { return std::string(info.param.name); });
+
+TEST(MixerShorterWaves, AWaveShorterThanItsPlaceFadesAsPlacedAndIsSilentPastItsEnd) {
+    // A project placed 3 s of a wave that now holds 1 s: the sample keeps
+    // its 3 s, its fade-out from 0.8 s to 3 s, and plays silence past 1 s.
+    constexpr int32_t StartMs = 250, WaveMs = 1000, PlacedMs = 3000, FadeInMs = 500,
+                      FadeOutAtMs = 800;
+    const fs::path file = noiseWave(frameOf(WaveMs), 12000, 41);
+    show::TSample sample;
+    sample.SetFileName(file.string());
+    sample.SetTimes(StartMs, StartMs, show::UnsetFadeOutStart);
+    sample.SetStoredPlayRange(0, PlacedMs);
+    sample.SetTimes(StartMs, StartMs + FadeInMs, StartMs + FadeOutAtMs);
+    ASSERT_TRUE(sample.PlaysPastWaveEnd());
+    Lanes lanes;
+    ASSERT_TRUE(lanes[0].AddSample(sample));
+    EXPECT_EQ(lanes[0].GetSample(0)->GetEndTime(), StartMs + PlacedMs);
+
+    TMixer mixer;
+    lanes.listIn(mixer);
+    const Samples ours = renderOffline(mixer, 0, StartMs + PlacedMs + 200);
+
+    // sox: the wave padded with silence to its place's length, faded over
+    // that length, placed at its start.
+    const fs::path out = dir() / "sox-shorter.raw";
+    ASSERT_EQ(runProgram({"sox",
+                          "-D",
+                          file.string(),
+                          "-t",
+                          "raw",
+                          "-e",
+                          "signed-integer",
+                          "-b",
+                          "16",
+                          out.string(),
+                          "pad",
+                          "0",
+                          std::to_string(frameOf(PlacedMs) - frameOf(WaveMs)) + "s",
+                          "fade",
+                          "t",
+                          std::to_string(frameOf(FadeInMs)) + "s",
+                          std::to_string(frameOf(PlacedMs)) + "s",
+                          std::to_string(frameOf(PlacedMs) - frameOf(FadeOutAtMs)) + "s",
+                          "pad",
+                          std::to_string(frameOf(StartMs)) + "s"})
+                  .exitCode,
+              0);
+    const Samples expected =
+        framesOf(toSamples(wavetest::readBytes(out)), 0, int64_t(ours.size() / 2));
+    expectWithinTwoLsb(ours, expected);
+    EXPECT_EQ(soundingFrames(ours).second, frameOf(StartMs) + frameOf(WaveMs) - 1)
+        << "silence from the wave's end on";
+}
 
 // --- Other layouts ---------------------------------------------------------
 

@@ -6,10 +6,13 @@
 // over the real chain with a small stand-in for live playback.
 // Every call is made on the main thread.
 
+#include "show/dia.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace arranger {
 class TAudioPanelModel;
@@ -85,6 +88,8 @@ public:
     /// The shared picture mixer for an AVI export, held until released.
     virtual TFrameSource& AcquireFrameSource() = 0;
     virtual void ReleaseFrameSource() = 0;
+    /// The slides the show's slide cues show (the cue lists as last built).
+    virtual std::vector<show::TDiaRef> ShownSlides() const = 0;
 
     // --- Asking and telling -------------------------------------------------------
 
@@ -94,6 +99,8 @@ public:
     virtual std::filesystem::path ExportWaveFileName() const = 0;
     /// An error box.
     virtual void ShowError(const std::string& Text) = 0;
+    /// A question with Yes and No: true for Yes.
+    virtual bool AskYesNo(const std::string& Text) = 0;
     /// The system's default sound.
     virtual void Beep() = 0;
 };

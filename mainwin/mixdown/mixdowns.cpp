@@ -7,6 +7,7 @@
 #include "show/language_texts.h"
 #include "show/sample.h"
 #include "show/settings.h"
+#include "show/slide_pictures.h"
 
 #include <algorithm>
 #include <climits>
@@ -246,6 +247,8 @@ bool TMixdowns::MergeToWave(int32_t Start, int32_t End) {
 }
 
 bool TMixdowns::MergeToAvi(int32_t Start, int32_t End) {
+    if (!picturesConfirmed())
+        return false;
     const std::optional<fs::path> chosen = m_host.AskSaveFileName(aviDialog());
     if (!chosen)
         return false;
@@ -273,6 +276,22 @@ bool TMixdowns::MergeToAvi(int32_t Start, int32_t End) {
         return false;
     m_aviStarted = true;
     return true;
+}
+
+bool TMixdowns::picturesConfirmed() {
+    // The picture mixer enlarges pictures from the slides' source bitmaps.
+    const show::TPictureSource source = show::Settings.clampedPicMixScale() > 1
+                                            ? show::TPictureSource::SourceBitmap
+                                            : show::TPictureSource::PictureFile;
+    const std::vector<show::TSlidePictureFault> faults =
+        show::PictureFaults(m_host.ShownSlides(), source);
+    if (faults.empty())
+        return true;
+    return m_host.AskYesNo(
+        show::PictureFaultText(
+            faults,
+            "Slides whose pictures are missing or cannot be read show black in the AVI file:") +
+        "\nExport the AVI file all the same?");
 }
 
 bool TMixdowns::startRender(int32_t Start, int32_t End) {

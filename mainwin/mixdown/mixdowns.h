@@ -89,7 +89,9 @@ public:
     /// (or the CompactFlash export, or the section render) names. False when
     /// the dialog was cancelled or the start failed (shown).
     bool MergeToWave(int32_t Start, int32_t End);
-    /// Starts an AVI render of Start..End (ms). False when a dialog was
+    /// Starts an AVI render of Start..End (ms). Slides it would show black
+    /// (pictures missing or not readable) are named first, with the question
+    /// whether to go on. False when that was declined, a dialog was
     /// cancelled (no file is left) or the start failed (shown).
     bool MergeToAvi(int32_t Start, int32_t End);
 
@@ -162,6 +164,9 @@ public:
 private:
     /// MergeAllClick and MergetoAVIClick: 0 to the show's end.
     void renderWholeShow(bool Avi);
+    /// Slides the AVI file would show black (pictures missing or not
+    /// readable) are named and the user asked whether to go on; true to go on.
+    bool picturesConfirmed();
     /// Starts the run of a render whose file is settled; false when the
     /// start raised (the reason is kept for the end's message).
     bool startRender(int32_t Start, int32_t End);

@@ -130,6 +130,24 @@ QImage MixedPictureAt(const TDemoProject& Project, int32_t Ms) {
     return Mixed;
 }
 
+bool windowManagerToolsInstalled() {
+    using platform::testsupport::runProgram;
+    return platform::testsupport::xToolsInstalled() &&
+           runProgram({"which", "openbox"}).exitCode == 0 &&
+           runProgram({"which", "xprop"}).exitCode == 0;
+}
+
+TManagedDesktop::TManagedDesktop(const fs::path& Home)
+    : X(Home / "xvfb.log", "1600x1000x24"),
+      Openbox({"openbox"}, {{"DISPLAY", X.display()}}, Home / "openbox.log") {}
+
+bool TManagedDesktop::Running() const {
+    return !X.display().empty() &&
+           platform::testsupport::untilDone(
+               [&] { return platform::testsupport::windowManagerRunning(X.display()); },
+               [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+}
+
 TKaleonSession::TKaleonSession(const std::string& Program, const std::string& Display, const fs::path& Home,
                                const std::vector<std::string>& Arguments)
     : m_display(Display), m_home(Home) {

@@ -49,6 +49,22 @@ TDemoProject WriteDemoProject(const std::filesystem::path& Folder, const QImage&
 /// program collects them (the settings' picture area and scale in force).
 QImage MixedPictureAt(const TDemoProject& Project, int32_t Ms);
 
+/// Whether the tools a desktop with a window manager needs are installed.
+bool windowManagerToolsInstalled();
+inline constexpr const char* WindowManagerToolsMissing =
+    "Xvfb, openbox, xprop, xwininfo, xdotool or ffmpeg is missing (scripts/install-deps installs "
+    "them)";
+
+/// An X server of 1600 x 1000 pixels with openbox managing its windows.
+struct TManagedDesktop {
+    explicit TManagedDesktop(const std::filesystem::path& Home);
+    /// Whether the server runs and openbox manages it.
+    bool Running() const;
+    static constexpr int32_t Width = 1600, Height = 1000;
+    platform::testsupport::XServer X;
+    platform::testsupport::StartedProgram Openbox;
+};
+
 /// `kaleon` started with Arguments on Display: its home in Home (fresh:
 /// a first start), the virtual device capturing into Capture(), its output
 /// in Log(). Ended by the destructor (SIGTERM, then SIGKILL).

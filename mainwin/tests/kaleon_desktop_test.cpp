@@ -323,28 +323,6 @@ template <typename D, typename A> bool untilDoneAsking(D&& Done, A&& Ask) {
     });
 }
 
-/// Whether the tools a desktop with a window manager needs are installed.
-bool windowManagerToolsInstalled() {
-    return xToolsInstalled() && runProgram({"which", "openbox"}).exitCode == 0 &&
-           runProgram({"which", "xprop"}).exitCode == 0;
-}
-constexpr const char* WindowManagerToolsMissing =
-    "Xvfb, openbox, xprop, xwininfo, xdotool or ffmpeg is missing (scripts/install-deps installs them)";
-
-/// An X server of 1600 x 1000 pixels with openbox managing its windows.
-struct TManagedDesktop {
-    explicit TManagedDesktop(const fs::path& Home)
-        : X(Home / "xvfb.log", "1600x1000x24"),
-          Openbox({"openbox"}, {{"DISPLAY", X.display()}}, Home / "openbox.log") {}
-    /// Whether the server runs and openbox manages it.
-    bool Running() const {
-        return !X.display().empty() && untilDone([&] { return windowManagerRunning(X.display()); }, pause);
-    }
-    static constexpr int32_t Width = 1600, Height = 1000;
-    XServer X;
-    StartedProgram Openbox;
-};
-
 /// Chooses a menu item of the main window as a hand does with the keys:
 /// the menu bar starts at the main window's inside, File is its first menu
 /// (Right moves to the next ones); a click opens File with no item chosen,

@@ -5,17 +5,21 @@
 
 #include "mainwin/tests/main_fixture.h"
 
-#include "engine/mm_marker_list.h"
-#include "engine/tests/wave_fixtures.h"
-#include "engine/reg_value.h"
-#include "engine/peak_displays.h"
 #include "engine/frequency_displays.h"
+#include "engine/mm_marker_list.h"
+#include "engine/peak_displays.h"
+#include "engine/reg_value.h"
+#include "engine/tests/wave_fixtures.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "show/av_picture.h"
 #include "show/dias.h"
 #include "show/picture_ids.h"
 #include "show/sample.h"
+#include "show/slide_pictures.h"
+
+#include <QImage>
 
 #include <atomic>
 #include <fstream>
@@ -655,6 +659,61 @@ TEST_F(MainWindow, NoAtTheQuestionDeletesNewPicturesAndGivesSavedSlidesTheirOwnB
     std::getline(std::ifstream(SavedPicture), Content);
     EXPECT_EQ(Content, "imported");
     show::Dias.Clear();
+}
+
+TEST_F(MainWindow, OpeningNamesTheSlidesWhosePicturesWentMissingOrCannotBeReadInOneMessage) {
+    const fs::path Project = projectFile(Home / "show.kl5");
+    ASSERT_TRUE(create({Project.string()}));
+    QImage Scan(192, 128, QImage::Format_RGB32);
+    Scan.fill(qRgb(30, 140, 220));
+    const fs::path Bitmap = Home / "scan.bmp";
+    ASSERT_TRUE(Scan.save(QString::fromStdString(Bitmap.string()), "BMP"));
+    // Three slides with pictures and one of a title only.
+    std::vector<show::TDiaRef> Slides;
+    for (const char* Title : {"ONE", "TWO", "THREE", "FOUR"}) {
+        auto Dia = std::make_shared<show::TDia>(uint32_t(0x5001 + Slides.size()));
+        Dia->Title = Title;
+        if (Slides.size() < 3) {
+            ASSERT_TRUE(Dia->ImportPicture(Bitmap));
+        }
+        show::Dias.SetDia(0, int32_t(Slides.size()) + 1, Dia);
+        Slides.push_back(Dia);
+    }
+    ASSERT_TRUE(Model->SaveProject(Project));
+    const auto reopen = [&] {
+        // The reader puts the project's slides back into the emptied store.
+        Files.OnRead = [&] {
+            for (std::size_t I = 0; I < Slides.size(); ++I)
+                show::Dias.SetDia(0, int32_t(I) + 1, Slides[I]);
+        };
+        show::PicturedSlideIDs.clear(); // a new run knows only what the project says
+        View.Messages.clear();
+        Model->LoadProject(Project);
+        Files.OnRead = nullptr;
+    };
+    reopen();
+    EXPECT_TRUE(View.Messages.empty()) << "every picture reads: " << View.Messages.front();
+
+    // Between sessions the first picture is made garbage and the second is gone.
+    std::ofstream(Slides[0]->GetPictureFileName(), std::ios::binary | std::ios::trunc)
+        << std::string(size_t(show::SlidePictureFileSize), '\x5A');
+    const fs::path Gone = Slides[1]->GetPictureFileName();
+    fs::remove(Gone);
+    reopen();
+    ASSERT_EQ(View.Messages.size(), 1u);
+    const std::string& Said = View.Messages.front();
+    EXPECT_NE(Said.find("A  1  ONE: the picture cannot be read (" +
+                        Slides[0]->GetPictureFileName().string() + ": not a slide picture file)"),
+              std::string::npos)
+        << Said;
+    EXPECT_NE(Said.find("A  2  TWO: the picture is missing (" + Gone.string() + ")"),
+              std::string::npos)
+        << Said;
+    EXPECT_EQ(Said.find("THREE"), std::string::npos) << Said;
+    EXPECT_EQ(Said.find("FOUR"), std::string::npos)
+        << "a slide that never had a picture misses none";
+    show::Dias.Clear();
+    show::PicturedSlideIDs.clear();
 }
 
 TEST_F(MainWindow, ChangedWaveFoldersReadOnlyTheMissingSamplesAgain) {

@@ -98,18 +98,14 @@ std::optional<fs::path> platformFileName(QWidget* Parent, const TFileDialog& Dia
 }
 
 void platformMessage(QWidget* Parent, const std::string& Text, TMessageKind Kind) {
-    const QString Title = QGuiApplication::applicationDisplayName();
-    switch (Kind) {
-    case TMessageKind::Information:
-        QMessageBox::information(Parent, Title, QString::fromStdString(Text));
-        break;
-    case TMessageKind::Warning:
-        QMessageBox::warning(Parent, Title, QString::fromStdString(Text));
-        break;
-    case TMessageKind::Error:
-        QMessageBox::critical(Parent, Title, QString::fromStdString(Text));
-        break;
-    }
+    const QMessageBox::Icon Icon = Kind == TMessageKind::Information ? QMessageBox::Information
+                                   : Kind == TMessageKind::Warning   ? QMessageBox::Warning
+                                                                     : QMessageBox::Critical;
+    QMessageBox Box(Icon, QGuiApplication::applicationDisplayName(), QString::fromStdString(Text),
+                    QMessageBox::Ok, Parent);
+    // Messages name files and folders: the user can select and copy them.
+    Box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Box.exec();
 }
 
 std::optional<std::string> platformPickFolder(QWidget* Parent, const std::string& Title, const std::string& Folder) {

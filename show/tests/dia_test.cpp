@@ -17,23 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DiaTest : public ::testing::Test {
+class DiaTest : public PictureFolderTest {
 protected:
-    void SetUp() override {
-        home = platform::testsupport::useFreshHome();
-        pics = home / "pics";
-        alt = home / "alt";
-        fs::create_directories(pics);
-        fs::create_directories(alt);
-        TDia::SetPicFolder(pics.string());
-        TDia::SetAltPicFolder(alt.string());
-        Dias.Clear();
-    }
     void TearDown() override {
         SetDiaIDRandomSource(nullptr);
-        TDia::SetPicFolder("");
-        TDia::SetAltPicFolder("");
-        Dias.Clear();
+        PictureFolderTest::TearDown();
     }
 
     /// The random numbers NewDiaID will draw, in order.
@@ -47,8 +35,6 @@ protected:
         });
     }
     static void touch(const fs::path& file) { writeBytes(file, Bytes{1}); }
-
-    fs::path home, pics, alt;
 };
 
 // ---- IDs and file names ------------------------------------------------------------------

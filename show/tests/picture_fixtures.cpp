@@ -1,6 +1,11 @@
 #include "show/tests/picture_fixtures.h"
 
+#include "show/dia.h"
+#include "show/dias.h"
+#include "show/slide_pictures.h"
+
 #include "platform/testing/run_program.h"
+#include "platform/testing/test_home.h"
 
 #include <unistd.h>
 
@@ -102,6 +107,25 @@ bool toolAvailable(const std::string& name) {
             return true;
     }
     return false;
+}
+
+void PictureFolderTest::SetUp() {
+    home = platform::testsupport::useFreshHome();
+    pics = home / "pics";
+    alt = home / "alt";
+    fs::create_directories(pics);
+    fs::create_directories(alt);
+    TDia::SetPicFolder(pics.string());
+    TDia::SetAltPicFolder(alt.string());
+    Dias.Clear();
+    PicturedSlideIDs.clear();
+}
+
+void PictureFolderTest::TearDown() {
+    TDia::SetPicFolder("");
+    TDia::SetAltPicFolder("");
+    Dias.Clear();
+    PicturedSlideIDs.clear();
 }
 
 } // namespace show::testing

@@ -1,7 +1,9 @@
 #pragma once
 // Files for the picture and slide tests: bytes on disk, Windows bitmaps
-// written by hand (so that hostile headers can be made) and an independent
-// tool run through an argument vector.
+// written by hand (so that hostile headers can be made), an independent
+// tool run through an argument vector, and picture folders of a test's own.
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -38,5 +40,16 @@ Bytes patternPixels(size_t count, uint8_t seed);
 int runTool(const std::vector<std::string>& argv);
 /// True when the program is found on the search path.
 bool toolAvailable(const std::string& name);
+
+/// A fresh home whose empty folders "pics" and "alt" are the slides'
+/// picture folders, an empty slide store and no slide known to have had a
+/// picture; the folders and the store are put back afterwards.
+class PictureFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::filesystem::path home, pics, alt;
+};
 
 } // namespace show::testing

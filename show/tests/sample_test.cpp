@@ -277,6 +277,106 @@ TEST_F(SampleTest, AssignCopiesTheWaveTimesFlagsAndCurve) {
     EXPECT_FALSE(copy.Open());
 }
 
+TEST_F(SampleTest, AStoredRangePastTheWavesEndIsKeptAsStored) {
+    // 32768 frames are 743 ms; 32790 frames are 743.5 ms, stored as 744.
+    const fs::path longer = stereoWave("32790.wav", numberedFrames(32790));
+    struct Case {
+        const char* what;
+        bool longerWave;
+        int32_t startMs, endMs;
+        int32_t wantStartMs, wantEndMs; // as placed
+        bool past;
+    } cases[] = {
+        {"an end past the wave", false, 100, 2000, 100, 2000, true},
+        {"both ends past the wave", false, 1000, 3000, 1000, 3000, true},
+        {"an end the wave holds", false, 100, 743, 100, 743, false},
+        {"an end rounded up past the last frame", true, 0, 744, 0, 744, false},
+        {"a negative start", false, -5, 2000, 0, 743, false},
+        {"an end before the start", false, 2000, 1000, 743, 743, false},
+        {"a range longer than any time line", false, 0, TSample::MaxKeptPlayRangeMs + 1, 0, 743,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSample s;
+        s.SetFileName(c.longerWave ? longer.string()
+                                   : stereoWave("32768.wav", numberedFrames(32768)).string());
+        s.SetTimes(5000, -1, -1);
+        s.SetStoredPlayRange(c.startMs, c.endMs);
+        EXPECT_EQ(s.PlaysPastWaveEnd(), c.past);
+        EXPECT_EQ(s.GetStartPosMs(), c.wantStartMs);
+        EXPECT_EQ(s.GetEndPosMs(), c.wantEndMs);
+        EXPECT_EQ(s.GetEndTime(), 5000 + c.wantEndMs - c.wantStartMs)
+            << "the placement keeps its length";
+        // What plays is the wave's own part of the range, then nothing.
+        EXPECT_LE(s.GetEndPos(), 32790);
+    }
+}
+
+TEST_F(SampleTest, AKeptRangeGoesOnlyWhenAnEndComesIntoTheWaveOrTheWaveChanges) {
+    load();
+    sample.SetStoredPlayRange(1000, 3000);
+    sample.SetTimes(0, 500, 1800);
+    // Lining the range up on itself (as the cutter does before it opens)
+    // and moving the sample are no edits of the range.
+    sample.SetStartPosMs(sample.GetStartPosMs());
+    sample.SetEndPosMs(sample.GetEndPosMs());
+    sample.MoveBy(400);
+    EXPECT_TRUE(sample.PlaysPastWaveEnd());
+    EXPECT_EQ(sample.GetEndTime(), 2400);
+    EXPECT_EQ(sample.FadeOutStart(), 2200) << "a fade past the wave's end keeps its place";
+    TSample copy;
+    copy.Assign(&sample);
+    EXPECT_TRUE(copy.PlaysPastWaveEnd());
+    EXPECT_EQ(copy.GetStartPosMs(), 1000);
+    EXPECT_EQ(copy.GetEndPosMs(), 3000);
+    EXPECT_EQ(copy.FadeOutStart(), 2200);
+
+    // Ends trimmed past the wave's end stay where they are trimmed to.
+    sample.SetStartPosMs(1200);
+    sample.SetEndPosMs(2000);
+    EXPECT_TRUE(sample.PlaysPastWaveEnd());
+    EXPECT_EQ(sample.GetStartPosMs(), 1200);
+    EXPECT_EQ(sample.GetEndPosMs(), 2000);
+    // A start trimmed into the wave: the end stays kept.
+    sample.SetStartPosMs(200);
+    EXPECT_TRUE(sample.PlaysPastWaveEnd());
+    EXPECT_EQ(sample.GetStartPosMs(), 200);
+    EXPECT_EQ(sample.GetEndPosMs(), 2000);
+    // An end trimmed into the wave: the range is the wave's again.
+    sample.SetEndPosMs(600);
+    EXPECT_FALSE(sample.PlaysPastWaveEnd());
+    EXPECT_EQ(sample.GetEndPosMs(), 600);
+    // The wave's own setters and a new wave give the kept range up too.
+    copy.SetEndPos(copy.GetEndPos());
+    EXPECT_FALSE(copy.PlaysPastWaveEnd());
+    EXPECT_EQ(copy.GetStartPosMs(), 743);
+    TSample other;
+    other.SetFileName(sample.FileName());
+    other.SetStoredPlayRange(0, 3000);
+    other.SetFileName(stereoWave("other.wav", numberedFrames(100)).string());
+    EXPECT_FALSE(other.PlaysPastWaveEnd());
+}
+
+TEST_F(SampleTest, PastTheWavesEndTheFadesKeepTheirPlacesAndTheWaveReadsToItsEnd) {
+    load();
+    sample.SetStoredPlayRange(0, 1500);
+    sample.SetTimes(0, 0, 500);
+    sample.BuildEnvelope();
+    // The fade-out runs from 500 ms to the placement's end at 1500 ms, not
+    // to the wave's end at 743 ms: what the wave holds sounds as it did in
+    // the whole wave.
+    EXPECT_EQ(points(sample.Envelope()),
+              plain({{0, 0}, {0, 16384}, {22050, 16384}, {66150, 0}, {66151, 0}}));
+    ASSERT_TRUE(sample.SetOpen(true));
+    const Bytes played = playAll(sample);
+    ASSERT_EQ(played.size(), size_t(4) * 32768) << "the wave is read to its end and no further";
+    const std::vector<int> numbers = frameNumbers(played);
+    // At its last frame the fade has gone (32767 - 22050) / 44100 of its
+    // 44100 frames: the gain is about three quarters.
+    EXPECT_NEAR(double(numbers.back()) / 32767.0, 1.0 - (32767.0 - 22050.0) / 44100.0, 0.02);
+}
+
 // ---------------------------------------------------------------------------
 // Envelope
 

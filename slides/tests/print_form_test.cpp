@@ -9,6 +9,7 @@
 #include "arranger/ui/editor_dialogs.h"
 #include "show/language_texts.h"
 #include "show/settings.h"
+#include "show/slide_pictures.h"
 #include "show/ui/dia_cache.h"
 
 #include "platform/testing/run_program.h"
@@ -22,6 +23,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 namespace {
@@ -176,13 +178,23 @@ TEST_F(PrintForm, NothingPressedPrintsNothing) {
     EXPECT_EQ(Form.ComboBoxPrinter()->itemText(Form.ComboBoxPrinter()->count() - 1), TPrintForm::PdfEntry);
 }
 
-/// Records what the dialogs show.
+/// Records what the dialogs show and answers questions in turn.
 class RecordingDialogs : public arranger::TEditorDialogs {
 public:
     std::vector<std::string> Errors;
+    std::vector<std::string> Questions;
+    std::vector<arranger::TAnswer> Answers;
     void Inform(QWidget*, const std::string& Text, bool Error) override {
         if (Error)
             Errors.push_back(Text);
+    }
+    void Ask(QWidget*, const std::string& Text, arranger::TButtons,
+             std::function<void(arranger::TAnswer)> Done) override {
+        Questions.push_back(Text);
+        const arranger::TAnswer Answer = Answers.empty() ? arranger::TAnswer::No : Answers.front();
+        if (!Answers.empty())
+            Answers.erase(Answers.begin());
+        Done(Answer);
     }
 };
 
@@ -199,6 +211,53 @@ TEST_F(PrintForm, AFileThatCannotBeWrittenIsReportedAndTheDialogStays) {
     EXPECT_NE(Dialogs.Errors[0].find("list.pdf"), std::string::npos);
     EXPECT_TRUE(Form.isVisible());
     EXPECT_FALSE(fs::exists(Pdf));
+}
+
+TEST_F(PrintForm, PicturesThatCannotBePrintedAreNamedFirstAndNoKeepsTheDialog) {
+    Env.WritePicture(0x91, {0, 255, 0});
+    Env.WritePicture(0x92, {0, 0, 255});
+    // 0x92's picture made garbage, 0x93's gone, 0x94 never had one.
+    const fs::path Garbled = show::PictureFileNameOf(0x92);
+    std::ofstream(Garbled, std::ios::binary | std::ios::trunc) << std::string(400, '\x01');
+    show::PicturedSlideIDs = {0x91, 0x92, 0x93};
+    put(0, 1, "Fine", 0x91);
+    put(0, 2, "Garbled", 0x92);
+    put(0, 3, "Gone", 0x93);
+    put(0, 4, "Title only", 0x94);
+    show::TDiaCache Cache(true);
+    show::DiaCache = &Cache;
+    RecordingDialogs Dialogs;
+    arranger::SetEditorDialogs(&Dialogs);
+    TPrintForm Form("");
+    Form.show();
+
+    // A list of titles prints no pictures: nothing to say.
+    EXPECT_EQ(print(Form), 1);
+    EXPECT_TRUE(Dialogs.Questions.empty());
+    fs::remove(Pdf);
+
+    Form.show(); // the print closed it
+    Form.Pictures()->setChecked(true);
+    Dialogs.Answers = {arranger::TAnswer::No};
+    EXPECT_EQ(print(Form), 0);
+    ASSERT_EQ(Dialogs.Questions.size(), 1u);
+    const std::string& Question = Dialogs.Questions.front();
+    EXPECT_NE(Question.find("A  2  Garbled: the picture cannot be read (" + Garbled.string()),
+              std::string::npos)
+        << Question;
+    EXPECT_NE(Question.find("A  3  Gone: the picture is missing"), std::string::npos) << Question;
+    EXPECT_EQ(Question.find("Fine"), std::string::npos) << Question;
+    EXPECT_EQ(Question.find("Title only"), std::string::npos) << Question;
+    EXPECT_EQ(Asked, 1) << "no file was asked for";
+    EXPECT_FALSE(fs::exists(Pdf));
+    EXPECT_TRUE(Form.isVisible()) << "the dialog stays for another choice";
+
+    Dialogs.Answers = {arranger::TAnswer::Yes};
+    EXPECT_EQ(print(Form), 1);
+    EXPECT_EQ(pageCount(Pdf), 1);
+    arranger::SetEditorDialogs(nullptr);
+    show::DiaCache = nullptr;
+    show::PicturedSlideIDs.clear();
 }
 
 } // namespace

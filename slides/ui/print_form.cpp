@@ -2,6 +2,7 @@
 
 #include "arranger/ui/editor_dialogs.h"
 #include "show/language_texts.h"
+#include "show/slide_pictures.h"
 #include "show/ui/dia_cache.h"
 
 #include "engine/ui/font_substitutes.h"
@@ -162,6 +163,27 @@ void TPrintForm::BtnOkClick() {
         accept(); // nothing to print: no job at all
         return;
     }
+    // Slides whose pictures are gone or damaged would print as empty cells:
+    // the user hears of them first and may go back to the dialog.
+    const std::vector<show::TSlidePictureFault> Faults =
+        show::PictureFaults(m_model.PictureSlides());
+    if (!Faults.empty()) {
+        QPointer<TPrintForm> Self(this);
+        arranger::EditorDialogs().Ask(
+            this,
+            show::PictureFaultText(Faults, "Slides whose pictures are missing or cannot be read "
+                                           "print without their pictures:") +
+                "\nPrint all the same?",
+            platform::TButtons::YesNo, [Self](platform::TAnswer Answer) {
+                if (Self && Answer == platform::TAnswer::Yes)
+                    Self->print();
+            });
+        return;
+    }
+    print();
+}
+
+void TPrintForm::print() {
     if (m_printers->currentText() != PdfEntry) {
         QPrinter Printer(QPrinterInfo::printerInfo(m_printers->currentText()), QPrinter::HighResolution);
         if (printTo(Printer, m_printers->currentText()))

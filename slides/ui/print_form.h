@@ -48,13 +48,19 @@ public:
     QPushButton* TrayButton(int Tray) const { return m_trayButtons[std::size_t(Tray)]; }
     QPushButton* BtnOk() const { return m_ok; }
 
-    /// Prints the chosen list to the chosen printer, then closes.
+    /// Prints the chosen list to the chosen printer, then closes. A list
+    /// with pictures that holds slides whose pictures are missing or cannot
+    /// be read names them first and asks whether to print all the same (No
+    /// keeps the dialog open).
     void BtnOkClick();
     /// Pages sent by the last print (0: no job started).
     int LastPages() const { return m_lastPages; }
 
 private:
     void countPages();
+    /// Prints the chosen list to the chosen printer (a PDF file's name asked
+    /// for first), then closes.
+    void print();
     /// Prints on the device; a failure is shown, naming Target. False then.
     bool printTo(QPagedPaintDevice& Device, const QString& Target);
     std::string header() const;

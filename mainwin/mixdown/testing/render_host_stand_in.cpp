@@ -155,6 +155,15 @@ std::optional<fs::path> TRenderHostStandIn::AskSaveFileName(const mixdown::TSave
     return answer;
 }
 
+bool TRenderHostStandIn::AskYesNo(const std::string& Text) {
+    Questions.push_back(Text);
+    if (YesNoAnswers.empty())
+        return true;
+    const bool answer = YesNoAnswers.front();
+    YesNoAnswers.pop_front();
+    return answer;
+}
+
 void TRenderHostStandIn::WaitForRenders() {
     for (int guard = 0; guard < 100000; ++guard) {
         platform::processPostedTasks();

@@ -71,6 +71,11 @@ public:
 
     // --- Answers and records -------------------------------------------------------
     std::deque<std::optional<fs::path>> SaveAnswers;
+    /// The slides the show's cues show (ShownSlides).
+    std::vector<show::TDiaRef> Slides;
+    /// Yes/No answers, taken in turn (none left: Yes); the questions asked.
+    std::deque<bool> YesNoAnswers;
+    std::vector<std::string> Questions;
     std::vector<std::string> DialogFilters;
     fs::path ExportName;
     std::vector<std::string> Errors;
@@ -113,6 +118,8 @@ public:
     void EndSectionRender() override;
     mixdown::TFrameSource& AcquireFrameSource() override;
     void ReleaseFrameSource() override { --FrameHolds; }
+    std::vector<show::TDiaRef> ShownSlides() const override { return Slides; }
+    bool AskYesNo(const std::string& Text) override;
     std::optional<fs::path> AskSaveFileName(const mixdown::TSaveDialog& Dialog) override;
     fs::path ExportWaveFileName() const override { return ExportName; }
     void ShowError(const std::string& Text) override { Errors.push_back(Text); }

@@ -8,8 +8,14 @@
 
 #include "engine/tests/avi_fixtures.h"
 #include "platform/testing/wait_cap.h"
+#include "show/av_picture.h"
+#include "show/slide_pictures.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 using namespace mixdowntest;
@@ -159,6 +165,50 @@ TEST_F(AviRenders, ACancelInTheOptionsDialogLeavesNoFile) {
     EXPECT_FALSE(host->AviRender());
     EXPECT_TRUE(host->Done.empty());
     EXPECT_TRUE(host->Errors.empty());
+}
+
+TEST_F(AviRenders, SlidesThatWouldShowBlackAreNamedFirstAndNoExportsNothing) {
+    layShow();
+    show::TDia::SetPicFolder((dir() / "pictures").string());
+    show::PicturedSlideIDs.clear();
+    QImage scan(192, 128, QImage::Format_RGB32);
+    scan.fill(qRgb(200, 120, 40));
+    const fs::path bitmap = dir() / "scan.bmp";
+    ASSERT_TRUE(scan.save(QString::fromStdString(bitmap.string()), "BMP"));
+    std::vector<show::TDiaRef> slides;
+    for (const char* title : {"FINE", "GARBLED", "FINE TOO"}) {
+        auto dia = std::make_shared<show::TDia>(uint32_t(0x7000 + slides.size()));
+        dia->Title = title;
+        ASSERT_TRUE(dia->ImportPicture(bitmap));
+        slides.push_back(dia);
+    }
+    // The second slide's picture is made garbage; the first is shown twice.
+    std::ofstream(slides[1]->GetPictureFileName(), std::ios::binary | std::ios::trunc)
+        << std::string(size_t(show::SlidePictureFileSize), 'x');
+    host->Slides = {slides[0], slides[1], slides[0], slides[2]};
+
+    host->YesNoAnswers = {false};
+    const fs::path declined = renderAvi("declined.avi");
+    ASSERT_EQ(host->Questions.size(), 1u);
+    const std::string& asked = host->Questions.front();
+    EXPECT_NE(asked.find("X 000  GARBLED: the picture cannot be read (" +
+                         slides[1]->GetPictureFileName().string() + ": not a slide picture file)"),
+              std::string::npos)
+        << asked;
+    EXPECT_EQ(asked.find("FINE"), std::string::npos) << asked;
+    EXPECT_TRUE(host->DialogFilters.empty()) << "asked before the file's name";
+    host->SaveAnswers.clear();
+    EXPECT_FALSE(fs::exists(declined));
+    EXPECT_EQ(host->Starts, 0);
+    EXPECT_FALSE(host->AviRender());
+
+    host->YesNoAnswers = {true};
+    const fs::path anyway = renderAvi("anyway.avi");
+    EXPECT_EQ(host->Questions.size(), 2u);
+    EXPECT_TRUE(fs::exists(anyway));
+    EXPECT_EQ(host->Starts, 1);
+    show::TDia::SetPicFolder("");
+    show::PicturedSlideIDs.clear();
 }
 
 TEST_F(AviRenders, PastALoweredPartSizeTheFileIsOpenDMLAndReadsWhole) {

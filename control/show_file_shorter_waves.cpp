@@ -1,0 +1,48 @@
+// The message that names the waves a read found shorter than their samples.
+#include "control/show_file.h"
+
+#include "engine/mm_text.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace control {
+
+namespace {
+
+/// Waves named one a line; the rest are counted.
+constexpr std::size_t NamedWaves = 12;
+
+} // namespace
+
+std::string ShorterWavesText(const std::vector<TShorterWave>& Waves) {
+    // Each wave once, with the farthest any of its samples reaches.
+    std::vector<TShorterWave> waves;
+    for (const TShorterWave& wave : Waves) {
+        const auto same = std::find_if(waves.begin(), waves.end(), [&](const TShorterWave& Other) {
+            return Other.File == wave.File;
+        });
+        if (same == waves.end())
+            waves.push_back(wave);
+        else
+            same->PlacedMs = std::max(same->PlacedMs, wave.PlacedMs);
+    }
+    if (waves.empty())
+        return {};
+    std::string text = waves.size() == 1
+                           ? "1 wave file is shorter than its place in the show:"
+                           : std::to_string(waves.size()) +
+                                 " wave files are shorter than their places in the show:";
+    for (std::size_t i = 0; i < std::min(waves.size(), NamedWaves); ++i)
+        text += "\n" + waves[i].File + " holds " + engine::MsToTimeTextMs(waves[i].WaveMs) +
+                ", the show plays it to " + engine::MsToTimeTextMs(waves[i].PlacedMs);
+    if (waves.size() > NamedWaves)
+        text += "\nand " + std::to_string(waves.size() - NamedWaves) + " more";
+    text += "\nThe samples keep their places and lengths and play silence past the ends of "
+            "these waves. Saving keeps them so: they play whole again once the whole waves are "
+            "back.";
+    return text;
+}
+
+} // namespace control

@@ -1,0 +1,155 @@
+// The show program under a window manager (openbox) opening a project whose
+// files changed since it was saved: its wave was replaced by a shorter one
+// and its slide's picture file was made garbage. Each is told in a message
+// box as the project opens (their texts read from the boxes as a user copies
+// them: a click into the text, Ctrl+A, Ctrl+C); a plain save keeps the
+// sample's place and length, so the project read with the whole wave back
+// places all of it again.
+
+#include "mainwin/testing/program_session.h"
+
+#include "control/show_file.h"
+#include "control/testing/windowless_show_document.h"
+#include "mainwin/main_model.h"
+#include "show/language_texts.h"
+#include "show/sample.h"
+
+#include "platform/testing/run_program.h"
+#include "platform/testing/test_home.h"
+#include "platform/testing/wait_cap.h"
+#include "platform/testing/x_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace mainwin::testing;
+using namespace platform::testsupport;
+
+void pause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+/// A framed dialog of the program: titled as the main window (message boxes
+/// take the program's title), but a dialog to the window manager.
+std::optional<XWindow> messageBox(const std::string& Display) {
+    for (const XWindow& W : findWindows(Display, mainwin::ApplicationTitle)) {
+        if (W.title != mainwin::ApplicationTitle || !frameOf(Display, W))
+            continue;
+        const ProgramResult Type = runProgram(
+            {"xprop", "-display", Display, "-id", std::to_string(W.id), "_NET_WM_WINDOW_TYPE"});
+        if (Type.out.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos)
+            return W;
+    }
+    return std::nullopt;
+}
+
+/// The text of the message box as a user copies it (another text than
+/// Previous, the last box's); the box is closed with Return afterwards.
+/// Empty when no box showed.
+std::string readAndCloseMessage(const std::string& Display, const std::string& Previous = {}) {
+    std::optional<XWindow> Box;
+    if (!untilDone([&] { return (Box = messageBox(Display)).has_value(); }, pause))
+        return {};
+    std::string Text;
+    untilDone(
+        [&] {
+            // Into the text (right of a box's icon, on its first line): it
+            // is selected whole and copied as a user copies a file's name.
+            if (!clickAt(Display, Box->left + 100, Box->top + 25) ||
+                !pressKeys(Display, {"ctrl+a", "ctrl+c"}))
+                return false;
+            const ProgramResult Copied =
+                runProgram({"xclip", "-display", Display, "-selection", "clipboard", "-o"});
+            if (Copied.exitCode != 0 || Copied.out.empty() || Copied.out == Previous)
+                return false;
+            Text = Copied.out;
+            return true;
+        },
+        pause);
+    pressKeys(Display, *Box, {"Return"});
+    untilDone(
+        [&] {
+            const std::optional<XWindow> Shown = messageBox(Display);
+            return !Shown || Shown->id != Box->id;
+        },
+        pause);
+    return Text;
+}
+
+TEST(KaleonOpensChangedFiles, TellsOfAShorterWaveAndAGarbledPictureAndAPlainSaveKeepsThePlace) {
+    if (!windowManagerToolsInstalled() || runProgram({"which", "xclip"}).exitCode != 0)
+        GTEST_SKIP() << WindowManagerToolsMissing << ", or xclip";
+    const fs::path Home = useFreshHome();
+    const TManagedDesktop Desktop(Home);
+    ASSERT_TRUE(Desktop.Running());
+    const XServer& X = Desktop.X;
+    const TDemoProject Project =
+        WriteDemoProject(Home / "show", QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
+
+    // Between sessions: the sample's second of sound becomes 0.4 s, and the
+    // slide's picture file is overwritten with text.
+    ASSERT_EQ(runProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", Project.Wave.string(),
+                          "synth", "0.4", "sine", "440"})
+                  .exitCode,
+              0);
+    fs::path Picture;
+    for (const fs::directory_entry& E : fs::directory_iterator(Project.Pictures))
+        if (E.path().extension() == ".klc")
+            Picture = E.path();
+    ASSERT_FALSE(Picture.empty());
+    std::ofstream(Picture, std::ios::trunc) << std::string(80000, '#');
+
+    TKaleonSession Kaleon(KALEON_PROGRAM_FILE, X.display(), Home / "kaleon",
+                          {Project.File.string()});
+    ASSERT_TRUE(Kaleon.Started());
+
+    // The project's reader tells of the wave, then the main window of the slide.
+    const std::string Waves = readAndCloseMessage(X.display());
+    EXPECT_NE(Waves.find("1 wave file is shorter than its place in the show:\n" +
+                         Project.Wave.string() + " holds 0:00.400, the show plays it to 0:01.000"),
+              std::string::npos)
+        << Waves << Kaleon.LogText();
+    const std::string Pictures = readAndCloseMessage(X.display(), Waves);
+    EXPECT_NE(Pictures.find("Slides whose pictures are missing or cannot be read show black"),
+              std::string::npos)
+        << Pictures << Kaleon.LogText();
+    EXPECT_NE(Pictures.find(": the picture cannot be read (" + Picture.string() +
+                            ": not a slide picture file)"),
+              std::string::npos)
+        << Pictures;
+    ASSERT_TRUE(Kaleon.WaitForMainWindow(WaitCapMs)) << Kaleon.LogText();
+
+    // File > Save (the fifth item), then the whole wave is back.
+    const fs::path Backup = fs::path(Project.File).replace_extension(".bak");
+    ASSERT_FALSE(fs::exists(Backup));
+    ASSERT_TRUE(Kaleon.ChooseMenuItem(0, 5));
+    ASSERT_TRUE(untilDone([&] { return fs::exists(Backup); }, pause))
+        << "the project was not saved";
+    EXPECT_FALSE(messageBox(X.display())) << readAndCloseMessage(X.display());
+    Kaleon.Process().signal(SIGKILL);
+    ASSERT_EQ(runProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", Project.Wave.string(),
+                          "synth", "1", "sine", "440"})
+                  .exitCode,
+              0);
+    control::testing::TWindowlessShowDocument Doc;
+    const control::TShowFileReadResult Read = control::ReadShowFile(Doc, Project.File, true, 0);
+    ASSERT_EQ(Read.Status, control::TShowFileStatus::Read);
+    EXPECT_TRUE(Read.ShorterWaves.empty());
+    ASSERT_EQ(Doc.AudioLane(0).GetCount(), 1);
+    const show::TSample& Sample = *Doc.AudioLane(0).GetSample(0);
+    EXPECT_EQ(Sample.Start(), Project.SampleStartMs);
+    EXPECT_EQ(Sample.GetEndTime(), Project.SampleStartMs + 1000)
+        << "the saved project places the whole second";
+}
+
+} // namespace
