@@ -129,20 +129,22 @@ QImage MixedPictureAt(const TDemoProject& Project, int32_t Ms) {
     return Mixed;
 }
 
-TKaleonSession::TKaleonSession(const std::string& Program, const std::string& Display, const fs::path& Home,
-                               const std::vector<std::string>& Arguments)
+TKaleonSession::TKaleonSession(const std::string& Program, const std::string& Display,
+                               const fs::path& Home, const std::vector<std::string>& Arguments,
+                               const std::map<std::string, std::string>& Environment)
     : m_display(Display), m_home(Home) {
     fs::create_directories(Home);
     std::vector<std::string> Args{Program};
     Args.insert(Args.end(), Arguments.begin(), Arguments.end());
-    m_program = std::make_unique<platform::testsupport::StartedProgram>(
-        Args,
-        std::map<std::string, std::string>{{"KALEON_HOME", Home.string()},
-                                           {"KALEON_AUDIO_DEVICE", "virtual:capture=" + Capture().string()},
-                                           {"QT_QPA_PLATFORM", "xcb"},
-                                           {"DISPLAY", Display},
-                                           {"WAYLAND_DISPLAY", ""}},
-        Log());
+    std::map<std::string, std::string> Variables{
+        {"KALEON_HOME", Home.string()},
+        {"KALEON_AUDIO_DEVICE", "virtual:capture=" + Capture().string()},
+        {"QT_QPA_PLATFORM", "xcb"},
+        {"DISPLAY", Display},
+        {"WAYLAND_DISPLAY", ""}};
+    for (const auto& [Name, Value] : Environment)
+        Variables[Name] = Value;
+    m_program = std::make_unique<platform::testsupport::StartedProgram>(Args, Variables, Log());
 }
 
 TKaleonSession::~TKaleonSession() {

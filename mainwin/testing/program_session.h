@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,11 +52,13 @@ QImage MixedPictureAt(const TDemoProject& Project, int32_t Ms);
 
 /// `kaleon` started with Arguments on Display: its home in Home (fresh:
 /// a first start), the virtual device capturing into Capture(), its output
-/// in Log(). Ended by the destructor (SIGTERM, then SIGKILL).
+/// in Log(), with Environment's variables set too (QT_FONT_DPI as a user's
+/// larger font). Ended by the destructor (SIGTERM, then SIGKILL).
 class TKaleonSession {
 public:
-    TKaleonSession(const std::string& Program, const std::string& Display, const std::filesystem::path& Home,
-                   const std::vector<std::string>& Arguments);
+    TKaleonSession(const std::string& Program, const std::string& Display,
+                   const std::filesystem::path& Home, const std::vector<std::string>& Arguments,
+                   const std::map<std::string, std::string>& Environment = {});
     ~TKaleonSession();
 
     bool Started() const { return m_program->started(); }
