@@ -1,6 +1,7 @@
 #include "mainwin/testing/managed_desktop.h"
 
 #include "arranger/arranger_geometry.h"
+#include "platform/ini_file.h"
 
 #include "platform/testing/wait_cap.h"
 
@@ -174,6 +175,14 @@ std::string shownWindows(const std::string& Display, const std::vector<std::stri
                 Text += ", " + placeText(*Frame);
     }
     return Text;
+}
+
+void writeIniIntegers(const std::filesystem::path& File, const TIniIntegers& Values) {
+    platform::IniFile Ini(File);
+    for (const auto& [Section, Keys] : Values)
+        for (const auto& [Key, Value] : Keys)
+            Ini.writeInteger(Section, Key, Value);
+    Ini.updateFile();
 }
 
 std::vector<uint32_t> stackingOrder(const std::string& Display) {

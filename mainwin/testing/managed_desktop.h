@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace mainwin::testing {
@@ -105,6 +106,13 @@ std::string overlapping(const std::map<std::string, platform::testsupport::XWind
 
 /// How often each window is shown, and where: for a failure's message.
 std::string shownWindows(const std::string& Display, const std::vector<std::string>& Titles);
+
+/// Integer values by section, as a settings file holds them.
+using TIniIntegers =
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, int32_t>>>>;
+/// Writes Values into the settings file File (made when missing), keeping
+/// its other values.
+void writeIniIntegers(const std::filesystem::path& File, const TIniIntegers& Values);
 
 /// The windows the window manager manages, from the bottom of its stack to
 /// the top; empty when it states none.

@@ -9,8 +9,6 @@
 #include "mainwin/testing/managed_desktop.h"
 #include "mainwin/testing/program_session.h"
 
-#include "platform/ini_file.h"
-
 #include "platform/testing/test_home.h"
 #include "platform/testing/wait_cap.h"
 #include "platform/testing/x_session.h"
@@ -74,15 +72,26 @@ std::optional<XWindow> framedWindow(const std::string& Display, const std::strin
     return std::nullopt;
 }
 
-TEST(KaleonDialogsOnADesktop, EveryDialogStandsAboveTheWindowsKeptOnTop) {
-    if (!WindowManagerToolsInstalled())
-        GTEST_SKIP() << WindowManagerToolsMissing;
-    const fs::path Home = useFreshHome();
-    const TManagedDesktop Desktop(Home);
-    ASSERT_TRUE(Desktop.Running());
-    const std::string& Display = Desktop.Display();
-    const TDemoProject Project =
-        WriteDemoProject(Home / "show", QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
+/// A desktop of 1600 x 1000 under openbox and a generated project.
+class KaleonDialogsOnADesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!WindowManagerToolsInstalled())
+            GTEST_SKIP() << WindowManagerToolsMissing;
+        Home = useFreshHome();
+        Desktop.emplace(Home);
+        ASSERT_TRUE(Desktop->Running());
+        Project = WriteDemoProject(Home / "show",
+                                   QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
+    }
+
+    fs::path Home;
+    std::optional<TManagedDesktop> Desktop;
+    TDemoProject Project;
+};
+
+TEST_F(KaleonDialogsOnADesktop, EveryDialogStandsAboveTheWindowsKeptOnTop) {
+    const std::string& Display = Desktop->Display();
     // The controller's port leads nowhere: SYNC gives the port's message.
     fs::create_directories(Home / "kaleon" / "config");
     std::ofstream(Home / "kaleon" / "config" / "serial.ini")
@@ -156,37 +165,26 @@ TEST(KaleonDialogsOnADesktop, EveryDialogStandsAboveTheWindowsKeptOnTop) {
 /// A layout whose windows lie on each other: the arranger over the lower
 /// parts of the tray window and the light table.
 void writeOverlappingLayout(const fs::path& Cfg) {
-    platform::IniFile Ini(Cfg);
-    const std::pair<const char*, std::vector<std::pair<const char*, int32_t>>> Sections[] = {
-        {"Environment", {{"LayoutValid", 1}}},
-        {"MainWindow", {{"Left", 0}, {"Top", 0}, {"Width", 1600}}},
-        {"ArrangerWindow", {{"Left", 40}, {"Top", 300}, {"Width", 1500}, {"VisibleTracks", 8}}},
-        {"TrayEditor", {{"Left", 0}, {"Top", 165}, {"Width", 900}, {"Rows", 6}, {"Visible", 1}}},
-        {"SlideSorter",
-         {{"Left", 700}, {"Top", 200}, {"Width", 800}, {"Height", 300}, {"Visible", 1}}},
-        {"StatusWindow",
-         {{"Valid", 1},
-          {"Left", 1200},
-          {"Top", 850},
-          {"Width", 380},
-          {"Height", 64},
-          {"Visible", 1}}},
-        {"VirtualScreenWindow", {{"Left", 1300}, {"Top", 700}, {"Visible", 1}}}};
-    for (const auto& [Section, Values] : Sections)
-        for (const auto& [Key, Value] : Values)
-            Ini.writeInteger(Section, Key, Value);
-    Ini.updateFile();
+    writeIniIntegers(
+        Cfg,
+        {{"Environment", {{"LayoutValid", 1}}},
+         {"MainWindow", {{"Left", 0}, {"Top", 0}, {"Width", 1600}}},
+         {"ArrangerWindow", {{"Left", 40}, {"Top", 300}, {"Width", 1500}, {"VisibleTracks", 8}}},
+         {"TrayEditor", {{"Left", 0}, {"Top", 165}, {"Width", 900}, {"Rows", 6}, {"Visible", 1}}},
+         {"SlideSorter",
+          {{"Left", 700}, {"Top", 200}, {"Width", 800}, {"Height", 300}, {"Visible", 1}}},
+         {"StatusWindow",
+          {{"Valid", 1},
+           {"Left", 1200},
+           {"Top", 850},
+           {"Width", 380},
+           {"Height", 64},
+           {"Visible", 1}}},
+         {"VirtualScreenWindow", {{"Left", 1300}, {"Top", 700}, {"Visible", 1}}}});
 }
 
-TEST(KaleonDialogsOnADesktop, ClosingADialogLeavesTheWindowsStackedAsTheyWere) {
-    if (!WindowManagerToolsInstalled())
-        GTEST_SKIP() << WindowManagerToolsMissing;
-    const fs::path Home = useFreshHome();
-    const TManagedDesktop Desktop(Home);
-    ASSERT_TRUE(Desktop.Running());
-    const std::string& Display = Desktop.Display();
-    const TDemoProject Project =
-        WriteDemoProject(Home / "show", QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
+TEST_F(KaleonDialogsOnADesktop, ClosingADialogLeavesTheWindowsStackedAsTheyWere) {
+    const std::string& Display = Desktop->Display();
     writeOverlappingLayout(fs::path(Project.File).replace_extension(".cfg"));
     TKaleonSession Kaleon(KALEON_PROGRAM_FILE, Display, Home / "kaleon", {Project.File.string()});
     ASSERT_TRUE(Kaleon.Started());

@@ -8,8 +8,6 @@
 #include "mainwin/testing/managed_desktop.h"
 #include "mainwin/testing/program_session.h"
 
-#include "platform/ini_file.h"
-
 #include "platform/testing/test_home.h"
 #include "platform/testing/wait_cap.h"
 #include "platform/testing/x_session.h"
@@ -103,27 +101,23 @@ TEST(KaleonOnScreens, TheFirstStartAndEveryLayoutFitASmallAndALargeScreen) {
 /// tool bar, the tray window top left, the light table at (1300, 474), the
 /// virtual screen at (2200, 200) at a display scale of 1.6.
 void writeLargerScreensLayout(const fs::path& Cfg) {
-    platform::IniFile Ini(Cfg);
-    const std::pair<const char*, std::vector<std::pair<const char*, int32_t>>> Sections[] = {
-        {"Environment", {{"LayoutValid", 1}}},
-        {"MainWindow", {{"Left", 0}, {"Top", 0}, {"Width", 2560}}},
-        {"ArrangerWindow", {{"Left", 40}, {"Top", 677}, {"Width", 2500}, {"VisibleTracks", 14}}},
-        {"TrayEditor", {{"Left", 0}, {"Top", 165}, {"Width", 700}, {"Rows", 3}, {"Visible", 1}}},
-        {"SlideSorter",
-         {{"Left", 1300}, {"Top", 474}, {"Width", 1116}, {"Height", 102}, {"Visible", 1}}},
-        {"StatusWindow",
-         {{"Valid", 1},
-          {"Left", 743},
-          {"Top", 75},
-          {"Width", 1811},
-          {"Height", 64},
-          {"Visible", 1}}},
-        {"VirtualScreenWindow", {{"Left", 2200}, {"Top", 200}, {"Visible", 1}}},
-        {"VirtualScreen", {{"ScreenScale", 1600}}}};
-    for (const auto& [Section, Values] : Sections)
-        for (const auto& [Key, Value] : Values)
-            Ini.writeInteger(Section, Key, Value);
-    Ini.updateFile();
+    writeIniIntegers(
+        Cfg,
+        {{"Environment", {{"LayoutValid", 1}}},
+         {"MainWindow", {{"Left", 0}, {"Top", 0}, {"Width", 2560}}},
+         {"ArrangerWindow", {{"Left", 40}, {"Top", 677}, {"Width", 2500}, {"VisibleTracks", 14}}},
+         {"TrayEditor", {{"Left", 0}, {"Top", 165}, {"Width", 700}, {"Rows", 3}, {"Visible", 1}}},
+         {"SlideSorter",
+          {{"Left", 1300}, {"Top", 474}, {"Width", 1116}, {"Height", 102}, {"Visible", 1}}},
+         {"StatusWindow",
+          {{"Valid", 1},
+           {"Left", 743},
+           {"Top", 75},
+           {"Width", 1811},
+           {"Height", 64},
+           {"Visible", 1}}},
+         {"VirtualScreenWindow", {{"Left", 2200}, {"Top", 200}, {"Visible", 1}}},
+         {"VirtualScreen", {{"ScreenScale", 1600}}}});
 }
 
 TEST(KaleonOnScreens, AProjectFromALargerScreenKeepsItsWindowsSizesClearOfEachOthersTitleBars) {
