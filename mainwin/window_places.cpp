@@ -132,9 +132,12 @@ struct TCandidate {
     auto rank() const { return std::tuple(OwnCovered, Shortened, Overlaps, Distance); }
 };
 
-/// The place for Shown[Index] nearest to where fitting put it that covers
-/// none of Strips (the others' title bars and the menu band) and lies on the
-/// screen; none when there is no such place.
+/// The best place on the screen for Shown[Index] that covers neither
+/// another placed window's title bar nor the menu band: its own title bar
+/// free rather than covered, its size rather than shortened, on no other
+/// window rather than on one, and nearest to where fitting put it; none when
+/// there is no such place. The places tried stand at the screen's edges and
+/// beside, above and below the other windows and their title bars.
 std::optional<TRect> clearPlace(const std::vector<TShownFrame>& Shown, size_t Index,
                                 const TRect& Band, int64_t ScreenWidth, int64_t ScreenHeight) {
     const TShownFrame& self = Shown[Index];
