@@ -142,6 +142,9 @@ std::optional<TRect> clearPlace(const std::vector<TShownFrame>& Shown, size_t In
                                 const TRect& Band, int64_t ScreenWidth, int64_t ScreenHeight) {
     const TShownFrame& self = Shown[Index];
     const int64_t w = int64_t(self.Outer.Right) - self.Outer.Left;
+    // Fitted as wide as the screen, its frame reaches past it: it stays.
+    if (w > ScreenWidth)
+        return std::nullopt;
     std::vector<TRect> strips;
     std::vector<TRect> others;
     for (size_t i = 0; i < Shown.size(); ++i)
@@ -167,6 +170,10 @@ std::optional<TRect> clearPlace(const std::vector<TShownFrame>& Shown, size_t In
         x = clampTo(x, 0, ScreenWidth - w);
         for (int64_t y : ys) {
             y = clampTo(y, 0, ScreenHeight - std::max<int64_t>(self.MinHeight, 1));
+            // Its lanes may grow down to the screen's bottom: never above
+            // the band.
+            if (self.ToBottom && acrossBand(x, w, Band) && y < Band.Bottom)
+                continue;
             const int64_t natural = self.naturalHeight(y, ScreenHeight);
             int64_t h = std::min(natural, ScreenHeight - y);
             // Shortened above the first title bar below its top; one whose

@@ -215,4 +215,53 @@ TEST(WindowPlaces, AWindowFittingMovesKeepsClearOfTheOthersTitleBarsAndItsSize) 
     }
 }
 
+TEST(WindowPlaces, AMovedWindowsPlaceFitsAsItIsWhenReadAgain) {
+    // The screen a settings file's test reads layouts for, with and
+    // without a window manager's frames.
+    TLayoutScreen Bare{1024, 768, 110, 420, 40};
+    Bare.Minimums.Arranger = {400, 180};
+    Bare.Minimums.Controller = {120, 60};
+    TLayoutScreen Framed = Bare;
+    Framed.Frame = {1, 20, 1, 1};
+    const auto plan = [] {
+        TLayoutPlan p;
+        p.MainWidth = 1024;
+        p.Arranger = {0, 300, 1024, 0};
+        p.Tray.Action = p.LightTable.Action = p.TitleEditor.Action = p.MarkerList.Action =
+            p.VirtualScreen.Action = TWindowAction::Close;
+        return p;
+    };
+    const struct {
+        const char* what;
+        TLayoutScreen screen;
+        TLayoutPlan stored;
+    } cases[] = {
+        // Its lanes would end above the main window's bars, but it may grow
+        // down to the screen's bottom: it stays below them.
+        {"an arranger moved above a main window in the screen's middle", Bare,
+         [&] {
+             TLayoutPlan p = plan();
+             p.MainTop = 434;
+             p.MainWidth = 213;
+             p.Arranger = {701, 217, 1260, 1};
+             p.Controller = {true, 677, 149, 347, 619, true};
+             return p;
+         }()},
+        // Fitted as wide as the screen, its frame reaches past it.
+        {"a marker list as wide as the screen", Framed,
+         [&] {
+             TLayoutPlan p = plan();
+             p.MarkerList = {TWindowAction::Show, {-50, 120, 1100, 200}};
+             return p;
+         }()},
+    };
+    for (const auto& c : cases) {
+        TLayoutPlan Plan = c.stored;
+        ASSERT_TRUE(FitStoredPlaces(Plan, c.screen)) << c.what;
+        TLayoutPlan Again = Plan;
+        ASSERT_TRUE(FitStoredPlaces(Again, c.screen)) << c.what;
+        EXPECT_EQ(Again, Plan) << c.what;
+    }
+}
+
 } // namespace
