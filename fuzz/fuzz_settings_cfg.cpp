@@ -1,7 +1,8 @@
 // A project's settings file: every option and the window layout read from
 // it, then written back. The layout must come out whole, fitted to the
 // screen, with every window at least its smallest size and off the main
-// window's menu bar (or not at all: the standard layout then).
+// window's menu bar (or not at all: the standard layout then), on a screen
+// without a window manager and on one whose frames have title bars.
 #include "fuzz/fuzz_support.h"
 #include "mainwin/layout_store.h"
 #include "show/settings.h"
@@ -62,16 +63,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     show::ReadOptionsFromCfg(project);
     show::WriteOptionsToCfg(project);
 
-    mainwin::TLayoutScreen screen{1024, 768, 110, 420, 40};
-    screen.Minimums.Arranger = {400, 180};
-    screen.Minimums.Controller = {120, 60};
-    screen.Minimums.TitleEditor = {166, 220};
-    if (const auto layout = mainwin::LoadLayoutFromCfg(project, screen)) {
-        checkLayout(*layout, screen);
-        mainwin::SaveLayoutToCfg(project, *layout);
-        // What a project writes reads back the same.
-        if (mainwin::LoadLayoutFromCfg(project, screen) != layout)
-            std::abort();
-    }
+    mainwin::TLayoutScreen bare{1024, 768, 110, 420, 40};
+    bare.Minimums.Arranger = {400, 180};
+    bare.Minimums.Controller = {120, 60};
+    bare.Minimums.TitleEditor = {166, 220};
+    // Under a window manager: frames with title bars (windows moved by the
+    // fitting keep clear of them), the virtual screen's size at its scale.
+    mainwin::TLayoutScreen framed = bare;
+    framed.Frame = {1, 20, 1, 1};
+    framed.VirtualScreen = {326, 241};
+    framed.TrayExtraHeight = 40;
+    framed.Minimums.LightTable = {54, 38};
+    for (const mainwin::TLayoutScreen& screen : {bare, framed})
+        if (const auto layout = mainwin::LoadLayoutFromCfg(project, screen)) {
+            checkLayout(*layout, screen);
+            mainwin::SaveLayoutToCfg(project, *layout);
+            // What a project writes reads back the same.
+            if (mainwin::LoadLayoutFromCfg(project, screen) != layout)
+                std::abort();
+        }
     return 0;
 }
