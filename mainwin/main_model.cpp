@@ -1059,10 +1059,9 @@ void TMainModel::LoadProject(const fs::path& Name) {
     ShowMarkerComment(-1);
     m_view.ClearDiaCache();
     m_arranger->ClearShow();
-    if (!Name.empty())
-        m_view.LoadLayoutFromCfg(Name);
-    else
-        m_view.LoadLayoutFromRegistry();
+    // The options before the layout: the virtual screen's size follows the
+    // picture area and scale, and a layout from a larger screen is fitted
+    // to keep the window at that size where the screen has room for it.
     try {
         // A settings file without a complete set falls back to the registry.
         if (!Name.empty())
@@ -1072,6 +1071,10 @@ void TMainModel::LoadProject(const fs::path& Name) {
     } catch (const platform::ERegistryException& E) {
         showError(E.what());
     }
+    if (!Name.empty())
+        m_view.LoadLayoutFromCfg(Name);
+    else
+        m_view.LoadLayoutFromRegistry();
     ApplyOptions();
     LoadWindowSettings(Name);
     show::Dias.Clear();

@@ -1,7 +1,12 @@
 #include "mainwin/window_places.h"
 
+#include "arranger/arranger_geometry.h"
+
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 namespace mainwin {
 
@@ -71,6 +76,140 @@ bool intersects(const TRect& A, const TRect& B) {
            int64_t(B.Top) < A.Bottom;
 }
 
+bool empty(const TRect& R) {
+    return R.Right <= R.Left || R.Bottom <= R.Top;
+}
+
+/// Whether the two share any pixel.
+bool share(const TRect& A, const TRect& B) {
+    return !empty(A) && !empty(B) && intersects(A, B);
+}
+
+// --- Windows moved by fitting keep clear of the others' title bars ------------------------
+
+/// A shown window of a stored layout by its outer frame.
+struct TShownFrame {
+    TRect Outer;
+    /// Its smallest outer height; only a window that Shortens goes below
+    /// its height.
+    int64_t MinHeight = 0;
+    bool Shortens = false;
+    /// The height of its top that no other window may cover: the title bar
+    /// (the arranger's with its rulers).
+    int64_t Guard = 0;
+    bool Moved = false;
+    /// A moved window not yet given its place stands nowhere yet.
+    bool Unplaced = false;
+    /// The arranger grows down to the screen's bottom: its height at any
+    /// top is what its lanes take there.
+    bool ToBottom = false;
+    int64_t Lanes = 0;
+    int64_t TwoLanes = 0;
+
+    TRect guarded() const {
+        return TRect{Outer.Left, Outer.Top, Outer.Right,
+                     held(std::min<int64_t>(int64_t(Outer.Top) + Guard, Outer.Bottom))};
+    }
+    /// The outer height it takes with its top at Top, at its size.
+    int64_t naturalHeight(int64_t Top, int64_t ScreenHeight) const {
+        const int64_t room = ScreenHeight - Top;
+        if (!ToBottom)
+            return int64_t(Outer.Bottom) - Outer.Top;
+        if (Lanes <= 0 || TwoLanes <= 0)
+            return room;
+        return std::min(room, TwoLanes + (std::max<int64_t>(Lanes, 2) - 2) * arranger::LaneHeight);
+    }
+};
+
+/// Where a moved window may stand, and how well.
+struct TCandidate {
+    TRect Outer;
+    bool OwnCovered = false;
+    bool Shortened = false;
+    bool Overlaps = false;
+    int64_t Distance = 0;
+
+    auto rank() const { return std::tuple(OwnCovered, Shortened, Overlaps, Distance); }
+};
+
+/// The best place on the screen for Shown[Index] that covers neither
+/// another placed window's title bar nor the menu band: its own title bar
+/// free rather than covered, its size rather than shortened, on no other
+/// window rather than on one, and nearest to where fitting put it; none when
+/// there is no such place. The places tried stand at the screen's edges and
+/// beside, above and below the other windows and their title bars.
+std::optional<TRect> clearPlace(const std::vector<TShownFrame>& Shown, size_t Index,
+                                const TRect& Band, int64_t ScreenWidth, int64_t ScreenHeight) {
+    const TShownFrame& self = Shown[Index];
+    const int64_t w = int64_t(self.Outer.Right) - self.Outer.Left;
+    // Fitted as wide as the screen, its frame reaches past it: it stays.
+    if (w > ScreenWidth)
+        return std::nullopt;
+    std::vector<TRect> strips;
+    std::vector<TRect> others;
+    for (size_t i = 0; i < Shown.size(); ++i)
+        if (i != Index && !Shown[i].Unplaced) {
+            strips.push_back(Shown[i].guarded());
+            others.push_back(Shown[i].Outer);
+        }
+    strips.push_back(Band);
+    std::erase_if(strips, empty);
+    std::vector<int64_t> xs{self.Outer.Left, 0, ScreenWidth - w};
+    std::vector<int64_t> ys{self.Outer.Top, Band.Bottom, 0};
+    for (const TShownFrame& other : Shown) {
+        if (other.Unplaced)
+            continue;
+        const TRect& o = other.Outer;
+        xs.insert(xs.end(), {o.Left, o.Right, o.Left - w, o.Right - w});
+        ys.insert(ys.end(),
+                  {o.Bottom, other.guarded().Bottom,
+                   o.Top - self.naturalHeight(o.Top, ScreenHeight), o.Top - self.MinHeight});
+    }
+    std::optional<TCandidate> best;
+    for (int64_t x : xs) {
+        x = clampTo(x, 0, ScreenWidth - w);
+        for (int64_t y : ys) {
+            y = clampTo(y, 0, ScreenHeight - std::max<int64_t>(self.MinHeight, 1));
+            // Its lanes may grow down to the screen's bottom: never above
+            // the band.
+            if (self.ToBottom && acrossBand(x, w, Band) && y < Band.Bottom)
+                continue;
+            const int64_t natural = self.naturalHeight(y, ScreenHeight);
+            int64_t h = std::min(natural, ScreenHeight - y);
+            // Shortened above the first title bar below its top; one whose
+            // top lies on a title bar has no place there.
+            bool clear = true;
+            for (const TRect& strip : strips) {
+                if (!(x < strip.Right && strip.Left < x + w && y < strip.Bottom &&
+                      strip.Top < y + h))
+                    continue;
+                if (strip.Top <= y) {
+                    clear = false;
+                    break;
+                }
+                h = std::min<int64_t>(h, strip.Top - y);
+            }
+            if (!clear || h <= 0 || (h < natural && (!self.Shortens || h < self.MinHeight)))
+                continue;
+            TCandidate c;
+            c.Outer = TRect{held(x), held(y), held(x + w), held(y + h)};
+            const TRect ownStrip{c.Outer.Left, c.Outer.Top, c.Outer.Right,
+                                 held(std::min(y + self.Guard, y + h))};
+            for (const TRect& o : others) {
+                c.OwnCovered = c.OwnCovered || share(o, ownStrip);
+                c.Overlaps = c.Overlaps || share(o, c.Outer);
+            }
+            c.Shortened = h < natural;
+            c.Distance = std::abs(x - self.Outer.Left) + std::abs(y - self.Outer.Top);
+            if (!best || c.rank() < best->rank())
+                best = c;
+        }
+    }
+    if (!best)
+        return std::nullopt;
+    return best->Outer;
+}
+
 } // namespace
 
 TRect MenuBand(int32_t Left, int32_t Top, int32_t Width, const TLayoutScreen& Screen) {
@@ -92,6 +231,7 @@ bool FitPlace(TRect& Rect, TMinSize Min, const TRect& Band, int32_t ScreenWidth,
 
 bool FitStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s) {
     const int64_t sw = std::max(s.Width, 0), sh = std::max(s.Height, 0);
+    const TLayoutPlan stored = p;
 
     // The main window first: every other window keeps off its menu bar. It
     // is as wide as the screen at most (its placing clamps it so): a main
@@ -150,12 +290,21 @@ bool FitStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s) {
     tray.Top = held(trayTop);
     tray.Rows = held(rows);
 
-    // The virtual screen: its corner, with room for the layouts' picture area.
+    // The virtual screen: whole at its size where the screen has room for
+    // it (its own rules would make it smaller at a corner too near the
+    // screen's edges), else its corner with room for the layouts' picture
+    // area.
     TVirtualScreenPlacement& screen = p.VirtualScreen;
-    screen.Left = held(clampTo(screen.Left, 0, sw - VirtualScreenSpace));
-    int64_t screenTop = clampTo(screen.Top, 0, sh - VirtualScreenHeight);
-    int64_t screenHeight = VirtualScreenHeight;
-    if (!clearOfBand(screen.Left, screenTop, VirtualScreenSpace, screenHeight, VirtualScreenHeight, band, sh))
+    const int64_t screenWidth = s.VirtualScreen.Width > 0
+                                    ? std::min<int64_t>(s.VirtualScreen.Width, sw)
+                                    : VirtualScreenSpace;
+    int64_t screenHeight = s.VirtualScreen.Height > 0
+                               ? std::min<int64_t>(s.VirtualScreen.Height, sh)
+                               : VirtualScreenHeight;
+    screen.Left = held(clampTo(screen.Left, 0, sw - screenWidth));
+    int64_t screenTop = clampTo(screen.Top, 0, sh - screenHeight);
+    if (!clearOfBand(screen.Left, screenTop, screenWidth, screenHeight,
+                     std::min(screenHeight, int64_t{VirtualScreenHeight}), band, sh))
         return false;
     screen.Top = held(screenTop);
 
@@ -173,10 +322,170 @@ bool FitStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s) {
         return false;
     arr.Top = held(arrTop);
     arr.Lanes = held(clampTo(arr.Lanes, 0, LaneRowCount));
+    ClearMovedOfTitleBars(p, stored, s);
     return true;
 }
 
-int32_t TopClearOf(const TRect& Frame, int32_t MinHeight, std::span<const TRect> Placed, int32_t ScreenHeight) {
+void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLayoutScreen& s) {
+    const int64_t sw = std::max(s.Width, 0), sh = std::max(s.Height, 0);
+    const TFrameMargins& m = s.Frame;
+    const int64_t mw = int64_t(m.Left) + m.Right, mh = int64_t(m.Top) + m.Bottom;
+    const TWindowMinimums& min = s.Minimums;
+    const TRect band = MenuBand(p.MainLeft, p.MainTop, p.MainWidth, s);
+    const auto outer = [](int64_t Left, int64_t Top, int64_t Width, int64_t Height) {
+        return TRect{held(Left), held(Top), held(Left + std::max<int64_t>(Width, 0)),
+                     held(Top + std::max<int64_t>(Height, 0))};
+    };
+    const auto moved = [](int64_t Left, int64_t Top, int64_t StoredLeft, int64_t StoredTop) {
+        return Left != StoredLeft || Top != StoredTop;
+    };
+
+    // The shown windows by their frames, in the order moved ones are placed:
+    // those with the least room to go first (the arranger reaches down to
+    // the screen's bottom, the tray window across it, the virtual screen and
+    // the controller window keep their sizes), those that can be shortened
+    // last.
+    enum TWindow : uint8_t {
+        Arranger,
+        Tray,
+        VirtualScreen,
+        Controller,
+        TitleEditor,
+        LightTable,
+        MarkerList
+    };
+    std::vector<std::pair<TWindow, TShownFrame>> shown;
+
+    TArrangerPlacement& arr = p.Arranger;
+    TShownFrame arrFrame;
+    arrFrame.ToBottom = true;
+    arrFrame.Lanes = arr.Lanes;
+    arrFrame.TwoLanes = min.Arranger.Height;
+    arrFrame.MinHeight = std::max(min.Arranger.Height, ArrangerFloor);
+    arrFrame.Shortens = true;
+    arrFrame.Guard = int64_t(m.Top) + arranger::ArrangerTopHeight;
+    arrFrame.Moved = moved(arr.Left, arr.Top, stored.Arranger.Left, stored.Arranger.Top);
+    arrFrame.Outer = outer(arr.Left, arr.Top, arr.Width, 0);
+    arrFrame.Outer.Bottom = held(arr.Top + arrFrame.naturalHeight(arr.Top, sh));
+    shown.emplace_back(Arranger, arrFrame);
+
+    TTrayPlacement& tray = p.Tray;
+    if (tray.Action == TWindowAction::Show) {
+        TShownFrame f;
+        f.Outer = outer(tray.Left, tray.Top, tray.Width + mw,
+                        int64_t(tray.Rows) * TrayRowHeight + s.TrayExtraHeight);
+        f.MinHeight = TrayRowHeight + s.TrayExtraHeight;
+        f.Shortens = true;
+        f.Guard = m.Top;
+        f.Moved = moved(tray.Left, tray.Top, stored.Tray.Left, stored.Tray.Top);
+        shown.emplace_back(Tray, f);
+    }
+    TVirtualScreenPlacement& screen = p.VirtualScreen;
+    if (screen.Action == TWindowAction::Show) {
+        TShownFrame f;
+        const TMinSize size = s.VirtualScreen.Width > 0
+                                  ? s.VirtualScreen
+                                  : TMinSize{VirtualScreenSpace, VirtualScreenHeight};
+        f.Outer = outer(screen.Left, screen.Top, std::min<int64_t>(size.Width, sw),
+                        std::min<int64_t>(size.Height, sh));
+        f.MinHeight = f.Outer.Height();
+        f.Guard = m.Top;
+        f.Moved =
+            moved(screen.Left, screen.Top, stored.VirtualScreen.Left, stored.VirtualScreen.Top);
+        shown.emplace_back(VirtualScreen, f);
+    }
+    TWindowPlacement& c = p.Controller;
+    if (c.Valid && c.Visible) {
+        TShownFrame f;
+        f.Outer = outer(c.Left, c.Top, int64_t(c.Width) + mw, int64_t(c.Height) + mh);
+        f.MinHeight = f.Outer.Height();
+        f.Guard = m.Top;
+        f.Moved = moved(c.Left, c.Top, stored.Controller.Left, stored.Controller.Top);
+        shown.emplace_back(Controller, f);
+    }
+
+    const auto rectFrame = [&](const TRectWindow& Window, const TRectWindow& Stored,
+                               TMinSize Smallest) {
+        TShownFrame f;
+        f.Outer = outer(Window.Rect.Left, Window.Rect.Top, int64_t(Window.Rect.Width()) + mw,
+                        int64_t(Window.Rect.Height()) + mh);
+        f.MinHeight = std::max(Smallest.Height, 1) + mh;
+        f.Shortens = true;
+        f.Guard = m.Top;
+        f.Moved = moved(Window.Rect.Left, Window.Rect.Top, Stored.Rect.Left, Stored.Rect.Top);
+        return f;
+    };
+    if (p.TitleEditor.Action == TWindowAction::Show)
+        shown.emplace_back(TitleEditor,
+                           rectFrame(p.TitleEditor, stored.TitleEditor, min.TitleEditor));
+    if (p.LightTable.Action == TWindowAction::Show)
+        shown.emplace_back(LightTable, rectFrame(p.LightTable, stored.LightTable, min.LightTable));
+    if (p.MarkerList.Action == TWindowAction::Show) {
+        // Placed by its inside.
+        TShownFrame f = rectFrame(p.MarkerList, stored.MarkerList, min.MarkerList);
+        f.Outer =
+            TRect{held(int64_t(f.Outer.Left) - m.Left), held(int64_t(f.Outer.Top) - m.Top),
+                  held(int64_t(f.Outer.Right) - m.Left), held(int64_t(f.Outer.Bottom) - m.Top)};
+        shown.emplace_back(MarkerList, f);
+    }
+    std::vector<TShownFrame> frames;
+    for (auto& [window, frame] : shown) {
+        frame.Unplaced = frame.Moved;
+        frames.push_back(frame);
+    }
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (!frames[i].Moved)
+            continue;
+        const std::optional<TRect> place = clearPlace(frames, i, band, sw, sh);
+        frames[i].Unplaced = false;
+        if (!place || *place == frames[i].Outer)
+            continue;
+        const TRect& o = *place;
+        const bool shorter = int64_t(o.Height()) < frames[i].naturalHeight(o.Top, sh);
+        frames[i].Outer = o;
+        switch (shown[i].first) {
+        case Arranger:
+            arr.Left = o.Left;
+            arr.Top = o.Top;
+            if (shorter) {
+                const int64_t twoLanes =
+                    std::max(min.Arranger.Height, ArrangerFloor + arranger::LaneHeight);
+                arr.Lanes = held(std::max<int64_t>(
+                    2 + (int64_t(o.Height()) - twoLanes) / arranger::LaneHeight, 1));
+                frames[i].Lanes = arr.Lanes;
+            }
+            break;
+        case Tray:
+            tray.Left = o.Left;
+            tray.Top = o.Top;
+            tray.Rows = held(
+                clampTo((int64_t(o.Height()) - s.TrayExtraHeight) / TrayRowHeight, 1, TrayMaxRows));
+            break;
+        case TitleEditor:
+        case LightTable: {
+            TRect& rect = shown[i].first == TitleEditor ? p.TitleEditor.Rect : p.LightTable.Rect;
+            rect = outer(o.Left, o.Top, int64_t(o.Width()) - mw, int64_t(o.Height()) - mh);
+            break;
+        }
+        case MarkerList:
+            p.MarkerList.Rect =
+                TRect{held(int64_t(o.Left) + m.Left), held(int64_t(o.Top) + m.Top),
+                      held(int64_t(o.Right) - m.Right), held(int64_t(o.Bottom) - m.Bottom)};
+            break;
+        case VirtualScreen:
+            screen.Left = o.Left;
+            screen.Top = o.Top;
+            break;
+        case Controller:
+            c.Left = o.Left;
+            c.Top = o.Top;
+            break;
+        }
+    }
+}
+
+int32_t TopClearOf(const TRect& Frame, int32_t MinHeight, std::span<const TRect> Placed,
+                   int32_t ScreenHeight) {
     const int64_t height = int64_t(Frame.Bottom) - Frame.Top;
     TRect moved = Frame;
     // Each move goes down, past one more window's bottom, so the loop ends
@@ -193,6 +502,16 @@ int32_t TopClearOf(const TRect& Frame, int32_t MinHeight, std::span<const TRect>
     if (int64_t(moved.Top) + std::max(MinHeight, 0) > ScreenHeight)
         return Frame.Top;
     return moved.Top;
+}
+
+TRect FrameClearOf(const TRect& Frame, int32_t MinHeight, std::span<const TRect> Placed,
+                   int32_t ScreenHeight) {
+    const int32_t top = TopClearOf(Frame, MinHeight, Placed, ScreenHeight);
+    if (top == Frame.Top)
+        return Frame;
+    // TopClearOf moves it only where the room holds its smallest height.
+    const int64_t height = std::min(int64_t(Frame.Bottom) - Frame.Top, int64_t(ScreenHeight) - top);
+    return TRect{Frame.Left, top, Frame.Right, held(top + height)};
 }
 
 } // namespace mainwin

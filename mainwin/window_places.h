@@ -39,6 +39,16 @@ struct TMinSize {
 /// width and layout V's height, the smallest the layouts mean to give it.
 inline constexpr TMinSize ControllerMinSize{140, 64};
 
+/// What the window manager draws around a window's inside: its title bar
+/// is the Top margin. All 0 without a window manager.
+struct TFrameMargins {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Right = 0;
+    int32_t Bottom = 0;
+    bool operator==(const TFrameMargins&) const = default;
+};
+
 /// The smallest outer sizes of the windows a layout places.
 struct TWindowMinimums {
     TMinSize Arranger;
@@ -70,6 +80,17 @@ struct TLayoutScreen {
     /// main window that no other window may cover.
     int32_t MenuBottom = 0;
     TWindowMinimums Minimums;
+    /// The frame every window gets (the window manager decorates them
+    /// alike): stored places are frame corners and inside sizes, and a
+    /// window moved by fitting keeps clear of the others' title bars.
+    TFrameMargins Frame;
+    /// The virtual screen's outer size at the picture area and scale in
+    /// force; 0 x 0 when not known (its corner then keeps room for the
+    /// layouts' picture area).
+    TMinSize VirtualScreen;
+    /// The tray window's outer height less its rows (its status line and
+    /// frame).
+    int32_t TrayExtraHeight = 0;
 };
 
 /// The band of menu and tool bar of a main window placed at (Left, Top),
@@ -90,13 +111,25 @@ bool FitPlace(TRect& Rect, TMinSize Min, const TRect& Band, int32_t ScreenWidth,
 /// screen), then every other window by FitPlace against the main window's
 /// menu band (the controller window at least ControllerMinSize, the tray
 /// window as wide as the screen has room for, at least one row and as many
-/// as fit below its top, the virtual screen the corner of the layouts'
-/// picture area, the arranger as wide as the screen has room for and one
-/// lane of at least its smallest height), lane counts between 0 and 28, and
-/// lane rows that are no order of the 28 lanes become the default rows.
+/// as fit below its top, the virtual screen whole at its size where the
+/// screen has room for it, else the corner of the layouts' picture area,
+/// the arranger as wide as the screen has room for and one lane of at least
+/// its smallest height), lane counts between 0 and 28, and lane rows that
+/// are no order of the 28 lanes become the default rows. A shown window
+/// that fitting moved then keeps clear of every other shown window's title
+/// bar (the arranger's with its rulers) and of the menu band, at the
+/// nearest place that leaves its own title bar free too, keeping its size
+/// where the screen has room for it there, else shortened (never below its
+/// smallest height); where no such place is, it stays where fitting put it.
 /// False when a place cannot be fitted even at the smallest sizes; the plan
 /// is then of no use.
 bool FitStoredPlaces(TLayoutPlan& Plan, const TLayoutScreen& Screen);
+
+/// FitStoredPlaces' last step: each shown window of Plan that stands at
+/// another corner than in Stored (the plan before fitting) is moved clear of
+/// the other shown windows' title bars and of the menu band, as told there.
+void ClearMovedOfTitleBars(TLayoutPlan& Plan, const TLayoutPlan& Stored,
+                           const TLayoutScreen& Screen);
 
 /// The top at which a window of a fixed layout stands, placed after the
 /// windows of Placed (their frames; the windows kept on top first): its own
@@ -106,6 +139,14 @@ bool FitStoredPlaces(TLayoutPlan& Plan, const TLayoutScreen& Screen);
 /// own placing fits its height to the room there. A window that would not
 /// find MinHeight above the screen's bottom (ScreenHeight) there stays where
 /// it is: nothing would be won.
-int32_t TopClearOf(const TRect& Frame, int32_t MinHeight, std::span<const TRect> Placed, int32_t ScreenHeight);
+int32_t TopClearOf(const TRect& Frame, int32_t MinHeight, std::span<const TRect> Placed,
+                   int32_t ScreenHeight);
+
+/// The frame of a window of a fixed layout placed after the windows of
+/// Placed: moved down as TopClearOf moves it, and then no taller than the
+/// room left above the screen's bottom (never below MinHeight), so that no
+/// window manager pushes it back up over the windows it went below.
+TRect FrameClearOf(const TRect& Frame, int32_t MinHeight, std::span<const TRect> Placed,
+                   int32_t ScreenHeight);
 
 } // namespace mainwin

@@ -36,26 +36,40 @@ public:
         if (Type == QEvent::Show && Window->isModal()) {
             // Before the dialog's own window maps: the window manager takes
             // the others out of the top layer first.
-            if (m_modal.empty())
-                lowerKeptOnTop(Window);
-            m_modal.emplace_back(Window);
-            connect(Window, &QObject::destroyed, this, [this] { settle(nullptr); });
-        } else if (Type == QEvent::Hide) {
+            if (std::find(m_modal.begin(), m_modal.end(), Window) == m_modal.end()) {
+                m_modal.emplace_back(Window);
+                connect(Window, &QObject::destroyed, this, [this] { settle(nullptr); });
+            }
+            lowerKeptOnTop();
+        } else if (Type == QEvent::Show) {
+            // A window kept on top that shows while a dialog is open (a
+            // layout placing its windows, a window whose flags changed and
+            // that is shown again with them) stands in the normal layer too.
+            if (!m_modal.empty() && !Window->isModal() && keptOnTop(*Window))
+                lower(*Window);
+        } else {
             settle(Window);
         }
         return false;
     }
 
 private:
-    void lowerKeptOnTop(const QWidget* Modal) {
+    void lower(QWidget& Window) {
+        QWindow* const Native = Window.windowHandle();
+        if (!Native)
+            return;
+        // The native window only: the widget keeps its flags, and with them
+        // what it is to be again.
+        if (Native->flags().testFlag(Qt::WindowStaysOnTopHint))
+            Native->setFlags(Native->flags() & ~Qt::WindowStaysOnTopHint);
+        if (std::find(m_lowered.begin(), m_lowered.end(), &Window) == m_lowered.end())
+            m_lowered.emplace_back(&Window);
+    }
+
+    void lowerKeptOnTop() {
         for (QWidget* Window : QApplication::topLevelWidgets())
-            if (Window != Modal && Window->isVisible() && keptOnTop(*Window) && Window->windowHandle()) {
-                // The native window only: the widget keeps its flags, and
-                // with them what it is to be again.
-                QWindow* const Native = Window->windowHandle();
-                Native->setFlags(Native->flags() & ~Qt::WindowStaysOnTopHint);
-                m_lowered.emplace_back(Window);
-            }
+            if (Window->isVisible() && !Window->isModal() && keptOnTop(*Window))
+                lower(*Window);
     }
 
     /// Hidden has closed (or a modal window went without closing).

@@ -4,9 +4,9 @@
 // the options ask for it). A window manager stacks windows kept on top in
 // a layer above every other, a dialog included, so a question could open
 // under them with its buttons out of reach. While a modal window is shown,
-// the kept-on-top windows stand in the normal layer; they go back on top
-// when the last one closes. Window programs install it once after creating
-// their application object.
+// the kept-on-top windows stand in the normal layer, also one that shows
+// only while it is open; they go back on top when the last one closes.
+// Window programs install it once after creating their application object.
 
 class QApplication;
 

@@ -24,6 +24,8 @@ inline engine::TRect TitleEditorRect{};
 /// The title editor's narrowest and widest inside (pixels).
 inline constexpr int32_t TitleEditorMinWidth = 166;
 inline constexpr int32_t TitleEditorMaxWidth = 364;
+/// The title editor's lowest inside (pixels).
+inline constexpr int32_t TitleEditorMinHeight = 220;
 
 class TTitleEditorModel {
 public:

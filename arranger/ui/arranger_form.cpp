@@ -27,6 +27,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace arranger {
 
@@ -101,10 +102,14 @@ private:
     TArrangerForm& m_form;
 };
 
+// With an owner, a window of its own kind: X11 window managers raise only
+// such windows with the window that owns them, each where it stood among
+// them (Qt states an owner for tool windows and dialogs alone).
 TArrangerForm::TArrangerForm(TArrangerMainWindow& MainWindow, TArrangerController& Controller,
                              QWidget* Parent, show::TShowSnapshotStore& Store)
-    : QWidget(Parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
+    : QWidget(Parent, (Parent ? Qt::Tool : Qt::Window) | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowMaximizeButtonHint),
       m_main(MainWindow) {
     setObjectName("ArrangerForm");
     setWindowTitle("Arranger");
@@ -367,8 +372,14 @@ void TArrangerForm::applySizeLimits() {
                        std::max(limits.MaxHeight, limits.MinHeight) - metrics.Decoration());
     // Any width, whole lanes: a window manager that honours the increment
     // snaps the height itself. Qt states no increment with a width of 0.
+    // At a scale where a lane is no whole number of the screen's pixels (a
+    // larger font scales the windows by 1.25) the window manager would snap
+    // to a rounded lane, short of whole lanes each time, and every snap of
+    // ours after it would lose a lane: the window snaps itself there.
+    const qreal ScreenLane = LaneHeight * devicePixelRatioF();
+    const bool WholePixels = std::abs(ScreenLane - std::round(ScreenLane)) < 0.01;
     setBaseSize(0, clientHeightForLanes(0));
-    setSizeIncrement(1, LaneHeight);
+    setSizeIncrement(WholePixels ? 1 : 0, WholePixels ? LaneHeight : 0);
 }
 
 void TArrangerForm::PlaceWindow(int32_t Left, int32_t Top, int32_t Width, int32_t LaneCount) {

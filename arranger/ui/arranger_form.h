@@ -50,7 +50,8 @@ class TTimePanel;
 class TArrangerForm : public QWidget, private TArrangerView {
 public:
     /// Made hidden, at the bounds of a new arranger window. Snapshots go to
-    /// Store (the program's unless a test gives its own).
+    /// Store (the program's unless a test gives its own). Parent is the
+    /// main window that owns it, which a window manager raises it with.
     TArrangerForm(TArrangerMainWindow& MainWindow, TArrangerController& Controller,
                   QWidget* Parent = nullptr,
                   show::TShowSnapshotStore& Store = show::ShowSnapshots);

@@ -29,7 +29,8 @@ QImage QuarteredPicture(QRgb TopLeft, QRgb TopRight, QRgb BottomLeft, QRgb Botto
     QImage Picture(192, 128, QImage::Format_RGB32);
     for (int Y = 0; Y < Picture.height(); ++Y)
         for (int X = 0; X < Picture.width(); ++X)
-            Picture.setPixel(X, Y, Y < 64 ? (X < 96 ? TopLeft : TopRight) : (X < 96 ? BottomLeft : BottomRight));
+            Picture.setPixel(
+                X, Y, Y < 64 ? (X < 96 ? TopLeft : TopRight) : (X < 96 ? BottomLeft : BottomRight));
     return Picture;
 }
 
@@ -37,8 +38,8 @@ namespace {
 
 /// A slide of the store in (Tray, Slot) whose picture is Bitmap's, written
 /// into the picture folder in force.
-show::TDiaRef pictureSlide(control::testing::TWindowlessShowDocument& Doc, int32_t Tray, int32_t Slot,
-                           const fs::path& Bitmap) {
+show::TDiaRef pictureSlide(control::testing::TWindowlessShowDocument& Doc, int32_t Tray,
+                           int32_t Slot, const fs::path& Bitmap) {
     auto Dia = std::make_shared<show::TDia>();
     std::string Error;
     if (!Bitmap.empty() && !Dia->ImportPicture(Bitmap, &Error))
@@ -67,8 +68,8 @@ TDemoProject WriteDemoProject(const fs::path& Folder, const QImage& Picture) {
     Project.Picture = Picture;
     fs::create_directories(Project.Pictures);
     if (platform::testsupport::runProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16",
-                                           Project.Wave.string(), "synth", "1", "sine", "440", "sine", "660",
-                                           "vol", "0.5"})
+                                           Project.Wave.string(), "synth", "1", "sine", "440",
+                                           "sine", "660", "vol", "0.5"})
             .exitCode != 0)
         throw std::runtime_error("sox did not make the sample's wave");
     const fs::path Bitmap = Folder / "picture.bmp";
@@ -130,38 +131,22 @@ QImage MixedPictureAt(const TDemoProject& Project, int32_t Ms) {
     return Mixed;
 }
 
-bool windowManagerToolsInstalled() {
-    using platform::testsupport::runProgram;
-    return platform::testsupport::xToolsInstalled() &&
-           runProgram({"which", "openbox"}).exitCode == 0 &&
-           runProgram({"which", "xprop"}).exitCode == 0;
-}
-
-TManagedDesktop::TManagedDesktop(const fs::path& Home)
-    : X(Home / "xvfb.log", "1600x1000x24"),
-      Openbox({"openbox"}, {{"DISPLAY", X.display()}}, Home / "openbox.log") {}
-
-bool TManagedDesktop::Running() const {
-    return !X.display().empty() &&
-           platform::testsupport::untilDone(
-               [&] { return platform::testsupport::windowManagerRunning(X.display()); },
-               [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
-}
-
-TKaleonSession::TKaleonSession(const std::string& Program, const std::string& Display, const fs::path& Home,
-                               const std::vector<std::string>& Arguments)
+TKaleonSession::TKaleonSession(const std::string& Program, const std::string& Display,
+                               const fs::path& Home, const std::vector<std::string>& Arguments,
+                               const std::map<std::string, std::string>& Environment)
     : m_display(Display), m_home(Home) {
     fs::create_directories(Home);
     std::vector<std::string> Args{Program};
     Args.insert(Args.end(), Arguments.begin(), Arguments.end());
-    m_program = std::make_unique<platform::testsupport::StartedProgram>(
-        Args,
-        std::map<std::string, std::string>{{"KALEON_HOME", Home.string()},
-                                           {"KALEON_AUDIO_DEVICE", "virtual:capture=" + Capture().string()},
-                                           {"QT_QPA_PLATFORM", "xcb"},
-                                           {"DISPLAY", Display},
-                                           {"WAYLAND_DISPLAY", ""}},
-        Log());
+    std::map<std::string, std::string> Variables{
+        {"KALEON_HOME", Home.string()},
+        {"KALEON_AUDIO_DEVICE", "virtual:capture=" + Capture().string()},
+        {"QT_QPA_PLATFORM", "xcb"},
+        {"DISPLAY", Display},
+        {"WAYLAND_DISPLAY", ""}};
+    for (const auto& [Name, Value] : Environment)
+        Variables[Name] = Value;
+    m_program = std::make_unique<platform::testsupport::StartedProgram>(Args, Variables, Log());
 }
 
 TKaleonSession::~TKaleonSession() {
@@ -191,7 +176,8 @@ std::optional<XWindow> TKaleonSession::WaitForMainWindow(int TimeoutMs) {
     const auto Guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     for (;;) {
         for (const XWindow& W : platform::testsupport::findWindows(m_display, ApplicationTitle))
-            if (W.title.starts_with(ApplicationTitle) && !platform::testsupport::isOverrideRedirect(m_display, W))
+            if (W.title.starts_with(ApplicationTitle) &&
+                !platform::testsupport::isOverrideRedirect(m_display, W))
                 return W;
         if (std::chrono::steady_clock::now() > Guard || m_program->wait(0))
             return std::nullopt;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,29 +50,15 @@ TDemoProject WriteDemoProject(const std::filesystem::path& Folder, const QImage&
 /// program collects them (the settings' picture area and scale in force).
 QImage MixedPictureAt(const TDemoProject& Project, int32_t Ms);
 
-/// Whether the tools a desktop with a window manager needs are installed.
-bool windowManagerToolsInstalled();
-inline constexpr const char* WindowManagerToolsMissing =
-    "Xvfb, openbox, xprop, xwininfo, xdotool or ffmpeg is missing (scripts/install-deps installs "
-    "them)";
-
-/// An X server of 1600 x 1000 pixels with openbox managing its windows.
-struct TManagedDesktop {
-    explicit TManagedDesktop(const std::filesystem::path& Home);
-    /// Whether the server runs and openbox manages it.
-    bool Running() const;
-    static constexpr int32_t Width = 1600, Height = 1000;
-    platform::testsupport::XServer X;
-    platform::testsupport::StartedProgram Openbox;
-};
-
 /// `kaleon` started with Arguments on Display: its home in Home (fresh:
 /// a first start), the virtual device capturing into Capture(), its output
-/// in Log(). Ended by the destructor (SIGTERM, then SIGKILL).
+/// in Log(), with Environment's variables set too (QT_FONT_DPI as a user's
+/// larger font). Ended by the destructor (SIGTERM, then SIGKILL).
 class TKaleonSession {
 public:
-    TKaleonSession(const std::string& Program, const std::string& Display, const std::filesystem::path& Home,
-                   const std::vector<std::string>& Arguments);
+    TKaleonSession(const std::string& Program, const std::string& Display,
+                   const std::filesystem::path& Home, const std::vector<std::string>& Arguments,
+                   const std::map<std::string, std::string>& Environment = {});
     ~TKaleonSession();
 
     bool Started() const { return m_program->started(); }
@@ -83,7 +70,8 @@ public:
 
     /// The first viewable window whose title holds Title, once the program
     /// shows one within TimeoutMs.
-    std::optional<platform::testsupport::XWindow> WaitForWindow(const std::string& Title, int TimeoutMs);
+    std::optional<platform::testsupport::XWindow> WaitForWindow(const std::string& Title,
+                                                                int TimeoutMs);
     /// The main window (its title begins with the program's title; so do
     /// the menus', which are no main window).
     std::optional<platform::testsupport::XWindow> WaitForMainWindow(int TimeoutMs);

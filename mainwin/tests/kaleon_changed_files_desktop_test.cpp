@@ -6,6 +6,7 @@
 // sample's place and length, so the project read with the whole wave back
 // places all of it again.
 
+#include "mainwin/testing/managed_desktop.h"
 #include "mainwin/testing/program_session.h"
 
 #include "control/show_file.h"
@@ -35,10 +36,6 @@ namespace fs = std::filesystem;
 using namespace mainwin::testing;
 using namespace platform::testsupport;
 
-void pause() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-}
-
 /// A framed dialog of the program: titled as the main window (message boxes
 /// take the program's title), but a dialog to the window manager.
 std::optional<XWindow> messageBox(const std::string& Display) {
@@ -58,7 +55,7 @@ std::optional<XWindow> messageBox(const std::string& Display) {
 /// Empty when no box showed.
 std::string readAndCloseMessage(const std::string& Display, const std::string& Previous = {}) {
     std::optional<XWindow> Box;
-    if (!untilDone([&] { return (Box = messageBox(Display)).has_value(); }, pause))
+    if (!untilDone([&] { return (Box = messageBox(Display)).has_value(); }, shortPause))
         return {};
     std::string Text;
     untilDone(
@@ -75,19 +72,19 @@ std::string readAndCloseMessage(const std::string& Display, const std::string& P
             Text = Copied.out;
             return true;
         },
-        pause);
+        shortPause);
     pressKeys(Display, *Box, {"Return"});
     untilDone(
         [&] {
             const std::optional<XWindow> Shown = messageBox(Display);
             return !Shown || Shown->id != Box->id;
         },
-        pause);
+        shortPause);
     return Text;
 }
 
 TEST(KaleonOpensChangedFiles, TellsOfAShorterWaveAndAGarbledPictureAndAPlainSaveKeepsThePlace) {
-    if (!windowManagerToolsInstalled() || runProgram({"which", "xclip"}).exitCode != 0)
+    if (!WindowManagerToolsInstalled() || runProgram({"which", "xclip"}).exitCode != 0)
         GTEST_SKIP() << WindowManagerToolsMissing << ", or xclip";
     const fs::path Home = useFreshHome();
     const TManagedDesktop Desktop(Home);
@@ -133,7 +130,7 @@ TEST(KaleonOpensChangedFiles, TellsOfAShorterWaveAndAGarbledPictureAndAPlainSave
     const fs::path Backup = fs::path(Project.File).replace_extension(".bak");
     ASSERT_FALSE(fs::exists(Backup));
     ASSERT_TRUE(Kaleon.ChooseMenuItem(0, 5));
-    ASSERT_TRUE(untilDone([&] { return fs::exists(Backup); }, pause))
+    ASSERT_TRUE(untilDone([&] { return fs::exists(Backup); }, shortPause))
         << "the project was not saved";
     EXPECT_FALSE(messageBox(X.display())) << readAndCloseMessage(X.display());
     Kaleon.Process().signal(SIGKILL);

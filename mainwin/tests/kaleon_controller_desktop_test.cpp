@@ -14,6 +14,7 @@
 // projectors A, B and C in the controller window.
 
 #include "mainwin/main_model.h"
+#include "mainwin/testing/managed_desktop.h"
 #include "mainwin/testing/program_session.h"
 
 #include "control/controller_events.h"
@@ -53,10 +54,6 @@ using namespace platform::testsupport;
 using control::testing::ControllerSimulator;
 using control::testing::PseudoTerminal;
 using control::testing::SimulatedCommand;
-
-void pause() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-}
 
 /// Ten cues of a second and a half, a second apart, on projectors A and B
 /// in turn: each one dissolves into the next. Every cue has a slot and a
@@ -259,15 +256,12 @@ bool showsProjectorsABC(const WindowPixels& Shown) {
 }
 
 TEST(KaleonWithAController, AShowPlaysOnThroughClockJumpsNoiseAndAHangUp) {
-    if (!xToolsInstalled() || runProgram({"which", "openbox"}).exitCode != 0 ||
-        runProgram({"which", "xprop"}).exitCode != 0)
-        GTEST_SKIP() << "Xvfb, openbox, xprop, xwininfo, xdotool or ffmpeg is missing "
-                        "(scripts/install-deps installs them)";
+    if (!WindowManagerToolsInstalled())
+        GTEST_SKIP() << WindowManagerToolsMissing;
     const fs::path Home = useFreshHome();
-    XServer X(Home / "xvfb.log", "1600x1000x24");
-    ASSERT_FALSE(X.display().empty());
-    StartedProgram Openbox({"openbox"}, {{"DISPLAY", X.display()}}, Home / "openbox.log");
-    ASSERT_TRUE(untilDone([&] { return windowManagerRunning(X.display()); }, pause));
+    TManagedDesktop Desktop(Home);
+    ASSERT_TRUE(Desktop.Running());
+    XServer& X = Desktop.X;
 
     {
         SCOPED_TRACE("a first start without a project");
@@ -284,7 +278,7 @@ TEST(KaleonWithAController, AShowPlaysOnThroughClockJumpsNoiseAndAHangUp) {
                 return !Found.empty() && (Shown = grabWindow(X.display(), Found.front())) &&
                        showsProjectorsABC(*Shown);
             },
-            pause))
+            shortPause))
             << "the controller window does not show projectors A, B and C";
     }
 
@@ -314,7 +308,7 @@ TEST(KaleonWithAController, AShowPlaysOnThroughClockJumpsNoiseAndAHangUp) {
         // looked for where the window stands now.
         std::optional<WindowPixels> Shown;
         ASSERT_TRUE(untilDone(
-            [&] { return (Shown = grabMain()) && (Sync = findSyncPanel(*Shown)); }, pause))
+            [&] { return (Shown = grabMain()) && (Sync = findSyncPanel(*Shown)); }, shortPause))
             << "no SYNC button beside the time display";
         ASSERT_TRUE(clickAt(X.display(), Main->left + (Sync->Left + Sync->Right) / 2,
                             Main->top + Sync->ButtonY));
@@ -373,11 +367,12 @@ TEST(KaleonWithAController, AShowPlaysOnThroughClockJumpsNoiseAndAHangUp) {
             return W.title == mainwin::ApplicationTitle && !isOverrideRedirect(X.display(), W);
         });
     };
-    ASSERT_TRUE(untilDone([&] { return titledAsTheProgram() >= 2; }, pause)) << "no message box";
+    ASSERT_TRUE(untilDone([&] { return titledAsTheProgram() >= 2; }, shortPause))
+        << "no message box";
     ASSERT_TRUE(pressKeys(X.display(), {"Return"}));
-    EXPECT_TRUE(untilDone([&] { return titledAsTheProgram() == 1; }, pause))
+    EXPECT_TRUE(untilDone([&] { return titledAsTheProgram() == 1; }, shortPause))
         << "the message box stays";
-    EXPECT_TRUE(untilDone(portClosedShown, pause))
+    EXPECT_TRUE(untilDone(portClosedShown, shortPause))
         << "the closed port is not shown: " << savedPicture(grabMain(), Home / "unplugged.ppm");
     Main = Kaleon.WaitForMainWindow(WaitCapMs);
     ASSERT_TRUE(Main);
@@ -395,7 +390,7 @@ TEST(KaleonWithAController, AShowPlaysOnThroughClockJumpsNoiseAndAHangUp) {
         return;
     ASSERT_TRUE(Controller->waitForState([](const auto& S) { return S.online; }, WaitCapMs))
         << "the controller was not found again";
-    EXPECT_TRUE(untilDone([&] { return !portClosedShown(); }, pause))
+    EXPECT_TRUE(untilDone([&] { return !portClosedShown(); }, shortPause))
         << "\"port closed\" stays with the controller back online";
 
     const std::string Wrong = wrongOrder(fromPlaybackStart(Played), Show.Events);

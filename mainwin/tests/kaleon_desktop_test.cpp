@@ -5,6 +5,7 @@
 // mixer's for the locator's time), and after playing, what the card played
 // is the mix of the same range, byte for byte, as sox makes it.
 
+#include "mainwin/testing/managed_desktop.h"
 #include "mainwin/testing/program_session.h"
 
 #include "arranger/arranger_geometry.h"
@@ -169,105 +170,8 @@ TEST(KaleonOnADesktop, TheVirtualScreenShowsTheSlideAtTheLocatorAndTheCardPlaysT
 // I to V leave a window over the main window's menu and tool bar.
 namespace {
 
-/// The windows a layout may show, by a part of their titles.
-const char* const ToolWindows[] = {"Controller", "Slide trays", "Virtual screen", "Light table", "Slide titles"};
+/// The marker list's window, by a part of its title.
 const char* const MarkerList = "Marker list";
-
-bool overlaps(const XWindow& A, const XWindow& B) {
-    return A.left < B.left + B.width && B.left < A.left + A.width && A.top < B.top + B.height &&
-           B.top < A.top + A.height;
-}
-
-std::string placeText(const XWindow& W) {
-    return W.title + " at " + std::to_string(W.left) + "," + std::to_string(W.top) + " " + std::to_string(W.width) +
-           "x" + std::to_string(W.height);
-}
-
-/// The frames of the windows shown whose titles hold Titles; empty when one
-/// of them is not shown (or shown twice).
-std::map<std::string, XWindow> framesOf(const std::string& Display, const std::vector<std::string>& Titles) {
-    std::map<std::string, XWindow> Frames;
-    for (const std::string& Title : Titles) {
-        const std::vector<XWindow> Found = findWindows(Display, Title);
-        std::optional<XWindow> Frame;
-        if (Found.size() != 1 || !(Frame = frameOf(Display, Found.front())))
-            return {};
-        Frames[Title] = *Frame;
-    }
-    return Frames;
-}
-
-/// What stands over the main window's frame (the arranger is the main
-/// window's own part of the screen's width below it); empty when nothing.
-std::string overBars(const std::map<std::string, XWindow>& Frames, const XWindow& Main, const std::string& Arranger) {
-    std::string Text;
-    for (const auto& [Title, Frame] : Frames)
-        if (Title != Arranger && overlaps(Frame, Main))
-            Text += "\n  " + placeText(Frame) + " covers the main window's bars, " + placeText(Main);
-    return Text;
-}
-
-/// The top of each window that no other window may cover: its title bar
-/// (from its frame's top to its inside's), the arranger's with its rulers.
-struct TGuardedTop {
-    std::string Title;
-    XWindow Frame;
-    XWindow Strip;
-};
-
-/// What covers the title bar of one of the windows whose titles hold
-/// Titles (or the arranger's rulers): each window's frame against the
-/// others' guarded tops; empty when nothing.
-std::string coveredTitleBars(const std::string& Display, const std::vector<std::string>& Titles,
-                             const std::string& Arranger) {
-    std::vector<TGuardedTop> Tops;
-    for (const std::string& Title : Titles)
-        for (const XWindow& W : findWindows(Display, Title))
-            if (const std::optional<XWindow> Frame = frameOf(Display, W)) {
-                XWindow Strip = *Frame;
-                Strip.title = Title + "'s title bar";
-                Strip.height = W.top - Frame->top + (Title == Arranger ? arranger::ArrangerTopHeight : 0);
-                Tops.push_back({Title, *Frame, Strip});
-            }
-    std::string Text;
-    for (const TGuardedTop& Over : Tops)
-        for (const TGuardedTop& Under : Tops)
-            if (&Over != &Under && overlaps(Over.Frame, Under.Strip))
-                Text += "\n  " + placeText(Over.Frame) + " covers " + placeText(Under.Strip);
-    return Text;
-}
-
-/// Every frame of the windows whose titles hold Titles lies on the screen;
-/// what does not, for a failure's message.
-std::string offScreen(const std::map<std::string, XWindow>& Frames, int32_t Width, int32_t Height) {
-    std::string Text;
-    for (const auto& [Title, Frame] : Frames)
-        if (Frame.left < 0 || Frame.top < 0 || Frame.left + Frame.width > Width || Frame.top + Frame.height > Height)
-            Text += "\n  " + placeText(Frame) + " leaves the screen";
-    return Text;
-}
-
-/// Whether a menu of the main window is open: menus are windows of their
-/// own with the main window's title and no frame.
-bool menuOpen(const std::string& Display, const XWindow& Main) {
-    for (const XWindow& W : findWindows(Display, Main.title))
-        if (W.title == Main.title && W.id != Main.id)
-            return true;
-    return false;
-}
-
-/// How often each window is shown, and where: for a failure's message.
-std::string shownWindows(const std::string& Display, const std::vector<std::string>& Titles) {
-    std::string Text = "shown:";
-    for (const std::string& Title : Titles) {
-        const std::vector<XWindow> Found = findWindows(Display, Title);
-        Text += "\n  " + Title + ": " + std::to_string(Found.size());
-        for (const XWindow& W : Found)
-            if (const std::optional<XWindow> Frame = frameOf(Display, W))
-                Text += ", " + placeText(*Frame);
-    }
-    return Text;
-}
 
 /// The frames' places and sizes by title (window ids change each start).
 using TPlaces = std::map<std::string, std::array<int32_t, 4>>;
@@ -305,56 +209,14 @@ std::vector<std::string> projectLines(const fs::path& File) {
     return Lines;
 }
 
-void pause() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-}
-
-/// Until Done, asking by Ask at once and again every few seconds: a click
-/// or key a busy program did not take (a menu not open yet when the keys
-/// came) is given again. Ask(Again) must be harmless to repeat.
-template <typename D, typename A> bool untilDoneAsking(D&& Done, A&& Ask) {
-    std::optional<std::chrono::steady_clock::time_point> Asked;
-    return untilDone(Done, [&] {
-        if (!Asked || std::chrono::steady_clock::now() - *Asked > std::chrono::seconds(5)) {
-            Ask(Asked.has_value());
-            Asked = std::chrono::steady_clock::now();
-        }
-        pause();
-    });
-}
-
-/// Chooses a menu item of the main window as a hand does with the keys:
-/// the menu bar starts at the main window's inside, File is its first menu
-/// (Right moves to the next ones); a click opens File with no item chosen,
-/// a menu reached by the arrow keys comes with its first. Again, a menu an
-/// earlier try left open is closed first.
-bool chooseMenuItem(TKaleonSession& Kaleon, int Right, int Down, bool Again) {
-    const std::string& Display = Kaleon.Display();
-    std::vector<std::string> Keys(size_t(Right), "Right");
-    Keys.insert(Keys.end(), size_t(Down), "Down");
-    Keys.push_back("Return");
-    if (Again)
-        pressKeys(Display, {"Escape", "Escape"});
-    // Where the main window's inside is now: found before the window
-    // manager framed it, it stood where the title bar is now.
-    const auto Now = Kaleon.WaitForMainWindow(0);
-    if (!Now || !clickAt(Display, Now->left + 15, Now->top + 8))
-        return false;
-    // Keys before the menu is open would go to the main window.
-    const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!menuOpen(Display, *Now) && std::chrono::steady_clock::now() < Until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return pressKeys(Display, Keys);
-}
-
 TEST(KaleonOnADesktop, WindowsComeBackWhereTheyWereAndLayoutsKeepOffTheMainWindowsBars) {
-    if (!windowManagerToolsInstalled())
+    if (!WindowManagerToolsInstalled())
         GTEST_SKIP() << WindowManagerToolsMissing;
     const fs::path Home = useFreshHome();
     const TManagedDesktop Desktop(Home);
     ASSERT_TRUE(Desktop.Running());
     const XServer& X = Desktop.X;
-    constexpr int32_t ScreenWidth = TManagedDesktop::Width;
+    const int32_t ScreenWidth = Desktop.Width;
     const TDemoProject Project =
         WriteDemoProject(Home / "show", QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
     std::vector<std::string> FirstSaved;
@@ -362,7 +224,7 @@ TEST(KaleonOnADesktop, WindowsComeBackWhereTheyWereAndLayoutsKeepOffTheMainWindo
     // The arranger's caption names the project.
     const std::string Arranger = Project.File.filename().string();
     std::vector<std::string> Shown{Arranger};
-    Shown.insert(Shown.end(), std::begin(ToolWindows), std::end(ToolWindows));
+    Shown.insert(Shown.end(), ToolWindowTitles.begin(), ToolWindowTitles.end());
     std::map<std::string, XWindow> Saved;
     for (int Round = 0; Round < 4; ++Round) {
         SCOPED_TRACE("start " + std::to_string(Round + 1));
@@ -389,7 +251,7 @@ TEST(KaleonOnADesktop, WindowsComeBackWhereTheyWereAndLayoutsKeepOffTheMainWindo
         const auto placedFirst = [&] {
             return placed() && (Round > 0 || coveredTitleBars(X.display(), Shown, Arranger).empty());
         };
-        ASSERT_TRUE(untilDone(placedFirst, pause)) << [&] {
+        ASSERT_TRUE(untilDone(placedFirst, shortPause)) << [&] {
             std::string Text = "the windows are not where they belong:";
             if (MainFrame)
                 Text += "\n  the main window at " + placeText(*MainFrame) + overBars(Frames, *MainFrame, Arranger) +
@@ -411,7 +273,7 @@ TEST(KaleonOnADesktop, WindowsComeBackWhereTheyWereAndLayoutsKeepOffTheMainWindo
                 const std::optional<WindowPixels> Pixels = grabWindow(X.display(), *ArrangerWindow);
                 return Pixels && (Lines = markerLines(*Pixels, Project.MarkerColour)).size() == Project.MarkerMs.size();
             },
-            pause))
+            shortPause))
             << Lines.size() << " marker lines for " << Project.MarkerMs.size() << " markers";
         if (Round == 3)
             break;
@@ -427,10 +289,11 @@ TEST(KaleonOnADesktop, WindowsComeBackWhereTheyWereAndLayoutsKeepOffTheMainWindo
                 // others are closed, none stands over the bars, and none
                 // covers another's title bar (or the arranger's rulers).
                 std::vector<std::string> Expected{Arranger};
-                Expected.insert(Expected.end(), std::begin(ToolWindows), std::begin(ToolWindows) + Layout);
+                Expected.insert(Expected.end(), ToolWindowTitles.begin(),
+                                ToolWindowTitles.begin() + Layout);
                 const auto laidOut = [&] {
                     Frames = framesOf(X.display(), Expected);
-                    for (const char* Tool : ToolWindows)
+                    for (const std::string& Tool : ToolWindowTitles)
                         if (std::find(Expected.begin(), Expected.end(), Tool) == Expected.end() &&
                             !findWindows(X.display(), Tool).empty())
                             return false;
@@ -518,17 +381,17 @@ void writeLargerScreensLayout(const fs::path& Cfg) {
 // size, and brought back from it by the options, stays off them too; the
 // arranger's top edge dragged up or down leaves its bottom edge where it was.
 TEST(KaleonOnADesktop, LayoutsFromElsewhereAreFittedAndEveryPlaceKeepsOffTheBars) {
-    if (!windowManagerToolsInstalled())
+    if (!WindowManagerToolsInstalled())
         GTEST_SKIP() << WindowManagerToolsMissing;
     const fs::path Home = useFreshHome();
     const TManagedDesktop Desktop(Home);
     ASSERT_TRUE(Desktop.Running());
     const XServer& X = Desktop.X;
-    constexpr int32_t ScreenWidth = TManagedDesktop::Width, ScreenHeight = TManagedDesktop::Height;
+    const int32_t ScreenWidth = Desktop.Width, ScreenHeight = Desktop.Height;
 
     // Without a project the arranger's caption names none.
     std::vector<std::string> Standard{"KALEON :"};
-    Standard.insert(Standard.end(), std::begin(ToolWindows), std::end(ToolWindows));
+    Standard.insert(Standard.end(), ToolWindowTitles.begin(), ToolWindowTitles.end());
     TPlaces First;
     for (int Start = 0; Start < 2; ++Start) {
         SCOPED_TRACE("start " + std::to_string(Start + 1) + " without a project");
@@ -593,7 +456,8 @@ TEST(KaleonOnADesktop, LayoutsFromElsewhereAreFittedAndEveryPlaceKeepsOffTheBars
             Text += overBars(Frames, *MainFrame, "");
         return Text + "\n" + Kaleon.LogText();
     };
-    ASSERT_TRUE(untilDone([&] { return offTheBars(Fitted) && Frames[Screen].width > ScreenWidth / 2; }, pause))
+    ASSERT_TRUE(untilDone(
+        [&] { return offTheBars(Fitted) && Frames[Screen].width > ScreenWidth / 2; }, shortPause))
         << notOffTheBars(Fitted);
 
     // The options bring the picture mixer back to cache pictures: on the
@@ -627,8 +491,9 @@ TEST(KaleonOnADesktop, LayoutsFromElsewhereAreFittedAndEveryPlaceKeepsOffTheBars
                 After = Now ? frameOf(X.display(), *Now) : std::nullopt;
                 return After && After->top != Before->top && After->top + After->height == Before->top + Before->height;
             },
-            pause))
-            << "before " << placeText(*Before) << ", after " << (After ? placeText(*After) : "none");
+            shortPause))
+            << "before " << placeText(*Before) << ", after "
+            << (After ? placeText(*After) : "none");
     }
 }
 

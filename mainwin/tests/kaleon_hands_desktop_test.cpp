@@ -7,6 +7,7 @@
 // a row; and while the marker list's question is up, the main window's
 // menus do not open.
 
+#include "mainwin/testing/managed_desktop.h"
 #include "mainwin/testing/program_session.h"
 
 #include "slides/tray_window_model.h"
@@ -92,35 +93,32 @@ std::optional<TElementBox> widestElement(const WindowPixels& Shown, uint32_t Mar
         }
     std::optional<TElementBox> Best;
     for (const auto& [Ends, Runs] : Found)
-        if (Runs.Count >= Rows && !Runs.Marked && (!Best || Ends.second - Ends.first > Best->Right - Best->Left))
+        if (Runs.Count >= Rows && !Runs.Marked &&
+            (!Best || Ends.second - Ends.first > Best->Right - Best->Left))
             Best = Runs.Box;
     return Best;
 }
 
-void pause() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-}
-
 TEST(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDialogsAndQuestions) {
-    if (!xToolsInstalled() || runProgram({"which", "openbox"}).exitCode != 0 ||
-        runProgram({"which", "xprop"}).exitCode != 0)
-        GTEST_SKIP() << "Xvfb, openbox, xprop, xwininfo, xdotool or ffmpeg is missing (scripts/install-deps installs them)";
+    if (!WindowManagerToolsInstalled())
+        GTEST_SKIP() << WindowManagerToolsMissing;
     const fs::path Home = useFreshHome();
-    XServer X(Home / "xvfb.log", "1600x1000x24");
-    ASSERT_FALSE(X.display().empty());
-    StartedProgram Openbox({"openbox"}, {{"DISPLAY", X.display()}}, Home / "openbox.log");
-    ASSERT_TRUE(untilDone([&] { return windowManagerRunning(X.display()); }, pause));
+    TManagedDesktop Desktop(Home);
+    ASSERT_TRUE(Desktop.Running());
+    XServer& X = Desktop.X;
     const TDemoProject Project =
         WriteDemoProject(Home / "show", QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
 
-    TKaleonSession Kaleon(KALEON_PROGRAM_FILE, X.display(), Home / "kaleon", {Project.File.string()});
+    TKaleonSession Kaleon(KALEON_PROGRAM_FILE, X.display(), Home / "kaleon",
+                          {Project.File.string()});
     ASSERT_TRUE(Kaleon.Started());
     ASSERT_TRUE(Kaleon.WaitForMainWindow(WaitCapMs)) << Kaleon.LogText() << X.state();
     // The arranger's caption names the project. Its window is looked up
     // afresh each time: the layout places it again once it is framed.
     std::optional<XWindow> Arranger;
     const auto arranger = [&] {
-        return (Arranger = Kaleon.WaitForWindow(Project.File.filename().string(), WaitCapMs)).has_value();
+        return (Arranger = Kaleon.WaitForWindow(Project.File.filename().string(), WaitCapMs))
+            .has_value();
     };
     ASSERT_TRUE(arranger()) << Kaleon.LogText();
 
@@ -141,8 +139,10 @@ TEST(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDialog
         return cueFound() && Window && *Window == *Arranger && Box && Box->Left == Cue->Left &&
                Box->Top == Cue->Top;
     };
-    ASSERT_TRUE(untilDone(settled, pause)) << "no element on the lanes";
-    const auto at = [&](int32_t X, int32_t Y) { return std::pair{Arranger->left + X, Arranger->top + Y}; };
+    ASSERT_TRUE(untilDone(settled, shortPause)) << "no element on the lanes";
+    const auto at = [&](int32_t X, int32_t Y) {
+        return std::pair{Arranger->left + X, Arranger->top + Y};
+    };
     // Drags the cue by Delta pixels and waits until it stands there (a
     // grid may take it a little farther or less far). It stays before the
     // first marker.
@@ -151,16 +151,21 @@ TEST(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDialog
         const auto [FromX, FromY] = at(Before.CentreX(), Before.CentreY());
         EXPECT_TRUE(dragAt(X.display(), FromX, FromY, FromX + Delta, FromY, 1, {}));
         return untilDone(
-            [&] { return cueFound() && std::abs(Cue->Left - Before.Left - Delta) < std::abs(Delta) / 2; }, pause);
+            [&] {
+                return cueFound() &&
+                       std::abs(Cue->Left - Before.Left - Delta) < std::abs(Delta) / 2;
+            },
+            shortPause);
     };
 
     {
         SCOPED_TRACE("a right click's menu closed with Escape");
         const auto [CueX, CueY] = at(Cue->CentreX(), Cue->CentreY());
         ASSERT_TRUE(clickAt(X.display(), CueX, CueY, 3));
-        ASSERT_TRUE(untilDone([&] { return Kaleon.MenuOpen(); }, pause)) << "the cue's menu did not open";
+        ASSERT_TRUE(untilDone([&] { return Kaleon.MenuOpen(); }, shortPause))
+            << "the cue's menu did not open";
         ASSERT_TRUE(pressKeys(X.display(), {"Escape"}));
-        ASSERT_TRUE(untilDone([&] { return !Kaleon.MenuOpen(); }, pause));
+        ASSERT_TRUE(untilDone([&] { return !Kaleon.MenuOpen(); }, shortPause));
         EXPECT_TRUE(dragCue(-30)) << "the first left drag after the menu does not move the cue";
     }
     {
@@ -170,15 +175,17 @@ TEST(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDialog
         const std::optional<XWindow> Editor = Kaleon.WaitForWindow("Slide cue editor", WaitCapMs);
         ASSERT_TRUE(Editor) << "no cue editor";
         ASSERT_TRUE(pressKeys(X.display(), *Editor, {"Return"}));
-        ASSERT_TRUE(untilDone([&] { return findWindows(X.display(), "Slide cue editor").empty(); }, pause));
+        ASSERT_TRUE(untilDone([&] { return findWindows(X.display(), "Slide cue editor").empty(); },
+                              shortPause));
         EXPECT_TRUE(dragCue(30)) << "the first left drag after the editor does not move the cue";
     }
 
     {
         SCOPED_TRACE("ten pictures typed into the picture dialog of a double-clicked slot");
         const auto pictureFiles = [&] {
-            return std::count_if(fs::directory_iterator(Project.Pictures), fs::directory_iterator(),
-                                 [](const fs::directory_entry& E) { return E.path().extension() == ".klc"; });
+            return std::count_if(
+                fs::directory_iterator(Project.Pictures), fs::directory_iterator(),
+                [](const fs::directory_entry& E) { return E.path().extension() == ".klc"; });
         };
         const auto Before = pictureFiles();
         // The grid stands right of the tray letters and the left scroll
@@ -194,7 +201,8 @@ TEST(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDialog
             const std::optional<XWindow> Trays = Kaleon.WaitForWindow("Slide trays", WaitCapMs);
             ASSERT_TRUE(Trays);
             ASSERT_TRUE(clickAt(X.display(),
-                                Trays->left + GridLeft + slides::TTrayWindowModel::CellWidth * Slot +
+                                Trays->left + GridLeft +
+                                    slides::TTrayWindowModel::CellWidth * Slot +
                                     slides::TTrayWindowModel::CellWidth / 2,
                                 Trays->top + slides::TTrayWindowModel::CellHeight * Row +
                                     slides::TTrayWindowModel::CellHeight / 2,
@@ -204,15 +212,17 @@ TEST(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDialog
             ASSERT_TRUE(untilDone(
                 [&] {
                     const std::vector<XWindow> Shown = findWindows(X.display(), "Import pictures");
-                    return !Shown.empty() && (Dialog = Shown.front(), focusedWindow(X.display()) == Dialog->id);
+                    return !Shown.empty() &&
+                           (Dialog = Shown.front(), focusedWindow(X.display()) == Dialog->id);
                 },
-                pause))
+                shortPause))
                 << "the picture dialog does not show with the keyboard";
             ASSERT_TRUE(typeText(X.display(), Bitmap.string()));
             ASSERT_TRUE(pressKeys(X.display(), {"Return"}));
-            ASSERT_TRUE(untilDone([&] { return findWindows(X.display(), "Import pictures").empty(); }, pause))
+            ASSERT_TRUE(untilDone(
+                [&] { return findWindows(X.display(), "Import pictures").empty(); }, shortPause))
                 << "the typed path did not reach the dialog's file name field";
-            ASSERT_TRUE(untilDone([&] { return pictureFiles() == Before + Slot; }, pause));
+            ASSERT_TRUE(untilDone([&] { return pictureFiles() == Before + Slot; }, shortPause));
         }
     }
 
@@ -240,10 +250,11 @@ TEST(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDialog
                 }
                 return FirstRow.has_value();
             },
-            pause));
+            shortPause));
         // Its menu: Edit Marker, then Delete Marker, which asks first.
         ASSERT_TRUE(clickAt(X.display(), List->left + 40, List->top + *FirstRow, 3));
-        ASSERT_TRUE(untilDone([&] { return Kaleon.MenuOpen(); }, pause)) << "the marker's menu did not open";
+        ASSERT_TRUE(untilDone([&] { return Kaleon.MenuOpen(); }, shortPause))
+            << "the marker's menu did not open";
         ASSERT_TRUE(pressKeys(X.display(), {"Down", "Down", "Return"}));
         // The question is titled as the main window (the other windows add
         // their names before it), and framed.
@@ -255,7 +266,7 @@ TEST(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDialog
                     Question = W;
             return Question.has_value();
         };
-        ASSERT_TRUE(untilDone(questionShown, pause)) << "no question";
+        ASSERT_TRUE(untilDone(questionShown, shortPause)) << "no question";
         const XWindow Asked = *Question;
 
         // A click on the main window's first menu; Escape answers No. Had
@@ -269,7 +280,7 @@ TEST(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDialog
                 MenuSeen = MenuSeen || Kaleon.MenuOpen();
                 return MenuSeen || !questionShown();
             },
-            pause));
+            shortPause));
         EXPECT_FALSE(MenuSeen) << "a menu of the main window opened under the question";
         EXPECT_FALSE(questionShown()) << "the question is still up";
         EXPECT_FALSE(Kaleon.MenuOpen());

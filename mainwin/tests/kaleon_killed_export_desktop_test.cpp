@@ -4,6 +4,7 @@
 // next start, the cue file's part file on the card at the next export to
 // that card, and nothing else there is touched.
 
+#include "mainwin/testing/managed_desktop.h"
 #include "mainwin/testing/program_session.h"
 
 #include "control/show_file.h"
@@ -34,10 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace mainwin::testing;
 using namespace platform::testsupport;
-
-void pause() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-}
 
 /// The part files in Folder (names as createFileBeside makes them).
 std::vector<fs::path> partFiles(const fs::path& Folder) {
@@ -70,14 +67,12 @@ fs::path writeLongShow(const fs::path& Folder) {
 }
 
 TEST(KaleonKilledExportOnADesktop, TheNextStartAndTheNextExportRemoveWhatItLeft) {
-    if (!xToolsInstalled() || runProgram({"which", "openbox"}).exitCode != 0)
-        GTEST_SKIP() << "Xvfb, openbox, xwininfo, xdotool or ffmpeg is missing "
-                        "(scripts/install-deps installs them)";
+    if (!WindowManagerToolsInstalled())
+        GTEST_SKIP() << WindowManagerToolsMissing;
     const fs::path Home = useFreshHome();
-    XServer X(Home / "xvfb.log", "1600x1000x24");
-    ASSERT_FALSE(X.display().empty());
-    StartedProgram Openbox({"openbox"}, {{"DISPLAY", X.display()}}, Home / "openbox.log");
-    ASSERT_TRUE(untilDone([&] { return windowManagerRunning(X.display()); }, pause));
+    TManagedDesktop Desktop(Home);
+    ASSERT_TRUE(Desktop.Running());
+    XServer& X = Desktop.X;
     const fs::path Project = writeLongShow(Home / "show");
     const fs::path Card = Home / "card";
     fs::create_directories(Card);
@@ -90,7 +85,7 @@ TEST(KaleonKilledExportOnADesktop, TheNextStartAndTheNextExportRemoveWhatItLeft)
     // Opens the export dialog, puts the card in its field and starts.
     const auto startExport = [&](TKaleonSession& Kaleon) {
         // File > TOLP/SURN, the dialog with the keyboard in its first field.
-        ASSERT_TRUE(untilDone([&] { return Kaleon.ChooseMenuItem(0, 13); }, pause));
+        ASSERT_TRUE(untilDone([&] { return Kaleon.ChooseMenuItem(0, 13); }, shortPause));
         std::optional<XWindow> Dialog;
         ASSERT_TRUE(untilDone(
             [&] {
@@ -98,7 +93,7 @@ TEST(KaleonKilledExportOnADesktop, TheNextStartAndTheNextExportRemoveWhatItLeft)
                 return !Shown.empty() &&
                        (Dialog = Shown.front(), focusedWindow(X.display()) == Dialog->id);
             },
-            pause))
+            shortPause))
             << "the export dialog does not show with the keyboard";
         // The card is the third field; Start comes after the three "..."
         // buttons and the signal modes.
@@ -147,16 +142,17 @@ TEST(KaleonKilledExportOnADesktop, TheNextStartAndTheNextExportRemoveWhatItLeft)
             return;
         // The new export's parts come after the old ones went; Escape
         // cancels it and takes its own.
-        ASSERT_TRUE(untilDone([&] { return !fs::exists(CueParts.front()); }, pause))
+        ASSERT_TRUE(untilDone([&] { return !fs::exists(CueParts.front()); }, shortPause))
             << "the export left the killed export's cue file on the card";
         const std::optional<XWindow> Dialog =
             Kaleon.WaitForWindow("CompactFlash export", WaitCapMs);
         ASSERT_TRUE(Dialog);
         ASSERT_TRUE(pressKeys(X.display(), *Dialog, {"Escape"}));
         ASSERT_TRUE(untilDone(
-            [&] { return findWindows(X.display(), "CompactFlash export").empty(); }, pause));
-        ASSERT_TRUE(untilDone(
-            [&] { return partFiles(TempFolder).empty() && partFiles(Card).size() == 1; }, pause));
+            [&] { return findWindows(X.display(), "CompactFlash export").empty(); }, shortPause));
+        ASSERT_TRUE(
+            untilDone([&] { return partFiles(TempFolder).empty() && partFiles(Card).size() == 1; },
+                      shortPause));
         EXPECT_EQ(partFiles(Card).front(), Card / ".notes.txt-0123abcd.part");
         EXPECT_TRUE(fs::exists(Card / "other.qno"));
         Kaleon.Process().signal(SIGKILL);

@@ -6,6 +6,7 @@
 // is kept on top too; back to cache pictures, it returns to the place and
 // size it had before.
 
+#include "mainwin/testing/managed_desktop.h"
 #include "mainwin/testing/program_session.h"
 
 #include "show/settings.h"
@@ -41,10 +42,6 @@ constexpr const char* Options = "Options";
 /// keep the page it was closed on).
 constexpr int32_t ScreenPage = 7;
 
-void pause() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-}
-
 bool overlap(const XWindow& A, const XWindow& B) {
     return A.left < B.left + B.width && B.left < A.left + A.width && A.top < B.top + B.height &&
            B.top < A.top + A.height;
@@ -74,7 +71,7 @@ std::optional<XWindow> settledFrame(const std::string& Display, const std::strin
             Last = Now;
             return Still >= 5;
         },
-        pause);
+        shortPause);
     return Still >= 5 ? Last : std::nullopt;
 }
 
@@ -121,16 +118,12 @@ bool showsQuarters(const WindowPixels& Shown, const TShownPicture& Box,
 
 TEST(KaleonPictureModeOnADesktop,
      BitmapsShowThePictureAtItsProportionsClearOfTheControllerAndCacheBringsItBack) {
-    if (!xToolsInstalled() || runProgram({"which", "openbox"}).exitCode != 0 ||
-        runProgram({"which", "xprop"}).exitCode != 0)
-        GTEST_SKIP() << "Xvfb, openbox, xprop, xwininfo, xdotool or ffmpeg is missing "
-                        "(scripts/install-deps installs them)";
+    if (!WindowManagerToolsInstalled())
+        GTEST_SKIP() << WindowManagerToolsMissing;
     const fs::path Home = useFreshHome();
-    XServer X(Home / "xvfb.log",
-              std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24");
-    ASSERT_FALSE(X.display().empty());
-    StartedProgram Openbox({"openbox"}, {{"DISPLAY", X.display()}}, Home / "openbox.log");
-    ASSERT_TRUE(untilDone([&] { return windowManagerRunning(X.display()); }, pause));
+    TManagedDesktop Desktop(Home, ScreenWidth, ScreenHeight);
+    ASSERT_TRUE(Desktop.Running());
+    XServer& X = Desktop.X;
     const std::vector<uint32_t> Colours{0xE02020, 0x20C040, 0x3050F0, 0xF0D030};
     const int32_t Page0 = show::Settings.OptionPage;
     show::Settings.OptionPage = ScreenPage;
@@ -159,10 +152,11 @@ TEST(KaleonPictureModeOnADesktop,
                 return !Shown.empty() &&
                        (Dialog = Shown.front(), focusedWindow(X.display()) == Dialog->id);
             },
-            pause))
+            shortPause))
             << "the options dialog does not show with the keyboard";
         ASSERT_TRUE(pressKeys(X.display(), Keys));
-        ASSERT_TRUE(untilDone([&] { return findWindows(X.display(), Options).empty(); }, pause))
+        ASSERT_TRUE(
+            untilDone([&] { return findWindows(X.display(), Options).empty(); }, shortPause))
             << "the options dialog did not close";
     };
     // From the first control back past the four buttons: the mixer's size
@@ -193,7 +187,7 @@ TEST(KaleonPictureModeOnADesktop,
             return Frame && Frame->width > Before->width && ControllerFrame && MainFrame &&
                    Quarters && std::abs(Picture->Aspect() - 1.5) < 0.01;
         };
-        EXPECT_TRUE(untilDone(shown, pause))
+        EXPECT_TRUE(untilDone(shown, shortPause))
             << "the virtual screen at " << placeText(Frame) << " shows "
             << (Picture ? std::to_string(Picture->Right - Picture->Left) + "x" +
                               std::to_string(Picture->Bottom - Picture->Top) +
@@ -219,8 +213,9 @@ TEST(KaleonPictureModeOnADesktop,
         Keys.insert(Keys.end(), {"shift+Tab", "Up", "Return"});
         chooseInOptions(Keys);
         std::optional<XWindow> After;
-        EXPECT_TRUE(untilDone(
-            [&] { return (After = settledFrame(X.display(), VirtualScreen)) == Before; }, pause))
+        EXPECT_TRUE(
+            untilDone([&] { return (After = settledFrame(X.display(), VirtualScreen)) == Before; },
+                      shortPause))
             << "the virtual screen stands at " << placeText(After) << ", before at "
             << placeText(Before);
     }

@@ -3,6 +3,7 @@
 // file cannot hold keeps only those it can, as typed, and the saved project
 // holds the name the field showed.
 
+#include "mainwin/testing/managed_desktop.h"
 #include "mainwin/testing/program_session.h"
 
 #include "control/show_file.h"
@@ -31,10 +32,6 @@ namespace fs = std::filesystem;
 using namespace mainwin::testing;
 using namespace platform::testsupport;
 
-void pause() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-}
-
 /// The markers' names of the project as the program reads it (UTF-8).
 std::vector<std::string> markerNames(const fs::path& Project) {
     control::testing::TWindowlessShowDocument Doc;
@@ -47,14 +44,12 @@ std::vector<std::string> markerNames(const fs::path& Project) {
 }
 
 TEST(KaleonStoredTextsOnADesktop, AMarkersNameKeepsOnlyWhatTheProjectHoldsAsItIsTyped) {
-    if (!xToolsInstalled() || runProgram({"which", "openbox"}).exitCode != 0)
-        GTEST_SKIP() << "Xvfb, openbox, xwininfo, xdotool or ffmpeg is missing "
-                        "(scripts/install-deps installs them)";
+    if (!WindowManagerToolsInstalled())
+        GTEST_SKIP() << WindowManagerToolsMissing;
     const fs::path Home = useFreshHome();
-    XServer X(Home / "xvfb.log", "1600x1000x24");
-    ASSERT_FALSE(X.display().empty());
-    StartedProgram Openbox({"openbox"}, {{"DISPLAY", X.display()}}, Home / "openbox.log");
-    ASSERT_TRUE(untilDone([&] { return windowManagerRunning(X.display()); }, pause));
+    TManagedDesktop Desktop(Home);
+    ASSERT_TRUE(Desktop.Running());
+    XServer& X = Desktop.X;
     const TDemoProject Project =
         WriteDemoProject(Home / "show", QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
     const auto Written = fs::last_write_time(Project.File);
@@ -79,22 +74,22 @@ TEST(KaleonStoredTextsOnADesktop, AMarkersNameKeepsOnlyWhatTheProjectHoldsAsItIs
     ASSERT_TRUE(typeText(X.display(), " act 1"));
     ASSERT_TRUE(pressKeys(X.display(), *Editor, {"Return"}));
     ASSERT_TRUE(
-        untilDone([&] { return findWindows(X.display(), "Marker editor").empty(); }, pause));
+        untilDone([&] { return findWindows(X.display(), "Marker editor").empty(); }, shortPause));
 
     // File > Save, then the project as it reads back. The main window has
     // the keyboard again once its menu opens.
-    ASSERT_TRUE(untilDone([&] { return Kaleon.ChooseMenuItem(0, 5); }, pause)) << [&] {
+    ASSERT_TRUE(untilDone([&] { return Kaleon.ChooseMenuItem(0, 5); }, shortPause)) << [&] {
         std::string Shown;
         for (const XWindow& W : findWindows(X.display(), ""))
             Shown += W.title + " at " + std::to_string(W.left) + "," + std::to_string(W.top) + "\n";
         return Shown;
     }();
-    ASSERT_TRUE(untilDone([&] { return fs::last_write_time(Project.File) != Written; }, pause))
+    ASSERT_TRUE(untilDone([&] { return fs::last_write_time(Project.File) != Written; }, shortPause))
         << "the project was not saved";
     std::vector<std::string> Names;
     ASSERT_TRUE(untilDone(
         [&] { return (Names = markerNames(Project.File)).size() == Project.MarkerMs.size() + 1; },
-        pause));
+        shortPause));
     EXPECT_EQ(Names.front(), "Gr\xC3\xBC\xC3\x9F"
                              "e   \xE2\x82\xAC act 1")
         << "the name was not kept as the field showed it";

@@ -305,7 +305,8 @@ TEST_F(LayoutStoreTest, StoredPlacesAreFittedToReachableWindowsOrGiveNoLayout) {
     const TStoredLayout negative = LoadLayoutFromCfg(project(), Measured).value();
     EXPECT_EQ((TRect{negative.MainLeft, negative.MainTop, negative.MainWidth, 0}), (TRect{0, 0, 420, 0}));
     EXPECT_EQ(negative.Arranger, (TArrangerPlacement{0, 40, 400, 0}));
-    EXPECT_EQ(negative.Controller, (TWindowPlacement{true, 0, 40, 140, 64, true}));
+    EXPECT_EQ(negative.Controller, (TWindowPlacement{true, 400, 40, 140, 64, true}))
+        << "moved onto the screen beside the arranger's rulers, not over them";
     EXPECT_EQ(negative.TrayRows, 1);
     writeCfg(valid + cases[1].cfg);
     const TStoredLayout text = LoadLayoutFromCfg(project(), Measured).value();

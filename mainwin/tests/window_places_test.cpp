@@ -99,4 +99,169 @@ TEST(WindowPlaces, AWindowOfAFixedLayoutGoesDownTillItLiesOnNoneBeforeIt) {
     }
 }
 
+TEST(WindowPlaces, AWindowMovedBelowOthersIsShortenedToTheRoomLeft) {
+    // The tray window below the controller window of a 2560 x 1440 screen,
+    // the title editor planned beside the arranger down to its bottom.
+    const TRect Controller{743, 75, 2556, 160};
+    const TRect Tray{0, 160, 1166, 319};
+    const struct {
+        const char* what;
+        TRect window;
+        int32_t minHeight;
+        std::vector<TRect> placed;
+        TRect frame;
+    } cases[] = {
+        {"below the tray, as tall as planned: ends at the screen's bottom",
+         {0, 234, 168, 1436},
+         243,
+         {Controller, Tray},
+         {0, 319, 168, 1440}},
+        {"below the tray with room for its height: keeps it",
+         {0, 234, 168, 500},
+         243,
+         {Controller, Tray},
+         {0, 319, 168, 585}},
+        {"room for its smallest height only: that height",
+         {0, 75, 1600, 1000},
+         213,
+         {{0, 75, 1600, 1227}},
+         {0, 1227, 1600, 1440}},
+        {"no room for its smallest height: stays as it is",
+         {0, 75, 1600, 1000},
+         213,
+         {{0, 75, 1600, 1300}},
+         {0, 75, 1600, 1000}},
+        {"on none: stays as it is",
+         {0, 319, 168, 1500},
+         243,
+         {Controller, Tray},
+         {0, 319, 168, 1500}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FrameClearOf(c.window, c.minHeight, c.placed, 1440), c.frame) << c.what;
+}
+
+/// A 1280 x 800 screen under a window manager whose frames have a title bar
+/// 20 high and edges of 1: a main window 75 high across the top, the
+/// windows' smallest sizes, the virtual screen 326 x 241 at its scale.
+TLayoutScreen smallScreen() {
+    TLayoutScreen s{1280, 800, 75, 600, 75};
+    s.Minimums.Arranger = {461, 213};
+    s.Minimums.Controller = {142, 85};
+    s.Minimums.LightTable = {54, 38};
+    s.Minimums.TitleEditor = {166, 220};
+    s.Frame = {1, 20, 1, 1};
+    s.VirtualScreen = {326, 241};
+    s.TrayExtraHeight = 40;
+    return s;
+}
+
+/// A layout saved on a 2560 x 1440 screen: an arranger 2500 wide at
+/// (40, 677), the controller window beside the tool bar, the tray window
+/// top left, the light table at (1300, 474), the virtual screen at
+/// (2200, 200).
+TLayoutPlan largerScreensPlan() {
+    TLayoutPlan p;
+    p.MainWidth = 2560;
+    p.Arranger = {40, 677, 2500, 14};
+    p.Tray = {TWindowAction::Show, 0, 165, 700, 3};
+    p.LightTable = {TWindowAction::Show, {1300, 474, 2416, 576}};
+    p.Controller = {true, 743, 75, 1811, 64, true};
+    p.MarkerList = {TWindowAction::Close, {100, 100, 400, 250}};
+    p.TitleEditor = {TWindowAction::Close, {0, 0, 166, 500}};
+    p.VirtualScreen = {TWindowAction::Show, 2200, 200};
+    return p;
+}
+
+TEST(WindowPlaces, AWindowFittingMovesKeepsClearOfTheOthersTitleBarsAndItsSize) {
+    const TLayoutScreen Screen = smallScreen();
+    const struct {
+        const char* what;
+        TRect storedLightTable;
+        TRect lightTable;
+    } cases[] = {
+        // Moved onto the screen it would cover the arranger's title bar:
+        // it goes up to end above it, at its size.
+        {"the light table from right of the screen", {1300, 474, 2416, 576}, {162, 464, 1278, 566}},
+        // No place clear of the title bars holds its height: below the
+        // virtual screen, down to the arranger's title bar.
+        {"a light table too tall for any place clear of them",
+         {1300, 300, 2416, 700},
+         {162, 441, 1278, 566}},
+        // Fitting does not move it: the user's own arrangement stands.
+        {"a light table on the screen over the arranger's title bar",
+         {100, 474, 1000, 576},
+         {100, 474, 1000, 576}},
+    };
+    for (const auto& c : cases) {
+        TLayoutPlan Plan = largerScreensPlan();
+        Plan.LightTable.Rect = c.storedLightTable;
+        ASSERT_TRUE(FitStoredPlaces(Plan, Screen)) << c.what;
+        EXPECT_EQ(Plan.LightTable.Rect, c.lightTable)
+            << c.what << ": " << rectText(Plan.LightTable.Rect);
+        // The virtual screen keeps its size whole on the screen, off the
+        // controller window and the tray window; the arranger as the
+        // screen's bottom leaves room for it, narrowed at its right edge.
+        EXPECT_EQ((std::pair{Plan.VirtualScreen.Left, Plan.VirtualScreen.Top}),
+                  (std::pair{954, 200}))
+            << c.what;
+        EXPECT_EQ(Plan.Arranger, (TArrangerPlacement{40, 587, 1240, 14})) << c.what;
+        EXPECT_EQ(Plan.Tray, (TTrayPlacement{TWindowAction::Show, 0, 165, 700, 3})) << c.what;
+        EXPECT_EQ(Plan.Controller, (TWindowPlacement{true, 743, 75, 537, 85, true})) << c.what;
+        // A layout read fitted fits as it is.
+        TLayoutPlan Again = Plan;
+        ASSERT_TRUE(FitStoredPlaces(Again, Screen)) << c.what;
+        EXPECT_EQ(Again, Plan) << c.what;
+    }
+}
+
+TEST(WindowPlaces, AMovedWindowsPlaceFitsAsItIsWhenReadAgain) {
+    // The screen a settings file's test reads layouts for, with and
+    // without a window manager's frames.
+    TLayoutScreen Bare{1024, 768, 110, 420, 40};
+    Bare.Minimums.Arranger = {400, 180};
+    Bare.Minimums.Controller = {120, 60};
+    TLayoutScreen Framed = Bare;
+    Framed.Frame = {1, 20, 1, 1};
+    const auto plan = [] {
+        TLayoutPlan p;
+        p.MainWidth = 1024;
+        p.Arranger = {0, 300, 1024, 0};
+        p.Tray.Action = p.LightTable.Action = p.TitleEditor.Action = p.MarkerList.Action =
+            p.VirtualScreen.Action = TWindowAction::Close;
+        return p;
+    };
+    const struct {
+        const char* what;
+        TLayoutScreen screen;
+        TLayoutPlan stored;
+    } cases[] = {
+        // Its lanes would end above the main window's bars, but it may grow
+        // down to the screen's bottom: it stays below them.
+        {"an arranger moved above a main window in the screen's middle", Bare,
+         [&] {
+             TLayoutPlan p = plan();
+             p.MainTop = 434;
+             p.MainWidth = 213;
+             p.Arranger = {701, 217, 1260, 1};
+             p.Controller = {true, 677, 149, 347, 619, true};
+             return p;
+         }()},
+        // Fitted as wide as the screen, its frame reaches past it.
+        {"a marker list as wide as the screen", Framed,
+         [&] {
+             TLayoutPlan p = plan();
+             p.MarkerList = {TWindowAction::Show, {-50, 120, 1100, 200}};
+             return p;
+         }()},
+    };
+    for (const auto& c : cases) {
+        TLayoutPlan Plan = c.stored;
+        ASSERT_TRUE(FitStoredPlaces(Plan, c.screen)) << c.what;
+        TLayoutPlan Again = Plan;
+        ASSERT_TRUE(FitStoredPlaces(Again, c.screen)) << c.what;
+        EXPECT_EQ(Again, Plan) << c.what;
+    }
+}
+
 } // namespace

@@ -584,7 +584,12 @@ TMainWindows TMainForm::CreateWindows(control::THardware& Hardware, arranger::TA
             Key = 0;
     };
     m_hardwareLink = std::make_unique<arranger::THardwareLink>(Hardware);
-    m_arrangerForm = std::make_unique<arranger::TArrangerForm>(MainWindow, *m_hardwareLink);
+    // Owned by the main window as the tool windows are: a window manager
+    // that raises the main window (a click on its menu, a dialog over it
+    // closing) raises the windows it owns with it, each where it stood among
+    // them, so the tray window and the light table never come up over the
+    // arranger when the user had it above them.
+    m_arrangerForm = std::make_unique<arranger::TArrangerForm>(MainWindow, *m_hardwareLink, this);
     m_arrangerForm->HandOverSnapshotCollection();
     // The picture mixer (virtual screen, AVI export) takes its scene from
     // the arranger from now on.

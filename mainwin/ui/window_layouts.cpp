@@ -11,6 +11,7 @@
 #include "show/settings.h"
 #include "show/ui/window_utils.h"
 #include "slides/light_table_model.h"
+#include "slides/screen_geometry.h"
 #include "slides/title_editor_model.h"
 #include "slides/tray_window_model.h"
 #include "slides/ui/dia_pult_form.h"
@@ -18,13 +19,16 @@
 #include "slides/ui/tray_form.h"
 #include "slides/ui/tray_title_form.h"
 #include "slides/ui/virtual_screen.h"
+#include "slides/virtual_screen_model.h"
 
 #include "platform/ini_file.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -39,6 +43,8 @@ namespace {
 
 /// How often a held layout looks at its windows' frames.
 constexpr int SettleLookMs = 40;
+/// The tray window's status line below its rows, while it is closed.
+constexpr int32_t TrayStatusHeight = 19;
 
 bool isOpen(const QWidget* Window) {
     return Window && Window->isVisible();
@@ -86,11 +92,6 @@ void placeBounds(QWidget& Window, const TRect& Rect) {
     keepOnScreen(Window);
 }
 
-/// The rectangle moved up or down so its top is Top.
-TRect movedTo(const TRect& Rect, int32_t Top) {
-    return TRect{Rect.Left, Top, Rect.Right, static_cast<int32_t>(int64_t(Top) + Rect.Height())};
-}
-
 TRect boundsOf(const QWidget& Window) {
     return TRect{Window.x(), Window.y(), Window.x() + Window.width(), Window.y() + Window.height()};
 }
@@ -100,14 +101,16 @@ TRect boundsOf(const QWidget& Window) {
 /// itself (the arranger's 459 pixels, narrower than its status bar's
 /// panels): the size hint would refuse every stored layout on a screen
 /// narrower than the hint.
-TMinSize smallestOuter(const QWidget* Window) {
+/// Unframed, it is taken with Margins, the frame it is to get.
+TMinSize smallestOuter(const QWidget* Window, const QMargins& Margins) {
     if (!Window)
         return {};
     const QSize Inner = Window->minimumSize();
-    const QSize Frame = show::FrameRect(*Window).size() - Window->size();
+    const QSize Frame = show::Framed(*Window) ? show::FrameRect(*Window).size() - Window->size()
+                                              : QSize(Margins.left() + Margins.right(),
+                                                      Margins.top() + Margins.bottom());
     return TMinSize{Inner.width() + Frame.width(), Inner.height() + Frame.height()};
 }
-
 
 } // namespace
 
@@ -170,9 +173,40 @@ TLayoutScreen TWindowLayouts::layoutScreen() const {
     // window manager has not framed yet has no title bar here: once it has
     // one, the windows are placed again (keepOffBars, placeLayout).
     Measured.MenuBottom = Measured.MainHeight;
-    Measured.Minimums.Arranger = smallestOuter(m_arranger);
-    Measured.Minimums.Controller = smallestOuter(m_status);
+    const QMargins Margins = titledFrameMargins();
+    Measured.Minimums.Arranger = smallestOuter(m_arranger, Margins);
+    Measured.Minimums.Controller = smallestOuter(m_status, Margins);
+    // The light table's and title editor's places are corners and inside
+    // sizes: their smallest insides (a row of cells, the title rows).
+    const auto [CellWidth, CellHeight] =
+        slides::TLightTableModel::SizeForCells(1, 1, slides::TDiaPultForm::FrameMetrics());
+    Measured.Minimums.LightTable = TMinSize{CellWidth, CellHeight};
+    Measured.Minimums.TitleEditor =
+        TMinSize{slides::TitleEditorMinWidth, slides::TitleEditorMinHeight};
+    Measured.Frame =
+        TFrameMargins{Margins.left(), Margins.top(), Margins.right(), Margins.bottom()};
+    // At the picture area and scale in force, as its own rules size it from
+    // the screen's corner: whole where the screen has room for it.
+    const engine::TPoint Area = slides::PictureArea(show::Settings);
+    const slides::TScreenMetrics Metrics = slides::TVirtualScreen::SystemMetrics();
+    const engine::TRect Outer = slides::ScreenGeometry(
+        0, 0, Area.X, Area.Y, show::Settings.ScreenScale * 0.001, {0, 0}, Metrics);
+    Measured.VirtualScreen = TMinSize{Outer.Width(), Outer.Height()};
+    Measured.TrayExtraHeight = isOpen(slides::TrayForm)
+                                   ? expectedFrame(*slides::TrayForm).height() -
+                                         slides::TrayFormRows * slides::TTrayWindowModel::CellHeight
+                                   : TrayStatusHeight + Margins.top() + Margins.bottom();
     return Measured;
+}
+
+QMargins TWindowLayouts::titledFrameMargins() const {
+    if (mainFramed())
+        return toolFrameMargins();
+    // Before the window manager framed the main window (as the program
+    // starts) its title bar is not known: a window moved by fitting keeps
+    // clear of title bars of the usual height. Without a window manager
+    // nothing is framed and that room is only left free.
+    return QMargins(1, QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight), 1, 1);
 }
 
 void TWindowLayouts::guarded(const std::function<void()>& Step) {
@@ -392,17 +426,21 @@ void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const 
     // are followed up until framed).
     std::vector<TRect> Placed;
     const int32_t ScreenHeight = ScreenSize().height();
-    const auto clearTop = [&](const TRect& Frame, const QWidget* Window) {
+    const auto clearFrame = [&](const TRect& Frame, const QWidget* Window) {
         if (!Fixed)
-            return Frame.Top;
-        return TopClearOf(Frame, Window ? smallestFrameHeight(*Window) : 0, Placed, ScreenHeight);
+            return Frame;
+        return FrameClearOf(Frame, Window ? smallestFrameHeight(*Window) : 0, Placed, ScreenHeight);
+    };
+    const auto clearTop = [&](const TRect& Frame, const QWidget* Window) {
+        return clearFrame(Frame, Window).Top;
     };
     // The frame an open window has at a new corner.
     const auto frameAt = [this](const QWidget* Window, int32_t Left, int32_t Top, int32_t Width) {
         const QRect Frame = isOpen(Window) ? expectedFrame(*Window) : QRect();
         return TRect{Left, Top, Left + (Width > 0 ? Width : Frame.width()), Top + Frame.height()};
     };
-    const auto standClear = [&](QWidget* Window, const std::function<void(int32_t Top)>& MoveTo) {
+    const auto standClear = [&](QWidget* Window,
+                                const std::function<void(const TRect& Frame)>& MoveTo) {
         if (Fixed && isOpen(Window))
             clearOf(*Window, Placed, MoveTo);
     };
@@ -422,29 +460,33 @@ void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const 
         Screen.Top = clearTop(frameAt(slides::VirtualScreen, Screen.Left, Screen.Top, 0), slides::VirtualScreen);
     if (Screen.Action != TWindowAction::Keep)
         ShowVirtualScreen(Screen.Action == TWindowAction::Show, Screen.Left, Screen.Top);
-    standClear(slides::VirtualScreen,
-               [this](int32_t Top) { ShowVirtualScreen(true, m_tools.VirtualScreenPlace().X, Top); });
+    standClear(slides::VirtualScreen, [this](const TRect& Frame) {
+        ShowVirtualScreen(true, m_tools.VirtualScreenPlace().X, Frame.Top);
+    });
 
     TTrayPlacement Tray = P.Tray;
     if (Tray.Action == TWindowAction::Show && isOpen(slides::TrayForm) && slides::TrayFormRows == Tray.Rows)
         Tray.Top = clearTop(frameAt(slides::TrayForm, Tray.Left, Tray.Top, Tray.Width), slides::TrayForm);
     if (Tray.Action != TWindowAction::Keep)
-        ShowTrayWindow(Tray.Action == TWindowAction::Show, Tray.Left, Tray.Rows, Tray.Width, Tray.Top);
-    standClear(slides::TrayForm, [this](int32_t Top) {
-        ShowTrayWindow(true, slides::TrayFormLeft, slides::TrayFormRows, slides::TrayFormWidth, Top);
+        ShowTrayWindow(Tray.Action == TWindowAction::Show, Tray.Left, Tray.Rows, Tray.Width,
+                       Tray.Top);
+    standClear(slides::TrayForm, [this](const TRect& Frame) {
+        ShowTrayWindow(true, slides::TrayFormLeft, slides::TrayFormRows, slides::TrayFormWidth,
+                       Frame.Top);
     });
 
     // The light table's and title editor's frames fill their rectangles.
     // Window is the pointer the window keeps of itself: set once it opens.
-    const auto placeRectWindow = [&](TRectWindow Planned, auto*& Window, const TRect& Remembered,
+    // One moved below others is shortened to the room left there.
+    const auto placeRectWindow = [&](TRectWindow Planned, auto*& Window,
                                      void (TWindowLayouts::*Show)(bool, const TRect&)) {
         if (Fixed && Planned.Action == TWindowAction::Show)
-            Planned.Rect = placeOfFrame(movedTo(Planned.Rect, clearTop(Planned.Rect, Window)));
+            Planned.Rect = placeOfFrame(clearFrame(Planned.Rect, Window));
         if (Planned.Action != TWindowAction::Keep)
             (this->*Show)(Planned.Action == TWindowAction::Show, Planned.Rect);
-        standClear(Window, [&](int32_t Top) { (this->*Show)(true, movedTo(Remembered, Top)); });
+        standClear(Window, [&](const TRect& Frame) { (this->*Show)(true, placeOfFrame(Frame)); });
     };
-    placeRectWindow(P.LightTable, slides::DiaPultForm, slides::LightTableRect, &TWindowLayouts::ShowLightTable);
+    placeRectWindow(P.LightTable, slides::DiaPultForm, &TWindowLayouts::ShowLightTable);
 
     TLayoutInput In{ScreenSize().width(), ScreenHeight, mainHeight(), 0, 0};
     const QMargins Margins = toolFrameMargins();
@@ -457,7 +499,9 @@ void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const 
         TArrangerPlacement A = P.Arranger;
         A.Top = clearTop(TRect{A.Left, A.Top, A.Left + A.Width, ScreenHeight}, m_arranger);
         m_arranger->PlaceWindow(A.Left, A.Top, A.Width, A.Lanes);
-        standClear(m_arranger, [this, A](int32_t Top) { m_arranger->PlaceWindow(A.Left, Top, A.Width, A.Lanes); });
+        standClear(m_arranger, [this, A](const TRect& Frame) {
+            m_arranger->PlaceWindow(A.Left, Frame.Top, A.Width, A.Lanes);
+        });
     }
     if (Remeasure && m_arranger) {
         // The title editor beside it reaches down to the arranger's bottom
@@ -465,7 +509,7 @@ void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const 
         In.ArrangerHeight = expectedFrame(*m_arranger).bottom() + 1 - P.Arranger.Top;
         P = Remeasure(In);
     }
-    placeRectWindow(P.TitleEditor, slides::TrayTitleForm, slides::TitleEditorRect, &TWindowLayouts::ShowTitleEditor);
+    placeRectWindow(P.TitleEditor, slides::TrayTitleForm, &TWindowLayouts::ShowTitleEditor);
 
     if (P.CutterWindowRect)
         arranger::CutterRect = show::toQRect(*P.CutterWindowRect);
@@ -615,12 +659,12 @@ int32_t TWindowLayouts::smallestFrameHeight(const QWidget& Window) const {
 }
 
 void TWindowLayouts::clearOf(QWidget& Window, std::vector<TRect>& Placed,
-                             const std::function<void(int32_t Top)>& MoveTo) {
-    const QRect Frame = expectedFrame(Window);
-    const int32_t Top =
-        TopClearOf(show::toTRect(Frame), smallestFrameHeight(Window), Placed, ScreenSize().height());
-    if (Top != Frame.top() && MoveTo)
-        MoveTo(Top);
+                             const std::function<void(const TRect& Frame)>& MoveTo) {
+    const TRect Frame = show::toTRect(expectedFrame(Window));
+    const TRect Clear =
+        FrameClearOf(Frame, smallestFrameHeight(Window), Placed, ScreenSize().height());
+    if (Clear != Frame && MoveTo)
+        MoveTo(Clear);
     Placed.push_back(show::toTRect(expectedFrame(Window)));
 }
 

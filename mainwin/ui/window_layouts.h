@@ -159,6 +159,9 @@ private:
     /// The frame margins the window manager gives the windows (those of
     /// the main window; none while it has not framed it).
     QMargins toolFrameMargins() const;
+    /// The frame margins a window is to get: the main window's once framed,
+    /// else a title bar of the usual height.
+    QMargins titledFrameMargins() const;
     /// The place (frame corner and inside size, as the windows remember
     /// their places) of a window whose frame is to fill Frame.
     TRect placeOfFrame(const TRect& Frame) const;
@@ -168,9 +171,11 @@ private:
     /// The outer height of the window at its smallest inside height.
     int32_t smallestFrameHeight(const QWidget& Window) const;
     /// An open window of a fixed layout placed after those of Placed (their
-    /// frames): moved down by MoveTo (its top) below those it would lie on,
-    /// then its frame added to Placed.
-    void clearOf(QWidget& Window, std::vector<TRect>& Placed, const std::function<void(int32_t Top)>& MoveTo);
+    /// frames): moved by MoveTo (the frame it is to have) below those it
+    /// would lie on and shortened to the room left there, then its frame
+    /// added to Placed.
+    void clearOf(QWidget& Window, std::vector<TRect>& Placed,
+                 const std::function<void(const TRect& Frame)>& MoveTo);
     /// A fixed layout placed, without modifying the project, and held
     /// until the frames are final.
     void placeLayout(TLayout Layout);

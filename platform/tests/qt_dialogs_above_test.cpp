@@ -59,6 +59,25 @@ TEST_F(DialogsAbove, AWindowToldWhileTheDialogWasOpenIsAsItNowAsks) {
     EXPECT_FALSE(nativeOnTop(Tool));
 }
 
+TEST_F(DialogsAbove, AKeptOnTopWindowShownWhileADialogIsOpenIsNotOnTopUntilItCloses) {
+    QDialog Question;
+    Question.setModal(true);
+    Question.show();
+    // A window that opens meanwhile, and one shown again with its flags
+    // changed (its native window made anew).
+    QWidget Later;
+    Later.setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    Later.show();
+    Tool.setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    Tool.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    Tool.show();
+    EXPECT_FALSE(nativeOnTop(Later));
+    EXPECT_FALSE(nativeOnTop(Tool));
+    Question.hide();
+    EXPECT_TRUE(nativeOnTop(Later));
+    EXPECT_TRUE(nativeOnTop(Tool));
+}
+
 TEST_F(DialogsAbove, AModelessDialogLeavesTheKeptOnTopWindowsAlone) {
     QDialog Tools;
     Tools.show();

@@ -101,7 +101,7 @@ TTrayTitleForm::TTrayTitleForm(TSlideWindowHost& Host, QWidget* Parent)
     setObjectName("TrayTitleForm");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdString(" KALEON " + show::LLStr(159)));
-    setMinimumSize(TitleEditorMinWidth, 220);
+    setMinimumSize(TitleEditorMinWidth, TitleEditorMinHeight);
     setMaximumWidth(TitleEditorMaxWidth);
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);

@@ -1,0 +1,226 @@
+#include "mainwin/testing/managed_desktop.h"
+
+#include "arranger/arranger_geometry.h"
+#include "platform/ini_file.h"
+
+#include "platform/testing/wait_cap.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace mainwin::testing {
+
+using platform::testsupport::findWindows;
+using platform::testsupport::frameOf;
+using platform::testsupport::XWindow;
+
+namespace {
+
+/// Whether a menu of the main window is open: menus are windows of their
+/// own with the main window's title and no frame.
+bool menuOpen(const std::string& Display, const XWindow& Main) {
+    for (const XWindow& W : findWindows(Display, Main.title))
+        if (W.title == Main.title && W.id != Main.id)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TManagedDesktop::TManagedDesktop(const std::filesystem::path& Home, int32_t ScreenWidth,
+                                 int32_t ScreenHeight)
+    : Width(ScreenWidth), Height(ScreenHeight),
+      X(Home / "xvfb.log",
+        std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24"),
+      Openbox({"openbox"}, {{"DISPLAY", X.display()}}, Home / "openbox.log") {}
+
+bool TManagedDesktop::Running() const {
+    return !X.display().empty() &&
+           platform::testsupport::untilDone(
+               [&] { return platform::testsupport::windowManagerRunning(X.display()); },
+               shortPause);
+}
+
+bool WindowManagerToolsInstalled() {
+    using platform::testsupport::runProgram;
+    return platform::testsupport::xToolsInstalled() &&
+           runProgram({"which", "openbox"}).exitCode == 0 &&
+           runProgram({"which", "xprop"}).exitCode == 0;
+}
+
+void shortPause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+bool chooseMenuItem(TKaleonSession& Kaleon, int Right, int Down, bool Again) {
+    const std::string& Display = Kaleon.Display();
+    std::vector<std::string> Keys(size_t(Right), "Right");
+    Keys.insert(Keys.end(), size_t(Down), "Down");
+    Keys.push_back("Return");
+    if (Again)
+        platform::testsupport::pressKeys(Display, {"Escape", "Escape"});
+    // Where the main window's inside is now: found before the window
+    // manager framed it, it stood where the title bar is now.
+    const auto Now = Kaleon.WaitForMainWindow(0);
+    if (!Now || !platform::testsupport::clickAt(Display, Now->left + 15, Now->top + 8))
+        return false;
+    // Keys before the menu is open would go to the main window.
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!menuOpen(Display, *Now) && std::chrono::steady_clock::now() < Until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return platform::testsupport::pressKeys(Display, Keys);
+}
+
+bool clickToolButton(TKaleonSession& Kaleon, int Panel, int Index) {
+    // Each panel has margins of 3 around buttons 36 wide, 1 apart, and
+    // overlaps the one before it by a pixel; the speed buttons' panel holds
+    // 13. The buttons run from below the menu bar past the window's bottom
+    // edge, SYNC over the feed's state: three fifths down the inside is on
+    // each of them.
+    constexpr int32_t Margin = 3, Button = 36, Step = Button + 1, SpeedButtons = 13;
+    constexpr int32_t SpeedPanelWidth = 2 * Margin + SpeedButtons * Step - 1;
+    const int32_t PanelLeft = Panel == 0 ? 0 : SpeedPanelWidth - 1;
+    const auto Main = Kaleon.WaitForMainWindow(0);
+    return Main && platform::testsupport::clickAt(Kaleon.Display(),
+                                                  Main->left + PanelLeft + Margin + Index * Step +
+                                                      Button / 2,
+                                                  Main->top + Main->height * 3 / 5);
+}
+
+bool overlaps(const XWindow& A, const XWindow& B) {
+    return A.left < B.left + B.width && B.left < A.left + A.width && A.top < B.top + B.height &&
+           B.top < A.top + A.height;
+}
+
+std::string placeText(const XWindow& W) {
+    return W.title + " at " + std::to_string(W.left) + "," + std::to_string(W.top) + " " +
+           std::to_string(W.width) + "x" + std::to_string(W.height);
+}
+
+std::map<std::string, XWindow> framesOf(const std::string& Display,
+                                        const std::vector<std::string>& Titles) {
+    std::map<std::string, XWindow> Frames;
+    for (const std::string& Title : Titles) {
+        const std::vector<XWindow> Found = findWindows(Display, Title);
+        std::optional<XWindow> Frame;
+        if (Found.size() != 1 || !(Frame = frameOf(Display, Found.front())))
+            return {};
+        Frames[Title] = *Frame;
+    }
+    return Frames;
+}
+
+std::string overBars(const std::map<std::string, XWindow>& Frames, const XWindow& Main,
+                     const std::string& Arranger) {
+    std::string Text;
+    for (const auto& [Title, Frame] : Frames)
+        if (Title != Arranger && overlaps(Frame, Main))
+            Text +=
+                "\n  " + placeText(Frame) + " covers the main window's bars, " + placeText(Main);
+    return Text;
+}
+
+std::string coveredTitleBars(const std::string& Display, const std::vector<std::string>& Titles,
+                             const std::string& Arranger) {
+    // The top of each window that no other window may cover: its title bar
+    // (from its frame's top to its inside's), the arranger's with its
+    // rulers.
+    struct TGuardedTop {
+        XWindow Frame;
+        XWindow Strip;
+    };
+    std::vector<TGuardedTop> Tops;
+    for (const std::string& Title : Titles)
+        for (const XWindow& W : findWindows(Display, Title))
+            if (const std::optional<XWindow> Frame = frameOf(Display, W)) {
+                XWindow Strip = *Frame;
+                Strip.title = Title + "'s title bar";
+                Strip.height =
+                    W.top - Frame->top + (Title == Arranger ? arranger::ArrangerTopHeight : 0);
+                Tops.push_back({*Frame, Strip});
+            }
+    std::string Text;
+    for (const TGuardedTop& Over : Tops)
+        for (const TGuardedTop& Under : Tops)
+            if (&Over != &Under && overlaps(Over.Frame, Under.Strip))
+                Text += "\n  " + placeText(Over.Frame) + " covers " + placeText(Under.Strip);
+    return Text;
+}
+
+std::string offScreen(const std::map<std::string, XWindow>& Frames, int32_t Width, int32_t Height) {
+    std::string Text;
+    for (const auto& [Title, Frame] : Frames)
+        if (Frame.left < 0 || Frame.top < 0 || Frame.left + Frame.width > Width ||
+            Frame.top + Frame.height > Height)
+            Text += "\n  " + placeText(Frame) + " leaves the screen";
+    return Text;
+}
+
+std::string overlapping(const std::map<std::string, XWindow>& Frames) {
+    std::string Text;
+    for (auto A = Frames.begin(); A != Frames.end(); ++A)
+        for (auto B = std::next(A); B != Frames.end(); ++B)
+            if (overlaps(A->second, B->second))
+                Text += "\n  " + placeText(A->second) + " lies on " + placeText(B->second);
+    return Text;
+}
+
+std::string shownWindows(const std::string& Display, const std::vector<std::string>& Titles) {
+    std::string Text = "shown:";
+    for (const std::string& Title : Titles) {
+        const std::vector<XWindow> Found = findWindows(Display, Title);
+        Text += "\n  " + Title + ": " + std::to_string(Found.size());
+        for (const XWindow& W : Found)
+            if (const std::optional<XWindow> Frame = frameOf(Display, W))
+                Text += ", " + placeText(*Frame);
+    }
+    return Text;
+}
+
+void writeIniIntegers(const std::filesystem::path& File, const TIniIntegers& Values) {
+    platform::IniFile Ini(File);
+    for (const auto& [Section, Keys] : Values)
+        for (const auto& [Key, Value] : Keys)
+            Ini.writeInteger(Section, Key, Value);
+    Ini.updateFile();
+}
+
+std::vector<uint32_t> stackingOrder(const std::string& Display) {
+    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400006, 0x4000fc".
+    const platform::testsupport::ProgramResult Root = platform::testsupport::runProgram(
+        {"xprop", "-display", Display, "-root", "_NET_CLIENT_LIST_STACKING"});
+    const size_t Ids = Root.out.find('#');
+    std::vector<uint32_t> Order;
+    if (Root.exitCode != 0 || Ids == std::string::npos)
+        return Order;
+    std::istringstream In(Root.out.substr(Ids + 1));
+    std::string Id;
+    while (std::getline(In, Id, ','))
+        Order.push_back(uint32_t(std::stoul(Id, nullptr, 16)));
+    return Order;
+}
+
+std::map<std::string, XWindow> stillFrames(TKaleonSession& Kaleon,
+                                           const std::vector<std::string>& Titles) {
+    std::map<std::string, XWindow> Last, Now;
+    const auto still = [&] {
+        Now = framesOf(Kaleon.Display(), Titles);
+        const auto Main = Kaleon.WaitForMainWindow(0);
+        const std::optional<XWindow> MainFrame =
+            Main ? frameOf(Kaleon.Display(), *Main) : std::nullopt;
+        if (Now.empty() || !MainFrame) {
+            Last.clear();
+            return false;
+        }
+        Now[MainWindowTitle] = *MainFrame;
+        const bool Same = Now == Last;
+        Last = Now;
+        return Same;
+    };
+    if (!platform::testsupport::untilDone(
+            still, [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }))
+        return {};
+    return Now;
+}
+
+} // namespace mainwin::testing

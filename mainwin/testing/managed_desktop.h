@@ -1,0 +1,131 @@
+#pragma once
+// The show program on a desktop with a window manager, for end-to-end tests:
+// a private X server of a chosen size with openbox managing it, the program's
+// windows found by their titles with the frames openbox drew, what covers
+// what (the main window's bars, the title bars), the windows' stacking, and
+// the main window's menus chosen as a hand chooses them.
+
+#include "mainwin/testing/program_session.h"
+
+#include "platform/testing/run_program.h"
+#include "platform/testing/wait_cap.h"
+#include "platform/testing/x_session.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace mainwin::testing {
+
+/// The windows a layout may show, by a part of their titles, in the order
+/// layouts I to V add them.
+inline const std::vector<std::string> ToolWindowTitles{
+    "Controller", "Slide trays", "Virtual screen", "Light table", "Slide titles"};
+
+/// An X server of Width x Height pixels with openbox managing its windows.
+struct TManagedDesktop {
+    TManagedDesktop(const std::filesystem::path& Home, int32_t ScreenWidth = 1600,
+                    int32_t ScreenHeight = 1000);
+    /// Whether the server runs and openbox manages it.
+    bool Running() const;
+    const std::string& Display() const { return X.display(); }
+
+    int32_t Width;
+    int32_t Height;
+    platform::testsupport::XServer X;
+    platform::testsupport::StartedProgram Openbox;
+};
+
+/// Whether Xvfb, openbox, xprop, xwininfo, xdotool and ffmpeg are there.
+bool WindowManagerToolsInstalled();
+inline constexpr const char* WindowManagerToolsMissing =
+    "Xvfb, openbox, xprop, xwininfo, xdotool or ffmpeg is missing (scripts/install-deps installs "
+    "them)";
+
+/// A tenth of a second: a wait's step.
+void shortPause();
+
+/// Until Done, asking by Ask at once and again every few seconds: a click
+/// or key a busy program did not take (a menu not open yet when the keys
+/// came) is given again. Ask(Again) must be harmless to repeat.
+template <typename D, typename A> bool untilDoneAsking(D&& Done, A&& Ask) {
+    std::optional<std::chrono::steady_clock::time_point> Asked;
+    return platform::testsupport::untilDone(Done, [&] {
+        if (!Asked || std::chrono::steady_clock::now() - *Asked > std::chrono::seconds(5)) {
+            Ask(Asked.has_value());
+            Asked = std::chrono::steady_clock::now();
+        }
+        shortPause();
+    });
+}
+
+/// Chooses a menu item of the main window as a hand does with the keys:
+/// the menu bar starts at the main window's inside, File is its first menu
+/// (Right moves to the next ones); a click opens File with no item chosen,
+/// a menu reached by the arrow keys comes with its first. Again, a menu an
+/// earlier try left open is closed first.
+bool chooseMenuItem(TKaleonSession& Kaleon, int Right, int Down, bool Again);
+
+/// Clicks the main window's tool bar button Index (0 the first) of its
+/// panel Panel (0 the speed buttons, 1 the audio controls): the panels
+/// stand in that order from the left, their buttons 36 pixels wide.
+bool clickToolButton(TKaleonSession& Kaleon, int Panel, int Index);
+
+bool overlaps(const platform::testsupport::XWindow& A, const platform::testsupport::XWindow& B);
+std::string placeText(const platform::testsupport::XWindow& W);
+
+/// The frames of the windows shown whose titles hold Titles; empty when one
+/// of them is not shown (or shown twice).
+std::map<std::string, platform::testsupport::XWindow>
+framesOf(const std::string& Display, const std::vector<std::string>& Titles);
+
+/// What stands over the main window's frame (the arranger is the main
+/// window's own part of the screen's width below it); empty when nothing.
+std::string overBars(const std::map<std::string, platform::testsupport::XWindow>& Frames,
+                     const platform::testsupport::XWindow& Main, const std::string& Arranger);
+
+/// What covers the title bar of one of the windows whose titles hold
+/// Titles (or the arranger's rulers): each window's frame against the
+/// others' title bars; empty when nothing.
+std::string coveredTitleBars(const std::string& Display, const std::vector<std::string>& Titles,
+                             const std::string& Arranger);
+
+/// Every frame lies on a screen of Width x Height; what does not, for a
+/// failure's message.
+std::string offScreen(const std::map<std::string, platform::testsupport::XWindow>& Frames,
+                      int32_t Width, int32_t Height);
+
+/// Which two frames lie on each other; empty when none.
+std::string overlapping(const std::map<std::string, platform::testsupport::XWindow>& Frames);
+
+/// How often each window is shown, and where: for a failure's message.
+std::string shownWindows(const std::string& Display, const std::vector<std::string>& Titles);
+
+/// Integer values by section, as a settings file holds them.
+using TIniIntegers =
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, int32_t>>>>;
+/// Writes Values into the settings file File (made when missing), keeping
+/// its other values.
+void writeIniIntegers(const std::filesystem::path& File, const TIniIntegers& Values);
+
+/// The windows the window manager manages, from the bottom of its stack to
+/// the top; empty when it states none.
+std::vector<uint32_t> stackingOrder(const std::string& Display);
+
+/// The title under which stillFrames gives the main window's frame.
+inline constexpr const char* MainWindowTitle = "main window";
+
+/// The frames of the windows whose titles hold Titles, and of the main
+/// window, once each shows once, framed, and none has moved for half a
+/// second (the window manager and the program's own placing again are
+/// done); empty when that did not come within the wait cap.
+std::map<std::string, platform::testsupport::XWindow>
+stillFrames(TKaleonSession& Kaleon, const std::vector<std::string>& Titles);
+
+} // namespace mainwin::testing
