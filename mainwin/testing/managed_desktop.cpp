@@ -52,6 +52,20 @@ void shortPause() {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
+std::optional<platform::testsupport::XWindow> WaitForFocusedWindow(const std::string& Display,
+                                                                   const std::string& Title) {
+    std::optional<platform::testsupport::XWindow> Window;
+    const bool Focused = platform::testsupport::untilDone(
+        [&] {
+            const std::vector<platform::testsupport::XWindow> Shown =
+                platform::testsupport::findWindows(Display, Title);
+            return !Shown.empty() && (Window = Shown.front(),
+                                      platform::testsupport::focusedWindow(Display) == Window->id);
+        },
+        shortPause);
+    return Focused ? Window : std::nullopt;
+}
+
 bool chooseMenuItem(TKaleonSession& Kaleon, int Right, int Down, bool Again) {
     const std::string& Display = Kaleon.Display();
     std::vector<std::string> Keys(size_t(Right), "Right");

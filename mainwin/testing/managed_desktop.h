@@ -65,6 +65,12 @@ template <typename D, typename A> bool untilDoneAsking(D&& Done, A&& Ask) {
     });
 }
 
+/// The first shown window whose title holds Title, once it shows with the
+/// keyboard (a dialog a hand types into the moment it opens); nothing when
+/// that did not come within the wait cap.
+std::optional<platform::testsupport::XWindow> WaitForFocusedWindow(const std::string& Display,
+                                                                   const std::string& Title);
+
 /// Chooses a menu item of the main window as a hand does with the keys:
 /// the menu bar starts at the main window's inside, File is its first menu
 /// (Right moves to the next ones); a click opens File with no item chosen,

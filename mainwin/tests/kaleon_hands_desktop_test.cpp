@@ -208,15 +208,9 @@ TEST(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDialog
                                     slides::TTrayWindowModel::CellHeight / 2,
                                 1, 2));
             // Typed as soon as the dialog shows and has the keyboard.
-            std::optional<XWindow> Dialog;
-            ASSERT_TRUE(untilDone(
-                [&] {
-                    const std::vector<XWindow> Shown = findWindows(X.display(), "Import pictures");
-                    return !Shown.empty() &&
-                           (Dialog = Shown.front(), focusedWindow(X.display()) == Dialog->id);
-                },
-                shortPause))
-                << "the picture dialog does not show with the keyboard";
+            const std::optional<XWindow> Dialog =
+                WaitForFocusedWindow(X.display(), "Import pictures");
+            ASSERT_TRUE(Dialog) << "the picture dialog does not show with the keyboard";
             ASSERT_TRUE(typeText(X.display(), Bitmap.string()));
             ASSERT_TRUE(pressKeys(X.display(), {"Return"}));
             ASSERT_TRUE(untilDone(

@@ -86,15 +86,9 @@ TEST(KaleonKilledExportOnADesktop, TheNextStartAndTheNextExportRemoveWhatItLeft)
     const auto startExport = [&](TKaleonSession& Kaleon) {
         // File > TOLP/SURN, the dialog with the keyboard in its first field.
         ASSERT_TRUE(untilDone([&] { return Kaleon.ChooseMenuItem(0, 13); }, shortPause));
-        std::optional<XWindow> Dialog;
-        ASSERT_TRUE(untilDone(
-            [&] {
-                const std::vector<XWindow> Shown = findWindows(X.display(), "CompactFlash export");
-                return !Shown.empty() &&
-                       (Dialog = Shown.front(), focusedWindow(X.display()) == Dialog->id);
-            },
-            shortPause))
-            << "the export dialog does not show with the keyboard";
+        const std::optional<XWindow> Dialog =
+            WaitForFocusedWindow(X.display(), "CompactFlash export");
+        ASSERT_TRUE(Dialog) << "the export dialog does not show with the keyboard";
         // The card is the third field; Start comes after the three "..."
         // buttons and the signal modes.
         ASSERT_TRUE(pressKeys(X.display(), *Dialog, {"Tab", "Tab", "ctrl+a"}));

@@ -145,15 +145,8 @@ TEST(KaleonPictureModeOnADesktop,
     // the keyboard; Keys choose there and Return is OK.
     const auto chooseInOptions = [&](const std::vector<std::string>& Keys) {
         ASSERT_TRUE(Kaleon.ChooseMenuItem(1, 0));
-        std::optional<XWindow> Dialog;
-        ASSERT_TRUE(untilDone(
-            [&] {
-                const std::vector<XWindow> Shown = findWindows(X.display(), Options);
-                return !Shown.empty() &&
-                       (Dialog = Shown.front(), focusedWindow(X.display()) == Dialog->id);
-            },
-            shortPause))
-            << "the options dialog does not show with the keyboard";
+        const std::optional<XWindow> Dialog = WaitForFocusedWindow(X.display(), Options);
+        ASSERT_TRUE(Dialog) << "the options dialog does not show with the keyboard";
         ASSERT_TRUE(pressKeys(X.display(), Keys));
         ASSERT_TRUE(
             untilDone([&] { return findWindows(X.display(), Options).empty(); }, shortPause))
