@@ -21,7 +21,8 @@ namespace platform::testsupport {
 /// Every text of Window that does not show whole at the current font: a
 /// label, check box, radio button, push button or group title narrower or
 /// lower than its text, or a text control that overlaps another control.
-/// Only what Window shows now counts (a dialog's current page).
+/// Only what Window shows now counts (a dialog's current page), not its
+/// own windows.
 inline std::vector<std::string> HiddenTexts(QWidget& Window) {
     std::vector<std::string> faults;
     const auto name = [](const QWidget* w) {
@@ -35,8 +36,13 @@ inline std::vector<std::string> HiddenTexts(QWidget& Window) {
             return button->text();
         return {};
     };
+    // A window the program makes its child (a tool window it owns) is a
+    // window of its own, checked on its own.
+    const auto ownWidget = [&Window](const QWidget* w) {
+        return w->window() == Window.window() && w->isVisibleTo(&Window);
+    };
     for (QWidget* w : Window.findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(&Window))
+        if (!ownWidget(w))
             continue;
         const QString text = textOf(w);
         if (text.isEmpty())
@@ -58,7 +64,7 @@ inline std::vector<std::string> HiddenTexts(QWidget& Window) {
     }
     for (auto* group : Window.findChildren<QGroupBox*>()) {
         const int title = group->fontMetrics().horizontalAdvance(group->title());
-        if (group->isVisibleTo(&Window) && title > group->width())
+        if (ownWidget(group) && title > group->width())
             faults.push_back(name(group) + " title needs " + std::to_string(title));
     }
     return faults;
