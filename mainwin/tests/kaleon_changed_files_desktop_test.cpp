@@ -62,6 +62,10 @@ std::string readAndCloseMessage(const std::string& Display, const std::string& P
         [&] {
             // Into the text (right of a box's icon, on its first line): it
             // is selected whole and copied as a user copies a file's name.
+            // Where the box is now: a busy window manager may place it
+            // after it was first found.
+            if (const std::optional<XWindow> Now = messageBox(Display); Now && Now->id == Box->id)
+                Box = Now;
             if (!clickAt(Display, Box->left + 100, Box->top + 25) ||
                 !pressKeys(Display, {"ctrl+a", "ctrl+c"}))
                 return false;

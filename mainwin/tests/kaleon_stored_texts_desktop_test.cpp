@@ -1,7 +1,7 @@
-// The show program under a window manager (openbox), as a hand types into
-// it: a marker named in the marker editor with characters that a project
-// file cannot hold keeps only those it can, as typed, and the saved project
-// holds the name the field showed.
+// The show program under a window manager (openbox), as a hand types and
+// pastes into it: a marker named in the marker editor with characters that
+// a project file cannot hold keeps only those it can, as they come, and the
+// saved project holds the name the field showed.
 
 #include "mainwin/testing/managed_desktop.h"
 #include "mainwin/testing/program_session.h"
@@ -21,6 +21,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -43,9 +44,9 @@ std::vector<std::string> markerNames(const fs::path& Project) {
     return Names;
 }
 
-TEST(KaleonStoredTextsOnADesktop, AMarkersNameKeepsOnlyWhatTheProjectHoldsAsItIsTyped) {
-    if (!WindowManagerToolsInstalled())
-        GTEST_SKIP() << WindowManagerToolsMissing;
+TEST(KaleonStoredTextsOnADesktop, AMarkersNameKeepsOnlyWhatTheProjectHoldsAsItIsEntered) {
+    if (!WindowManagerToolsInstalled() || runProgram({"which", "xclip"}).exitCode != 0)
+        GTEST_SKIP() << WindowManagerToolsMissing << ", or xclip";
     const fs::path Home = useFreshHome();
     TManagedDesktop Desktop(Home);
     ASSERT_TRUE(Desktop.Running());
@@ -64,14 +65,27 @@ TEST(KaleonStoredTextsOnADesktop, AMarkersNameKeepsOnlyWhatTheProjectHoldsAsItIs
     ASSERT_TRUE(Kaleon.ChooseMenuItem(2, 1));
     const std::optional<XWindow> Editor = Kaleon.WaitForWindow("Marker editor", WaitCapMs);
     ASSERT_TRUE(Editor) << "no marker editor";
-    // Grüße Ω 😀 € act 1, the letters beyond ASCII by their keys (as a
-    // keyboard of the language gives them); the Greek letter and the face
-    // are no Windows-1252.
+    // Grüße Ω 😀 € act 1: "Gr" typed, the rest pasted as a user pastes a
+    // name from elsewhere; the Greek letter and the face are no
+    // Windows-1252. (Keys beyond the keyboard's own, which xdotool maps
+    // onto a spare key one after the other, come out of order on a busy
+    // machine; a paste comes whole.)
+    const std::string Pasted = "\xC3\xBC\xC3\x9F"
+                               "e \xCE\xA9 \xF0\x9F\x98\x80 \xE2\x82\xAC act 1";
+    std::ofstream(Home / "pasted.txt", std::ios::binary) << Pasted;
+    StartedProgram Clipboard({"xclip", "-display", X.display(), "-selection", "clipboard", "-quiet",
+                              (Home / "pasted.txt").string()},
+                             {}, Home / "xclip.log");
+    ASSERT_TRUE(untilDone(
+        [&] {
+            return runProgram({"xclip", "-display", X.display(), "-selection", "clipboard", "-o"})
+                       .out == Pasted;
+        },
+        shortPause))
+        << "the clipboard does not hold the name";
     ASSERT_TRUE(pressKeys(X.display(), *Editor, {"ctrl+a"}));
     ASSERT_TRUE(typeText(X.display(), "Gr"));
-    ASSERT_TRUE(pressKeys(X.display(), {"udiaeresis", "ssharp", "e", "space", "Greek_OMEGA",
-                                        "space", "U1F600", "space", "EuroSign"}));
-    ASSERT_TRUE(typeText(X.display(), " act 1"));
+    ASSERT_TRUE(pressKeys(X.display(), *Editor, {"ctrl+v"}));
     ASSERT_TRUE(pressKeys(X.display(), *Editor, {"Return"}));
     ASSERT_TRUE(
         untilDone([&] { return findWindows(X.display(), "Marker editor").empty(); }, shortPause));
