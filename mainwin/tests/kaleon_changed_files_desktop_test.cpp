@@ -67,7 +67,7 @@ std::string readAndCloseMessage(const std::string& Display, const std::string& P
             if (const std::optional<XWindow> Now = messageBox(Display); Now && Now->id == Box->id)
                 Box = Now;
             if (!clickAt(Display, Box->left + 100, Box->top + 25) ||
-                !pressKeys(Display, {"ctrl+a", "ctrl+c"}))
+                !pressKeys(Display, *Box, {"ctrl+a", "ctrl+c"}))
                 return false;
             const ProgramResult Copied =
                 runProgram({"xclip", "-display", Display, "-selection", "clipboard", "-o"});
