@@ -37,6 +37,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -397,6 +398,13 @@ TEST_F(CFExport, FailedOrEndedExportsLeaveTheCardAndStartNoTool) {
         {"the title bar mid-render", slowRender, [](CFExport&, TTOLPDlg& D) { D.close(); }, "", true},
         {"Escape mid-render", slowRender, [](CFExport&, TTOLPDlg& D) { QTest::keyClick(&D, Qt::Key_Escape); }, "",
          true},
+        // The render's start lets the window events waiting run: the key
+        // closes the dialog while its Start is still under way.
+        {"Escape as the render starts",
+         [](CFExport&, TTOLPDlg& D) {
+             QCoreApplication::postEvent(&D, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+         },
+         nullptr, "", true},
         {"the main window closing mid-render", slowRender,
          [](CFExport& T, TTOLPDlg&) { T.Form->CueExportCommands().CloseDialog(); }, "", true},
     };

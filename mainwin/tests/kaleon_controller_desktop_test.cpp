@@ -314,11 +314,15 @@ TEST(KaleonWithAController, AShowPlaysOnThroughClockJumpsNoiseAndAHangUp) {
                             Main->top + Sync->ButtonY));
     };
 
+    // A click while the windows still find their places may land beside
+    // the button.
+    ASSERT_TRUE(Kaleon.WaitForPlacedWindows(Show.File.filename().string())) << Kaleon.LogText();
     clickSync();
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(Controller->waitForState([](const auto& S) { return S.online; }, WaitCapMs))
-        << "SYNC did not take the link online";
+        << "SYNC did not take the link online\n"
+        << Kaleon.LogText();
     EXPECT_FALSE(portClosedShown()) << "a closed port shown while the link is online";
 
     ASSERT_TRUE(pressKeys(X.display(), *Main, {"space"}));

@@ -146,7 +146,15 @@ TEST(KaleonKilledExportOnADesktop, TheNextStartAndTheNextExportRemoveWhatItLeft)
             [&] { return findWindows(X.display(), "CompactFlash export").empty(); }, shortPause));
         ASSERT_TRUE(
             untilDone([&] { return partFiles(TempFolder).empty() && partFiles(Card).size() == 1; },
-                      shortPause));
+                      shortPause))
+            << "part files left:" << [&] {
+                   std::string Text;
+                   for (const fs::path& Folder : {TempFolder, Card})
+                       for (const fs::path& Part : partFiles(Folder))
+                           Text += "\n  " + Part.string() + " (" + std::to_string(sizeOf(Part)) + " bytes)";
+                   return Text;
+               }() << "\n"
+            << Kaleon.LogText();
         EXPECT_EQ(partFiles(Card).front(), Card / ".notes.txt-0123abcd.part");
         EXPECT_TRUE(fs::exists(Card / "other.qno"));
         Kaleon.Process().signal(SIGKILL);

@@ -99,7 +99,14 @@ TTOLPDlg::TTOLPDlg(TTOLPHost& Host, TShowRender& Render, TTOLPDlgHooks Hooks, QW
     connect(m_speedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(m_speedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(m_speedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
-    connect(this, &QDialog::finished, this, &QObject::deleteLater);
+    connect(this, &QDialog::finished, this, [this] {
+        // Closed while Start runs (the render's start lets waiting window
+        // events through): freed once Start has returned, not under it.
+        if (m_starting)
+            m_freeAfterStart = true;
+        else
+            deleteLater();
+    });
 
     localizeCaptions();
     const TTOLPFields& f = m_model->Fields();
@@ -140,7 +147,13 @@ void TTOLPDlg::BtnStartClick() {
     if (m_closing)
         return;
     takeFields();
+    m_starting = true;
     m_model->Start();
+    m_starting = false;
+    if (m_freeAfterStart) {
+        deleteLater();
+        return;
+    }
     // The stored wave name may differ from what was typed ("SHOW.wav").
     if (m_model->GetState() != TTOLPModel::State::Closed)
         m_editTempWavFile->setText(qs(m_model->Fields().TempWavFile));

@@ -110,6 +110,8 @@ private:
     QGroupBox* m_rgSignalMode = nullptr;
     QTimer m_timer;
     bool m_closing = false;
+    bool m_starting = false;       ///< inside BtnStartClick's Start
+    bool m_freeAfterStart = false; ///< closed while Start ran
 };
 
 } // namespace mainwin
