@@ -330,7 +330,10 @@ TEST(KaleonOnADesktop, WindowsComeBackWhereTheyWereAndLayoutsKeepOffTheMainWindo
         }
 
         // File > Save (its fifth item), then the program ends as its close
-        // button ends it: nothing is left to ask.
+        // button ends it: nothing is left to ask. The save stores where the
+        // windows stand, so it waits until none moves any more (the marker
+        // list just opened may still be placed below the bars).
+        ASSERT_FALSE(stillFrames(Kaleon, Shown).empty()) << shownWindows(X.display(), Shown);
         const auto Before = fs::last_write_time(Project.File);
         ASSERT_TRUE(untilDoneAsking([&] { return fs::last_write_time(Project.File) != Before; }, [&](bool Again) { menu(0, 5, Again); }))
             << Kaleon.LogText();
