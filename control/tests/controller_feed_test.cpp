@@ -853,8 +853,9 @@ TEST_F(Feed, AClockChangeSendsTheStateOfItsTimeOnceAndNothingEarlierAfterLaterMo
                 continue;
             EXPECT_GE(Moment, Latest) << '"' << Text << "\" came after a later moment";
             Latest = std::max(Latest, Moment);
-            if (Text.front() == 'P')
+            if (Text.front() == 'P') {
                 EXPECT_EQ(++Times[Text], 1) << '"' << Text << "\" reached the controller twice";
+            }
         }
         EXPECT_EQ(Controller, control::testing::replayEvents(List, 12000 / 50));
     }

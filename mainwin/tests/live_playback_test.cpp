@@ -486,8 +486,9 @@ TEST_P(ControllerClockChanges, OnlyAClockThatWentOnSendsTheStateAgainAndNothingC
     EXPECT_EQ(countCommands(Sim, "HFFFF7"), C.StatesAfter);
     std::map<std::string, int> Seen;
     for (size_t i = Start; i < Commands.size(); ++i)
-        if (Commands[i].text.starts_with('P'))
+        if (Commands[i].text.starts_with('P')) {
             EXPECT_EQ(++Seen[Commands[i].text], 1) << Commands[i].text << " came twice";
+        }
     EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
 }
 
