@@ -354,7 +354,13 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
         LightTable,
         MarkerList
     };
-    std::vector<std::pair<TWindow, TShownFrame>> shown;
+    std::vector<TWindow> kinds;
+    std::vector<TShownFrame> frames;
+    const auto add = [&](TWindow Kind, TShownFrame Frame) {
+        Frame.Unplaced = Frame.Moved;
+        kinds.push_back(Kind);
+        frames.push_back(Frame);
+    };
 
     TArrangerPlacement& arr = p.Arranger;
     TShownFrame arrFrame;
@@ -367,7 +373,7 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
     arrFrame.Moved = moved(arr.Left, arr.Top, stored.Arranger.Left, stored.Arranger.Top);
     arrFrame.Outer = outer(arr.Left, arr.Top, arr.Width, 0);
     arrFrame.Outer.Bottom = held(arr.Top + arrFrame.naturalHeight(arr.Top, sh));
-    shown.emplace_back(Arranger, arrFrame);
+    add(Arranger, arrFrame);
 
     TTrayPlacement& tray = p.Tray;
     if (tray.Action == TWindowAction::Show) {
@@ -378,7 +384,7 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
         f.Shortens = true;
         f.Guard = m.Top;
         f.Moved = moved(tray.Left, tray.Top, stored.Tray.Left, stored.Tray.Top);
-        shown.emplace_back(Tray, f);
+        add(Tray, f);
     }
     TVirtualScreenPlacement& screen = p.VirtualScreen;
     if (screen.Action == TWindowAction::Show) {
@@ -392,7 +398,7 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
         f.Guard = m.Top;
         f.Moved =
             moved(screen.Left, screen.Top, stored.VirtualScreen.Left, stored.VirtualScreen.Top);
-        shown.emplace_back(VirtualScreen, f);
+        add(VirtualScreen, f);
     }
     TWindowPlacement& c = p.Controller;
     if (c.Valid && c.Visible) {
@@ -401,7 +407,7 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
         f.MinHeight = f.Outer.Height();
         f.Guard = m.Top;
         f.Moved = moved(c.Left, c.Top, stored.Controller.Left, stored.Controller.Top);
-        shown.emplace_back(Controller, f);
+        add(Controller, f);
     }
 
     const auto rectFrame = [&](const TRectWindow& Window, const TRectWindow& Stored,
@@ -416,24 +422,19 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
         return f;
     };
     if (p.TitleEditor.Action == TWindowAction::Show)
-        shown.emplace_back(TitleEditor,
+        add(TitleEditor,
                            rectFrame(p.TitleEditor, stored.TitleEditor, min.TitleEditor));
     if (p.LightTable.Action == TWindowAction::Show)
-        shown.emplace_back(LightTable, rectFrame(p.LightTable, stored.LightTable, min.LightTable));
+        add(LightTable, rectFrame(p.LightTable, stored.LightTable, min.LightTable));
     if (p.MarkerList.Action == TWindowAction::Show) {
         // Placed by its inside.
         TShownFrame f = rectFrame(p.MarkerList, stored.MarkerList, min.MarkerList);
         f.Outer =
             TRect{held(int64_t(f.Outer.Left) - m.Left), held(int64_t(f.Outer.Top) - m.Top),
                   held(int64_t(f.Outer.Right) - m.Left), held(int64_t(f.Outer.Bottom) - m.Top)};
-        shown.emplace_back(MarkerList, f);
+        add(MarkerList, f);
     }
-    std::vector<TShownFrame> frames;
-    for (auto& [window, frame] : shown) {
-        frame.Unplaced = frame.Moved;
-        frames.push_back(frame);
-    }
-    for (size_t i = 0; i < shown.size(); ++i) {
+    for (size_t i = 0; i < frames.size(); ++i) {
         if (!frames[i].Moved)
             continue;
         const std::optional<TRect> place = clearPlace(frames, i, band, sw, sh);
@@ -443,7 +444,7 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
         const TRect& o = *place;
         const bool shorter = int64_t(o.Height()) < frames[i].naturalHeight(o.Top, sh);
         frames[i].Outer = o;
-        switch (shown[i].first) {
+        switch (kinds[i]) {
         case Arranger:
             arr.Left = o.Left;
             arr.Top = o.Top;
@@ -463,7 +464,7 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
             break;
         case TitleEditor:
         case LightTable: {
-            TRect& rect = shown[i].first == TitleEditor ? p.TitleEditor.Rect : p.LightTable.Rect;
+            TRect& rect = kinds[i] == TitleEditor ? p.TitleEditor.Rect : p.LightTable.Rect;
             rect = outer(o.Left, o.Top, int64_t(o.Width()) - mw, int64_t(o.Height()) - mh);
             break;
         }

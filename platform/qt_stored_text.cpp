@@ -72,20 +72,6 @@ private:
 
 } // namespace
 
-QString StorableText(const QString& Text, const TStoredTextField& Field) {
-    QString kept;
-    std::size_t count = 0;
-    for (qsizetype i = 0; i < Text.size() && count < Field.Limit;) {
-        const auto [character, units] = codePointAt(Text, i);
-        if (IsStorableCharacter(plainCharacter(character), Field.LineBreaks)) {
-            kept.append(Text.mid(i, units));
-            ++count;
-        }
-        i += units;
-    }
-    return kept;
-}
-
 void KeepStorable(QLineEdit& Edit, const TStoredTextField& Field) {
     Edit.setValidator(new TStorableValidator(Field, &Edit));
 }

@@ -7,15 +7,10 @@
 
 #include "platform/text_encoding.h"
 
-#include <QString>
-
 class QLineEdit;
 class QPlainTextEdit;
 
 namespace platform {
-
-/// QString in, what Field holds of it out (UTF-16 both).
-QString StorableText(const QString& Text, const TStoredTextField& Field);
 
 /// Edit takes only what Field holds from now on.
 void KeepStorable(QLineEdit& Edit, const TStoredTextField& Field);

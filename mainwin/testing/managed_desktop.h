@@ -8,8 +8,11 @@
 #include "mainwin/testing/program_session.h"
 
 #include "platform/testing/run_program.h"
+#include "platform/testing/test_home.h"
 #include "platform/testing/wait_cap.h"
 #include "platform/testing/x_session.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
@@ -47,6 +50,22 @@ bool WindowManagerToolsInstalled();
 inline constexpr const char* WindowManagerToolsMissing =
     "Xvfb, openbox, xprop, xwininfo, xdotool or ffmpeg is missing (scripts/install-deps installs "
     "them)";
+
+/// A test on a fresh home (Home) with a desktop of 1600 x 1000 under
+/// openbox (Desktop), skipped where the window manager's tools are missing.
+class ManagedDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!WindowManagerToolsInstalled())
+            GTEST_SKIP() << WindowManagerToolsMissing;
+        Home = platform::testsupport::useFreshHome();
+        Desktop.emplace(Home);
+        ASSERT_TRUE(Desktop->Running());
+    }
+
+    std::filesystem::path Home;
+    std::optional<TManagedDesktop> Desktop;
+};
 
 /// A tenth of a second: a wait's step.
 void shortPause();

@@ -87,13 +87,12 @@ std::string readAndCloseMessage(const std::string& Display, const std::string& P
     return Text;
 }
 
-TEST(KaleonOpensChangedFiles, TellsOfAShorterWaveAndAGarbledPictureAndAPlainSaveKeepsThePlace) {
-    if (!WindowManagerToolsInstalled() || runProgram({"which", "xclip"}).exitCode != 0)
-        GTEST_SKIP() << WindowManagerToolsMissing << ", or xclip";
-    const fs::path Home = useFreshHome();
-    const TManagedDesktop Desktop(Home);
-    ASSERT_TRUE(Desktop.Running());
-    const XServer& X = Desktop.X;
+using KaleonOpensChangedFiles = ManagedDesktopTest;
+
+TEST_F(KaleonOpensChangedFiles, TellsOfAShorterWaveAndAGarbledPictureAndAPlainSaveKeepsThePlace) {
+    if (runProgram({"which", "xclip"}).exitCode != 0)
+        GTEST_SKIP() << "xclip is missing (scripts/install-deps installs it)";
+    const XServer& X = Desktop->X;
     const TDemoProject Project =
         WriteDemoProject(Home / "show", QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
 

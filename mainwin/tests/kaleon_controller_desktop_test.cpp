@@ -255,13 +255,10 @@ bool showsProjectorsABC(const WindowPixels& Shown) {
            differ(0, W) > 5 && differ(W, 2 * W) > 5 && differ(0, 2 * W) > 5;
 }
 
-TEST(KaleonWithAController, AShowPlaysOnThroughClockJumpsNoiseAndAHangUp) {
-    if (!WindowManagerToolsInstalled())
-        GTEST_SKIP() << WindowManagerToolsMissing;
-    const fs::path Home = useFreshHome();
-    TManagedDesktop Desktop(Home);
-    ASSERT_TRUE(Desktop.Running());
-    XServer& X = Desktop.X;
+using KaleonWithAController = ManagedDesktopTest;
+
+TEST_F(KaleonWithAController, AShowPlaysOnThroughClockJumpsNoiseAndAHangUp) {
+    XServer& X = Desktop->X;
 
     {
         SCOPED_TRACE("a first start without a project");

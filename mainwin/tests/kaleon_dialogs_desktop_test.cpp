@@ -73,20 +73,16 @@ std::optional<XWindow> framedWindow(const std::string& Display, const std::strin
 }
 
 /// A desktop of 1600 x 1000 under openbox and a generated project.
-class KaleonDialogsOnADesktop : public ::testing::Test {
+class KaleonDialogsOnADesktop : public ManagedDesktopTest {
 protected:
     void SetUp() override {
-        if (!WindowManagerToolsInstalled())
-            GTEST_SKIP() << WindowManagerToolsMissing;
-        Home = useFreshHome();
-        Desktop.emplace(Home);
-        ASSERT_TRUE(Desktop->Running());
+        ManagedDesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Project = WriteDemoProject(Home / "show",
                                    QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
     }
 
-    fs::path Home;
-    std::optional<TManagedDesktop> Desktop;
     TDemoProject Project;
 };
 

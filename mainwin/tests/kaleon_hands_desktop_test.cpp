@@ -99,13 +99,10 @@ std::optional<TElementBox> widestElement(const WindowPixels& Shown, uint32_t Mar
     return Best;
 }
 
-TEST(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDialogsAndQuestions) {
-    if (!WindowManagerToolsInstalled())
-        GTEST_SKIP() << WindowManagerToolsMissing;
-    const fs::path Home = useFreshHome();
-    TManagedDesktop Desktop(Home);
-    ASSERT_TRUE(Desktop.Running());
-    XServer& X = Desktop.X;
+using KaleonHandsOnADesktop = ManagedDesktopTest;
+
+TEST_F(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDialogsAndQuestions) {
+    XServer& X = Desktop->X;
     const TDemoProject Project =
         WriteDemoProject(Home / "show", QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
 

@@ -66,13 +66,10 @@ fs::path writeLongShow(const fs::path& Folder) {
     return control::WriteShowFile(Doc, Folder / "long.kl5", true);
 }
 
-TEST(KaleonKilledExportOnADesktop, TheNextStartAndTheNextExportRemoveWhatItLeft) {
-    if (!WindowManagerToolsInstalled())
-        GTEST_SKIP() << WindowManagerToolsMissing;
-    const fs::path Home = useFreshHome();
-    TManagedDesktop Desktop(Home);
-    ASSERT_TRUE(Desktop.Running());
-    XServer& X = Desktop.X;
+using KaleonKilledExportOnADesktop = ManagedDesktopTest;
+
+TEST_F(KaleonKilledExportOnADesktop, TheNextStartAndTheNextExportRemoveWhatItLeft) {
+    XServer& X = Desktop->X;
     const fs::path Project = writeLongShow(Home / "show");
     const fs::path Card = Home / "card";
     fs::create_directories(Card);

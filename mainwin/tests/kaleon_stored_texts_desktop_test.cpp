@@ -44,13 +44,12 @@ std::vector<std::string> markerNames(const fs::path& Project) {
     return Names;
 }
 
-TEST(KaleonStoredTextsOnADesktop, AMarkersNameKeepsOnlyWhatTheProjectHoldsAsItIsEntered) {
-    if (!WindowManagerToolsInstalled() || runProgram({"which", "xclip"}).exitCode != 0)
-        GTEST_SKIP() << WindowManagerToolsMissing << ", or xclip";
-    const fs::path Home = useFreshHome();
-    TManagedDesktop Desktop(Home);
-    ASSERT_TRUE(Desktop.Running());
-    XServer& X = Desktop.X;
+using KaleonStoredTextsOnADesktop = ManagedDesktopTest;
+
+TEST_F(KaleonStoredTextsOnADesktop, AMarkersNameKeepsOnlyWhatTheProjectHoldsAsItIsEntered) {
+    if (runProgram({"which", "xclip"}).exitCode != 0)
+        GTEST_SKIP() << "xclip is missing (scripts/install-deps installs it)";
+    XServer& X = Desktop->X;
     const TDemoProject Project =
         WriteDemoProject(Home / "show", QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
     const auto Written = fs::last_write_time(Project.File);
