@@ -249,10 +249,6 @@ int32_t TSample::FileToEditedPos(int32_t Position, int32_t Offset) const {
     return saturate(position - removed);
 }
 
-int32_t TSample::waveEndMs() const {
-    return SamplesToMs(GetEditedLength());
-}
-
 void TSample::SetStartPosMs(int32_t Ms) {
     // A kept start set to itself (the cutter lines a range up before it
     // opens) is no edit.
@@ -260,7 +256,7 @@ void TSample::SetStartPosMs(int32_t Ms) {
         return;
     // Beside an end kept past the wave's, a start past the wave's end too
     // stays where it is set.
-    if (m_keptEndMs >= 0 && Ms > waveEndMs() && Ms < m_keptEndMs) {
+    if (m_keptEndMs >= 0 && Ms > GetEditedLengthMs() && Ms < m_keptEndMs) {
         TMMEnhancedWave::SetStartPos(EditedToFilePos(MsToSamples(Ms)));
         m_keptStartMs = Ms;
         return;
@@ -273,7 +269,7 @@ void TSample::SetEndPosMs(int32_t Ms) {
         return;
     // An end kept past the wave's end that is moved and stays past it is
     // kept where it is set; an end the wave holds is the wave's again.
-    if (m_keptEndMs >= 0 && Ms > waveEndMs() && Ms > GetStartPosMs()) {
+    if (m_keptEndMs >= 0 && Ms > GetEditedLengthMs() && Ms > GetStartPosMs()) {
         m_keptEndMs = Ms;
         return;
     }
@@ -299,7 +295,7 @@ void TSample::SetStoredPlayRange(int32_t StartMs, int32_t EndMs) {
         return;
     // Compared in ms, as stored: an end the file holds but that ms round
     // up past its last sample is no end past the wave's.
-    const int32_t waveEnd = waveEndMs();
+    const int32_t waveEnd = GetEditedLengthMs();
     if (EndMs <= waveEnd)
         return;
     m_keptEndMs = EndMs;

@@ -235,8 +235,6 @@ private:
     TStereoGain gainsOf(int32_t Level) const;
     void applyGainsLocked();
     void setTimes(int64_t Start, int64_t FadeInEnd, int64_t FadeOutStart);
-    /// The wave's edited length in ms.
-    int32_t waveEndMs() const;
 
     mutable std::recursive_mutex m_lock;
     TSampleLane* m_lane = nullptr;

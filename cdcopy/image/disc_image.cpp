@@ -1,5 +1,7 @@
 #include "cdcopy/image/disc_image.h"
 
+#include "engine/wave_io.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -54,60 +56,35 @@ std::filesystem::path resolve(const std::filesystem::path& Folder, const std::st
     return p.is_absolute() ? p : Folder / p;
 }
 
-uint32_t le32(const uint8_t* P) {
-    return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
-}
-uint16_t le16(const uint8_t* P) {
-    return uint16_t(P[0] | P[1] << 8);
-}
-
-/// The data chunk of a RIFF WAVE file; nothing for any other file. The
-/// chunks are walked from the front (a file cut short keeps the samples it
-/// has), at most a few thousand of them.
+/// The samples of a RIFF WAVE file as every wave file of the program is
+/// read (engine::OpenWaveInfo, with its care for damaged and cut-off
+/// files); nothing for any other file, whose bytes are raw samples.
 std::optional<TWaveSamples> waveSamplesOf(const std::filesystem::path& File) {
     const int fd = ::open(File.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    struct stat st {};
     uint8_t head[12];
-    if (::fstat(fd, &st) != 0 || !preadAll(fd, head, sizeof head, 0) ||
-        std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    TWaveSamples wave;
-    std::optional<bool> format;
-    bool samples = false;
-    int64_t at = 12;
-    for (int chunk = 0; chunk < 4096 && !(format && samples) && at + 8 <= st.st_size; ++chunk) {
-        uint8_t header[8];
-        if (!preadAll(fd, header, sizeof header, at))
-            break;
-        const int64_t size = le32(header + 4);
-        if (std::memcmp(header, "fmt ", 4) == 0) {
-            uint8_t fmt[16];
-            if (size < 16 || !preadAll(fd, fmt, sizeof fmt, at + 8))
-                break;
-            // PCM, or the extensible record (whose sub-format is PCM for
-            // 16-bit integer samples of two channels in practice).
-            const uint16_t tag = le16(fmt);
-            format = (tag == 1 || tag == 0xFFFE) && le16(fmt + 2) == 2 && le32(fmt + 4) == 44100 &&
-                     le16(fmt + 14) == 16;
-        } else if (std::memcmp(header, "data", 4) == 0 && !samples) {
-            // A size of 0 or past the end (a recording that was not
-            // finished) runs to the end of the file.
-            wave.Offset = at + 8;
-            wave.Size =
-                size == 0 || size > st.st_size - wave.Offset ? st.st_size - wave.Offset : size;
-            samples = true;
-        }
-        at += 8 + size + (size & 1);
-    }
+    const bool riffWave = preadAll(fd, head, sizeof head, 0) &&
+                          std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
     ::close(fd);
-    if (!format.value_or(false))
+    if (!riffWave)
+        return std::nullopt;
+    TWaveSamples wave;
+    engine::PWaveIOInfo info;
+    if (engine::OpenWaveInfo(info, File.string(), engine::WaveModeFile) != engine::WaveIOOk) {
+        wave.Problem = "cannot be read as a wave";
+        return wave;
+    }
+    // PCM, or the extensible record (whose sub-format is PCM for 16-bit
+    // integer samples of two channels in practice).
+    const engine::TWaveFormatEx& f = info->Format;
+    if ((f.wFormatTag != engine::WAVE_FORMAT_PCM && f.wFormatTag != engine::WAVE_FORMAT_EXTENSIBLE) ||
+        f.nChannels != 2 || f.nSamplesPerSec != 44100 || f.wBitsPerSample != 16) {
         wave.Problem = "is no wave of 16-bit stereo samples at 44100 Hz";
-    else if (!samples)
-        wave.Problem = "holds no samples";
+        return wave;
+    }
+    wave.Offset = info->DataOffset;
+    wave.Size = info->DataSize;
     return wave;
 }
 
