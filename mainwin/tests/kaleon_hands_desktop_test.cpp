@@ -209,9 +209,12 @@ TEST_F(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDial
                 WaitForFocusedWindow(X.display(), "Import pictures");
             ASSERT_TRUE(Dialog) << "the picture dialog does not show with the keyboard";
             ASSERT_TRUE(typeText(X.display(), Bitmap.string()));
-            ASSERT_TRUE(pressKeys(X.display(), {"Return"}));
-            ASSERT_TRUE(untilDone(
-                [&] { return findWindows(X.display(), "Import pictures").empty(); }, shortPause))
+            // Return again while the dialog stays: on a busy machine the
+            // field's completion list may open under the typing and take
+            // the first Return, as it would take a hand's.
+            ASSERT_TRUE(untilDoneAsking(
+                [&] { return findWindows(X.display(), "Import pictures").empty(); },
+                [&](bool) { pressKeys(X.display(), *Dialog, {"Return"}); }))
                 << "the typed path did not reach the dialog's file name field";
             ASSERT_TRUE(untilDone([&] { return pictureFiles() == Before + Slot; }, shortPause));
         }
@@ -224,6 +227,8 @@ TEST_F(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDial
         ASSERT_TRUE(Main);
         // Marker > Find Marker shows the list with its first marker chosen.
         ASSERT_TRUE(Kaleon.ChooseMenuItem(2, 0));
+        // Where it stands once it has moved below the main window's bars.
+        ASSERT_FALSE(stillFrames(Kaleon, {"Marker list"}).empty());
         const std::optional<XWindow> List = Kaleon.WaitForWindow("Marker list", WaitCapMs);
         ASSERT_TRUE(List);
         // The first row is the first one, below the header, that is white
