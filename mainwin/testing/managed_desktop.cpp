@@ -52,18 +52,21 @@ void shortPause() {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
+std::optional<platform::testsupport::XWindow> FocusedWindow(const std::string& Display,
+                                                           const std::string& Title) {
+    const std::vector<platform::testsupport::XWindow> Shown =
+        platform::testsupport::findWindows(Display, Title);
+    if (Shown.empty() || platform::testsupport::focusedWindow(Display) != Shown.front().id)
+        return std::nullopt;
+    return Shown.front();
+}
+
 std::optional<platform::testsupport::XWindow> WaitForFocusedWindow(const std::string& Display,
                                                                    const std::string& Title) {
     std::optional<platform::testsupport::XWindow> Window;
-    const bool Focused = platform::testsupport::untilDone(
-        [&] {
-            const std::vector<platform::testsupport::XWindow> Shown =
-                platform::testsupport::findWindows(Display, Title);
-            return !Shown.empty() && (Window = Shown.front(),
-                                      platform::testsupport::focusedWindow(Display) == Window->id);
-        },
-        shortPause);
-    return Focused ? Window : std::nullopt;
+    platform::testsupport::untilDone(
+        [&] { return (Window = FocusedWindow(Display, Title)).has_value(); }, shortPause);
+    return Window;
 }
 
 bool chooseMenuItem(TKaleonSession& Kaleon, int Right, int Down, bool Again) {

@@ -84,6 +84,11 @@ template <typename D, typename A> bool untilDoneAsking(D&& Done, A&& Ask) {
     });
 }
 
+/// The first shown window whose title holds Title when it has the keyboard;
+/// nothing otherwise.
+std::optional<platform::testsupport::XWindow> FocusedWindow(const std::string& Display,
+                                                           const std::string& Title);
+
 /// The first shown window whose title holds Title, once it shows with the
 /// keyboard (a dialog a hand types into the moment it opens); nothing when
 /// that did not come within the wait cap.

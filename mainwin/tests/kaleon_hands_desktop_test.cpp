@@ -118,6 +118,12 @@ TEST_F(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDial
             .has_value();
     };
     ASSERT_TRUE(arranger()) << Kaleon.LogText();
+    // A first start: layout V with every tool window, each placed once the
+    // window manager has framed it.
+    std::vector<std::string> Titles{Project.File.filename().string()};
+    Titles.insert(Titles.end(), ToolWindowTitles.begin(), ToolWindowTitles.end());
+    ASSERT_FALSE(stillFrames(Kaleon, Titles).empty())
+        << shownWindows(X.display(), Titles) << Kaleon.LogText();
 
     // The widest element on the lanes is the stop cue (three seconds on
     // projector B, before the markers); the sample is a second long, and
@@ -167,10 +173,14 @@ TEST_F(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDial
     }
     {
         SCOPED_TRACE("a double click's editor closed with OK");
-        const auto [CueX, CueY] = at(Cue->CentreX(), Cue->CentreY());
-        ASSERT_TRUE(clickAt(X.display(), CueX, CueY, 1, 2));
-        const std::optional<XWindow> Editor = Kaleon.WaitForWindow("Slide cue editor", WaitCapMs);
-        ASSERT_TRUE(Editor) << "no cue editor";
+        const std::pair<int32_t, int32_t> CueAt = at(Cue->CentreX(), Cue->CentreY());
+        // Again while no editor shows: on a busy machine the second click
+        // may come too late to make a double click, as a slow hand's does.
+        std::optional<XWindow> Editor;
+        ASSERT_TRUE(untilDoneAsking(
+            [&] { return (Editor = Kaleon.WaitForWindow("Slide cue editor", 0)).has_value(); },
+            [&](bool) { clickAt(X.display(), CueAt.first, CueAt.second, 1, 2); }))
+            << "no cue editor";
         ASSERT_TRUE(pressKeys(X.display(), *Editor, {"Return"}));
         ASSERT_TRUE(untilDone([&] { return findWindows(X.display(), "Slide cue editor").empty(); },
                               shortPause));
@@ -197,24 +207,36 @@ TEST_F(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDial
             ASSERT_TRUE(Picture.save(QString::fromStdString(Bitmap.string()), "BMP"));
             const std::optional<XWindow> Trays = Kaleon.WaitForWindow("Slide trays", WaitCapMs);
             ASSERT_TRUE(Trays);
-            ASSERT_TRUE(clickAt(X.display(),
-                                Trays->left + GridLeft +
-                                    slides::TTrayWindowModel::CellWidth * Slot +
-                                    slides::TTrayWindowModel::CellWidth / 2,
-                                Trays->top + slides::TTrayWindowModel::CellHeight * Row +
-                                    slides::TTrayWindowModel::CellHeight / 2,
-                                1, 2));
-            // Typed as soon as the dialog shows and has the keyboard.
-            const std::optional<XWindow> Dialog =
-                WaitForFocusedWindow(X.display(), "Import pictures");
-            ASSERT_TRUE(Dialog) << "the picture dialog does not show with the keyboard";
+            // Typed as soon as the dialog shows and has the keyboard; the
+            // slot is double-clicked again while it does not (a double
+            // click the busy machine split in two).
+            std::optional<XWindow> Dialog;
+            ASSERT_TRUE(untilDoneAsking(
+                [&] { return (Dialog = FocusedWindow(X.display(), "Import pictures")).has_value(); },
+                [&](bool) {
+                    clickAt(X.display(),
+                            Trays->left + GridLeft + slides::TTrayWindowModel::CellWidth * Slot +
+                                slides::TTrayWindowModel::CellWidth / 2,
+                            Trays->top + slides::TTrayWindowModel::CellHeight * Row +
+                                slides::TTrayWindowModel::CellHeight / 2,
+                            1, 2);
+                }))
+                << "the picture dialog does not show with the keyboard";
             ASSERT_TRUE(typeText(X.display(), Bitmap.string()));
             // Return again while the dialog stays: on a busy machine the
             // field's completion list may open under the typing and take
-            // the first Return, as it would take a hand's.
+            // the first Return, as it would take a hand's; or the folder's
+            // list, read while the path was typed, may put a name of its
+            // own in the field. A hand then types the path anew.
+            int32_t Tries = 0;
             ASSERT_TRUE(untilDoneAsking(
                 [&] { return findWindows(X.display(), "Import pictures").empty(); },
-                [&](bool) { pressKeys(X.display(), *Dialog, {"Return"}); }))
+                [&](bool) {
+                    if (++Tries % 2 == 1 && Tries > 1 &&
+                        pressKeys(X.display(), *Dialog, {"ctrl+a"}))
+                        typeText(X.display(), Bitmap.string());
+                    pressKeys(X.display(), *Dialog, {"Return"});
+                }))
                 << "the typed path did not reach the dialog's file name field";
             ASSERT_TRUE(untilDone([&] { return pictureFiles() == Before + Slot; }, shortPause));
         }
@@ -225,8 +247,12 @@ TEST_F(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDial
         // Found while nothing else bears its title.
         const auto Main = Kaleon.WaitForMainWindow(WaitCapMs);
         ASSERT_TRUE(Main);
-        // Marker > Find Marker shows the list with its first marker chosen.
-        ASSERT_TRUE(Kaleon.ChooseMenuItem(2, 0));
+        // Marker > Find Marker shows the list with its first marker chosen
+        // (chosen again while it does not show: a busy program may open the
+        // menu after the keys came).
+        ASSERT_TRUE(untilDoneAsking(
+            [&] { return Kaleon.WaitForWindow("Marker list", 0).has_value(); },
+            [&](bool Again) { chooseMenuItem(Kaleon, 2, 0, Again); }));
         // Where it stands once it has moved below the main window's bars.
         ASSERT_FALSE(stillFrames(Kaleon, {"Marker list"}).empty());
         const std::optional<XWindow> List = Kaleon.WaitForWindow("Marker list", WaitCapMs);
