@@ -422,8 +422,7 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
         return f;
     };
     if (p.TitleEditor.Action == TWindowAction::Show)
-        add(TitleEditor,
-                           rectFrame(p.TitleEditor, stored.TitleEditor, min.TitleEditor));
+        add(TitleEditor, rectFrame(p.TitleEditor, stored.TitleEditor, min.TitleEditor));
     if (p.LightTable.Action == TWindowAction::Show)
         add(LightTable, rectFrame(p.LightTable, stored.LightTable, min.LightTable));
     if (p.MarkerList.Action == TWindowAction::Show) {

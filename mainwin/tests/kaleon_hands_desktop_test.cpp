@@ -227,13 +227,13 @@ TEST_F(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDial
             // field's completion list may open under the typing and take
             // the first Return, as it would take a hand's; or the folder's
             // list, read while the path was typed, may put a name of its
-            // own in the field. A hand then types the path anew.
+            // own in the field. A hand then types the path anew, here
+            // every second time.
             int32_t Tries = 0;
             ASSERT_TRUE(untilDoneAsking(
                 [&] { return findWindows(X.display(), "Import pictures").empty(); },
                 [&](bool) {
-                    if (++Tries % 2 == 1 && Tries > 1 &&
-                        pressKeys(X.display(), *Dialog, {"ctrl+a"}))
+                    if (++Tries % 2 == 0 && pressKeys(X.display(), *Dialog, {"ctrl+a"}))
                         typeText(X.display(), Bitmap.string());
                     pressKeys(X.display(), *Dialog, {"Return"});
                 }))
