@@ -206,6 +206,17 @@ void MoveFrame(QWidget& window, int32_t left, int32_t top) {
         dropWhenFramed(window, PlaceWhenFramed); // this place is newer than a waiting one
 }
 
+void PlaceFrame(QWidget& window, int32_t left, int32_t top, QSize inside) {
+    if (!window.isWindow() || !Framed(window)) {
+        MoveFrame(window, left, top);
+        window.resize(inside);
+        return;
+    }
+    const QMargins frame = window.windowHandle()->frameMargins();
+    window.setGeometry(QRect(QPoint(left + frame.left(), top + frame.top()), inside));
+    dropWhenFramed(window, PlaceWhenFramed); // this place is newer than a waiting one
+}
+
 void SavePlacementToIni(std::string_view section, const QWidget* control, platform::IniFile& ini) {
     IniOptionStore store(ini);
     savePlacement(store, section, control);

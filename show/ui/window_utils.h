@@ -34,6 +34,12 @@ QSize screenSize();
 /// moved again once it is framed, unless it was placed again since.
 void MoveFrame(QWidget& window, int32_t left, int32_t top);
 
+/// MoveFrame with the inside's new size. A framed window goes to its place
+/// and size in one request: the window manager answers each request, late
+/// on a busy desktop, and the answer to a move at the old size (which it
+/// may push back onto the screen) would read as the user's own move.
+void PlaceFrame(QWidget& window, int32_t left, int32_t top, QSize inside);
+
 /// Whether the window manager has framed the top-level window.
 bool Framed(const QWidget& window);
 /// The top-level window's frame as the window manager drew it: Qt's own

@@ -288,6 +288,41 @@ TEST_F(VirtualScreenTest,
     EXPECT_EQ(screen.size(), size);
 }
 
+// On a busy desktop the window system answers a placing late, after the
+// next placing: the options' Bitmaps mode and back to cache pictures
+// brought the answer to the large window's place after the small one's,
+// which stood as the user's place from then on. Answers to earlier
+// placings are no move of the user's; a move afterwards still is.
+TEST_F(VirtualScreenTest, LateAnswersToEarlierPlacingsAreNoMoveOfTheUsers) {
+    const QSize desktop = show::screenSize();
+    host.Place = {desktop.width() / 2, 100};
+    Settings.ScreenScale = 1200;
+    TVirtualScreen& screen = open();
+    const QPoint place = screen.pos();
+    const QRect small = screen.geometry();
+    Settings.PicMixBigMode = true;
+    Settings.PicMixScale = 8;
+    screen.SetScreenGeometry(-1, -1, 1536, 1024, Settings.ScreenScale * 0.001);
+    const QRect large = screen.geometry();
+    ASSERT_NE(large.topLeft(), small.topLeft()) << "the large window has a place of its own";
+    Settings.PicMixBigMode = false;
+    Settings.PicMixScale = 1;
+    screen.SetScreenGeometry(-1, -1, 192, 128, Settings.ScreenScale * 0.001);
+    ASSERT_EQ(screen.geometry(), small);
+
+    screen.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); // as the window manager may
+    for (const QRect& answer : {large, small}) {
+        screen.setGeometry(answer);
+        QApplication::processEvents();
+        EXPECT_EQ(host.Place, (engine::TPoint{place.x(), place.y()}));
+        EXPECT_EQ(Settings.ScreenScale, 1200);
+    }
+
+    screen.move(place + QPoint(30, 20));
+    QApplication::processEvents();
+    EXPECT_EQ(host.Place, (engine::TPoint{place.x() + 30, place.y() + 20}));
+}
+
 // The picture keeps its proportions whatever shape the panel is given (the
 // window system may give the window another): centred, black beside it.
 TEST_F(VirtualScreenTest, ThePictureKeepsItsProportionsInAPanelOfAnotherShape) {
@@ -346,7 +381,10 @@ TEST_F(VirtualScreenTest, SetScreenGeometryResizesMixerAndWindow) {
     EXPECT_EQ(screen.Model().Mixer().Width(), 384);
     EXPECT_EQ(screen.Model().Mixer().ScreenBitmap().size(), QSize(384, 256));
     EXPECT_EQ(screen.size(), QSize(386, 258)) << "held at the smallest drag size";
-    EXPECT_EQ(screen.minimumSize(), QSize(386, 258));
+    // The limits follow once the window manager has had its time to place.
+    EXPECT_TRUE(pumpUntil([&] { return screen.minimumSize() == QSize(386, 258); }))
+        << screen.minimumSize().width() << "x" << screen.minimumSize().height();
+    EXPECT_EQ(screen.size(), QSize(386, 258));
 }
 
 TEST_F(VirtualScreenTest, KeysGoToThePlayKeysAndTheMenuToTheDesigner) {

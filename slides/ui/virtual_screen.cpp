@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace slides {
 
 TVirtualScreen* VirtualScreen = nullptr;
@@ -83,6 +85,10 @@ TVirtualScreen::TVirtualScreen(TVirtualScreenHost& Host, QWidget* Parent)
     m_timer.SetInterval(100);
     m_timer.SetOnTimer([this](engine::TObject*) { TimerTick(); });
 
+    m_limitsLater.setSingleShot(true);
+    m_limitsLater.setInterval(LimitsDelayMs);
+    connect(&m_limitsLater, &QTimer::timeout, this, [this] { applySizeLimits(); });
+
     const TScreenMetrics metrics = SystemMetrics();
     const engine::TRect outer = m_model.CreationGeometry(metrics);
     applySizeLimits();
@@ -111,17 +117,28 @@ engine::TRect TVirtualScreen::outerRect(const TScreenMetrics& metrics) const {
 engine::TRect TVirtualScreen::placeOuter(const engine::TRect& wanted,
                                          const TScreenMetrics& metrics) {
     const engine::TRect outer = HoldOnDesktop(wanted, m_model.SizeLimits(metrics), metrics);
-    m_placedAt = QPoint(outer.Left, outer.Top);
-    m_placedSize =
-        QSize(std::max(outer.Width() - metrics.F, 1), std::max(outer.Height() - metrics.C, 1));
+    const auto [smallest, largest] = insideLimits(metrics);
+    const QSize inside = QSize(outer.Width() - metrics.F, outer.Height() - metrics.C)
+                             .expandedTo(smallest)
+                             .boundedTo(largest);
     m_adjusting = true;
     // The rules place the frame.
-    show::MoveFrame(*this, outer.Left, outer.Top);
-    resize(m_placedSize);
+    show::PlaceFrame(*this, outer.Left, outer.Top, inside);
     m_adjusting = false;
+    asked();
     m_lastOuter = outerRect(metrics); // as the size limits let it be
     m_panel->setGeometry(rect());
     return outer;
+}
+
+void TVirtualScreen::asked() {
+    constexpr size_t Kept = 16; // more than a burst of placings answered late
+    const QRect now(pos(), size());
+    if (!m_asked.empty() && m_asked.back() == now)
+        return;
+    if (m_asked.size() >= Kept)
+        m_asked.erase(m_asked.begin());
+    m_asked.push_back(now);
 }
 
 bool TVirtualScreen::placedByRules() const {
@@ -129,22 +146,28 @@ bool TVirtualScreen::placedByRules() const {
         return true;
     // A second move of our placing is still to come (the window manager
     // framed the window where its inside was to stand), or the window
-    // system answers our placing.
+    // system answers one of our placings, maybe one a newer placing
+    // overtook.
     if (show::PlannedFrameRect(*this).topLeft() != show::FrameRect(*this).topLeft())
         return true;
-    return pos() == m_placedAt && size() == m_placedSize;
+    return std::find(m_asked.begin(), m_asked.end(), QRect(pos(), size())) != m_asked.end();
+}
+
+std::pair<QSize, QSize> TVirtualScreen::insideLimits(const TScreenMetrics& metrics) const {
+    const TScreenSizeLimits limits = m_model.SizeLimits(metrics);
+    return {QSize(std::max(limits.MinTrack.X - metrics.F, 1),
+                  std::max(limits.MinTrack.Y - metrics.C, 1)),
+            QSize(std::max(limits.MaxTrack.X - metrics.F, 1),
+                  std::max(limits.MaxTrack.Y - metrics.C, 1))};
 }
 
 void TVirtualScreen::applySizeLimits() {
-    const TScreenMetrics metrics = SystemMetrics();
-    const TScreenSizeLimits limits = m_model.SizeLimits(metrics);
+    const auto [smallest, largest] = insideLimits(SystemMetrics());
     // New limits resize the window at once: that is no drag of the user's,
     // whose sides would follow the picture area from the old place.
     m_adjusting = true;
-    setMinimumSize(std::max(limits.MinTrack.X - metrics.F, 1),
-                   std::max(limits.MinTrack.Y - metrics.C, 1));
-    setMaximumSize(std::max(limits.MaxTrack.X - metrics.F, 1),
-                   std::max(limits.MaxTrack.Y - metrics.C, 1));
+    setMinimumSize(smallest);
+    setMaximumSize(largest);
     m_adjusting = false;
 }
 
@@ -152,7 +175,21 @@ void TVirtualScreen::SetScreenGeometry(int32_t Left, int32_t Top, int32_t Width,
                                        double Scale) {
     const TScreenMetrics metrics = SystemMetrics();
     const engine::TRect outer = m_model.SetScreenGeometry(Left, Top, Width, Height, Scale, metrics);
-    applySizeLimits(); // the picture area may have changed with the options
+    // The picture area may have changed with the options, and its limits
+    // with it. Set at once, they would resize the window where it stands,
+    // to a size that may not fit there; and the window manager reads them
+    // when it gets to them, maybe only after our placing, and holds the
+    // window's old size to them first: a place and size we never asked
+    // for, and no move of the user's. Loosened, the window goes to its new
+    // place and size in one step; the limits follow once the window
+    // manager has had its time.
+    if (insideLimits(metrics) != std::pair(minimumSize(), maximumSize())) {
+        m_adjusting = true;
+        setMinimumSize(1, 1);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        m_adjusting = false;
+        m_limitsLater.start();
+    }
     placeOuter(outer, metrics);
     m_panel->update();
 }
@@ -179,6 +216,8 @@ void TVirtualScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const TScreenMetrics metrics = SystemMetrics();
     const engine::TRect now = outerRect(metrics);
+    if (m_adjusting)
+        asked();
     if (placedByRules()) {
         m_lastOuter = now;
         m_panel->setGeometry(rect());
@@ -193,11 +232,10 @@ void TVirtualScreen::resizeEvent(QResizeEvent* event) {
         edge ? KeepAspect(now, *edge, show::Settings.clampedRealSizeX(),
                           show::Settings.clampedRealSizeY(), metrics.F, metrics.C)
              : now;
+    m_asked.assign(1, QRect(pos(), size()));
     if (kept != now) {
         dragged = placeOuter(kept, metrics);
     } else {
-        m_placedAt = pos();
-        m_placedSize = size();
         m_lastOuter = now;
         m_panel->setGeometry(rect());
     }
@@ -210,6 +248,8 @@ void TVirtualScreen::resizeEvent(QResizeEvent* event) {
 
 void TVirtualScreen::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
+    if (m_adjusting)
+        asked();
     const TScreenMetrics metrics = SystemMetrics();
     const engine::TRect now = outerRect(metrics);
     if (now.Width() == m_lastOuter.Width() && now.Height() == m_lastOuter.Height())
@@ -227,7 +267,7 @@ void TVirtualScreen::moveEvent(QMoveEvent* event) {
     // Only where the user moved it is its place: one the rules gave for a
     // picture area that did not fit there is left again when one fits.
     if (!placedByRules()) {
-        m_placedAt = pos();
+        m_asked.assign(1, QRect(pos(), size()));
         m_model.Host().VirtualScreenMoved({x(), y()});
     }
 }

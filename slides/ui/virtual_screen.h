@@ -14,7 +14,11 @@
 
 #include <QFrame>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
+
+#include <utility>
+#include <vector>
 
 class QMenu;
 class QAction;
@@ -57,6 +61,10 @@ public:
     /// then redraw.
     void TimerTick();
 
+    /// How long new drag limits wait for the window manager to take the
+    /// placing made for them.
+    static constexpr int LimitsDelayMs = 2000;
+
     /// The rules' frame allowances and desktop for this window system.
     static TScreenMetrics SystemMetrics();
 
@@ -72,9 +80,13 @@ private:
     engine::TRect outerRect(const TScreenMetrics& metrics) const;
     /// Places the window's outer rectangle as it may stand; returns that.
     engine::TRect placeOuter(const engine::TRect& outer, const TScreenMetrics& metrics);
-    /// The window stands where our own placing put it (or is on its way
-    /// there): no move or drag of the user's.
+    /// The window stands where one of our own placings put it (or is on
+    /// its way there): no move or drag of the user's.
     bool placedByRules() const;
+    /// The window's place and size as one of our placings gave it.
+    void asked();
+    /// The drag sizes for the inside, as the rules give them.
+    std::pair<QSize, QSize> insideLimits(const TScreenMetrics& metrics) const;
     void applySizeLimits();
 
     TVirtualScreenModel m_model;
@@ -84,8 +96,14 @@ private:
     bool m_loading = true;    // being built: moves are not remembered
     bool m_adjusting = false; // our own resize: no aspect rule
     engine::TRect m_lastOuter{};
-    QPoint m_placedAt;          // the frame's place our last placing gave
-    QSize m_placedSize;         // and the inside's size
+    /// The frame's places with the inside's sizes that our placings gave
+    /// since the user last moved or sized the window, newest last: the
+    /// window system's answers to them come late on a busy desktop, after
+    /// newer placings, and are no move of the user's.
+    std::vector<QRect> m_asked;
+    /// New drag limits, set once the window manager has taken the placing
+    /// made for them.
+    QTimer m_limitsLater;
     engine::TMMHiTimer m_timer; // last: stopped and joined before the rest goes
 };
 
