@@ -61,10 +61,6 @@ public:
     /// then redraw.
     void TimerTick();
 
-    /// How long new drag limits wait for the window manager to take the
-    /// placing made for them.
-    static constexpr int LimitsDelayMs = 2000;
-
     /// The rules' frame allowances and desktop for this window system.
     static TScreenMetrics SystemMetrics();
 
@@ -76,6 +72,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    /// How long new drag limits wait for the window manager to take the
+    /// placing made for them.
+    static constexpr int LimitsDelayMs = 2000;
+
     /// The window's outer rectangle (frame and caption included).
     engine::TRect outerRect(const TScreenMetrics& metrics) const;
     /// Places the window's outer rectangle as it may stand; returns that.
