@@ -210,17 +210,15 @@ TEST_F(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDial
             // Typed as soon as the dialog shows and has the keyboard; the
             // slot is double-clicked again while it does not (a double
             // click the busy machine split in two).
+            const int32_t SlotX = Trays->left + GridLeft +
+                                  slides::TTrayWindowModel::CellWidth * Slot +
+                                  slides::TTrayWindowModel::CellWidth / 2;
+            const int32_t SlotY = Trays->top + slides::TTrayWindowModel::CellHeight * Row +
+                                  slides::TTrayWindowModel::CellHeight / 2;
             std::optional<XWindow> Dialog;
             ASSERT_TRUE(untilDoneAsking(
                 [&] { return (Dialog = FocusedWindow(X.display(), "Import pictures")).has_value(); },
-                [&](bool) {
-                    clickAt(X.display(),
-                            Trays->left + GridLeft + slides::TTrayWindowModel::CellWidth * Slot +
-                                slides::TTrayWindowModel::CellWidth / 2,
-                            Trays->top + slides::TTrayWindowModel::CellHeight * Row +
-                                slides::TTrayWindowModel::CellHeight / 2,
-                            1, 2);
-                }))
+                [&](bool) { clickAt(X.display(), SlotX, SlotY, 1, 2); }))
                 << "the picture dialog does not show with the keyboard";
             ASSERT_TRUE(typeText(X.display(), Bitmap.string()));
             // Return again while the dialog stays: on a busy machine the

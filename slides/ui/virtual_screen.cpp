@@ -116,8 +116,9 @@ engine::TRect TVirtualScreen::outerRect(const TScreenMetrics& metrics) const {
 
 engine::TRect TVirtualScreen::placeOuter(const engine::TRect& wanted,
                                          const TScreenMetrics& metrics) {
-    const engine::TRect outer = HoldOnDesktop(wanted, m_model.SizeLimits(metrics), metrics);
-    const auto [smallest, largest] = insideLimits(metrics);
+    const TScreenSizeLimits limits = m_model.SizeLimits(metrics);
+    const engine::TRect outer = HoldOnDesktop(wanted, limits, metrics);
+    const auto [smallest, largest] = insideLimits(limits, metrics);
     const QSize inside = QSize(outer.Width() - metrics.F, outer.Height() - metrics.C)
                              .expandedTo(smallest)
                              .boundedTo(largest);
@@ -133,7 +134,7 @@ engine::TRect TVirtualScreen::placeOuter(const engine::TRect& wanted,
 
 void TVirtualScreen::asked() {
     constexpr size_t Kept = 16; // more than a burst of placings answered late
-    const QRect now(pos(), size());
+    const QRect now = placeAndSize();
     if (!m_asked.empty() && m_asked.back() == now)
         return;
     if (m_asked.size() >= Kept)
@@ -150,11 +151,15 @@ bool TVirtualScreen::placedByRules() const {
     // overtook.
     if (show::PlannedFrameRect(*this).topLeft() != show::FrameRect(*this).topLeft())
         return true;
-    return std::find(m_asked.begin(), m_asked.end(), QRect(pos(), size())) != m_asked.end();
+    return std::find(m_asked.begin(), m_asked.end(), placeAndSize()) != m_asked.end();
 }
 
-std::pair<QSize, QSize> TVirtualScreen::insideLimits(const TScreenMetrics& metrics) const {
-    const TScreenSizeLimits limits = m_model.SizeLimits(metrics);
+void TVirtualScreen::placedByUser() {
+    m_asked.assign(1, placeAndSize());
+}
+
+std::pair<QSize, QSize> TVirtualScreen::insideLimits(const TScreenSizeLimits& limits,
+                                                     const TScreenMetrics& metrics) {
     return {QSize(std::max(limits.MinTrack.X - metrics.F, 1),
                   std::max(limits.MinTrack.Y - metrics.C, 1)),
             QSize(std::max(limits.MaxTrack.X - metrics.F, 1),
@@ -162,7 +167,8 @@ std::pair<QSize, QSize> TVirtualScreen::insideLimits(const TScreenMetrics& metri
 }
 
 void TVirtualScreen::applySizeLimits() {
-    const auto [smallest, largest] = insideLimits(SystemMetrics());
+    const TScreenMetrics metrics = SystemMetrics();
+    const auto [smallest, largest] = insideLimits(m_model.SizeLimits(metrics), metrics);
     // New limits resize the window at once: that is no drag of the user's,
     // whose sides would follow the picture area from the old place.
     m_adjusting = true;
@@ -183,7 +189,8 @@ void TVirtualScreen::SetScreenGeometry(int32_t Left, int32_t Top, int32_t Width,
     // for, and no move of the user's. Loosened, the window goes to its new
     // place and size in one step; the limits follow once the window
     // manager has had its time.
-    if (insideLimits(metrics) != std::pair(minimumSize(), maximumSize())) {
+    if (insideLimits(m_model.SizeLimits(metrics), metrics) !=
+        std::pair(minimumSize(), maximumSize())) {
         m_adjusting = true;
         setMinimumSize(1, 1);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -232,7 +239,7 @@ void TVirtualScreen::resizeEvent(QResizeEvent* event) {
         edge ? KeepAspect(now, *edge, show::Settings.clampedRealSizeX(),
                           show::Settings.clampedRealSizeY(), metrics.F, metrics.C)
              : now;
-    m_asked.assign(1, QRect(pos(), size()));
+    placedByUser();
     if (kept != now) {
         dragged = placeOuter(kept, metrics);
     } else {
@@ -267,7 +274,7 @@ void TVirtualScreen::moveEvent(QMoveEvent* event) {
     // Only where the user moved it is its place: one the rules gave for a
     // picture area that did not fit there is left again when one fits.
     if (!placedByRules()) {
-        m_asked.assign(1, QRect(pos(), size()));
+        placedByUser();
         m_model.Host().VirtualScreenMoved({x(), y()});
     }
 }

@@ -83,10 +83,16 @@ private:
     /// The window stands where one of our own placings put it (or is on
     /// its way there): no move or drag of the user's.
     bool placedByRules() const;
+    /// The frame's place with the inside's size.
+    QRect placeAndSize() const { return QRect(pos(), size()); }
     /// The window's place and size as one of our placings gave it.
     void asked();
-    /// The drag sizes for the inside, as the rules give them.
-    std::pair<QSize, QSize> insideLimits(const TScreenMetrics& metrics) const;
+    /// The user moved or sized the window: what our placings asked for
+    /// before is answered.
+    void placedByUser();
+    /// The inside's smallest and largest drag sizes.
+    static std::pair<QSize, QSize> insideLimits(const TScreenSizeLimits& limits,
+                                                const TScreenMetrics& metrics);
     void applySizeLimits();
 
     TVirtualScreenModel m_model;
