@@ -1,5 +1,7 @@
 #include "show/accu_rows.h"
 
+#include "show/accu_row_kernels.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,32 +9,13 @@
 #include <emmintrin.h>
 #endif
 
-// Clones of the 32-bit loops for processors with AVX2 and AVX-512, picked
-// once at start by the loader; plain x86-64 has no 32-bit multiply or
-// unsigned maximum in its vector unit. Other processors get the plain loop,
-// and so do the sanitizer builds: the loader runs the clones' chooser before
-// a sanitizer's runtime is ready, and an instrumented chooser crashes there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KALEON_SANITIZED_BUILD
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
-    __has_feature(memory_sanitizer)
-#define KALEON_SANITIZED_BUILD
-#endif
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) &&                            \
-    !defined(KALEON_SANITIZED_BUILD)
-#define KALEON_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define KALEON_VECTOR_CLONES
-#endif
-
 namespace show::accurows {
 
-KALEON_VECTOR_CLONES
-void fill(uint32_t* __restrict sums, size_t count, uint32_t Value) {
-    for (size_t i = 0; i < count; ++i)
-        sums[i] = Value;
+// The 32-bit loops carry nearly all of a mix; they go to the widest vector
+// unit the processor has.
+
+void fill(uint32_t* sums, size_t count, uint32_t Value) {
+    ChosenAccuRowKernels().Fill(sums, count, Value);
 }
 
 void fill(uint64_t* __restrict sums, size_t count, uint32_t Value) {
@@ -40,17 +23,8 @@ void fill(uint64_t* __restrict sums, size_t count, uint32_t Value) {
         sums[i] = Value;
 }
 
-KALEON_VECTOR_CLONES
-void addRow(uint32_t* __restrict sums, const uint8_t* __restrict bytes, size_t count,
-            uint32_t weight) {
-    if (weight == 65536) {
-        // Full strength: a shift, and no multiply at all.
-        for (size_t i = 0; i < count; ++i)
-            sums[i] += uint32_t(bytes[i]) << 16;
-        return;
-    }
-    for (size_t i = 0; i < count; ++i)
-        sums[i] += weight * bytes[i];
+void addRow(uint32_t* sums, const uint8_t* bytes, size_t count, uint32_t weight) {
+    ChosenAccuRowKernels().AddRow(sums, bytes, count, weight);
 }
 
 void addRow(uint64_t* __restrict sums, const uint8_t* __restrict bytes, size_t count,
@@ -59,12 +33,8 @@ void addRow(uint64_t* __restrict sums, const uint8_t* __restrict bytes, size_t c
         sums[i] += uint64_t(weight) * bytes[i];
 }
 
-KALEON_VECTOR_CLONES
-uint64_t largest(const uint32_t* __restrict sums, size_t count) {
-    uint32_t max = 0;
-    for (size_t i = 0; i < count; ++i)
-        max = std::max(max, sums[i]);
-    return max;
+uint64_t largest(const uint32_t* sums, size_t count) {
+    return ChosenAccuRowKernels().Largest(sums, count);
 }
 
 uint64_t largest(const uint64_t* __restrict sums, size_t count) {
@@ -74,10 +44,8 @@ uint64_t largest(const uint64_t* __restrict sums, size_t count) {
     return max;
 }
 
-KALEON_VECTOR_CLONES
-void integerParts(uint8_t* __restrict bytes, const uint32_t* __restrict sums, size_t count) {
-    for (size_t i = 0; i < count; ++i)
-        bytes[i] = static_cast<uint8_t>(sums[i] >> 16);
+void integerParts(uint8_t* bytes, const uint32_t* sums, size_t count) {
+    ChosenAccuRowKernels().IntegerParts(bytes, sums, count);
 }
 
 void integerParts(uint8_t* __restrict bytes, const uint64_t* __restrict sums, size_t count) {
@@ -85,21 +53,8 @@ void integerParts(uint8_t* __restrict bytes, const uint64_t* __restrict sums, si
         bytes[i] = static_cast<uint8_t>(sums[i] >> 16);
 }
 
-// The quotient floor(s x 256 / D) in double precision, exact: s x 256 + 1/2
-// needs at most 41 bits and is exact, and adding the half does not change
-// the quotient's integer part, since s x 256 is an integer. It keeps the
-// true quotient at least 1/(2D) > 2^-34 away from every integer, while the
-// two roundings (of 1/D and of the product) move it by less than 2^-43.
-// The sum goes through a signed conversion, which vector units have, shifted
-// by 2^31 and back, which is exact.
-KALEON_VECTOR_CLONES
-void dimmed(uint8_t* __restrict bytes, const uint32_t* __restrict sums, size_t count,
-            uint64_t Largest) {
-    const double reciprocal = 1.0 / double(Largest + 256);
-    for (size_t i = 0; i < count; ++i) {
-        const double sum = double(int32_t(sums[i] ^ 0x80000000u)) + 2147483648.0;
-        bytes[i] = static_cast<uint8_t>(int32_t((sum * 256.0 + 0.5) * reciprocal));
-    }
+void dimmed(uint8_t* bytes, const uint32_t* sums, size_t count, uint64_t Largest) {
+    ChosenAccuRowKernels().Dimmed(bytes, sums, count, Largest);
 }
 
 // Sums past 32 bits need the division: a double would not hold s x 256.

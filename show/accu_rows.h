@@ -1,9 +1,10 @@
 #pragma once
 // The inner loops of the picture accumulator over one run of a row: adding
 // a picture's bytes at a weight, the largest sum, and the two ways of
-// turning sums into bytes. Each is built for the plain processor and, where
-// the compiler can, for wider vector units chosen when the program starts,
-// so the accumulator needs no special build. Any thread; nothing is shared.
+// turning sums into bytes. The 32-bit loops are built for the plain
+// processor and for wider vector units, of which the program takes the
+// widest the processor has (show/accu_row_kernels.h), so the accumulator
+// needs no special build. Any thread; nothing is shared.
 
 #include <cstddef>
 #include <cstdint>
