@@ -22,6 +22,7 @@
 #include "mainwin/window_layout.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace mainwin {
@@ -130,6 +131,22 @@ bool FitStoredPlaces(TLayoutPlan& Plan, const TLayoutScreen& Screen);
 /// the other shown windows' title bars and of the menu band, as told there.
 void ClearMovedOfTitleBars(TLayoutPlan& Plan, const TLayoutPlan& Stored,
                            const TLayoutScreen& Screen);
+
+/// A shown window's frame and the height of its top that no other window
+/// may cover: its title bar (the arranger's with its rulers).
+struct TTitledFrame {
+    TRect Frame;
+    int32_t Guard = 0;
+};
+
+/// Where a window opened at Frame (its title bar Guard high) stands clear
+/// of the title bars of Others and of the menu band: Frame itself when it
+/// covers none of them, else the nearest place at its size that covers
+/// none, its own title bar free of Others where there is such a place; none
+/// when no place on the screen is clear.
+std::optional<TRect> PlaceClearOfTitleBars(const TRect& Frame, int32_t Guard,
+                                           std::span<const TTitledFrame> Others, const TRect& Band,
+                                           int32_t ScreenWidth, int32_t ScreenHeight);
 
 /// The top at which a window of a fixed layout stands, placed after the
 /// windows of Placed (their frames; the windows kept on top first): its own
