@@ -293,13 +293,12 @@ bool FitStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s) {
     if (p.LaneRows && !IsLaneOrder(*p.LaneRows))
         p.LaneRows = DefaultLaneRows();
 
-    // Each window is fitted by its frame, so that no frame reaches past the
-    // screen: the stored places are frame corners and inside sizes, the
-    // marker list's and the cutter's their insides (they place themselves
-    // by them), and the smallest sizes are insides but the controller
-    // window's.
+    // Each shown window is fitted by its frame, so that no frame reaches
+    // past the screen: the stored places are frame corners and inside
+    // sizes, the marker list's its inside (it places itself by it), and the
+    // smallest sizes are insides but the controller window's.
     const TWindowMinimums& min = s.Minimums;
-    const TFrameMargins& m = s.Frame;
+    const TFrameMargins m = s.Drawn.value_or(s.Frame);
     const int32_t mw = held(int64_t(m.Left) + m.Right), mh = held(int64_t(m.Top) + m.Bottom);
     enum class TStoredBy : uint8_t { Corner, Inside };
     const auto fitFramed = [&](TRect& rect, TMinSize smallest, TStoredBy by) {
@@ -322,7 +321,9 @@ bool FitStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s) {
     for (const auto& [rect, smallest, by] : rects)
         if (!fitFramed(*rect, framed(smallest), by))
             return false;
-    if (p.CutterWindowRect && !fitFramed(*p.CutterWindowRect, framed(min.Cutter), TStoredBy::Inside))
+    // The cutter opens as a dialog at its rectangle later: its inside is
+    // fitted, as the fixed layouts give it.
+    if (p.CutterWindowRect && !FitPlace(*p.CutterWindowRect, min.Cutter, band, s.Width, s.Height))
         return false;
     if (p.Controller.Valid) {
         const TMinSize fromLayouts = framed(ControllerMinSize);
@@ -457,7 +458,7 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
         f.Narrows = true;
         f.Guard = m.Top;
         f.Moved = moved(tray.Left, tray.Top, stored.Tray.Left, stored.Tray.Top) ||
-                  tray.Width != stored.Tray.Width || tray.Rows != stored.Tray.Rows;
+                  tray.Width != stored.Tray.Width;
         add(Tray, f);
     }
     TVirtualScreenPlacement& screen = p.VirtualScreen;
@@ -481,7 +482,7 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
         f.MinHeight = f.Outer.Height();
         f.Guard = m.Top;
         f.Moved = moved(c.Left, c.Top, stored.Controller.Left, stored.Controller.Top) ||
-                  c.Width != stored.Controller.Width || c.Height != stored.Controller.Height;
+                  c.Width != stored.Controller.Width;
         add(Controller, f);
     }
 
@@ -495,7 +496,8 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
         f.Shortens = true;
         f.Narrows = true;
         f.Guard = m.Top;
-        f.Moved = Window.Rect != Stored.Rect;
+        f.Moved = moved(Window.Rect.Left, Window.Rect.Top, Stored.Rect.Left, Stored.Rect.Top) ||
+                  Window.Rect.Width() != Stored.Rect.Width();
         return f;
     };
     if (p.TitleEditor.Action == TWindowAction::Show)

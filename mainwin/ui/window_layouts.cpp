@@ -190,6 +190,8 @@ TLayoutScreen TWindowLayouts::layoutScreen() const {
         TMinSize{slides::TitleEditorMinWidth, slides::TitleEditorMinHeight};
     Measured.Frame =
         TFrameMargins{Margins.left(), Margins.top(), Margins.right(), Margins.bottom()};
+    const QMargins Drawn = toolFrameMargins();
+    Measured.Drawn = TFrameMargins{Drawn.left(), Drawn.top(), Drawn.right(), Drawn.bottom()};
     // At the picture area and scale in force, as its own rules size it from
     // the screen's corner: whole where the screen has room for it.
     const engine::TPoint Area = slides::PictureArea(show::Settings);
