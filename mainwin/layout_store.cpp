@@ -82,6 +82,13 @@ void writeRectWindow(show::OptionStore& store, const char* section, const TRect&
 } // namespace
 
 std::optional<TStoredLayout> ReadLayout(show::OptionStore& store, const TLayoutScreen& screen) {
+    const std::optional<TLayoutPlan> plan = PlanOfStoredLayout(ReadLayoutAsStored(store, screen), screen);
+    if (!plan)
+        return std::nullopt;
+    return storedOfFullPlan(*plan);
+}
+
+TStoredLayout ReadLayoutAsStored(show::OptionStore& store, const TLayoutScreen& screen) {
     const int32_t w = screen.Width;
     TStoredLayout s;
     s.MainWidth = store.readInteger(MainSection, "Width", w);
@@ -128,11 +135,7 @@ std::optional<TStoredLayout> ReadLayout(show::OptionStore& store, const TLayoutS
     s.VirtualScreenTop = store.readInteger(VirtualScreenSection, "Top", 0);
     s.VirtualScreenLeft = store.readInteger(VirtualScreenSection, "Left", 0);
     s.VirtualScreenVisible = store.readBool(VirtualScreenSection, "Visible", false);
-
-    const std::optional<TLayoutPlan> plan = PlanOfStoredLayout(s, screen);
-    if (!plan)
-        return std::nullopt;
-    return storedOfFullPlan(*plan);
+    return s;
 }
 
 void WriteLayout(show::OptionStore& store, const TStoredLayout& s) {
@@ -241,6 +244,28 @@ TStoredLayout StoredAfterPlan(const TStoredLayout& before, const TLayoutPlan& p)
     return s;
 }
 
+TStoredLayout KeptAsStored(const TStoredLayout& now, const TStoredLayout& placed, const TStoredLayout& stored) {
+    TStoredLayout s = now;
+    // One window's items at a time: a window the user moved keeps its new
+    // place, one beside it that fitting alone moved keeps its stored one.
+    const auto keep = [&](auto... items) {
+        if (((now.*items == placed.*items) && ...))
+            ((s.*items = stored.*items), ...);
+    };
+    using L = TStoredLayout;
+    keep(&L::MainLeft, &L::MainTop, &L::MainWidth);
+    keep(&L::LaneRows);
+    keep(&L::MarkerListRect, &L::MarkerListVisible);
+    keep(&L::TitleEditorRect, &L::TitleEditorVisible);
+    keep(&L::Controller);
+    keep(&L::CutterWindowRect);
+    keep(&L::Arranger);
+    keep(&L::TrayLeft, &L::TrayTop, &L::TrayWidth, &L::TrayRows, &L::TrayVisible);
+    keep(&L::LightTableRect, &L::LightTableVisible);
+    keep(&L::VirtualScreenLeft, &L::VirtualScreenTop, &L::VirtualScreenVisible);
+    return s;
+}
+
 bool HasStandardLayout() {
     show::RegistryOptionStore store(LayoutRegKey);
     return store.readInteger(MagicSection, "Magic", 0) == LayoutMagic;
@@ -270,6 +295,15 @@ std::optional<TStoredLayout> LoadLayoutFromCfg(const std::filesystem::path& proj
     if (!store.readBool(EnvironmentSection, "LayoutValid", false))
         return std::nullopt;
     return ReadLayout(store, screen);
+}
+
+std::optional<TStoredLayout> LoadLayoutFromCfgAsStored(const std::filesystem::path& projectFileName,
+                                                       const TLayoutScreen& screen) {
+    platform::IniFile ini(show::CfgFileName(projectFileName));
+    show::IniOptionStore store(ini);
+    if (!store.readBool(EnvironmentSection, "LayoutValid", false))
+        return std::nullopt;
+    return ReadLayoutAsStored(store, screen);
 }
 
 TStoredLayout LoadProjectLayout(const std::filesystem::path& projectFileName, const TLayoutScreen& screen,

@@ -65,6 +65,9 @@ struct TStoredLayout {
 /// that are no order of the 28 lanes become the default rows whole. None
 /// when a place cannot be fitted.
 std::optional<TStoredLayout> ReadLayout(show::OptionStore& Store, const TLayoutScreen& Screen);
+/// The items as the store holds them, with the defaults of missing ones,
+/// not fitted to the screen.
+TStoredLayout ReadLayoutAsStored(show::OptionStore& Store, const TLayoutScreen& Screen);
 /// Writes every item (not `Magic` nor `LayoutValid`).
 void WriteLayout(show::OptionStore& Store, const TStoredLayout& Layout);
 
@@ -80,6 +83,16 @@ std::optional<TLayoutPlan> PlanOfStoredLayout(const TStoredLayout& Layout, const
 /// windows, the arranger and the lane buttons. Windows the plan keeps keep
 /// Before's values. The main window's caller measures the arranger's lanes.
 TStoredLayout StoredAfterPlan(const TStoredLayout& Before, const TLayoutPlan& Plan);
+
+/// The layout to save for a project whose layout was read as Stored and
+/// placed fitted to this screen as Placed (the windows as they stood once
+/// placed): each window that stands as it was placed (Now's items of that
+/// window equal Placed's: the user has not moved, sized, opened or closed
+/// it since) keeps Stored's items, so a project saved unchanged on a
+/// smaller screen keeps the layout of the screen it was made on; every
+/// other window takes Now's.
+TStoredLayout KeptAsStored(const TStoredLayout& Now, const TStoredLayout& Placed,
+                           const TStoredLayout& Stored);
 
 /// True when the registry holds a standard layout (`Magic` is 3445458).
 bool HasStandardLayout();
@@ -108,6 +121,10 @@ std::optional<TStoredLayout> LoadLayoutFromCfg(const std::filesystem::path& Proj
 /// (a new project) takes the standard layout.
 TStoredLayout LoadProjectLayout(const std::filesystem::path& ProjectFileName, const TLayoutScreen& Screen,
                                 const std::function<TStoredLayout()>& FirstStart);
+/// The project's layout as its settings file holds it (ReadLayoutAsStored);
+/// none when the file lacks `LayoutValid`.
+std::optional<TStoredLayout> LoadLayoutFromCfgAsStored(const std::filesystem::path& ProjectFileName,
+                                                       const TLayoutScreen& Screen);
 /// Writes `LayoutValid` = 1 and every item into the project's settings file,
 /// keeping its other sections. Throws platform::IniFileError when the file
 /// cannot be written.

@@ -90,10 +90,12 @@ bool share(const TRect& A, const TRect& B) {
 /// A shown window of a stored layout by its outer frame.
 struct TShownFrame {
     TRect Outer;
-    /// Its smallest outer height; only a window that Shortens goes below
-    /// its height.
+    /// Its smallest outer height and width; only a window that Shortens
+    /// goes below its height, only one that Narrows below its width.
     int64_t MinHeight = 0;
+    int64_t MinWidth = 0;
     bool Shortens = false;
+    bool Narrows = false;
     /// The height of its top that no other window may cover: the title bar
     /// (the arranger's with its rulers).
     int64_t Guard = 0;
@@ -125,21 +127,24 @@ struct TShownFrame {
 struct TCandidate {
     TRect Outer;
     bool OwnCovered = false;
+    bool Narrowed = false;
     bool Shortened = false;
     bool Overlaps = false;
     int64_t Distance = 0;
 
-    auto rank() const { return std::tuple(OwnCovered, Shortened, Overlaps, Distance); }
+    auto rank() const { return std::tuple(OwnCovered, Narrowed || Shortened, Overlaps, Distance); }
 };
 
 /// The best place on the screen for Shown[Index] that covers neither
 /// another placed window's title bar nor the menu band: its own title bar
-/// free rather than covered, its size rather than shortened, on no other
-/// window rather than on one, and nearest to where fitting put it; none when
-/// there is no such place. The places tried stand at the screen's edges and
-/// beside, above and below the other windows and their title bars.
-std::optional<TRect> clearPlace(const std::vector<TShownFrame>& Shown, size_t Index,
-                                const TRect& Band, int64_t ScreenWidth, int64_t ScreenHeight) {
+/// free rather than covered, at its size rather than narrowed or shortened,
+/// on no other window rather than on one, and
+/// nearest to where fitting put it; none when there is no such place. The
+/// places tried stand at the screen's edges and beside, above and below the
+/// other windows and their title bars; a window that may be narrowed is
+/// tried between any two of their edges too, as wide as fits there.
+std::optional<TCandidate> clearPlace(const std::vector<TShownFrame>& Shown, size_t Index,
+                                     const TRect& Band, int64_t ScreenWidth, int64_t ScreenHeight) {
     const TShownFrame& self = Shown[Index];
     const int64_t w = int64_t(self.Outer.Right) - self.Outer.Left;
     // Fitted as wide as the screen, its frame reaches past it: it stays.
@@ -154,25 +159,42 @@ std::optional<TRect> clearPlace(const std::vector<TShownFrame>& Shown, size_t In
         }
     strips.push_back(Band);
     std::erase_if(strips, empty);
-    std::vector<int64_t> xs{self.Outer.Left, 0, ScreenWidth - w};
+    // Each span: a left edge and a width.
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    for (int64_t x : {int64_t(self.Outer.Left), int64_t{0}, ScreenWidth - w})
+        spans.emplace_back(x, w);
+    std::vector<int64_t> edges{0, ScreenWidth};
     std::vector<int64_t> ys{self.Outer.Top, Band.Bottom, 0};
     for (const TShownFrame& other : Shown) {
-        if (other.Unplaced)
+        if (other.Unplaced || &other == &self)
             continue;
         const TRect& o = other.Outer;
-        xs.insert(xs.end(), {o.Left, o.Right, o.Left - w, o.Right - w});
+        for (int64_t x : {int64_t(o.Left), int64_t(o.Right), int64_t(o.Left) - w, int64_t(o.Right) - w})
+            spans.emplace_back(x, w);
+        edges.insert(edges.end(), {o.Left, o.Right});
         ys.insert(ys.end(),
                   {o.Bottom, other.guarded().Bottom,
                    o.Top - self.naturalHeight(o.Top, ScreenHeight), o.Top - self.MinHeight});
     }
+    if (self.Narrows)
+        for (int64_t a : edges)
+            for (int64_t b : edges) {
+                a = std::clamp<int64_t>(a, 0, ScreenWidth);
+                b = std::clamp<int64_t>(b, 0, ScreenWidth);
+                const int64_t width = std::min(w, b - a);
+                if (width < w && width >= std::max<int64_t>(self.MinWidth, 1)) {
+                    spans.emplace_back(a, width);
+                    spans.emplace_back(b - width, width);
+                }
+            }
     std::optional<TCandidate> best;
-    for (int64_t x : xs) {
-        x = clampTo(x, 0, ScreenWidth - w);
+    for (auto [x, width] : spans) {
+        x = clampTo(x, 0, ScreenWidth - width);
         for (int64_t y : ys) {
             y = clampTo(y, 0, ScreenHeight - std::max<int64_t>(self.MinHeight, 1));
             // Its lanes may grow down to the screen's bottom: never above
             // the band.
-            if (self.ToBottom && acrossBand(x, w, Band) && y < Band.Bottom)
+            if (self.ToBottom && acrossBand(x, width, Band) && y < Band.Bottom)
                 continue;
             const int64_t natural = self.naturalHeight(y, ScreenHeight);
             int64_t h = std::min(natural, ScreenHeight - y);
@@ -180,7 +202,7 @@ std::optional<TRect> clearPlace(const std::vector<TShownFrame>& Shown, size_t In
             // top lies on a title bar has no place there.
             bool clear = true;
             for (const TRect& strip : strips) {
-                if (!(x < strip.Right && strip.Left < x + w && y < strip.Bottom &&
+                if (!(x < strip.Right && strip.Left < x + width && y < strip.Bottom &&
                       strip.Top < y + h))
                     continue;
                 if (strip.Top <= y) {
@@ -192,22 +214,45 @@ std::optional<TRect> clearPlace(const std::vector<TShownFrame>& Shown, size_t In
             if (!clear || h <= 0 || (h < natural && (!self.Shortens || h < self.MinHeight)))
                 continue;
             TCandidate c;
-            c.Outer = TRect{held(x), held(y), held(x + w), held(y + h)};
+            c.Outer = TRect{held(x), held(y), held(x + width), held(y + h)};
             const TRect ownStrip{c.Outer.Left, c.Outer.Top, c.Outer.Right,
                                  held(std::min(y + self.Guard, y + h))};
             for (const TRect& o : others) {
                 c.OwnCovered = c.OwnCovered || share(o, ownStrip);
                 c.Overlaps = c.Overlaps || share(o, c.Outer);
             }
+            c.Narrowed = width < w;
             c.Shortened = h < natural;
             c.Distance = std::abs(x - self.Outer.Left) + std::abs(y - self.Outer.Top);
             if (!best || c.rank() < best->rank())
                 best = c;
         }
     }
-    if (!best)
-        return std::nullopt;
-    return best->Outer;
+    return best;
+}
+
+/// How many title bars (and the menu band) the shown windows' frames lie
+/// on, each frame against every other's title bar.
+size_t coveredCount(const std::vector<TShownFrame>& Shown, const TRect& Band) {
+    size_t count = 0;
+    for (size_t i = 0; i < Shown.size(); ++i) {
+        count += share(Shown[i].Outer, Band) ? 1 : 0;
+        for (size_t j = 0; j < Shown.size(); ++j)
+            count += i != j && share(Shown[i].Outer, Shown[j].guarded()) ? 1 : 0;
+    }
+    return count;
+}
+
+/// Whether the moved window Shown[Index] lies on another's title bar or
+/// another on its own.
+bool coveringOrCovered(const std::vector<TShownFrame>& Shown, size_t Index, const TRect& Band) {
+    if (share(Shown[Index].Outer, Band))
+        return true;
+    for (size_t j = 0; j < Shown.size(); ++j)
+        if (j != Index && (share(Shown[Index].Outer, Shown[j].guarded()) ||
+                           share(Shown[j].Outer, Shown[Index].guarded())))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -248,21 +293,45 @@ bool FitStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s) {
     if (p.LaneRows && !IsLaneOrder(*p.LaneRows))
         p.LaneRows = DefaultLaneRows();
 
+    // Each shown window is fitted by its frame, so that no frame reaches
+    // past the screen: the stored places are frame corners and inside
+    // sizes, the marker list's its inside (it places itself by it), and the
+    // smallest sizes are insides but the controller window's.
     const TWindowMinimums& min = s.Minimums;
-    const std::pair<TRect*, TMinSize> rects[] = {{&p.MarkerList.Rect, min.MarkerList},
-                                                 {&p.TitleEditor.Rect, min.TitleEditor},
-                                                 {&p.LightTable.Rect, min.LightTable}};
-    for (const auto& [rect, smallest] : rects)
-        if (!FitPlace(*rect, smallest, band, s.Width, s.Height))
+    const TFrameMargins m = s.Drawn.value_or(s.Frame);
+    const int32_t mw = held(int64_t(m.Left) + m.Right), mh = held(int64_t(m.Top) + m.Bottom);
+    enum class TStoredBy : uint8_t { Corner, Inside };
+    const auto fitFramed = [&](TRect& rect, TMinSize smallest, TStoredBy by) {
+        const int64_t dx = by == TStoredBy::Inside ? m.Left : 0, dy = by == TStoredBy::Inside ? m.Top : 0;
+        TRect frame{held(rect.Left - dx), held(rect.Top - dy), held(int64_t(rect.Right) - dx + mw),
+                    held(int64_t(rect.Bottom) - dy + mh)};
+        if (!FitPlace(frame, smallest, band, s.Width, s.Height))
             return false;
+        rect = TRect{held(frame.Left + dx), held(frame.Top + dy), held(int64_t(frame.Right) + dx - mw),
+                     held(int64_t(frame.Bottom) + dy - mh)};
+        return true;
+    };
+    const auto framed = [&](TMinSize inside) {
+        return TMinSize{std::max(inside.Width, 0) + mw, std::max(inside.Height, 0) + mh};
+    };
+    const std::tuple<TRect*, TMinSize, TStoredBy> rects[] = {
+        {&p.MarkerList.Rect, min.MarkerList, TStoredBy::Inside},
+        {&p.TitleEditor.Rect, min.TitleEditor, TStoredBy::Corner},
+        {&p.LightTable.Rect, min.LightTable, TStoredBy::Corner}};
+    for (const auto& [rect, smallest, by] : rects)
+        if (!fitFramed(*rect, framed(smallest), by))
+            return false;
+    // The cutter opens as a dialog at its rectangle later: its inside is
+    // fitted, as the fixed layouts give it.
     if (p.CutterWindowRect && !FitPlace(*p.CutterWindowRect, min.Cutter, band, s.Width, s.Height))
         return false;
     if (p.Controller.Valid) {
-        const TMinSize smallest{std::max(min.Controller.Width, ControllerMinSize.Width),
-                                std::max(min.Controller.Height, ControllerMinSize.Height)};
+        const TMinSize fromLayouts = framed(ControllerMinSize);
+        const TMinSize smallest{std::max(min.Controller.Width, fromLayouts.Width),
+                                std::max(min.Controller.Height, fromLayouts.Height)};
         TWindowPlacement& c = p.Controller;
         TRect rect{c.Left, c.Top, held(int64_t(c.Left) + c.Width), held(int64_t(c.Top) + c.Height)};
-        if (!FitPlace(rect, smallest, band, s.Width, s.Height))
+        if (!fitFramed(rect, smallest, TStoredBy::Corner))
             return false;
         c.Left = rect.Left;
         c.Top = rect.Top;
@@ -273,10 +342,10 @@ bool FitStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s) {
     // The tray window and the arranger grow down from their tops: they go
     // below the band, and end above a band further down.
     TTrayPlacement& tray = p.Tray;
-    int64_t trayLeft = tray.Left, trayWidth = tray.Width;
-    if (!fitAxis(trayLeft, trayWidth, min.TrayWidth, sw))
+    int64_t trayLeft = tray.Left, trayWidth = int64_t(tray.Width) + mw;
+    if (!fitAxis(trayLeft, trayWidth, int64_t(min.TrayWidth) + mw, sw))
         return false;
-    tray.Width = held(trayWidth);
+    tray.Width = held(trayWidth - mw);
     tray.Left = held(trayLeft);
     const bool trayAcross = acrossBand(trayLeft, trayWidth, band);
     int64_t trayTop = clampTo(tray.Top, 0, sh - TrayRowHeight);
@@ -368,9 +437,12 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
     arrFrame.Lanes = arr.Lanes;
     arrFrame.TwoLanes = min.Arranger.Height;
     arrFrame.MinHeight = std::max(min.Arranger.Height, ArrangerFloor);
+    arrFrame.MinWidth = min.Arranger.Width;
     arrFrame.Shortens = true;
+    arrFrame.Narrows = true;
     arrFrame.Guard = int64_t(m.Top) + arranger::ArrangerTopHeight;
-    arrFrame.Moved = moved(arr.Left, arr.Top, stored.Arranger.Left, stored.Arranger.Top);
+    arrFrame.Moved = moved(arr.Left, arr.Top, stored.Arranger.Left, stored.Arranger.Top) ||
+                     arr.Width != stored.Arranger.Width;
     arrFrame.Outer = outer(arr.Left, arr.Top, arr.Width, 0);
     arrFrame.Outer.Bottom = held(arr.Top + arrFrame.naturalHeight(arr.Top, sh));
     add(Arranger, arrFrame);
@@ -381,9 +453,12 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
         f.Outer = outer(tray.Left, tray.Top, tray.Width + mw,
                         int64_t(tray.Rows) * TrayRowHeight + s.TrayExtraHeight);
         f.MinHeight = TrayRowHeight + s.TrayExtraHeight;
+        f.MinWidth = int64_t(min.TrayWidth) + mw;
         f.Shortens = true;
+        f.Narrows = true;
         f.Guard = m.Top;
-        f.Moved = moved(tray.Left, tray.Top, stored.Tray.Left, stored.Tray.Top);
+        f.Moved = moved(tray.Left, tray.Top, stored.Tray.Left, stored.Tray.Top) ||
+                  tray.Width != stored.Tray.Width;
         add(Tray, f);
     }
     TVirtualScreenPlacement& screen = p.VirtualScreen;
@@ -406,7 +481,8 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
         f.Outer = outer(c.Left, c.Top, int64_t(c.Width) + mw, int64_t(c.Height) + mh);
         f.MinHeight = f.Outer.Height();
         f.Guard = m.Top;
-        f.Moved = moved(c.Left, c.Top, stored.Controller.Left, stored.Controller.Top);
+        f.Moved = moved(c.Left, c.Top, stored.Controller.Left, stored.Controller.Top) ||
+                  c.Width != stored.Controller.Width;
         add(Controller, f);
     }
 
@@ -416,9 +492,12 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
         f.Outer = outer(Window.Rect.Left, Window.Rect.Top, int64_t(Window.Rect.Width()) + mw,
                         int64_t(Window.Rect.Height()) + mh);
         f.MinHeight = std::max(Smallest.Height, 1) + mh;
+        f.MinWidth = std::max(Smallest.Width, 1) + mw;
         f.Shortens = true;
+        f.Narrows = true;
         f.Guard = m.Top;
-        f.Moved = moved(Window.Rect.Left, Window.Rect.Top, Stored.Rect.Left, Stored.Rect.Top);
+        f.Moved = moved(Window.Rect.Left, Window.Rect.Top, Stored.Rect.Left, Stored.Rect.Top) ||
+                  Window.Rect.Width() != Stored.Rect.Width();
         return f;
     };
     if (p.TitleEditor.Action == TWindowAction::Show)
@@ -433,31 +512,79 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
                   held(int64_t(f.Outer.Right) - m.Left), held(int64_t(f.Outer.Bottom) - m.Top)};
         add(MarkerList, f);
     }
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (!frames[i].Moved)
+    // Moved windows are given their places one after another, each clear
+    // of those placed before it; where one then finds no place clear of
+    // the title bars (those placed before took the room it needed), the
+    // windows are placed again with it first, and the arrangement with the
+    // fewest covered title bars stands (the first of equals).
+    const auto placeInOrder = [&](const std::vector<size_t>& Order) {
+        std::vector<TShownFrame> placed = frames;
+        for (const size_t i : Order) {
+            const std::optional<TCandidate> place = clearPlace(placed, i, band, sw, sh);
+            placed[i].Unplaced = false;
+            if (!place || place->Outer == placed[i].Outer)
+                continue;
+            const TRect& o = place->Outer;
+            if (kinds[i] == Arranger && place->Shortened) {
+                const int64_t twoLanes = std::max(min.Arranger.Height, ArrangerFloor + arranger::LaneHeight);
+                placed[i].Lanes =
+                    std::max<int64_t>(2 + (int64_t(o.Height()) - twoLanes) / arranger::LaneHeight, 1);
+            }
+            placed[i].Outer = o;
+        }
+        return placed;
+    };
+    std::vector<size_t> order;
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (frames[i].Moved)
+            order.push_back(i);
+    std::vector<TShownFrame> best = placeInOrder(order);
+    size_t bestCovered = coveredCount(best, band);
+    // Move to the front, one at a time, a window that still lies on a title
+    // bar or under another window, keeping each order that covers fewer.
+    std::vector<std::vector<size_t>> tried{order};
+    std::vector<size_t> bestOrder = order;
+    for (size_t round = 0; bestCovered > 0 && round < order.size() * order.size(); ++round) {
+        std::optional<std::vector<size_t>> next;
+        for (const size_t i : bestOrder) {
+            if (!coveringOrCovered(best, i, band))
+                continue;
+            std::vector<size_t> moved{i};
+            for (const size_t j : bestOrder)
+                if (j != i)
+                    moved.push_back(j);
+            if (std::find(tried.begin(), tried.end(), moved) == tried.end()) {
+                next = std::move(moved);
+                break;
+            }
+        }
+        if (!next)
+            break;
+        tried.push_back(*next);
+        std::vector<TShownFrame> placed = placeInOrder(*next);
+        if (const size_t covered = coveredCount(placed, band); covered < bestCovered) {
+            best = std::move(placed);
+            bestCovered = covered;
+            bestOrder = *next;
+        }
+    }
+
+    for (const size_t i : order) {
+        const TRect& o = best[i].Outer;
+        if (o == frames[i].Outer)
             continue;
-        const std::optional<TRect> place = clearPlace(frames, i, band, sw, sh);
-        frames[i].Unplaced = false;
-        if (!place || *place == frames[i].Outer)
-            continue;
-        const TRect& o = *place;
-        const bool shorter = int64_t(o.Height()) < frames[i].naturalHeight(o.Top, sh);
-        frames[i].Outer = o;
         switch (kinds[i]) {
         case Arranger:
             arr.Left = o.Left;
             arr.Top = o.Top;
-            if (shorter) {
-                const int64_t twoLanes =
-                    std::max(min.Arranger.Height, ArrangerFloor + arranger::LaneHeight);
-                arr.Lanes = held(std::max<int64_t>(
-                    2 + (int64_t(o.Height()) - twoLanes) / arranger::LaneHeight, 1));
-                frames[i].Lanes = arr.Lanes;
-            }
+            arr.Width = o.Width();
+            if (best[i].Lanes != frames[i].Lanes)
+                arr.Lanes = held(best[i].Lanes);
             break;
         case Tray:
             tray.Left = o.Left;
             tray.Top = o.Top;
+            tray.Width = held(int64_t(o.Width()) - mw);
             tray.Rows = held(
                 clampTo((int64_t(o.Height()) - s.TrayExtraHeight) / TrayRowHeight, 1, TrayMaxRows));
             break;
@@ -482,6 +609,33 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
             break;
         }
     }
+}
+
+std::optional<TRect> PlaceClearOfTitleBars(const TRect& Frame, int32_t Guard,
+                                           std::span<const TTitledFrame> Others, const TRect& Band,
+                                           int32_t ScreenWidth, int32_t ScreenHeight) {
+    std::vector<TShownFrame> shown;
+    bool covers = share(Frame, Band);
+    for (const TTitledFrame& other : Others) {
+        TShownFrame f;
+        f.Outer = other.Frame;
+        f.Guard = std::max(other.Guard, 0);
+        covers = covers || share(Frame, f.guarded());
+        shown.push_back(f);
+    }
+    if (!covers)
+        return Frame;
+    TShownFrame self;
+    self.Outer = Frame;
+    self.MinHeight = Frame.Height();
+    self.Guard = std::max(Guard, 0);
+    self.Moved = true;
+    shown.push_back(self);
+    const std::optional<TCandidate> place =
+        clearPlace(shown, shown.size() - 1, Band, std::max(ScreenWidth, 0), std::max(ScreenHeight, 0));
+    if (!place)
+        return std::nullopt;
+    return place->Outer;
 }
 
 int32_t TopClearOf(const TRect& Frame, int32_t MinHeight, std::span<const TRect> Placed,

@@ -22,6 +22,7 @@
 #include "mainwin/window_layout.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace mainwin {
@@ -84,6 +85,11 @@ struct TLayoutScreen {
     /// alike): stored places are frame corners and inside sizes, and a
     /// window moved by fitting keeps clear of the others' title bars.
     TFrameMargins Frame;
+    /// The frame the window manager has drawn, which windows are fitted to
+    /// the screen by; none: Frame. Before anything is framed (and without a
+    /// window manager) Frame is a guess that keeps room for title bars, and
+    /// a window fitted by it would lose a guessed frame's size.
+    std::optional<TFrameMargins> Drawn;
     /// The virtual screen's outer size at the picture area and scale in
     /// force; 0 x 0 when not known (its corner then keeps room for the
     /// layouts' picture area).
@@ -115,21 +121,43 @@ bool FitPlace(TRect& Rect, TMinSize Min, const TRect& Band, int32_t ScreenWidth,
 /// screen has room for it, else the corner of the layouts' picture area,
 /// the arranger as wide as the screen has room for and one lane of at least
 /// its smallest height), lane counts between 0 and 28, and lane rows that
-/// are no order of the 28 lanes become the default rows. A shown window
-/// that fitting moved then keeps clear of every other shown window's title
-/// bar (the arranger's with its rulers) and of the menu band, at the
+/// are no order of the 28 lanes become the default rows. Every shown window
+/// is fitted by its frame (Drawn round its inside). A shown window that
+/// fitting moved or narrowed then keeps clear of every other shown window's
+/// title bar (the arranger's with its rulers) and of the menu band, at the
 /// nearest place that leaves its own title bar free too, keeping its size
-/// where the screen has room for it there, else shortened (never below its
-/// smallest height); where no such place is, it stays where fitting put it.
+/// where the screen has room for it there, else narrowed or shortened
+/// (never below its smallest size); where no such place is, it stays where
+/// fitting put it.
 /// False when a place cannot be fitted even at the smallest sizes; the plan
 /// is then of no use.
 bool FitStoredPlaces(TLayoutPlan& Plan, const TLayoutScreen& Screen);
 
 /// FitStoredPlaces' last step: each shown window of Plan that stands at
-/// another corner than in Stored (the plan before fitting) is moved clear of
-/// the other shown windows' title bars and of the menu band, as told there.
+/// another corner or is narrower than in Stored (the plan before fitting)
+/// is moved clear of the other shown windows' title bars and of the menu
+/// band, as told there. They are placed one after another, those with the
+/// least room first; where that leaves title bars covered, again with one of
+/// the windows involved first, and the arrangement that covers the fewest
+/// stands.
 void ClearMovedOfTitleBars(TLayoutPlan& Plan, const TLayoutPlan& Stored,
                            const TLayoutScreen& Screen);
+
+/// A shown window's frame and the height of its top that no other window
+/// may cover: its title bar (the arranger's with its rulers).
+struct TTitledFrame {
+    TRect Frame;
+    int32_t Guard = 0;
+};
+
+/// Where a window opened at Frame (its title bar Guard high) stands clear
+/// of the title bars of Others and of the menu band: Frame itself when it
+/// covers none of them, else the nearest place at its size that covers
+/// none, its own title bar free of Others where there is such a place; none
+/// when no place on the screen is clear.
+std::optional<TRect> PlaceClearOfTitleBars(const TRect& Frame, int32_t Guard,
+                                           std::span<const TTitledFrame> Others, const TRect& Band,
+                                           int32_t ScreenWidth, int32_t ScreenHeight);
 
 /// The top at which a window of a fixed layout stands, placed after the
 /// windows of Placed (their frames; the windows kept on top first): its own

@@ -7,7 +7,9 @@
 #include "platform/registry.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 #include <type_traits>
 #include <variant>
@@ -249,27 +251,57 @@ std::string folderOrFallback(std::string stored, const char* fallback) {
     return storedFolderExists(stored) ? stored : fallbackFolder(fallback);
 }
 
+struct TFolderKey {
+    const char* name;
+    std::string TSettings::*field;
+};
+constexpr std::array<TFolderKey, 4> FolderKeys{{{"PicPath", &TSettings::PicPath},
+                                                {"AltPicPath", &TSettings::AltPicPath},
+                                                {"WavPath", &TSettings::WavPath},
+                                                {"AltWavPath", &TSettings::AltWavPath}}};
+
+/// A folder as the project's settings file held it and as it was read.
+struct TFolderAsStored {
+    std::string stored;
+    std::string read;
+};
+/// The folders of the settings file read last; none after the registry's.
+/// A project made on another machine names folders this one lacks (read
+/// as the fallback here) or writes them with a trailing separator: saved
+/// unchanged, it keeps them as they were, so they still hold where the
+/// project came from. A folder the user chose since is saved as chosen.
+std::optional<std::array<TFolderAsStored, FolderKeys.size()>> FoldersAsStored;
+
 void readPaths(OptionStore& store, TSettings& s, bool fromCfg) {
     auto read = [&](const char* key) { return store.readString(PathSection, key, ""); };
-    s.PicPath = folderOrFallback(withoutTrailingSeparator(read("PicPath")), "Pictures");
+    std::array<std::string, FolderKeys.size()> stored;
+    for (size_t i = 0; i < FolderKeys.size(); ++i)
+        stored[i] = read(FolderKeys[i].name);
+    s.PicPath = folderOrFallback(withoutTrailingSeparator(stored[0]), "Pictures");
     // The same fallback from either store: the registry's, written into a
     // project's settings file, must read back as it was written (another
     // fallback there turned an untouched second folder into the first).
-    s.AltPicPath = folderOrFallback(withoutTrailingSeparator(read("AltPicPath")), "Bitmaps");
+    s.AltPicPath = folderOrFallback(withoutTrailingSeparator(stored[1]), "Bitmaps");
     // A settings file keeps the sound folders' trailing separator as stored.
-    auto sound = [&](const char* key) {
-        std::string stored = read(key);
-        return folderOrFallback(fromCfg ? stored : withoutTrailingSeparator(stored), "Sound");
+    auto sound = [&](const std::string& folder) {
+        return folderOrFallback(fromCfg ? folder : withoutTrailingSeparator(folder), "Sound");
     };
-    s.WavPath = sound("WavPath");
-    s.AltWavPath = sound("AltWavPath");
+    s.WavPath = sound(stored[2]);
+    s.AltWavPath = sound(stored[3]);
+    FoldersAsStored.reset();
+    if (!fromCfg)
+        return;
+    FoldersAsStored.emplace();
+    for (size_t i = 0; i < FolderKeys.size(); ++i)
+        (*FoldersAsStored)[i] = {stored[i], s.*FolderKeys[i].field};
 }
 
-void writePaths(OptionStore& store, const TSettings& s) {
-    store.writeString(PathSection, "PicPath", s.PicPath);
-    store.writeString(PathSection, "AltPicPath", s.AltPicPath);
-    store.writeString(PathSection, "WavPath", s.WavPath);
-    store.writeString(PathSection, "AltWavPath", s.AltWavPath);
+void writePaths(OptionStore& store, const TSettings& s, bool toCfg) {
+    for (size_t i = 0; i < FolderKeys.size(); ++i) {
+        const std::string& folder = s.*FolderKeys[i].field;
+        const bool asRead = toCfg && FoldersAsStored && (*FoldersAsStored)[i].read == folder;
+        store.writeString(PathSection, FolderKeys[i].name, asRead ? (*FoldersAsStored)[i].stored : folder);
+    }
 }
 
 void normaliseSampleFreq(TSettings& s) {
@@ -328,8 +360,12 @@ int32_t TSettings::clampedHomeMode() const { return std::clamp<int32_t>(HomeMode
 int32_t TSettings::clampedComPort() const { return std::clamp<int32_t>(ComPort, 0, 3); }
 int32_t TSettings::clampedPreRollSize() const { return std::clamp<int32_t>(PreRollSize, 3, 40); }
 int32_t TSettings::clampedSampleFreq() const { return SampleFreq == 48000 ? 48000 : 44100; }
-int32_t TSettings::clampedRealSizeX() const { return std::clamp<int32_t>(RealSizeX, 4, MaxPictureArea); }
-int32_t TSettings::clampedRealSizeY() const { return std::clamp<int32_t>(RealSizeY, 4, MaxPictureArea); }
+int32_t TSettings::clampedRealSizeX() const {
+    return std::clamp<int32_t>(RealSizeX, MinPictureAreaWidth, MaxPictureArea);
+}
+int32_t TSettings::clampedRealSizeY() const {
+    return std::clamp<int32_t>(RealSizeY, MinPictureAreaHeight, MaxPictureArea);
+}
 int32_t TSettings::clampedPicMixScale() const { return std::clamp<int32_t>(PicMixScale, 1, 8); }
 int32_t TSettings::clampedScreenScale() const { return std::clamp<int32_t>(ScreenScale, 1000, 3000); }
 int32_t TSettings::clampedAviRate() const { return std::clamp<int32_t>(AviRate, 1, 1000); }
@@ -399,7 +435,7 @@ void WriteOptionsToRegistry() {
     writeSection(store, sonpressSection(), Settings);
     writeSection(store, generalSection(), Settings);
     writeSection(store, eventsSection(), Settings);
-    writePaths(store, Settings);
+    writePaths(store, Settings, false);
     writeSection(store, virtualScreenSection(), Settings);
     writeScreens(store, Settings);
     writeProjectors(store, Settings);
@@ -463,7 +499,7 @@ void WriteOptionsToCfg(const std::filesystem::path& projectFileName) {
     writeSection(store, avHardwareSection(), Settings);
     writeSection(store, eventsSection(), Settings);
     writeSection(store, sonpressSection(), Settings);
-    writePaths(store, Settings);
+    writePaths(store, Settings, true);
     writeSection(store, virtualScreenSection(), Settings);
     writeScreens(store, Settings);
     writeProjectors(store, Settings);

@@ -71,6 +71,12 @@ struct TScreenSettings {
 
 /// Largest picture-area side (unscaled pixels) the clamped accessors allow.
 inline constexpr int32_t MaxPictureArea = 2048;
+/// Smallest picture area (unscaled pixels) the clamped accessors allow: the
+/// screen designer's board holds at least one screen of a slide's size, so
+/// no user makes a smaller one (a settings file holding 4 x 2048 would make
+/// the virtual screen a strip a pixel wide).
+inline constexpr int32_t MinPictureAreaWidth = 192;
+inline constexpr int32_t MinPictureAreaHeight = 128;
 
 /// Every option, one field per settings key, in the keys' declared order.
 /// Defaults are those of the registry store.
@@ -146,8 +152,8 @@ struct TSettings {
     int32_t clampedComPort() const;         // 0..3
     int32_t clampedPreRollSize() const;     // 3..40 buffers
     int32_t clampedSampleFreq() const;      // 44100 or 48000
-    int32_t clampedRealSizeX() const;       // 4..MaxPictureArea
-    int32_t clampedRealSizeY() const;       // 4..MaxPictureArea
+    int32_t clampedRealSizeX() const;       // MinPictureAreaWidth..MaxPictureArea
+    int32_t clampedRealSizeY() const;       // MinPictureAreaHeight..MaxPictureArea
     int32_t clampedPicMixScale() const;     // 1..8
     int32_t clampedScreenScale() const;     // 1000..3000 per mille
     int32_t clampedAviRate() const;         // 1..1000 pictures per second

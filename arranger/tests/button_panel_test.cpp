@@ -1,8 +1,12 @@
 #include "arranger/ui/button_panel.h"
 #include "engine/ui/drag_manager.h"
+#include "engine/ui/qt_color.h"
 
+#include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace arranger {
 namespace {
@@ -28,6 +32,37 @@ TEST_F(ButtonPanelWindowTest, ButtonsFillTheColumnInsideTheBevel) {
     EXPECT_EQ(panel.GetButton(8)->Caption(), "1");
     EXPECT_EQ(panel.GetButton(8)->LaneKind(), 1);
     EXPECT_TRUE(panel.GetButton(8)->Down());
+}
+
+// A column of a few lanes (layouts II to V on a 1366 x 768 screen give the
+// arranger 5 or 6) holds low buttons: each caption still shows whole
+// between its button's edges (none of its pixels on the edges' rows), in
+// one font, the design font where it fits.
+TEST(ButtonPanelCaptions, EveryCaptionShowsWholeBetweenItsButtonsEdgesAtEveryColumnHeight) {
+    for (const int height : {560, 412, 296, 254}) {
+        TButtonPanel panel;
+        panel.resize(20, height);
+        panel.Arrange();
+        for (int32_t i = 0; i < 28; ++i) {
+            TPanelButton* button = panel.GetButton(i);
+            EXPECT_EQ(button->font(), panel.GetButton(0)->font()) << "one font at " << height;
+            for (const bool down : {false, true}) {
+                button->SetDown(down);
+                const QImage shown = button->grab().toImage();
+                const QRgb caption = engine::toQColor(button->FontColor()).rgb();
+                for (int y = 0; y < shown.height(); ++y)
+                    for (int x = 0; x < shown.width(); ++x)
+                        if (std::abs(qRed(shown.pixel(x, y)) - qRed(caption)) < 48 &&
+                            std::abs(qGreen(shown.pixel(x, y)) - qGreen(caption)) < 48 &&
+                            std::abs(qBlue(shown.pixel(x, y)) - qBlue(caption)) < 48) {
+                            EXPECT_TRUE(y > 0 && y < shown.height() - 1)
+                                << button->Caption().toStdString() << " on an edge at " << height;
+                        }
+            }
+        }
+        if (height >= 560)
+            EXPECT_EQ(panel.GetButton(0)->font().pixelSize(), panel.font().pixelSize()) << "the design font";
+    }
 }
 
 TEST_F(ButtonPanelWindowTest, AClickTogglesItsLane) {

@@ -98,6 +98,8 @@ void TArrangerEditors::FindMarker() {
         m_markerList = new TFindMarkerForm(m_model.ShowMarkers, *this, &m_owner);
         m_markerList->OnPopup = MarkerListPopup;
         m_markerList->show();
+        if (MarkerListOpened)
+            MarkerListOpened();
     }
     m_markerList->raise();
     m_markerList->activateWindow();

@@ -53,6 +53,9 @@ public:
     /// not open; a new list opens MarkerListPopup on a right click, however
     /// it was asked for (the Marker menu, the Window menu, a layout).
     void FindMarker();
+    /// Runs once a new marker list has been made and shown (the main window
+    /// keeps it clear of the other windows' title bars).
+    std::function<void()> MarkerListOpened;
     /// The arranger's marker popup for the list's marker Index at Global.
     std::function<void(int32_t Index, const QPoint& Global)> MarkerListPopup;
     /// The open marker list window, null when none.

@@ -12,6 +12,7 @@
 #include "engine/ui/mm_marker_panel.h"
 #include "engine/ui/pointer_service.h"
 #include "engine/ui/popup_service.h"
+#include "show/ui/snap_after_drag.h"
 #include "show/ui/window_utils.h"
 
 #include <QApplication>
@@ -37,9 +38,6 @@ constexpr int32_t LeftColumnWidth = 115;
 constexpr int32_t RightColumnWidth = 40;
 constexpr int32_t StatusBarHeight = 19;
 constexpr std::array<int32_t, StatusPanelCount> StatusPanelWidths{200, 300, 110, 110, 110, 150, 50};
-/// How long the window system's reports of a new place and size may lie
-/// apart (ms): a drag's edge is judged once they have stopped for so long.
-constexpr int SettleMs = 150;
 /// How often the snapshots the players let go of are freed (ms).
 constexpr int CollectInterval = 1000;
 
@@ -127,10 +125,7 @@ TArrangerForm::TArrangerForm(TArrangerMainWindow& MainWindow, TArrangerControlle
     m_keyPreview = new TKeyPreview(*this);
     qApp->installEventFilter(m_keyPreview); // the form sees every key first
 
-    m_settleTimer = new QTimer(this);
-    m_settleTimer->setSingleShot(true);
-    m_settleTimer->setInterval(SettleMs);
-    connect(m_settleTimer, &QTimer::timeout, this, [this] { settle(); });
+    m_snapAfterDrag = new show::TSnapAfterDrag(*this, [this] { settle(); });
     m_collectTimer = new QTimer(this);
     m_collectTimer->setInterval(CollectInterval);
     connect(m_collectTimer, &QTimer::timeout, this,
@@ -407,12 +402,18 @@ void TArrangerForm::PlaceWindow(int32_t Left, int32_t Top, int32_t Width, int32_
                          [this, Left, Top, Width, LaneCount] { PlaceWindow(Left, Top, Width, LaneCount); });
 }
 
+// The window system reports a new place and size as a move and a resize
+// event in either order, and a window manager may send them in reports of
+// their own (the size first, the place a moment later): the edge the user
+// dragged shows only once the reports have stopped coming. Snapping in
+// between would take a top edge dragged up for the bottom one, and would
+// answer a drag still running.
 void TArrangerForm::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
     if (m_snapping)
         return;
-    if (Event->spontaneous())
-        settleLater();
+    if (Event->spontaneous() || m_snapAfterDrag->Adopting())
+        m_snapAfterDrag->Reported();
     else
         snapHeight(TSizingEdge::Bottom);
 }
@@ -422,24 +423,12 @@ void TArrangerForm::moveEvent(QMoveEvent* Event) {
     if (m_snapping)
         return;
     if (Event->spontaneous())
-        settleLater();
-    else if (!m_settlePending)
+        m_snapAfterDrag->Reported();
+    else if (!m_snapAfterDrag->Pending())
         m_settled = geometry();
 }
 
-void TArrangerForm::settleLater() {
-    // The window system reports a new place and size as a move and a resize
-    // event in either order, and a window manager may send them in reports
-    // of their own (the size first, the place a moment later): the edge the
-    // user dragged shows only once the reports have stopped coming. Snapping
-    // in between would take a top edge dragged up for the bottom one, and
-    // would answer a drag still running.
-    m_settlePending = true;
-    m_settleTimer->start();
-}
-
 void TArrangerForm::settle() {
-    m_settlePending = false;
     const QRect now = geometry();
     const bool topDragged = m_settled.isValid() && now.top() != m_settled.top() && now.bottom() == m_settled.bottom();
     snapHeight(topDragged ? TSizingEdge::Top : TSizingEdge::Bottom);

@@ -8,8 +8,8 @@
 // places and shows what the model decides.
 //
 // Its height always holds whole 50-pixel lanes (a size increment of 50 and
-// a snap after every resize), at least two of them and at least 459 pixels
-// wide; it has no close button and the user cannot close it (Alt+F4 brings
+// a snap after every resize, once the user lets go of a dragged edge), at
+// least two of them and at least 459 pixels wide; it has no close button and the user cannot close it (Alt+F4 brings
 // the main window up instead); every key it does not take goes to the main
 // window's play keys before the focused control sees it. A timer frees the
 // show snapshots the players let go of, about once a second.
@@ -31,6 +31,10 @@
 class QLabel;
 class QTimer;
 class QToolButton;
+
+namespace show {
+class TSnapAfterDrag;
+}
 
 namespace arranger {
 
@@ -131,8 +135,8 @@ private:
     int32_t clientHeightForLanes(int32_t Lanes) const;
     /// The height snapped to whole lanes, the edge opposite Edge staying.
     void snapHeight(TSizingEdge Edge);
-    /// Snaps once the window system's moves and resizes have stopped coming.
-    void settleLater();
+    /// Snaps once the window system's moves and resizes have stopped coming
+    /// and the user has let go of the edge.
     void settle();
     /// A key on its way to a control of this window: the model sees it
     /// first (once, not again as it travels up to the parents).
@@ -146,7 +150,6 @@ private:
     bool m_snapping = false;
     /// The client geometry the last snap or move of our own left.
     QRect m_settled;
-    bool m_settlePending = false;
 
     QWidget* m_arrangerPanel = nullptr;
     QWidget* m_statusClient = nullptr;
@@ -165,7 +168,7 @@ private:
     std::array<TAudioStatusPanel*, AudioLaneCount> m_audioHeaders{};
     TArrangerMenus m_menus;
     QTimer* m_collectTimer = nullptr;
-    QTimer* m_settleTimer = nullptr;
+    show::TSnapAfterDrag* m_snapAfterDrag = nullptr;
     TKeyPreview* m_keyPreview = nullptr;
     const QEvent* m_lastKey = nullptr;
     quint64 m_lastKeyTime = 0;

@@ -5,7 +5,11 @@
 #include "engine/ui/press_watch.h"
 #include "show/ui/show_cursors.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
+
+#include <algorithm>
+#include <array>
 
 namespace arranger {
 
@@ -80,12 +84,52 @@ void TButtonPanel::sync() {
     Arrange();
 }
 
+namespace {
+
+/// The smallest caption font (pixels): below it no caption could be read.
+constexpr int MinCaptionPixels = 5;
+
+/// Whether Caption, drawn centred in a button Height high (and a pixel
+/// lower while the button is down), stays between its edges (1 pixel each).
+bool fitsBetweenEdges(const QFontMetrics& Metrics, const QString& Caption, int32_t Height) {
+    const int baseline = (Height - Metrics.height()) / 2 + Metrics.ascent();
+    const QRect glyphs = Metrics.tightBoundingRect(Caption);
+    return baseline + glyphs.top() >= 1 && baseline + glyphs.bottom() + 1 <= Height - 2;
+}
+
+/// The panel's font, smaller where the buttons are too low for it: every
+/// caption shows whole between its button's edges, none runs into the next
+/// (a column of a few lanes on a small screen). One font for all: the
+/// lowest button decides.
+QFont captionFont(const QFont& Panel, int32_t LowestButton, const std::array<QString, 28>& Captions) {
+    QFont font = Panel;
+    for (int pixels = Panel.pixelSize(); pixels > MinCaptionPixels; --pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font);
+        if (std::all_of(Captions.begin(), Captions.end(),
+                        [&](const QString& c) { return fitsBetweenEdges(metrics, c, LowestButton); }))
+            return font;
+    }
+    font.setPixelSize(std::min(Panel.pixelSize(), MinCaptionPixels));
+    return font;
+}
+
+} // namespace
+
 void TButtonPanel::Arrange() {
     const QRect inner = GetInnerRect();
+    int32_t lowest = inner.height();
+    std::array<QString, TButtonPanelModel::ButtonCount> captions;
     for (int32_t i = 0; i < TButtonPanelModel::ButtonCount; ++i) {
         const auto slot = TButtonPanelModel::ButtonSlot(i, inner.top(), inner.height());
-        GetButton(i)->setGeometry(inner.left(), slot.Top, inner.width(), slot.Height);
+        TPanelButton* button = GetButton(i);
+        button->setGeometry(inner.left(), slot.Top, inner.width(), slot.Height);
+        lowest = std::min(lowest, slot.Height);
+        captions[std::size_t(i)] = button->Caption();
     }
+    const QFont caption = captionFont(font(), lowest, captions);
+    for (TPanelButton* button : m_buttons)
+        button->setFont(caption);
 }
 
 void TButtonPanel::resizeEvent(QResizeEvent* event) {

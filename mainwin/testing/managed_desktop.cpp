@@ -27,18 +27,53 @@ bool menuOpen(const std::string& Display, const XWindow& Main) {
 
 } // namespace
 
+const char* NameOf(TWindowManager Manager) {
+    return Manager == TWindowManager::Openbox ? "openbox" : "xfwm4";
+}
+
 TManagedDesktop::TManagedDesktop(const std::filesystem::path& Home, int32_t ScreenWidth,
-                                 int32_t ScreenHeight)
-    : Width(ScreenWidth), Height(ScreenHeight),
+                                 int32_t ScreenHeight, TWindowManager WindowManagerToRun)
+    : Width(ScreenWidth), Height(ScreenHeight), Manager(WindowManagerToRun),
       X(Home / "xvfb.log",
-        std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24"),
-      Openbox({"openbox"}, {{"DISPLAY", X.display()}}, Home / "openbox.log") {}
+        std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24") {
+    using platform::testsupport::StartedProgram;
+    if (Manager == TWindowManager::Openbox) {
+        WindowManager = std::make_unique<StartedProgram>(
+            std::vector<std::string>{"openbox"}, std::map<std::string, std::string>{{"DISPLAY", X.display()}},
+            Home / "openbox.log");
+        return;
+    }
+    // xfwm4 reads its settings from xfconfd, which the bus starts on
+    // demand; its settings go below this home. No accessibility bus.
+    const std::filesystem::path Socket = Home / "session-bus";
+    const std::string Address = "unix:path=" + Socket.string();
+    Bus = std::make_unique<StartedProgram>(
+        std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                 "--address=" + Address},
+        std::map<std::string, std::string>{{"HOME", Home.string()}}, Home / "dbus.log");
+    platform::testsupport::untilDone([&] { return std::filesystem::exists(Socket); }, shortPause);
+    WindowManager = std::make_unique<StartedProgram>(
+        std::vector<std::string>{"xfwm4", "--compositor=off", "--sm-client-disable"},
+        std::map<std::string, std::string>{{"DISPLAY", X.display()},
+                                           {"HOME", Home.string()},
+                                           {"XDG_CONFIG_HOME", (Home / "config").string()},
+                                           {"DBUS_SESSION_BUS_ADDRESS", Address},
+                                           {"NO_AT_BRIDGE", "1"}},
+        Home / "xfwm4.log");
+}
+
 
 bool TManagedDesktop::Running() const {
     return !X.display().empty() &&
            platform::testsupport::untilDone(
                [&] { return platform::testsupport::windowManagerRunning(X.display()); },
                shortPause);
+}
+
+bool Xfwm4Installed() {
+    using platform::testsupport::runProgram;
+    return runProgram({"which", "xfwm4"}).exitCode == 0 &&
+           runProgram({"which", "dbus-daemon"}).exitCode == 0;
 }
 
 bool WindowManagerToolsInstalled() {

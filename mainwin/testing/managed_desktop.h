@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -31,18 +32,34 @@ namespace mainwin::testing {
 inline const std::vector<std::string> ToolWindowTitles{
     "Controller", "Slide trays", "Virtual screen", "Light table", "Slide titles"};
 
-/// An X server of Width x Height pixels with openbox managing its windows.
+/// The window managers the desktop tests run under: openbox, and Xfce's
+/// xfwm4 (without its compositor), which answers a window's own size
+/// requests during a user's drag differently.
+enum class TWindowManager { Openbox, Xfwm4 };
+
+/// The window manager's name, for a failure's message.
+const char* NameOf(TWindowManager Manager);
+
+/// An X server of Width x Height pixels with a window manager (openbox by
+/// default) managing its windows. xfwm4 keeps its settings through a
+/// session bus: the desktop starts one of its own for it (dbus-daemon),
+/// ended after the window manager.
 struct TManagedDesktop {
     TManagedDesktop(const std::filesystem::path& Home, int32_t ScreenWidth = 1600,
-                    int32_t ScreenHeight = 1000);
-    /// Whether the server runs and openbox manages it.
+                    int32_t ScreenHeight = 1000, TWindowManager Manager = TWindowManager::Openbox);
+    /// Whether the server runs and the window manager manages it.
     bool Running() const;
     const std::string& Display() const { return X.display(); }
 
     int32_t Width;
     int32_t Height;
+    TWindowManager Manager;
+    // Ended in the reverse order: the window manager, then its bus (and
+    // xfconfd with it), then the server.
     platform::testsupport::XServer X;
-    platform::testsupport::StartedProgram Openbox;
+    /// xfwm4's session bus; none under openbox.
+    std::unique_ptr<platform::testsupport::StartedProgram> Bus;
+    std::unique_ptr<platform::testsupport::StartedProgram> WindowManager;
 };
 
 /// Whether Xvfb, openbox, xprop, xwininfo, xdotool and ffmpeg are there.
@@ -50,6 +67,10 @@ bool WindowManagerToolsInstalled();
 inline constexpr const char* WindowManagerToolsMissing =
     "Xvfb, openbox, xprop, xwininfo, xdotool or ffmpeg is missing (scripts/install-deps installs "
     "them)";
+/// Whether xfwm4 and a session bus (dbus-daemon) are there too.
+bool Xfwm4Installed();
+inline constexpr const char* Xfwm4Missing =
+    "xfwm4 or dbus-daemon is missing (scripts/install-deps installs them)";
 
 /// A test on a fresh home (Home) with a desktop of 1600 x 1000 under
 /// openbox (Desktop), skipped where the window manager's tools are missing.

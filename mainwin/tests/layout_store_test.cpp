@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <tuple>
 #include <sstream>
 
@@ -363,6 +364,55 @@ TEST_F(LayoutStoreTest, ShowOrCloseOperationsRememberWhatTheirWindowsRemember) {
     EXPECT_FALSE(after.VirtualScreenVisible);
     EXPECT_EQ(after.Controller, before.Controller) << "a plan without a controller place keeps it";
     EXPECT_EQ(after.CutterWindowRect, before.CutterWindowRect);
+}
+
+// A project from a larger screen, saved unchanged on a smaller one, keeps
+// the places it was made with; a window the user moved, sized, opened or
+// closed since it was placed is saved as it stands.
+TEST_F(LayoutStoreTest, WindowsTheUserLeftAsPlacedAreSavedAsStored) {
+    TStoredLayout stored = sample();
+    stored.MainWidth = 3840;
+    stored.Arranger = {0, 1200, 3301, 16};
+    stored.LightTableRect = {2600, 150, 3800, 490};
+    stored.VirtualScreenLeft = 3200;
+    // As the windows stood once the layout was fitted to 1366 x 768.
+    TStoredLayout placed = stored;
+    placed.MainWidth = 1366;
+    placed.Arranger = {0, 555, 866, 2};
+    placed.LightTableRect = {166, 150, 1366, 490};
+    placed.VirtualScreenLeft = 782;
+    const struct {
+        const char* what;
+        std::function<void(TStoredLayout&)> touch;
+        std::function<void(TStoredLayout& saved, const TStoredLayout& now)> expect;
+    } cases[] = {
+        {"nothing touched", [](TStoredLayout&) {}, [](TStoredLayout&, const TStoredLayout&) {}},
+        {"the arranger moved", [](TStoredLayout& now) { now.Arranger.Top = 600; },
+         [](TStoredLayout& saved, const TStoredLayout& now) { saved.Arranger = now.Arranger; }},
+        {"the arranger lane by lane taller", [](TStoredLayout& now) { now.Arranger.Lanes = 3; },
+         [](TStoredLayout& saved, const TStoredLayout& now) { saved.Arranger = now.Arranger; }},
+        {"the light table closed", [](TStoredLayout& now) { now.LightTableVisible = false; },
+         [](TStoredLayout& saved, const TStoredLayout& now) {
+             saved.LightTableRect = now.LightTableRect;
+             saved.LightTableVisible = false;
+         }},
+        {"the virtual screen dragged down", [](TStoredLayout& now) { now.VirtualScreenTop = 300; },
+         [](TStoredLayout& saved, const TStoredLayout& now) {
+             saved.VirtualScreenLeft = now.VirtualScreenLeft;
+             saved.VirtualScreenTop = 300;
+         }},
+        {"the lane buttons reordered", [](TStoredLayout& now) { std::swap(now.LaneRows[0], now.LaneRows[1]); },
+         [](TStoredLayout& saved, const TStoredLayout& now) { saved.LaneRows = now.LaneRows; }},
+        {"the tray window one row taller", [](TStoredLayout& now) { now.TrayRows = 5; },
+         [](TStoredLayout& saved, const TStoredLayout&) { saved.TrayRows = 5; }},
+    };
+    for (const auto& c : cases) {
+        TStoredLayout now = placed;
+        c.touch(now);
+        TStoredLayout expected = stored;
+        c.expect(expected, now);
+        EXPECT_EQ(KeptAsStored(now, placed, stored), expected) << c.what;
+    }
 }
 
 TEST_F(LayoutStoreTest, RegistryValueOfTheWrongKindReachesTheCaller) {

@@ -362,19 +362,20 @@ TEST_F(WindowLayoutsTest, ShowOrCloseOperationsRememberTheirPlacesWhileTheWindow
     L.Layout1Click();
     settle();
 
-    // The marker list: its item toggles it at its remembered place.
-    L.ShowMarkerList(false, TRect{120, 130, 520, 330});
+    // The marker list: its item toggles it at its remembered place (on the
+    // arranger's lanes, clear of every title bar and the rulers).
+    L.ShowMarkerList(false, TRect{120, 430, 520, 630});
     Form->Model().ProjectModified = false;
     L.MarkerListeClick();
     ASSERT_TRUE(open(markerList()));
-    EXPECT_EQ(markerList()->geometry(), show::toQRect(TRect{120, 130, 520, 330}));
+    EXPECT_EQ(markerList()->geometry(), show::toQRect(TRect{120, 430, 520, 630}));
     EXPECT_TRUE(Form->Model().ProjectModified);
-    markerList()->move(140, 150);
+    markerList()->move(140, 450);
     L.MarkerListeClick();
     EXPECT_FALSE(open(markerList()));
     L.ShowMarkerList(); // the marker commands' way: at its last place
     ASSERT_TRUE(open(markerList()));
-    EXPECT_EQ(markerList()->pos(), QPoint(140, 150));
+    EXPECT_EQ(markerList()->pos(), QPoint(140, 450));
     L.ShowMarkerList(true, TRect{10, 20, 310, 220}); // an open list moves
     EXPECT_EQ(markerList()->geometry(), show::toQRect(TRect{10, 20, 310, 220}));
 

@@ -175,23 +175,38 @@ TLayoutPlan largerScreensPlan() {
 
 TEST(WindowPlaces, AWindowFittingMovesKeepsClearOfTheOthersTitleBarsAndItsSize) {
     const TLayoutScreen Screen = smallScreen();
+    // The virtual screen keeps its size whole on the screen, off the
+    // controller window and the tray window; the arranger as the screen's
+    // bottom leaves room for it, narrowed at its right edge.
+    const std::pair ScreenPlace{954, 200};
+    const TArrangerPlacement Arranger{40, 587, 1240, 14};
     const struct {
         const char* what;
         TRect storedLightTable;
         TRect lightTable;
+        std::pair<int32_t, int32_t> screenPlace;
+        TArrangerPlacement arranger;
     } cases[] = {
         // Moved onto the screen it would cover the arranger's title bar:
         // it goes up to end above it, at its size.
-        {"the light table from right of the screen", {1300, 474, 2416, 576}, {162, 464, 1278, 566}},
+        {"the light table from right of the screen", {1300, 474, 2416, 576}, {162, 464, 1278, 566},
+         ScreenPlace, Arranger},
         // No place clear of the title bars holds its height: below the
         // virtual screen, down to the arranger's title bar.
         {"a light table too tall for any place clear of them",
          {1300, 300, 2416, 700},
-         {162, 441, 1278, 566}},
-        // Fitting does not move it: the user's own arrangement stands.
+         {162, 441, 1278, 566},
+         ScreenPlace,
+         Arranger},
+        // Fitting does not move it: the user's own arrangement stands. The
+        // arranger fitting moved goes clear of its title bar, as wide and
+        // as tall as the room beside the controller window leaves, and the
+        // virtual screen below that.
         {"a light table on the screen over the arranger's title bar",
          {100, 474, 1000, 576},
-         {100, 474, 1000, 576}},
+         {100, 474, 1000, 576},
+         {954, 494},
+         {702, 261, 578, 2}},
     };
     for (const auto& c : cases) {
         TLayoutPlan Plan = largerScreensPlan();
@@ -199,20 +214,151 @@ TEST(WindowPlaces, AWindowFittingMovesKeepsClearOfTheOthersTitleBarsAndItsSize) 
         ASSERT_TRUE(FitStoredPlaces(Plan, Screen)) << c.what;
         EXPECT_EQ(Plan.LightTable.Rect, c.lightTable)
             << c.what << ": " << rectText(Plan.LightTable.Rect);
-        // The virtual screen keeps its size whole on the screen, off the
-        // controller window and the tray window; the arranger as the
-        // screen's bottom leaves room for it, narrowed at its right edge.
-        EXPECT_EQ((std::pair{Plan.VirtualScreen.Left, Plan.VirtualScreen.Top}),
-                  (std::pair{954, 200}))
-            << c.what;
-        EXPECT_EQ(Plan.Arranger, (TArrangerPlacement{40, 587, 1240, 14})) << c.what;
+        EXPECT_EQ((std::pair{Plan.VirtualScreen.Left, Plan.VirtualScreen.Top}), c.screenPlace) << c.what;
+        EXPECT_EQ(Plan.Arranger, c.arranger) << c.what;
         EXPECT_EQ(Plan.Tray, (TTrayPlacement{TWindowAction::Show, 0, 165, 700, 3})) << c.what;
-        EXPECT_EQ(Plan.Controller, (TWindowPlacement{true, 743, 75, 537, 85, true})) << c.what;
+        // Its frame's width and height held to the screen and its smallest
+        // size: its inside is that less the frame.
+        EXPECT_EQ(Plan.Controller, (TWindowPlacement{true, 743, 75, 535, 64, true})) << c.what;
         // A layout read fitted fits as it is.
         TLayoutPlan Again = Plan;
         ASSERT_TRUE(FitStoredPlaces(Again, Screen)) << c.what;
         EXPECT_EQ(Again, Plan) << c.what;
     }
+}
+
+/// A 1366 x 768 screen under a window manager whose frames have a title bar
+/// 20 high, sides of 1 and a bottom edge of 5 (openbox), or a title bar 29
+/// high and edges of 5 (xfwm4); the virtual screen at three times its
+/// picture area.
+TLayoutScreen laptopScreen(TFrameMargins Frame) {
+    TLayoutScreen s{1366, 768, 115, 600, 115};
+    s.Minimums.Arranger = {459 + Frame.Left + Frame.Right, 207 + Frame.Top + Frame.Bottom};
+    s.Minimums.Controller = {140 + Frame.Left + Frame.Right, 88 + Frame.Top + Frame.Bottom};
+    s.Minimums.LightTable = {66, 34};
+    s.Minimums.TitleEditor = {166, 220};
+    s.Frame = Frame;
+    s.VirtualScreen = {580, 410};
+    s.TrayExtraHeight = 19 + Frame.Top + Frame.Bottom;
+    return s;
+}
+
+/// A layout spread over a 3840 x 2160 screen: the tray window top left,
+/// the controller window and the virtual screen beside it, the light table
+/// below them, the title editor at the right, the arranger 16 lanes high
+/// below all of them.
+TLayoutPlan largeScreensPlan() {
+    TLayoutPlan p;
+    p.MainWidth = 3840;
+    p.Arranger = {0, 1200, 3301, 16};
+    p.Tray = {TWindowAction::Show, 0, 180, 2300, 4};
+    p.LightTable = {TWindowAction::Show, {2400, 400, 3116, 740}};
+    p.Controller = {true, 2400, 180, 500, 88, true};
+    p.MarkerList = {TWindowAction::Close, {100, 100, 400, 250}};
+    p.TitleEditor = {TWindowAction::Show, {3500, 800, 3800, 1800}};
+    p.VirtualScreen = {TWindowAction::Show, 3200, 180};
+    return p;
+}
+
+/// The frames of the shown windows of a fitted plan, by name, each with
+/// its title bar's height (the arranger's with its rulers).
+std::vector<std::pair<std::string, TTitledFrame>> shownFrames(const TLayoutPlan& p, const TLayoutScreen& s) {
+    const TFrameMargins& m = s.Frame;
+    const int32_t mw = m.Left + m.Right, mh = m.Top + m.Bottom;
+    std::vector<std::pair<std::string, TTitledFrame>> frames;
+    const int32_t lanesHeight = s.Minimums.Arranger.Height + (std::max(p.Arranger.Lanes, 2) - 2) * 50;
+    frames.push_back({"arranger",
+                      {{p.Arranger.Left, p.Arranger.Top, p.Arranger.Left + p.Arranger.Width,
+                        std::min(s.Height, p.Arranger.Top + lanesHeight)},
+                       m.Top + 69}});
+    if (p.Tray.Action == TWindowAction::Show)
+        frames.push_back({"tray",
+                          {{p.Tray.Left, p.Tray.Top, p.Tray.Left + p.Tray.Width + mw,
+                            p.Tray.Top + p.Tray.Rows * 38 + s.TrayExtraHeight},
+                           m.Top}});
+    if (p.VirtualScreen.Action == TWindowAction::Show)
+        frames.push_back({"virtual screen",
+                          {{p.VirtualScreen.Left, p.VirtualScreen.Top, p.VirtualScreen.Left + s.VirtualScreen.Width,
+                            p.VirtualScreen.Top + s.VirtualScreen.Height},
+                           m.Top}});
+    const TWindowPlacement& c = p.Controller;
+    frames.push_back({"controller", {{c.Left, c.Top, c.Left + c.Width + mw, c.Top + c.Height + mh}, m.Top}});
+    for (const auto& [name, window] : {std::pair{"title editor", p.TitleEditor}, std::pair{"light table", p.LightTable}})
+        if (window.Action == TWindowAction::Show)
+            frames.push_back({name,
+                              {{window.Rect.Left, window.Rect.Top, window.Rect.Right + mw, window.Rect.Bottom + mh},
+                               m.Top}});
+    return frames;
+}
+
+// A layout from a large screen opened on a small one: the windows fitting
+// moves or cuts go where no frame lies on another's title bar or past the
+// screen, the virtual screen at its size, narrower where they must be.
+TEST(WindowPlaces, ALargeScreensLayoutOnASmallScreenCoversNoTitleBar) {
+    for (const TFrameMargins frame : {TFrameMargins{1, 20, 1, 5}, TFrameMargins{5, 29, 5, 5}}) {
+        const TLayoutScreen Screen = laptopScreen(frame);
+        TLayoutPlan Plan = largeScreensPlan();
+        ASSERT_TRUE(FitStoredPlaces(Plan, Screen));
+        const auto frames = shownFrames(Plan, Screen);
+        std::string covered;
+        for (const auto& [name, shown] : frames) {
+            const TRect& f = shown.Frame;
+            if (f.Left < 0 || f.Top < 0 || f.Right > Screen.Width || f.Bottom > Screen.Height)
+                covered += "\n  " + name + " " + rectText(f) + " leaves the screen";
+            if (f.Top < Screen.MenuBottom)
+                covered += "\n  " + name + " " + rectText(f) + " lies on the main window's bars";
+            for (const auto& [other, under] : frames) {
+                const TRect bar{under.Frame.Left, under.Frame.Top, under.Frame.Right, under.Frame.Top + under.Guard};
+                if (name != other && f.Left < bar.Right && bar.Left < f.Right && f.Top < bar.Bottom &&
+                    bar.Top < f.Bottom)
+                    covered += "\n  " + name + " " + rectText(f) + " lies on the " + other + "'s title bar";
+            }
+        }
+        EXPECT_EQ(covered, "") << "title bar " << frame.Top;
+        // Held at their sizes: the virtual screen whole, the light table's
+        // frame no wider than the screen.
+        TLayoutPlan Again = Plan;
+        ASSERT_TRUE(FitStoredPlaces(Again, Screen));
+        EXPECT_EQ(Again, Plan) << "title bar " << frame.Top << ": a fitted layout fits as it is";
+    }
+}
+
+// A window stored as wide as the screen takes a frame as wide as the
+// screen, not its inside.
+TEST(WindowPlaces, AStoredWindowsFrameIsHeldToTheScreen) {
+    TLayoutScreen Screen = laptopScreen({1, 20, 1, 5});
+    TLayoutPlan Plan = largeScreensPlan();
+    Plan.TitleEditor.Action = Plan.VirtualScreen.Action = Plan.Tray.Action = TWindowAction::Close;
+    Plan.Controller.Visible = false;
+    Plan.Arranger = {0, 600, 1366, 2};
+    Plan.LightTable.Rect = {0, 200, 1366, 340};
+    Plan.Tray = {TWindowAction::Close, 0, 180, 1366, 4};
+    ASSERT_TRUE(FitStoredPlaces(Plan, Screen));
+    EXPECT_EQ(Plan.LightTable.Rect, (TRect{0, 200, 1364, 340}));
+    EXPECT_EQ(Plan.Tray.Width, 1364);
+}
+
+// A marker list opened at its remembered place (layout V's (100, 100))
+// moves off the tray window's title bar to the nearest place clear of every
+// title bar; one that covers none stays.
+TEST(WindowPlaces, AnOpenedWindowGoesClearOfTheOthersTitleBars) {
+    const TRect Band{0, 0, 1366, 110};
+    const std::vector<TTitledFrame> Others{{{0, 110, 1366, 311}, 20},   // the tray window
+                                           {{0, 311, 1366, 768}, 89},   // the arranger with its rulers
+                                           {{1200, 400, 1366, 768}, 20}}; // the title editor
+    const struct {
+        const char* what;
+        TRect list;
+        std::optional<TRect> placed;
+    } cases[] = {
+        {"over the tray's title bar: below it", {100, 100, 414, 250}, TRect{100, 130, 414, 280}},
+        {"on the tray's cells: stays", {100, 140, 414, 300}, TRect{100, 140, 414, 300}},
+        {"over the arranger's rulers and the title editor's title bar: below them", {1000, 380, 1314, 540},
+         TRect{1000, 420, 1314, 580}},
+        {"larger than the screen", {0, 0, 1400, 200}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlaceClearOfTitleBars(c.list, 20, Others, Band, 1366, 768), c.placed) << c.what;
 }
 
 TEST(WindowPlaces, AMovedWindowsPlaceFitsAsItIsWhenReadAgain) {

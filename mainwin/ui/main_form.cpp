@@ -192,9 +192,6 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
     buildToolBar();
     Layout->addWidget(m_toolPanel);
     m_toolbarTools = std::make_unique<TToolbarTools>(*this, *m_toolBar);
-    // The marker list's remembered place may lie over the bars (layout V
-    // keeps it at (100, 100), below a main window shorter than this one).
-    m_toolbarTools->SetMarkerListShown([this] { m_windowLayouts->KeepMarkerListOffBars(); });
     m_exportCommands = std::make_unique<TExportCommands>(*this, [](QWidget* Parent, const std::string& Title,
                                                                    const std::string& Folder) {
         return g_dialogs.PickFolder ? g_dialogs.PickFolder(Parent, Title, Folder)

@@ -125,8 +125,6 @@ void TToolbarTools::btnEditModeClick() {
 
 void TToolbarTools::MarkerFindItemClick() {
     run([](TToolbarCommands& C) { C.MarkerFindItemClick(); });
-    if (m_markerListShown)
-        m_markerListShown();
 }
 
 void TToolbarTools::MarkerAddItemClick() {

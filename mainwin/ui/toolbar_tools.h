@@ -70,8 +70,6 @@ public:
     void btnEditModeClick();
     void MarkerFindItemClick();
     void MarkerAddItemClick();
-    /// Called after the find-marker command showed the marker list.
-    void SetMarkerListShown(std::function<void()> Shown) { m_markerListShown = std::move(Shown); }
 
     /// Each panel hidden when it is shown, else shown after its
     /// predecessor; the spectrum's also goes into SpectrumVisible.
@@ -108,7 +106,6 @@ private:
     engine::TMMSpeedButton* m_btnGrid = nullptr;
     engine::TMMSpeedButton* m_btnEditMode = nullptr;
     std::array<engine::TMMSpeedButton*, 3> m_viewButtons{};
-    std::function<void()> m_markerListShown;
 };
 
 } // namespace mainwin

@@ -1,5 +1,6 @@
 #include "mainwin/ui/window_layouts.h"
 
+#include "arranger/arranger_geometry.h"
 #include "arranger/ui/arranger_editors.h"
 #include "arranger/ui/arranger_form.h"
 #include "arranger/ui/button_panel.h"
@@ -139,6 +140,10 @@ bool TWindowLayouts::mainFramed() const {
 void TWindowLayouts::Attach(arranger::TArrangerForm& Arranger, QWidget& StatusWindow) {
     m_arranger = &Arranger;
     m_status = &StatusWindow;
+    Arranger.Editing().Editors().MarkerListOpened = [this] {
+        if (!m_applying)
+            keepMarkerListClear();
+    };
 }
 
 void TWindowLayouts::ConnectMenus(const std::function<QAction&(const char* Name)>& Item, QMenu& WindowMenu) {
@@ -185,13 +190,18 @@ TLayoutScreen TWindowLayouts::layoutScreen() const {
         TMinSize{slides::TitleEditorMinWidth, slides::TitleEditorMinHeight};
     Measured.Frame =
         TFrameMargins{Margins.left(), Margins.top(), Margins.right(), Margins.bottom()};
+    const QMargins Drawn = toolFrameMargins();
+    Measured.Drawn = TFrameMargins{Drawn.left(), Drawn.top(), Drawn.right(), Drawn.bottom()};
     // At the picture area and scale in force, as its own rules size it from
     // the screen's corner: whole where the screen has room for it.
     const engine::TPoint Area = slides::PictureArea(show::Settings);
     const slides::TScreenMetrics Metrics = slides::TVirtualScreen::SystemMetrics();
+    // Its inside, in the frame the window manager draws (its own rules
+    // allow for the style's frame, which may be narrower).
     const engine::TRect Outer = slides::ScreenGeometry(
         0, 0, Area.X, Area.Y, show::Settings.ScreenScale * 0.001, {0, 0}, Metrics);
-    Measured.VirtualScreen = TMinSize{Outer.Width(), Outer.Height()};
+    Measured.VirtualScreen = TMinSize{Outer.Width() - Metrics.F + Margins.left() + Margins.right(),
+                                      Outer.Height() - Metrics.C + Margins.top() + Margins.bottom()};
     Measured.TrayExtraHeight = isOpen(slides::TrayForm)
                                    ? expectedFrame(*slides::TrayForm).height() -
                                          slides::TrayFormRows * slides::TTrayWindowModel::CellHeight
@@ -340,25 +350,47 @@ bool TWindowLayouts::MarkerListOpen() const {
     return m_arranger && isOpen(m_arranger->Editing().Editors().MarkerList());
 }
 
-void TWindowLayouts::KeepMarkerListOffBars() {
+void TWindowLayouts::keepMarkerListClear() {
     if (!MarkerListOpen())
         return;
     arranger::TFindMarkerForm& List = *m_arranger->Editing().Editors().MarkerList();
-    holdOffBars(List, barsBand());
-    // The list places itself by its inside, its title bar above it: one not
-    // framed yet is judged again by the frame it gets.
+    placeClearOfTitleBars(List);
+    // The list places itself by its inside, its title bar above it.
     if (!show::Framed(List))
-        show::WhenFramed(List, "keepOffBars", [this] {
+        show::WhenFramed(List, "keepClear", [this] {
             if (MarkerListOpen())
-                holdOffBars(*m_arranger->Editing().Editors().MarkerList(), barsBand());
+                placeClearOfTitleBars(*m_arranger->Editing().Editors().MarkerList());
         });
+}
+
+int32_t TWindowLayouts::titleBarHeight(const QWidget& Window) const {
+    const QWindow* const Handle = Window.windowHandle();
+    return show::Framed(Window) && Handle ? Handle->frameMargins().top() : toolFrameMargins().top();
+}
+
+void TWindowLayouts::placeClearOfTitleBars(QWidget& Window) {
+    std::vector<TTitledFrame> Others;
+    QWidget* const Windows[] = {m_status,          m_arranger,          slides::VirtualScreen,
+                                slides::TrayForm, slides::DiaPultForm, slides::TrayTitleForm};
+    for (QWidget* Other : Windows) {
+        if (!isOpen(Other) || Other == &Window)
+            continue;
+        const int32_t Rulers = Other == m_arranger ? arranger::ArrangerTopHeight : 0;
+        Others.push_back({show::toTRect(expectedFrame(*Other)), titleBarHeight(*Other) + Rulers});
+    }
+    const QRect Frame = expectedFrame(Window);
+    const QSize Screen = ScreenSize();
+    const std::optional<TRect> Place = PlaceClearOfTitleBars(
+        show::toTRect(Frame), titleBarHeight(Window), Others, barsBand(), Screen.width(), Screen.height());
+    if (Place && (Place->Left != Frame.left() || Place->Top != Frame.top()))
+        show::MoveFrame(Window, Place->Left, Place->Top);
 }
 
 void TWindowLayouts::MarkerListeClick() {
     if (MarkerListOpen())
         ShowMarkerList(false, show::toTRect(m_arranger->Editing().Editors().MarkerList()->geometry()));
-    else if (ShowMarkerList(); MarkerListOpen())
-        KeepMarkerListOffBars();
+    else
+        ShowMarkerList();
     m_model.SetProjectModified();
 }
 
@@ -414,8 +446,11 @@ void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const 
     }
     if (P.LaneRows)
         setLaneRows(*P.LaneRows);
-    if (P.MarkerList.Action != TWindowAction::Keep)
+    if (P.MarkerList.Action != TWindowAction::Keep) {
+        m_applying = true;
         ShowMarkerList(P.MarkerList.Action == TWindowAction::Show, P.MarkerList.Rect);
+        m_applying = false;
+    }
 
     // The controller window first: kept on top, it stays where the layout
     // puts it, and the windows of a fixed layout placed after it go below
@@ -517,25 +552,32 @@ void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const 
         m_status->setVisible(P.Controller.Visible);
 }
 
-void TWindowLayouts::applyStored(const TStoredLayout& Layout) {
-    // The layout was read fitted; one this screen cannot fit leaves the
-    // windows as they are.
+bool TWindowLayouts::applyStored(const TStoredLayout& Layout, std::function<void()> Placed) {
+    // One this screen cannot fit leaves the windows as they are.
     const std::optional<TLayoutPlan> Plan = PlanOfStoredLayout(Layout, layoutScreen());
     if (!Plan)
-        return;
+        return false;
     apply(*Plan, {});
     keepOffBars();
+    if (Placed)
+        Placed();
     // Framed later (as the program starts), the main window's bars move
-    // down by its title bar, and a window the window manager answers late
-    // may stand where it was before: the places are given again then. The
-    // lane rows stand as set: setting them again would mark the project
-    // changed.
-    TLayoutPlan Places = *Plan;
-    Places.LaneRows.reset();
-    holdUntilFramed([this, Places] {
-        apply(Places, {});
-        keepOffBars();
-    });
+    // down by its title bar, the windows' frames take the window manager's
+    // sizes, and a window the window manager answers late may stand where
+    // it was before: the layout is fitted to the frames as they stand and
+    // placed again then. The lane rows stand as set: setting them again
+    // would mark the project changed.
+    holdUntilFramed(
+        [this, Layout] {
+            std::optional<TLayoutPlan> Again = PlanOfStoredLayout(Layout, layoutScreen());
+            if (!Again)
+                return;
+            Again->LaneRows.reset();
+            apply(*Again, {});
+            keepOffBars();
+        },
+        Placed);
+    return true;
 }
 
 std::vector<TFrameReport> TWindowLayouts::frameReports() const {
@@ -669,6 +711,7 @@ void TWindowLayouts::clearOf(QWidget& Window, std::vector<TRect>& Placed,
 }
 
 void TWindowLayouts::ApplyLayout(TLayout Layout) {
+    m_asStored.reset();
     m_model.SetProjectModified();
     placeLayout(Layout);
 }
@@ -745,6 +788,7 @@ void TWindowLayouts::SaveLayoutToRegistry() {
 }
 
 void TWindowLayouts::LoadLayoutFromRegistry() {
+    m_asStored.reset();
     guarded([this] {
         bool FirstStart = false;
         const TStoredLayout Layout = mainwin::LoadLayoutFromRegistry(layoutScreen(), [this, &FirstStart] {
@@ -769,16 +813,24 @@ void TWindowLayouts::LoadLayoutFromRegistry() {
 }
 
 void TWindowLayouts::LoadLayoutFromCfg(const std::filesystem::path& ProjectName) {
-    std::optional<TStoredLayout> Layout;
-    guarded([&] { Layout = mainwin::LoadLayoutFromCfg(ProjectName, layoutScreen()); });
-    if (Layout)
-        applyStored(*Layout);
-    else
+    std::optional<TStoredLayout> Stored;
+    guarded([&] { Stored = LoadLayoutFromCfgAsStored(ProjectName, layoutScreen()); });
+    m_asStored.reset();
+    const auto Placed = [this] {
+        if (m_asStored)
+            m_asPlaced = CurrentLayout();
+    };
+    if (Stored && applyStored(*Stored, Placed)) {
+        m_asStored = Stored;
+        Placed();
+    } else {
         LoadLayoutFromRegistry();
+    }
 }
 
 void TWindowLayouts::SaveLayoutToCfg(const std::filesystem::path& ProjectName) {
-    mainwin::SaveLayoutToCfg(ProjectName, CurrentLayout());
+    const TStoredLayout Now = CurrentLayout();
+    mainwin::SaveLayoutToCfg(ProjectName, m_asStored ? KeptAsStored(Now, m_asPlaced, *m_asStored) : Now);
 }
 
 void TWindowLayouts::SaveLayoutClick() {

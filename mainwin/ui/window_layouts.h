@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,9 +95,6 @@ public:
     /// when closed, closed when open; the project is modified.
     void MarkerListeClick();
     bool MarkerListOpen() const;
-    /// An open marker list keeps off the main window's menu and tool bar
-    /// (the marker commands open it at its remembered place).
-    void KeepMarkerListOffBars();
 
     // --- Layouts ------------------------------------------------------------------
 
@@ -144,7 +142,11 @@ private:
     /// the arranger and before the title editor are placed); its windows are
     /// moved down where they would lie on those placed before them.
     void apply(TLayoutPlan Plan, const std::function<TLayoutPlan(const TLayoutInput&)>& Remeasure);
-    void applyStored(const TStoredLayout& Layout);
+    /// A stored layout fitted to the screen and placed; none when its
+    /// places cannot be fitted (the windows stay as they are). Its Placed
+    /// runs with the windows placed, and again once their frames are
+    /// final.
+    bool applyStored(const TStoredLayout& Layout, std::function<void()> Placed = {});
     /// Moves the open windows off the main window's menu and tool bar as
     /// they stand (the stored layouts' rule for windows their own sizes
     /// made larger, and for a main window the window manager framed after
@@ -156,6 +158,18 @@ private:
     /// Moves the window onto the screen, and below the band when it stands
     /// in it.
     void holdOffBars(QWidget& Window, const TRect& Band);
+    /// A marker list just opened (by the Marker menu, the Window menu or
+    /// the arranger's marker popup, at its remembered place, which layout V
+    /// sets to (100, 100)) moves clear of the main window's bars and of
+    /// every other open window's title bar: kept on top, it would hide
+    /// them. One not framed yet is judged again by the frame it gets.
+    void keepMarkerListClear();
+    /// Moves the window to the nearest place where it covers neither the
+    /// bars nor another open window's title bar (PlaceClearOfTitleBars).
+    void placeClearOfTitleBars(QWidget& Window);
+    /// The height of the window's title bar, as the window manager framed
+    /// it or is to frame it.
+    int32_t titleBarHeight(const QWidget& Window) const;
     /// The frame margins the window manager gives the windows (those of
     /// the main window; none while it has not framed it).
     QMargins toolFrameMargins() const;
@@ -207,6 +221,16 @@ private:
     std::function<void(const std::string&)> m_showError;
     arranger::TArrangerForm* m_arranger = nullptr;
     QWidget* m_status = nullptr;
+    /// The project's layout as its settings file held it, while the
+    /// windows stand at that layout fitted to this screen (none after a
+    /// fixed or the standard layout), and the windows as they stood once
+    /// placed: a save keeps the stored places of the windows the user has
+    /// not touched since (KeptAsStored).
+    std::optional<TStoredLayout> m_asStored;
+    /// A layout is being carried out: the windows it opens stand where it
+    /// puts them.
+    bool m_applying = false;
+    TStoredLayout m_asPlaced;
     TLayoutSettle m_settle;
     QElapsedTimer m_settleClock;
     std::unique_ptr<QTimer> m_settleTimer;

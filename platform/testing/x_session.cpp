@@ -223,7 +223,7 @@ bool clickAt(const std::string& Display, int32_t X, int32_t Y, int Button, int C
 }
 
 bool dragAt(const std::string& Display, int32_t X, int32_t Y, int32_t ToX, int32_t ToY, int Button,
-            const std::vector<std::string>& Keys) {
+            const std::vector<std::string>& Keys, int HoldMs) {
     std::vector<std::string> Drag{"env",       "DISPLAY=" + Display, "xdotool",
                                   "mousemove", std::to_string(X),    std::to_string(Y)};
     for (const std::string& Key : Keys)
@@ -233,7 +233,7 @@ bool dragAt(const std::string& Display, int32_t X, int32_t Y, int32_t ToX, int32
     for (int Step = 1; Step <= Steps; ++Step)
         Drag.insert(Drag.end(), {"sleep", "0.05", "mousemove", std::to_string(X + (ToX - X) * Step / Steps),
                                  std::to_string(Y + (ToY - Y) * Step / Steps)});
-    Drag.insert(Drag.end(), {"sleep", "0.2", "mouseup", std::to_string(Button)});
+    Drag.insert(Drag.end(), {"sleep", std::to_string(HoldMs / 1000.0), "mouseup", std::to_string(Button)});
     for (const std::string& Key : Keys)
         Drag.insert(Drag.end(), {"keyup", Key});
     return runProgram(Drag).exitCode == 0;

@@ -106,10 +106,11 @@ std::optional<uint32_t> focusedWindow(const std::string& Display);
 bool isOverrideRedirect(const std::string& Display, const XWindow& Window);
 /// A drag as a hand makes it: Keys held down (xdotool names: "alt"),
 /// Button pressed at (X, Y), the pointer moved to (ToX, ToY) in a few
-/// steps, Button and Keys let go. A window manager's Alt + right-button
-/// drag resizes a window from the edge nearest the press.
+/// steps, held still there HoldMs, Button and Keys let go. A window
+/// manager's Alt + right-button drag resizes a window from the edge nearest
+/// the press.
 bool dragAt(const std::string& Display, int32_t X, int32_t Y, int32_t ToX, int32_t ToY, int Button,
-            const std::vector<std::string>& Keys);
+            const std::vector<std::string>& Keys, int HoldMs = 200);
 
 /// The window's frame as the window manager states it drew it: its place
 /// and outer size; none while no window manager framed it.

@@ -378,6 +378,44 @@ TEST_F(SettingsTest, SettingsReadFromEitherStoreComeBackTheSameFromAProjectsSett
     }
 }
 
+// A project made on another machine names folders this one lacks, or writes
+// them with a trailing separator; saved unchanged here it keeps them as they
+// were, so they still hold where it came from. A folder the user chose is
+// saved as chosen, and a start without the project's settings keeps nothing.
+TEST_F(SettingsTest, AProjectsFoldersSavedUnchangedAreWrittenAsItsSettingsFileHeldThem) {
+    const fs::path pics = makeFolder("pics"), sound = makeFolder("sound");
+    const std::string stored[] = {pics.string() + "\\", (home / "elsewhere" / "Bitmaps").string() + "/",
+                                  sound.string() + "\\", ""};
+    const char* keys[] = {"PicPath", "AltPicPath", "WavPath", "AltWavPath"};
+    const auto writeStored = [&] {
+        std::string text = "[Validate]\r\nMagic=2345682\r\n[Path]\r\n";
+        for (size_t i = 0; i < std::size(keys); ++i)
+            text += std::string(keys[i]) + "=" + stored[i] + "\r\n";
+        writeCfg(text);
+    };
+    const auto written = [&](const char* key) { return platform::IniFile(cfg()).readString("Path", key, "?"); };
+
+    writeStored();
+    ReadOptionsFromCfg(project());
+    WriteOptionsToCfg(project());
+    for (size_t i = 0; i < std::size(keys); ++i)
+        EXPECT_EQ(written(keys[i]), stored[i]) << keys[i] << " saved unchanged";
+
+    writeStored();
+    ReadOptionsFromCfg(project());
+    Settings.AltPicPath = sound.string();
+    WriteOptionsToCfg(project());
+    EXPECT_EQ(written("AltPicPath"), sound.string()) << "a folder the user chose";
+    EXPECT_EQ(written("PicPath"), stored[0]) << "the folder beside it";
+
+    writeStored();
+    ReadOptionsFromCfg(project());
+    ReadOptionsFromRegistry();
+    WriteOptionsToCfg(project());
+    EXPECT_EQ(written("AltPicPath"), (platform::userDataDir() / "Bitmaps").string())
+        << "the standard options' folder after the registry's were read";
+}
+
 // ---- Settings file ---------------------------------------------------------------
 
 TEST_F(SettingsTest, TheEncoderToolIsFoundInAnInstallAndInTheBuildTree) {
@@ -596,8 +634,8 @@ TEST_F(SettingsTest, HostileCfgValuesLoadAndEveryClampedAccessorStaysInRange) {
             {"HomeMode", s.clampedHomeMode(), 0, 2},
             {"ComPort", s.clampedComPort(), 0, 3},
             {"PreRollSize", s.clampedPreRollSize(), 3, 40},
-            {"RealSizeX", s.clampedRealSizeX(), 4, MaxPictureArea},
-            {"RealSizeY", s.clampedRealSizeY(), 4, MaxPictureArea},
+            {"RealSizeX", s.clampedRealSizeX(), MinPictureAreaWidth, MaxPictureArea},
+            {"RealSizeY", s.clampedRealSizeY(), MinPictureAreaHeight, MaxPictureArea},
             {"PicMixScale", s.clampedPicMixScale(), 1, 8},
             {"ScreenScale", s.clampedScreenScale(), 1000, 3000},
             {"AviRate", s.clampedAviRate(), 1, 1000},

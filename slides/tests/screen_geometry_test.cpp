@@ -3,6 +3,9 @@
 // area's proportions, and the display scale a resize stores.
 #include "slides/screen_geometry.h"
 
+#include "show/settings.h"
+#include "slides/virtual_screen_model.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -300,6 +303,39 @@ TEST(ScreenGeometry, ThePictureStandsInThePanelAtItsOwnProportions) {
     for (const auto& c : cases)
         EXPECT_EQ(PictureRect(c.insideWidth, c.insideHeight, c.width, c.height), c.picture)
             << c.insideWidth << "x" << c.insideHeight << " for " << c.width << "x" << c.height;
+}
+
+// A settings file may hold any picture area; the window shows one the
+// screen designer could have made (a board of at least one slide's screen),
+// never a strip a pixel wide.
+TEST(ScreenGeometry, APictureAreaOfASettingsFileIsHeldToOneTheScreenDesignerMakes) {
+    const TScreenMetrics Small{4, 26, 1366, 768};
+    const struct {
+        const char* what;
+        int32_t realX, realY, picMixScale;
+        engine::TPoint area;
+    } cases[] = {
+        {"the standard area", 192, 128, 1, {192, 128}},
+        {"a pixel wide and higher than any screen", 1, 1000000, 1, {192, 2048}},
+        {"four by two thousand", 4, 2048, 1, {192, 2048}},
+        {"wider than any screen and a pixel high", 1000000, 1, 1, {2048, 128}},
+        {"none at all", 0, -5, 0, {192, 128}},
+        {"the largest board at the largest scale", 2048, 2048, 8, {8 * 2048, 8 * 2048}},
+    };
+    for (const auto& c : cases) {
+        show::TSettings settings;
+        settings.RealSizeX = c.realX;
+        settings.RealSizeY = c.realY;
+        settings.PicMixScale = c.picMixScale;
+        const engine::TPoint area = PictureArea(settings);
+        EXPECT_EQ(area, c.area) << c.what;
+        // On a small screen the window holds the area at its proportions:
+        // never narrower than an eleventh of its height, nor lower than a
+        // seventeenth of its width.
+        const TRect window = ScreenGeometry(0, 0, area.X, area.Y, 1, {0, 0}, Small);
+        EXPECT_GE((window.Width() - Small.F) * 11, window.Height() - Small.C) << c.what;
+        EXPECT_GE((window.Height() - Small.C) * 17, window.Width() - Small.F) << c.what;
+    }
 }
 
 TEST(ScreenGeometry, MinusOneKeepsTheCurrentCoordinate) {

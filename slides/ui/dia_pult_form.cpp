@@ -4,12 +4,14 @@
 
 #include "show/language_texts.h"
 #include "show/settings.h"
+#include "show/ui/snap_after_drag.h"
 
 #include "engine/ui/popup_service.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -81,6 +83,10 @@ TDiaPultForm::TDiaPultForm(TSlideWindowHost& Host, QWidget* Parent)
     QObject::connect(m_scroll, &QScrollBar::valueChanged, this, [this](int Value) { m_grid->SetTopRow(Value); });
     buildMenu();
     show::Dias.AddView(this);
+    m_snapAfterDrag = new show::TSnapAfterDrag(*this, [this] {
+        const auto [Rows, Columns] = TLightTableModel::CellsForSize(width(), height(), FrameMetrics());
+        SetCells(Rows, Columns);
+    });
 
     const TFrameMetrics Frame = FrameMetrics();
     setSizeIncrement(CellW, CellH);
@@ -179,6 +185,15 @@ void TDiaPultForm::BildImport() {
 }
 
 void TDiaPultForm::SetCells(int32_t VisibleRows, int32_t Columns) {
+    layCells(VisibleRows, Columns);
+    m_sizing = true;
+    const auto [W, H] = TLightTableModel::SizeForCells(m_visibleRows, m_model.Columns(), FrameMetrics());
+    resize(W, H);
+    m_sizing = false;
+    rememberPlace();
+}
+
+void TDiaPultForm::layCells(int32_t VisibleRows, int32_t Columns) {
     m_visibleRows = std::max(VisibleRows, 1);
     const bool Changed = m_model.SetCells(m_visibleRows, Columns);
     const TFrameMetrics Frame = FrameMetrics();
@@ -189,18 +204,21 @@ void TDiaPultForm::SetCells(int32_t VisibleRows, int32_t Columns) {
     m_scroll->setPageStep(m_visibleRows);
     if (Changed)
         m_scroll->setValue(0);
-    m_sizing = true;
-    const auto [W, H] = TLightTableModel::SizeForCells(m_visibleRows, m_model.Columns(), Frame);
-    resize(W, H);
-    m_sizing = false;
     m_grid->RedrawAll();
-    rememberPlace();
 }
 
-void TDiaPultForm::resizeEvent(QResizeEvent*) {
+void TDiaPultForm::resizeEvent(QResizeEvent* Event) {
     if (m_sizing)
         return;
     const auto [Rows, Columns] = TLightTableModel::CellsForSize(width(), height(), FrameMetrics());
+    // A size the window system gives (the user dragging an edge) is drawn
+    // as it is, and snapped once the user lets go (show/ui/snap_after_drag.h).
+    if (Event->spontaneous() || m_snapAfterDrag->Adopting()) {
+        layCells(Rows, Columns);
+        rememberPlace();
+        m_snapAfterDrag->Reported();
+        return;
+    }
     SetCells(Rows, Columns);
 }
 

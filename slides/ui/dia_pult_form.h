@@ -17,6 +17,10 @@
 
 class QScrollBar;
 
+namespace show {
+class TSnapAfterDrag;
+}
+
 namespace slides {
 
 class TDiaPultForm : public TSlideToolWindow, private show::TDiaView {
@@ -51,6 +55,9 @@ private:
     void buildMenu();
     void showStatus(int Row, int Column);
     void showPlace(int32_t Place);
+    /// The grid and scroll bar laid out for VisibleRows x Columns cells;
+    /// the window keeps its size (SetCells gives it theirs).
+    void layCells(int32_t VisibleRows, int32_t Columns);
 
     TLightTableModel m_model;
     TDiaGrid* m_grid = nullptr;
@@ -61,6 +68,7 @@ private:
     int32_t m_visibleRows = 12;
     bool m_loading = true;
     bool m_sizing = false;
+    show::TSnapAfterDrag* m_snapAfterDrag = nullptr;
 };
 
 /// The open light table window, nullptr while it is closed.

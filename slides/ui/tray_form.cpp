@@ -3,10 +3,12 @@
 
 #include "arranger/arranger_drag_drop.h"
 #include "show/language_texts.h"
+#include "show/ui/snap_after_drag.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 
 #include <algorithm>
@@ -76,6 +78,7 @@ TTrayForm::TTrayForm(TSlideWindowHost& Host, QWidget* Parent)
     }
     buildMenu();
     show::Dias.AddView(this);
+    m_snapAfterDrag = new show::TSnapAfterDrag(*this, [this] { snapToCells(); });
 
     const QSize Extra = nonGridSize();
     setBaseSize(Extra);
@@ -162,6 +165,15 @@ void TTrayForm::BildImport() {
 }
 
 void TTrayForm::SetCells(int32_t Rows, int32_t Columns) {
+    layCells(Rows, Columns);
+    const QSize Extra = nonGridSize();
+    m_sizing = true;
+    resize(Extra.width() + m_grid->width(), Extra.height() + m_grid->height());
+    m_sizing = false;
+    rememberPlace();
+}
+
+void TTrayForm::layCells(int32_t Rows, int32_t Columns) {
     m_rows = std::clamp(Rows, 1, int32_t(TTrayWindowModel::RowCount));
     m_model.SetColumns(std::clamp(Columns, int32_t(TTrayWindowModel::MinColumns), int32_t(TTrayWindowModel::MaxColumns)));
     m_grid->SetCells(m_rows, m_model.Columns());
@@ -180,10 +192,6 @@ void TTrayForm::SetCells(int32_t Rows, int32_t Columns) {
     }
     const QSize Extra = nonGridSize();
     m_status->setGeometry(0, m_rows * CellH, Extra.width() + m_grid->width(), m_status->height());
-    m_sizing = true;
-    resize(Extra.width() + m_grid->width(), Extra.height() + m_grid->height());
-    m_sizing = false;
-    rememberPlace();
 }
 
 void TTrayForm::SetPlacement(int32_t Left, int32_t Top, int32_t Width, int32_t Rows) {
@@ -200,9 +208,24 @@ void TTrayForm::SetPlacement(int32_t Left, int32_t Top, int32_t Width, int32_t R
     rememberPlace();
 }
 
-void TTrayForm::resizeEvent(QResizeEvent*) {
+void TTrayForm::resizeEvent(QResizeEvent* Event) {
     if (m_sizing)
         return;
+    // A size the window system gives (the user dragging an edge) is drawn
+    // as it is, and snapped once the user lets go (show/ui/snap_after_drag.h).
+    if (Event->spontaneous() || m_snapAfterDrag->Adopting()) {
+        const QSize Extra = nonGridSize();
+        const auto [Rows, Columns] = TTrayWindowModel::SnapCells(width(), height(), Extra.width(), Extra.height());
+        if (Rows != m_rows || Columns != m_model.Columns())
+            layCells(Rows, Columns);
+        rememberPlace();
+        m_snapAfterDrag->Reported();
+        return;
+    }
+    snapToCells();
+}
+
+void TTrayForm::snapToCells() {
     const QSize Extra = nonGridSize();
     const auto [Rows, Columns] = TTrayWindowModel::SnapCells(width(), height(), Extra.width(), Extra.height());
     if (Rows != m_rows || Columns != m_model.Columns() || size() != QSize(Extra.width() + Columns * CellW,

@@ -17,6 +17,10 @@
 
 class QLabel;
 
+namespace show {
+class TSnapAfterDrag;
+}
+
 namespace slides {
 
 class TTrayForm : public TSlideToolWindow, private show::TDiaView, private TTrayWindowView {
@@ -64,6 +68,12 @@ private:
     void showStatus(int Row, int Column);
     /// What the window needs beside the grid.
     QSize nonGridSize() const;
+    /// The grid and its row panels laid out for Rows x Columns cells; the
+    /// window keeps its size (SetCells gives it theirs).
+    void layCells(int32_t Rows, int32_t Columns);
+    /// The cells that fit the window's size, whole: the window takes
+    /// their size.
+    void snapToCells();
 
     TTrayWindowModel m_model;
     TDiaGrid* m_grid = nullptr;
@@ -76,6 +86,7 @@ private:
     int32_t m_rows = TTrayWindowModel::RowCount;
     bool m_loading = true;
     bool m_sizing = false;
+    show::TSnapAfterDrag* m_snapAfterDrag = nullptr;
 };
 
 /// The open tray window, nullptr while it is closed.
