@@ -155,6 +155,13 @@ protected:
         form.reset();
     }
     QAction* action(const char* Name) { return form->findChild<QAction*>(Name); }
+    /// The marker list window, opened over Markers.
+    TCutFindMarkerForm* markerList(std::initializer_list<TMMMarker> Markers) {
+        for (const TMMMarker& m : Markers)
+            form->Model().Document().Markers().AddMarker(m);
+        form->FindMarkerCommand();
+        return form->FindMarkerForm();
+    }
     static int commands(QMenu* Menu) {
         int n = 0;
         for (QAction* a : Menu->actions())
@@ -294,12 +301,8 @@ TEST_F(CutterWindowTest, TheArrangersModeHasNoFileEditOrMarkerMenusAndThreeSelec
 }
 
 TEST_F(CutterWindowTest, TheMarkerListShowsOneRowPerRegionAndPlainMarker) {
-    TMMMarkerList& markers = form->Model().Document().Markers();
-    markers.AddMarker(marker(1, 1000, 2, "A"));
-    markers.AddMarker(marker(2, 50000, 1, "A"));
-    markers.AddMarker(marker(3, 90000, 0, "C|x"));
-    form->FindMarkerCommand();
-    TCutFindMarkerForm* list = form->FindMarkerForm();
+    TCutFindMarkerForm* list =
+        markerList({marker(1, 1000, 2, "A"), marker(2, 50000, 1, "A"), marker(3, 90000, 0, "C|x")});
     ASSERT_NE(list, nullptr);
     QListWidget* rows = list->ListBox();
     ASSERT_EQ(rows->count(), 2);
@@ -319,11 +322,8 @@ TEST_F(CutterWindowTest, TheMarkerListShowsOneRowPerRegionAndPlainMarker) {
 // the marker: every other key is the cutter's, as in the cutter itself.
 TEST_F(CutterWindowTest, TheMarkerListPassesEveryKeyButDeleteToTheCutter) {
     TCutterFormModel& model = form->Model();
-    TMMMarkerList& markers = model.Document().Markers();
-    markers.AddMarker(marker(1, 40000, 0, "A"));
-    markers.AddMarker(marker(2, 120000, 0, "B"));
-    form->FindMarkerCommand();
-    TCutFindMarkerForm* list = form->FindMarkerForm();
+    const TMMMarkerList& markers = model.Document().Markers();
+    TCutFindMarkerForm* list = markerList({marker(1, 40000, 0, "A"), marker(2, 120000, 0, "B")});
     ASSERT_NE(list, nullptr);
     QListWidget* rows = list->ListBox();
     rows->setFocus();

@@ -1,6 +1,7 @@
 // A press that comes as a dialog closes counts where the user made it: the
-// completion list of a dialog's field closes with the dialog (it held the
-// mouse), and a double click the window system still handed to the closed
+// completion list of a dialog's name field closes with the dialog when
+// Enter takes its answer (the list held the mouse), and a double click
+// right after Enter that the window system still handed to the closed
 // dialog or to its list lands on the window under the pointer, unless a
 // modal window blocks that one.
 
@@ -45,6 +46,11 @@ struct ClosedDialogs : ::testing::Test {
         Below.show();
         openDialog();
     }
+    /// Enter in the name field while its completion list is open.
+    void pressEnter() {
+        QTest::keyClick(Dialog->findChild<QLineEdit*>(), Qt::Key_Return);
+        ASSERT_FALSE(Dialog->isVisible());
+    }
     void openDialog() {
         Dialog = std::make_unique<QDialog>();
         Dialog->setWindowModality(Qt::ApplicationModal);
@@ -53,9 +59,13 @@ struct ClosedDialogs : ::testing::Test {
         (new QVBoxLayout(Dialog.get()))->addWidget(Field);
         auto* Completer = new QCompleter(QStringList{"picture1.bmp", "picture2.bmp"}, Field);
         Field->setCompleter(Completer);
+        // Enter in the name field takes the dialog's answer, as in the
+        // toolkit's file dialog.
+        QObject::connect(Field, &QLineEdit::returnPressed, Dialog.get(), &QDialog::accept);
         Dialog->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(Dialog.get()));
         Field->setFocus();
+        Field->setText("/pictures/picture1.bmp");
         Completer->setCompletionPrefix("pic");
         Completer->complete();
         List = Completer->popup();
@@ -74,12 +84,13 @@ struct ClosedDialogs : ::testing::Test {
 
 TEST_F(ClosedDialogs, TheCompletionListClosesWithItsDialog) {
     ASSERT_EQ(QApplication::activePopupWidget(), List);
-    Dialog->accept();
+    pressEnter();
     EXPECT_FALSE(List->isVisible());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the list still holds the mouse";
 }
 
-TEST_F(ClosedDialogs, ADoubleClickHandedToTheClosedDialogOrItsListLandsOnTheWindowUnderThePointer) {
+TEST_F(ClosedDialogs,
+       ADoubleClickRightAfterEnterLandsUnderThePointerThoughHandedToTheDialogOrItsList) {
     const struct {
         const char* Name;
         bool ToList;       // handed to the completion list (it held the mouse), else to the dialog
@@ -95,7 +106,7 @@ TEST_F(ClosedDialogs, ADoubleClickHandedToTheClosedDialogOrItsListLandsOnTheWind
         openDialog();
         QWindow* const Handed = C.ToList ? List->windowHandle() : Dialog->windowHandle();
         ASSERT_NE(Handed, nullptr);
-        Dialog->accept();
+        pressEnter();
         QDialog Next;
         if (C.AnotherModal) {
             Next.setWindowModality(Qt::ApplicationModal);
