@@ -1198,15 +1198,11 @@ bool TMainModel::writeProject(const fs::path& Name, bool AutoSave, fs::path* Wri
 }
 
 void TMainModel::LoadWindowSettings(const fs::path& ProjectName) {
-    if (ProjectName.empty()) {
-        // No settings file to read: the controller window still shows its
-        // first projectors where they stand by default.
-        m_hardware->ShowDefaultDisplayLayout();
-        return;
-    }
-    // A project without a settings file opens at the defaults, not where
-    // the project before it stood.
-    platform::IniFile Settings(show::CfgFileName(ProjectName));
+    // A project without a settings file, a new one too, opens at the
+    // defaults (the arranger at the time line's start, its first minute
+    // and first lane; the controller window's first projectors), not
+    // where the project before it stood.
+    platform::IniFile Settings(ProjectName.empty() ? fs::path() : show::CfgFileName(ProjectName));
     m_arranger->LoadSettings(Settings);
     m_view.LoadToolWindowSettings(Settings);
     m_hardware->LoadDisplayLayout(Settings);

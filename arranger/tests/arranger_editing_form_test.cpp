@@ -351,11 +351,37 @@ TEST_F(ArrangerEditingWindow, ASlideFromAGridReplacesTheSlideOfTheCueItIsDropped
 
 TEST_F(ArrangerEditingWindow, AChosenWaveFollowsThePointerAndDropsOnAnAudioLane) {
     form->InsertWaveFile(lanetest::waveOfLength(1500).string());
-    EXPECT_FALSE(drags().Dragging()) << "the drag waits for the dialog to go";
-    QTRY_VERIFY(drags().Dragging());
+    ASSERT_TRUE(drags().Dragging());
     QTest::mouseClick(&lane(2), Qt::LeftButton, {}, at(2, 10000));
     ASSERT_EQ(model().AudioLane(2).GetCount(), 1);
     EXPECT_EQ(model().AudioLane(2).SampleEnd(0) - model().AudioLane(2).SampleStart(0), 1500);
+}
+
+// The wave chosen in the Waves button's dialog is on the pointer as the
+// dialog closes: the first click on a lane drops it, however soon it
+// comes. A click on the Waves button instead is no drop: its dialog opens
+// again and the wave chosen there is the one that follows the pointer.
+TEST_F(ArrangerEditingWindow, AChosenWaveDropsAtTheFirstClickAndTheWavesButtonChoosesAnew) {
+    QWidget* waves = form->findChild<QWidget*>("AudioQuelle");
+    ASSERT_NE(waves, nullptr);
+    main.waveDialogWaits = true;
+    // The press opens the dialog, released while it is open.
+    QTest::mouseClick(waves, Qt::LeftButton, {}, QPoint(5, 5));
+    main.AnswerWaveDialog(lanetest::waveOfLength(1500).string());
+    ASSERT_TRUE(drags().Dragging()) << "the wave waits before it follows the pointer";
+    EXPECT_EQ(drags().Source(), waves);
+
+    QTest::mouseClick(waves, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(main.waveDialogs, 2) << "the click on the Waves button was taken as a drop";
+    EXPECT_FALSE(drags().Dragging());
+    main.AnswerWaveDialog(lanetest::waveOfLength(2500).string());
+    ASSERT_TRUE(drags().Dragging());
+
+    QTest::mouseClick(&lane(2), Qt::LeftButton, {}, at(2, 10000));
+    EXPECT_FALSE(drags().Dragging());
+    ASSERT_EQ(model().AudioLane(2).GetCount(), 1);
+    EXPECT_EQ(model().AudioLane(2).SampleEnd(0) - model().AudioLane(2).SampleStart(0), 2500);
+    EXPECT_EQ(model().AudioLane(2).SampleStart(0), lane(2).Model().XToTime(at(2, 10000).x()));
 }
 
 TEST_F(ArrangerEditingWindow, TheWasteBinClearsALaneWhoseButtonIsDroppedOnIt) {

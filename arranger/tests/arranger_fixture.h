@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace arrangertest {
@@ -58,7 +59,22 @@ struct RecordingMainWindow : arranger::TArrangerMainWindow {
     int32_t syncResumes = 0;
     std::vector<bool> editModeButton;
 
+    /// Keeps the wave dialog open (its answer waits for AnswerWaveDialog),
+    /// as the dialog stays while the press that opened it is released.
+    bool waveDialogWaits = false;
+    int32_t waveDialogs = 0;
+    std::function<void(const std::string&)> waveDialogOpen;
+
+    void AnswerWaveDialog(const std::string& File) {
+        if (auto done = std::exchange(waveDialogOpen, {}))
+            done(File);
+    }
     void OpenWaveDialog(std::function<void(const std::string&)> Done) override {
+        ++waveDialogs;
+        if (waveDialogWaits) {
+            waveDialogOpen = std::move(Done);
+            return;
+        }
         const std::string file = openAnswers.empty() ? std::string() : openAnswers.front();
         if (!openAnswers.empty())
             openAnswers.pop_front();

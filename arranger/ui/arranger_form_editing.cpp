@@ -24,10 +24,6 @@ namespace arranger {
 
 namespace {
 
-/// How long the wave drag waits after the wave was chosen (ms), so the
-/// dialog that chose it is gone first.
-constexpr int WaveDragDelay = 100;
-
 /// The modifiers of the drag's present mouse event as the models take them.
 TShiftState dragShift() {
     return engine::ShiftStateOf(engine::TDragManager::Instance().Modifiers());
@@ -340,7 +336,11 @@ void TArrangerFormEditing::BeginLaneDrag(int32_t Lane) {
 }
 
 void TArrangerFormEditing::BeginWaveDrag() {
-    QTimer::singleShot(WaveDragDelay, this, [this] { beginButtonlessDrag(source("AudioQuelle")); });
+    // At once: the dialog that chose the wave has closed, and the click the
+    // user makes next, however soon, drops it. A click on the Waves button
+    // instead ends the drag and chooses anew (the drag manager hands a
+    // press on its source back to it).
+    beginButtonlessDrag(source("AudioQuelle"));
 }
 
 void TArrangerFormEditing::BandChanged() { m_overlay->BandChanged(); }

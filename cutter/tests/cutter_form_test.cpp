@@ -14,6 +14,7 @@
 #include "platform/main_thread.h"
 #include "platform/testing/test_home.h"
 #include "platform/testing/typed_keys.h"
+#include "platform/testing/wait_cap.h"
 #include "platform/text_encoding.h"
 #include "platform/wave_device_list.h"
 #include "show/stored_texts.h"
@@ -154,6 +155,13 @@ protected:
         form.reset();
     }
     QAction* action(const char* Name) { return form->findChild<QAction*>(Name); }
+    /// The marker list window, opened over Markers.
+    TCutFindMarkerForm* markerList(std::initializer_list<TMMMarker> Markers) {
+        for (const TMMMarker& m : Markers)
+            form->Model().Document().Markers().AddMarker(m);
+        form->FindMarkerCommand();
+        return form->FindMarkerForm();
+    }
     static int commands(QMenu* Menu) {
         int n = 0;
         for (QAction* a : Menu->actions())
@@ -293,12 +301,8 @@ TEST_F(CutterWindowTest, TheArrangersModeHasNoFileEditOrMarkerMenusAndThreeSelec
 }
 
 TEST_F(CutterWindowTest, TheMarkerListShowsOneRowPerRegionAndPlainMarker) {
-    TMMMarkerList& markers = form->Model().Document().Markers();
-    markers.AddMarker(marker(1, 1000, 2, "A"));
-    markers.AddMarker(marker(2, 50000, 1, "A"));
-    markers.AddMarker(marker(3, 90000, 0, "C|x"));
-    form->FindMarkerCommand();
-    TCutFindMarkerForm* list = form->FindMarkerForm();
+    TCutFindMarkerForm* list =
+        markerList({marker(1, 1000, 2, "A"), marker(2, 50000, 1, "A"), marker(3, 90000, 0, "C|x")});
     ASSERT_NE(list, nullptr);
     QListWidget* rows = list->ListBox();
     ASSERT_EQ(rows->count(), 2);
@@ -310,6 +314,52 @@ TEST_F(CutterWindowTest, TheMarkerListShowsOneRowPerRegionAndPlainMarker) {
     EXPECT_EQ(form->Model().Locator(), 90000);
     form->Model().SetLocator(70000, false);
     EXPECT_EQ(rows->currentRow(), 0);
+    list->close();
+    QApplication::processEvents();
+}
+
+// The marker list keeps only Up and Down for its selection and Delete for
+// the marker: every other key is the cutter's, as in the cutter itself.
+TEST_F(CutterWindowTest, TheMarkerListPassesEveryKeyButDeleteToTheCutter) {
+    TCutterFormModel& model = form->Model();
+    const TMMMarkerList& markers = model.Document().Markers();
+    TCutFindMarkerForm* list = markerList({marker(1, 40000, 0, "A"), marker(2, 120000, 0, "B")});
+    ASSERT_NE(list, nullptr);
+    QListWidget* rows = list->ListBox();
+    rows->setFocus();
+    const int32_t pixel = model.SamplesPerPixel();
+    const int32_t last = model.Panels().Strip.RangeMaxX();
+    ASSERT_GT(pixel, 0);
+    constexpr int32_t From = 90000; // between the rows' markers, row A chosen
+    const struct {
+        Qt::Key Key;
+        int32_t Locator;
+    } Cases[] = {
+        {Qt::Key_Home, 0},
+        {Qt::Key_End, last},
+        {Qt::Key_PageUp, From + 10 * pixel},
+        {Qt::Key_PageDown, From - 10 * pixel},
+        {Qt::Key_Left, From - pixel},
+        {Qt::Key_Down, 120000}, // row B, and with it its marker
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(QKeySequence(C.Key).toString().toStdString());
+        model.SetLocator(From, false);
+        ASSERT_EQ(rows->currentRow(), 0);
+        QTest::keyClick(rows, C.Key);
+        EXPECT_EQ(model.Locator(), C.Locator);
+    }
+    // Space plays and stops.
+    model.SetLocator(From, false);
+    QTest::keyClick(rows, Qt::Key_Space);
+    EXPECT_TRUE(model.Playing());
+    QTest::keyClick(rows, Qt::Key_Space);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !model.Playing(); }, platform::testsupport::WaitCapMs));
+    // Delete deletes the chosen row's marker.
+    QTest::keyClick(rows, Qt::Key_Delete);
+    ASSERT_EQ(markers.Count(), 1);
+    EXPECT_EQ(markers.Markers(0).Name.str(), "B");
     list->close();
     QApplication::processEvents();
 }

@@ -81,6 +81,7 @@ TCutFindMarkerForm::TCutFindMarkerForm(TMMCutterForm& Cutter) : QDialog(&Cutter,
     m_listBox->setFrameShape(QFrame::NoFrame);
     m_listBox->setItemDelegate(new RowDelegate(m_header, m_listBox));
     m_listBox->setUniformItemSizes(true);
+    m_listBox->installEventFilter(this);
     m_listBox->viewport()->installEventFilter(this);
     m_listBox->setContextMenuPolicy(Qt::CustomContextMenu);
     m_comment = new QLabel(this);
@@ -194,6 +195,16 @@ void TCutFindMarkerForm::DoubleClickItem(int32_t Item, int X) {
 }
 
 bool TCutFindMarkerForm::eventFilter(QObject* Watched, QEvent* Event) {
+    // The window takes every key before its list, which would keep Space,
+    // Home, End and the page keys for itself; only Up and Down move the
+    // list's selection (and with it the cutter's locator).
+    if (Watched == m_listBox && Event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(Event);
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
+            return false;
+        keyPressEvent(key);
+        return true;
+    }
     if (Watched == m_listBox->viewport() &&
         (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonDblClick)) {
         auto* mouse = static_cast<QMouseEvent*>(Event);

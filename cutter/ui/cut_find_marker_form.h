@@ -3,8 +3,9 @@
 // stay-on-top window with one row per marker or region: a play glyph, the
 // name, start and end. A click moves the cutter's locator there; a press on
 // the glyph plays from the marker; a double click opens it in the editor;
-// Delete deletes it; the selection follows the cutter's locator. Its rules
-// are TCutFindMarkerModel's. Main thread.
+// Delete deletes it, every other key but Up and Down is the cutter's (Space
+// plays or stops, the locator keys move its locator); the selection follows
+// the cutter's locator. Its rules are TCutFindMarkerModel's. Main thread.
 
 #include "cutter/cut_find_marker_model.h"
 

@@ -109,7 +109,12 @@ public:
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            return true;
+            if (!pressOnOwnSource(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()))
+                return true;
+            // The control that began the drag is clicked again: the drag
+            // ends and the press is the control's own, as any other.
+            finish(nullptr);
+            return false;
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
                 finish(nullptr);
@@ -126,6 +131,18 @@ public:
         default:
             return false;
         }
+    }
+
+    /// A drag begun without a button, pressed on its own source where that
+    /// takes no drops (the Waves button that chose a wave).
+    bool pressOnOwnSource(const QPoint& globalPos) const {
+        QWidget* const source = drag->source;
+        if (!drag->grabbed || targets.count(source))
+            return false;
+        if (QWidget* const under = QApplication::widgetAt(globalPos))
+            return under == source || source->isAncestorOf(under);
+        // Without a window system that answers widgetAt (as targetAt).
+        return source->isVisible() && source->rect().contains(source->mapFromGlobal(globalPos));
     }
 
     QWidget* dropAt(const QPoint& globalPos) {

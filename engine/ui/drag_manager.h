@@ -6,10 +6,12 @@
 // mouse event of the application; moves ask the target under the pointer
 // whether it accepts (entering, moving, leaving), the release drops on it,
 // and Escape, a lost grab or a deactivated application end the drag
-// without a drop. A drag begun with no button held (from a menu command)
-// grabs the mouse itself and drops at the next left release; other buttons
-// do nothing then. No platform drag and drop is involved, so the windows
-// tests drive it with ordinary mouse events offscreen.
+// without a drop. A drag begun with no button held (from a menu command,
+// a chosen wave) grabs the mouse itself and drops at the next left release;
+// other buttons do nothing then, and a press on the drag's own source,
+// where that takes no drops, ends the drag and is the source's press as
+// usual. No platform drag and drop is involved, so the windows tests drive
+// it with ordinary mouse events offscreen.
 //
 // Targets register their handlers once; a destroyed target or source is
 // forgotten by itself. Main thread only.

@@ -3,6 +3,7 @@
 // stops (the stop button, Space, the end of the data, an underrun), the
 // play keys, the automatic save, and saving and leaving projects.
 
+#include "mainwin/tests/live_show.h"
 #include "mainwin/tests/main_fixture.h"
 
 #include "engine/frequency_displays.h"
@@ -17,10 +18,12 @@
 #include "show/dias.h"
 #include "show/picture_ids.h"
 #include "show/sample.h"
+#include "show/settings.h"
 #include "show/slide_pictures.h"
 
 #include <QImage>
 
+#include <array>
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -615,6 +618,35 @@ TEST_F(MainWindow, SavingDeletesThePicturesOfDeletedSlidesAndKeepsTheSettingsBes
     platform::IniFile Cfg(show::CfgFileName(Project));
     EXPECT_EQ(Cfg.readInteger("Arranger", "Locator", -1), 4321);
     EXPECT_TRUE(Cfg.valueExists("Validate", "Magic"));
+}
+
+// A new project opens at the arranger's defaults, as one without a
+// settings file does, not at the view of the project open before it.
+TEST_F(LiveWindow, NewOpensAtTheArrangersDefaultViewNotWhereTheProjectBeforeStood) {
+    ASSERT_TRUE(create());
+    arranger::TArrangerModel& Arranger = arranger();
+    Arranger.ArrangerPanelResize(1600, 10 * 50); // ten lanes in sight, the view can scroll down
+    using TView = std::array<int32_t, 4>;        // slider min and max, locator, first lane
+    const auto view = [&Arranger] {
+        const arranger::TArrangerParts& Parts = Arranger.Parts();
+        return TView{Parts.HorScrollPanel->SliderMin(), Parts.HorScrollPanel->SliderMax(),
+                     Arranger.Locator(), Parts.VertScrollPanel->SliderMin()};
+    };
+    const fs::path Project = Home / "show" / "show.kl5";
+    fs::create_directories(Project.parent_path());
+    ASSERT_TRUE(Model->SaveProject(Project));
+    {
+        platform::IniFile Settings(show::CfgFileName(Project));
+        Settings.writeInteger("Arranger", "SliderMin", 200000);
+        Settings.writeInteger("Arranger", "SliderMax", 260000);
+        Settings.writeInteger("Arranger", "Locator", 230000);
+        Settings.writeInteger("Arranger", "VertShift", 5);
+    }
+    Model->LoadProject(Project);
+    ASSERT_EQ(view(), (TView{200000, 260000, 230000, 5}));
+    Model->FileNew();
+    ASSERT_TRUE(Model->ProjectFileName.empty());
+    EXPECT_EQ(view(), (TView{0, 60000, 0, 0}));
 }
 
 TEST_F(MainWindow, NoAtTheQuestionDeletesNewPicturesAndGivesSavedSlidesTheirOwnBack) {

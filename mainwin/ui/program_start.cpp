@@ -16,6 +16,7 @@
 #include "slides/ui/print_form.h"
 
 #include "platform/qt_busy_cursor.h"
+#include "platform/qt_closed_dialogs.h"
 #include "platform/qt_dialogs_above.h"
 #include "platform/qt_main_thread.h"
 #include "platform/qt_user_message.h"
@@ -29,6 +30,7 @@ void InstallProgramHooks(QApplication& App) {
     platform::installQtUserMessages();
     platform::installQtBusyCursor();
     platform::installDialogsAbove(App);
+    platform::installClosedDialogs(App);
     show::LoadLanguageLibrary();
     engine::LoadAcmLibrary();
     show::LoadShowCursors();
