@@ -5,6 +5,7 @@
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/text_encoding.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -249,8 +250,14 @@ std::string folderOrFallback(std::string stored, const char* fallback) {
     return storedFolderExists(stored) ? stored : fallbackFolder(fallback);
 }
 
+/// A stored folder as a file system name: UTF-8 as it is, else the old
+/// program's Windows-1252.
+std::string folderName(std::string stored) {
+    return platform::IsUtf8(stored) ? stored : platform::cp1252ToUtf8(stored);
+}
+
 void readPaths(OptionStore& store, TSettings& s, bool fromCfg) {
-    auto read = [&](const char* key) { return store.readString(PathSection, key, ""); };
+    auto read = [&](const char* key) { return folderName(store.readString(PathSection, key, "")); };
     s.PicPath = folderOrFallback(withoutTrailingSeparator(read("PicPath")), "Pictures");
     // The same fallback from either store: the registry's, written into a
     // project's settings file, must read back as it was written (another
@@ -362,6 +369,22 @@ std::filesystem::path CfgFileName(const std::filesystem::path& projectFileName) 
     std::filesystem::path name = projectFileName;
     name.replace_extension(".cfg");
     return name;
+}
+
+bool StorableFolder(std::string_view Folder) {
+    if (!platform::IsUtf8(Folder))
+        return false;
+    for (const char c : Folder)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    return Folder.empty() || (Folder.front() != ' ' && Folder.back() != ' ');
+}
+
+std::string UnstorableFolderText(std::string_view Folder, std::string_view Kept) {
+    return "The folder \"" + std::string(Folder) +
+           "\" cannot be kept in the settings: its name begins or ends with a blank or holds a "
+           "control character. The folder stays \"" +
+           std::string(Kept) + "\".";
 }
 
 // ---- The four operations ------------------------------------------------------
