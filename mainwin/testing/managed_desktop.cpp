@@ -1,6 +1,7 @@
 #include "mainwin/testing/managed_desktop.h"
 
 #include "arranger/arranger_geometry.h"
+#include "mainwin/main_model.h"
 #include "platform/ini_file.h"
 
 #include "platform/testing/wait_cap.h"
@@ -59,6 +60,19 @@ std::optional<platform::testsupport::XWindow> FocusedWindow(const std::string& D
     if (Shown.empty() || platform::testsupport::focusedWindow(Display) != Shown.front().id)
         return std::nullopt;
     return Shown.front();
+}
+
+std::optional<platform::testsupport::XWindow> MessageBoxShown(const std::string& Display) {
+    using namespace platform::testsupport;
+    for (const XWindow& W : findWindows(Display, ApplicationTitle)) {
+        if (W.title != ApplicationTitle || !frameOf(Display, W))
+            continue;
+        const ProgramResult Type = runProgram(
+            {"xprop", "-display", Display, "-id", std::to_string(W.id), "_NET_WM_WINDOW_TYPE"});
+        if (Type.out.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos)
+            return W;
+    }
+    return std::nullopt;
 }
 
 std::optional<platform::testsupport::XWindow> WaitForFocusedWindow(const std::string& Display,

@@ -95,6 +95,11 @@ std::optional<platform::testsupport::XWindow> FocusedWindow(const std::string& D
 std::optional<platform::testsupport::XWindow> WaitForFocusedWindow(const std::string& Display,
                                                                    const std::string& Title);
 
+/// A message box or question of the program: a framed window titled as
+/// the main window (boxes take the program's title) that is a dialog to the
+/// window manager; nothing while none shows.
+std::optional<platform::testsupport::XWindow> MessageBoxShown(const std::string& Display);
+
 /// Chooses a menu item of the main window as a hand does with the keys:
 /// the menu bar starts at the main window's inside, File is its first menu
 /// (Right moves to the next ones); a click opens File with no item chosen,
