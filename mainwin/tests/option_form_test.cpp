@@ -171,7 +171,7 @@ TEST_F(OptionFormTest, AFolderIsKeptAsPickedOrRefusedWithAMessage) {
 
     pictures->setText(" /srv/typed");
     child<QPushButton>(form, "BtnVorgabe")->click();
-    EXPECT_EQ(messages.size(), 2u);
+    ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages.back(), show::UnstorableFolderText(" /srv/typed", "/srv/bilder"));
     EXPECT_TRUE(form.isVisible()) << "the dialog waits for another try";
     EXPECT_EQ(defaultsWritten, 0);
