@@ -75,6 +75,38 @@ std::optional<platform::testsupport::XWindow> MessageBoxShown(const std::string&
     return std::nullopt;
 }
 
+std::optional<TMarkerListShown> OpenMarkerList(TKaleonSession& Kaleon) {
+    using namespace platform::testsupport;
+    // Chosen again while the list does not show: a busy program may open
+    // the menu after the keys came.
+    if (!untilDoneAsking([&] { return Kaleon.WaitForWindow("Marker list", 0).has_value(); },
+                         [&](bool Again) { chooseMenuItem(Kaleon, 2, 0, Again); }) ||
+        stillFrames(Kaleon, {"Marker list"}).empty())
+        return std::nullopt;
+    const std::optional<XWindow> List = Kaleon.WaitForWindow("Marker list", WaitCapMs);
+    if (!List)
+        return std::nullopt;
+    // The first row is the first one, below the header, that is white or in
+    // the chosen row's colour.
+    std::optional<int32_t> FirstRow;
+    untilDone(
+        [&] {
+            const std::optional<WindowPixels> Shown = grabWindow(Kaleon.Display(), *List);
+            if (!Shown)
+                return false;
+            for (int32_t Y = 4; Y < Shown->height && !FirstRow; ++Y) {
+                const uint32_t P = Shown->at(Shown->width - 10, Y);
+                if (P == 0xFFFFFF || int32_t(P & 0xFF) > int32_t(P >> 16) + 40)
+                    FirstRow = Y + 6;
+            }
+            return FirstRow.has_value();
+        },
+        shortPause);
+    if (!FirstRow)
+        return std::nullopt;
+    return TMarkerListShown{*List, *FirstRow};
+}
+
 std::optional<platform::testsupport::XWindow> WaitForFocusedWindow(const std::string& Display,
                                                                    const std::string& Title) {
     std::optional<platform::testsupport::XWindow> Window;

@@ -8,8 +8,6 @@
 #include "mainwin/testing/managed_desktop.h"
 #include "mainwin/testing/program_session.h"
 
-#include "control/show_file.h"
-#include "control/testing/windowless_show_document.h"
 #include "show/language_texts.h"
 #include "show/settings.h"
 #include "slides/tray_window_model.h"
@@ -29,6 +27,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -39,10 +39,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace mainwin::testing;
 using namespace platform::testsupport;
-
-/// The four colours of the demo project's picture.
-constexpr QRgb TopLeft = 0xE02020, TopRight = 0x20C040, BottomLeft = 0x3050F0,
-               BottomRight = 0xF0D030;
 
 /// The picture files of a folder.
 std::set<fs::path> pictureFiles(const fs::path& Folder) {
@@ -101,25 +97,12 @@ void closeMessageBoxes(const std::string& Display) {
         shortPause);
 }
 
-/// The markers' names of the project as the program reads it.
-std::vector<std::string> markerNames(const fs::path& Project) {
-    control::testing::TWindowlessShowDocument Doc;
-    if (control::ReadShowFile(Doc, Project, true, 0).Status != control::TShowFileStatus::Read)
-        return {};
-    std::vector<std::string> Names;
-    for (int32_t I = 0; I < Doc.Markers.Count(); ++I)
-        Names.push_back(Doc.Markers.Markers(I).Name.str());
-    return Names;
-}
-
-class KaleonKeepsWhatWasMade : public ManagedDesktopTest {
+class KaleonKeepsWhatWasMade : public DemoProjectDesktopTest {
 protected:
     void SetUp() override {
-        ManagedDesktopTest::SetUp();
+        DemoProjectDesktopTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        Project = WriteDemoProject(Home / "show",
-                                   QuarteredPicture(TopLeft, TopRight, BottomLeft, BottomRight));
         // The dialogs' titles, as the program shows them.
         ASSERT_TRUE(show::LoadLanguageLibrary(fs::path(KL4STR_LIBRARY_FILE)));
     }
@@ -141,8 +124,6 @@ protected:
         return untilDoneAsking([&] { return fs::last_write_time(Project.File) != Written; },
                                [&](bool) { Kaleon.ChooseMenuItem(0, 5); });
     }
-
-    TDemoProject Project;
 };
 
 TEST_F(KaleonKeepsWhatWasMade, NoToTheSaveQuestionThenCancelKeepsTheNewPicture) {
@@ -226,7 +207,7 @@ TEST_F(KaleonKeepsWhatWasMade, APictureFolderNamedGrusseIsTheFolderUsedNowAndAft
     fs::create_directories(Greeting);
     for (const fs::path& File : pictureFiles(Project.Pictures))
         fs::rename(File, Greeting / File.filename());
-    const std::vector<QRgb> Quarters{TopLeft, TopRight, BottomLeft, BottomRight};
+    const std::vector<QRgb> Quarters(std::begin(DemoQuarters), std::end(DemoQuarters));
     {
         auto Kaleon = start({Project.File.string()});
         // Opening says the picture is missing.
@@ -237,7 +218,8 @@ TEST_F(KaleonKeepsWhatWasMade, APictureFolderNamedGrusseIsTheFolderUsedNowAndAft
         ASSERT_FALSE(stillFrames(*Kaleon, Titles).empty()) << shownWindows(Display, Titles);
         const std::optional<XWindow> Screen = Kaleon->WaitForWindow("Virtual screen", WaitCapMs);
         ASSERT_TRUE(Screen);
-        EXPECT_FALSE(shows(Display, *Screen, {TopLeft})) << "the picture shows before it is found";
+        EXPECT_FALSE(shows(Display, *Screen, {DemoQuarters[0]}))
+            << "the picture shows before it is found";
 
         // Options (at its first page), its paths page (the seventh), Tab
         // into the picture folder's field, the folder pasted over it, OK
@@ -282,33 +264,13 @@ TEST_F(KaleonKeepsWhatWasMade, TheMarkerListsDeleteTakesTheMarkerTheKeysMovedTo)
     auto Kaleon = start({Project.File.string()});
     ASSERT_TRUE(Kaleon->WaitForPlacedWindows(Project.File.filename().string()))
         << Kaleon->LogText();
-    // Marker > Find Marker (chosen again while the list does not show).
-    ASSERT_TRUE(untilDoneAsking([&] { return Kaleon->WaitForWindow("Marker list", 0).has_value(); },
-                                [&](bool Again) { chooseMenuItem(*Kaleon, 2, 0, Again); }));
-    ASSERT_FALSE(stillFrames(*Kaleon, {"Marker list"}).empty());
-    const std::optional<XWindow> List = Kaleon->WaitForWindow("Marker list", WaitCapMs);
-    ASSERT_TRUE(List);
-    // The first row: the first below the header that is white or in the
-    // chosen row's colour.
-    std::optional<int32_t> FirstRow;
-    ASSERT_TRUE(untilDone(
-        [&] {
-            const std::optional<WindowPixels> Shown = grabWindow(Display, *List);
-            if (!Shown)
-                return false;
-            for (int32_t Y = 4; Y < Shown->height && !FirstRow; ++Y) {
-                const uint32_t P = Shown->at(Shown->width - 10, Y);
-                if (P == 0xFFFFFF || int32_t(P & 0xFF) > int32_t(P >> 16) + 40)
-                    FirstRow = Y + 6;
-            }
-            return FirstRow.has_value();
-        },
-        shortPause));
+    const std::optional<TMarkerListShown> List = OpenMarkerList(*Kaleon);
+    ASSERT_TRUE(List) << "no marker list";
     // A click on the first marker's name, Down to the second, Delete.
-    ASSERT_TRUE(clickAt(Display, List->left + 40, List->top + *FirstRow));
-    ASSERT_TRUE(pressKeys(Display, *List, {"Down", "Delete"}));
+    ASSERT_TRUE(clickAt(Display, List->Window.left + 40, List->Window.top + List->FirstRowY));
+    ASSERT_TRUE(pressKeys(Display, List->Window, {"Down", "Delete"}));
     ASSERT_TRUE(save(*Kaleon));
-    EXPECT_EQ(markerNames(Project.File), std::vector<std::string>{"First"})
+    EXPECT_EQ(MarkerNamesOf(Project.File), std::vector<std::string>{"First"})
         << "Delete did not take the marker the keys moved to";
     Kaleon->Process().signal(SIGKILL);
 }

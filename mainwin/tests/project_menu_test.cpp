@@ -351,42 +351,39 @@ TEST_F(ProjectMenuTest, SaveAsksBeforeReplacingAProjectChangedOnDiskAndRefusesAR
     open(Home / "show.kl5");
     ASSERT_EQ(slideCues(), 4);
 
+    // Save of a changed show, the question (if any) answered with Answer.
+    const auto save = [&](TAnswer Answer) {
+        model().SetProjectModified();
+        Questions.clear();
+        Messages.clear();
+        Answers = {Answer};
+        trigger("FileSaveItem");
+    };
     secondCopySaves(Home / "show.kl5");
-    model().SetProjectModified();
-    Questions.clear();
-    Answers = {TAnswer::Cancel};
-    trigger("FileSaveItem");
+    save(TAnswer::Cancel);
     EXPECT_EQ(Questions, std::vector<std::string>{ChangedProjectFileText(Home / "show.kl5")});
     EXPECT_EQ(fileBytes(Home / "show.kl5"), Theirs);
     EXPECT_TRUE(model().ProjectModified);
 
-    Questions.clear();
-    Answers = {TAnswer::No};
     Names = {Home / "mine.kl5"};
-    trigger("FileSaveItem");
+    save(TAnswer::No);
     EXPECT_EQ(Questions.size(), 1u);
     EXPECT_EQ(fileBytes(Home / "show.kl5"), Theirs);
     EXPECT_EQ(model().ProjectFileName, Home / "mine.kl5");
     EXPECT_FALSE(model().ProjectModified);
 
     secondCopySaves(Home / "mine.kl5");
-    model().SetProjectModified();
-    Questions.clear();
-    Answers = {TAnswer::Yes};
-    trigger("FileSaveItem");
+    save(TAnswer::Yes);
     EXPECT_EQ(Questions, std::vector<std::string>{ChangedProjectFileText(Home / "mine.kl5")});
     EXPECT_NE(fileBytes(Home / "mine.kl5"), Theirs);
     EXPECT_FALSE(model().ProjectModified);
-    Questions.clear();
-    model().SetProjectModified();
-    trigger("FileSaveItem");
+    save(TAnswer::Cancel);
     EXPECT_TRUE(Questions.empty()) << "the program's own save is no change of someone else's";
+    EXPECT_FALSE(model().ProjectModified);
 
     ASSERT_EQ(::chmod((Home / "mine.kl5").c_str(), 0444), 0);
     const std::string Mine = fileBytes(Home / "mine.kl5");
-    model().SetProjectModified();
-    Messages.clear();
-    trigger("FileSaveItem");
+    save(TAnswer::Yes);
     EXPECT_EQ(Messages, std::vector<std::string>{"Cannot save " + (Home / "mine.kl5").string() +
                                                  ": the file is read-only"});
     EXPECT_EQ(fileBytes(Home / "mine.kl5"), Mine);
