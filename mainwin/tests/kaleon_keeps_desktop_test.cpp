@@ -238,8 +238,16 @@ TEST_F(KaleonKeepsWhatWasMade, APictureFolderNamedGrusseIsTheFolderUsedNowAndAft
         EXPECT_TRUE(untilDone([&] { return shows(Display, *Screen, Quarters); }, shortPause))
             << "the virtual screen does not show the picture from the chosen folder";
         ASSERT_TRUE(save(*Kaleon));
-        platform::IniFile Cfg(show::CfgFileName(Project.File));
-        EXPECT_EQ(Cfg.readString("Path", "PicPath", ""), Greeting.string());
+        // The settings file follows the project file.
+        std::string Saved;
+        EXPECT_TRUE(untilDone(
+            [&] {
+                Saved = platform::IniFile(show::CfgFileName(Project.File))
+                            .readString("Path", "PicPath", "");
+                return Saved == Greeting.string();
+            },
+            shortPause))
+            << Saved;
         // The close button's way out (SIGTERM): the project's name is kept
         // for the next start.
         Kaleon->Process().signal(SIGTERM);
