@@ -489,14 +489,12 @@ QWidget* TOptionForm::pathsPage() {
         const char* name;
         const char* button;
         int32_t text;
-        std::string* control;
         std::string TOptionControls::*field;
     };
-    const Path paths[] = {
-        {"EditPicPath", "BtnPicPath", 360, &c.PicPath, &TOptionControls::PicPath},
-        {"EditAltPicPath", "BtnAltPicPath", 362, &c.AltPicPath, &TOptionControls::AltPicPath},
-        {"EditWavPath", "BtnWavPath", 361, &c.WavPath, &TOptionControls::WavPath},
-        {"EditAltWavPath", "BtnAltWavPath", 363, &c.AltWavPath, &TOptionControls::AltWavPath}};
+    const Path paths[] = {{"EditPicPath", "BtnPicPath", 360, &TOptionControls::PicPath},
+                          {"EditAltPicPath", "BtnAltPicPath", 362, &TOptionControls::AltPicPath},
+                          {"EditWavPath", "BtnWavPath", 361, &TOptionControls::WavPath},
+                          {"EditAltWavPath", "BtnAltWavPath", 363, &TOptionControls::AltWavPath}};
     // The folders are file system names (UTF-8), shown and kept as they are.
     for (const Path& p : paths) {
         v->addWidget(new QLabel(caption(p.text), page));
@@ -504,7 +502,7 @@ QWidget* TOptionForm::pathsPage() {
         auto* pick = named(new QPushButton(QStringLiteral("..."), page), p.button);
         pick->setFixedWidth(28);
         row(v, edit, pick);
-        std::string* control = p.control;
+        std::string* control = &(c.*p.field);
         connect(edit, &QLineEdit::textChanged, this, [this, control](const QString& t) {
             if (!m_loading)
                 *control = t.toStdString();
