@@ -8,6 +8,7 @@
 #include "show/stored_texts.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace arranger {
 
@@ -56,6 +57,7 @@ void TMarkerEditorModel::Show(const engine::TMMMarkerList& Markers, int32_t& Edi
     Name = platform::cp1252ToUtf8(m_opened.Name.view());
     Comment = platform::cp1252ToUtf8(m_opened.Comment.view());
     PositionText = EditTimeText(m_opened.Offset, m_format);
+    m_shownPosition = PositionText;
     Fixed = m_opened.Fixed;
     MergeIndex = mgNone;
     ModeIndex = 0;
@@ -77,7 +79,13 @@ void TMarkerEditorModel::Show(const engine::TMMMarkerList& Markers, int32_t& Edi
 
 engine::TMMMarker TMarkerEditorModel::BuildMarker() const {
     engine::TMMMarker marker;
-    marker.Offset = ParseEditTime(PositionText, m_format.SecMode).value_or(m_opened.Offset);
+    // The field shows hundredths of a second: left as it showed, it stands
+    // for the marker's own offset to the millisecond, which OK must not
+    // move (as a rename would by 7 ms at 0:02.987).
+    const std::optional<int32_t> Entered = ParseEditTime(PositionText, m_format.SecMode);
+    marker.Offset = Entered && Entered != ParseEditTime(m_shownPosition, m_format.SecMode)
+                        ? *Entered
+                        : m_opened.Offset;
     marker.Name = platform::StoredText(Name, show::MarkerNameField);
     marker.Comment = platform::StoredText(Comment, show::MarkerCommentField);
     marker.Fixed = Fixed;

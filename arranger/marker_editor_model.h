@@ -66,7 +66,9 @@ public:
     bool TypeEnabled() const { return ModeIndex != 0; }
     bool TrackEnabled() const { return ModeIndex != 0 && (TypeIndex == 0 || TypeIndex == 4); }
 
-    /// The record OK adds (ID and NextID not yet drawn).
+    /// The record OK adds (ID and NextID not yet drawn). A position field
+    /// that stands for the time it showed keeps the opened offset to the
+    /// millisecond; an unreadable one keeps it too.
     engine::TMMMarker BuildMarker() const;
     /// OK, as one change of the list: the edited marker and its partner are
     /// deleted, the new record added with a new ID. Returns its index.
@@ -76,6 +78,7 @@ private:
     TEditTimeFormat m_format;
     int32_t m_edited = -1;      ///< the earlier end, -1 for a new marker
     engine::TMMMarker m_opened; ///< what the dialog opened (defaults for new)
+    std::string m_shownPosition; ///< the position field as Show filled it
 };
 
 } // namespace arranger

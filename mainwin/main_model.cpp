@@ -38,6 +38,12 @@
 namespace mainwin {
 namespace fs = std::filesystem;
 
+std::string ChangedProjectFileText(const std::filesystem::path& File) {
+    return "The file \"" + File.string() +
+           "\" has been changed since this show was opened or saved, perhaps by another copy of "
+           "the program. Replace it with this show? No saves the show under another name.";
+}
+
 std::string CueSignalModeName(int32_t Mode) {
     switch (Mode) {
     case 0:
@@ -1030,15 +1036,18 @@ void TMainModel::FileNew() {
 }
 
 void TMainModel::FileOpen() {
-    if (!AskSaveProject())
+    const TLeaveAnswer Leave = AskLeaveProject();
+    if (Leave == TLeaveAnswer::Stay)
         return;
     fs::path Previous = ProjectFileName;
     if (lowerCase(Previous.extension().string()) != ".kl5")
         Previous.clear();
     const std::optional<fs::path> Name =
         m_view.AskOpenName(TFileDialog{show::LLStr(82) + " (*.kl5)|*.kl5", show::LLStr(85), "kl5", Previous});
-    if (Name)
-        LoadProject(*Name);
+    if (!Name)
+        return;
+    LeaveProject(Leave);
+    LoadProject(*Name);
 }
 
 void TMainModel::FileSaveAs() {
@@ -1091,6 +1100,7 @@ void TMainModel::LoadProject(const fs::path& Name) {
         ProjectFileName.clear();
         showCaptions();
     }
+    stampProjectFile(ProjectFileName);
     m_loading = false;
     m_arranger->SetVisible(true);
     m_view.ShowMainWindow();
@@ -1119,17 +1129,18 @@ void TMainModel::checkSlidePictures(const fs::path& ProjectName) {
 }
 
 bool TMainModel::AskSaveProject() {
+    const TLeaveAnswer Answer = AskLeaveProject();
+    LeaveProject(Answer);
+    return Answer != TLeaveAnswer::Stay;
+}
+
+TLeaveAnswer TMainModel::AskLeaveProject() {
     if (!ProjectModified)
-        return true;
-    const bool Result = platform::AnswerSaveQuestion(
+        return TLeaveAnswer::Leave;
+    bool Unsaved = false;
+    const bool Leaving = platform::AnswerSaveQuestion(
         m_view.Ask(show::LLStr(111), true), [this] { return SaveProject(ProjectFileName); },
-        [this] {
-            show::DeletePictureFiles(show::NewPictureIDs, m_savedSlideIDs);
-            show::NewPictureIDs.clear();
-            // Pictures imported over those of saved slides: the saved
-            // project shows the old ones again.
-            show::RestoreReplacedPictures();
-        });
+        [&Unsaved] { Unsaved = true; });
     // The device is let go after the question, unless it plays (playback
     // or SYNC output, which the question must not end).
     try {
@@ -1138,15 +1149,32 @@ bool TMainModel::AskSaveProject() {
     } catch (const std::exception& E) {
         showError(E.what());
     }
-    return Result;
+    if (!Leaving)
+        return TLeaveAnswer::Stay;
+    return Unsaved ? TLeaveAnswer::LeaveUnsaved : TLeaveAnswer::Leave;
+}
+
+void TMainModel::LeaveProject(TLeaveAnswer Answer) {
+    if (Answer != TLeaveAnswer::LeaveUnsaved)
+        return;
+    show::DeletePictureFiles(show::NewPictureIDs, m_savedSlideIDs);
+    show::NewPictureIDs.clear();
+    // Pictures imported over those of saved slides: the saved project
+    // shows the old ones again.
+    show::RestoreReplacedPictures();
 }
 
 bool TMainModel::SaveProject(const fs::path& Name) {
     assertMainThread();
     // A project read from a damaged file holds less than the file: the
     // save dialog asks where it goes rather than write over the file.
-    if (!Name.empty() && Name != m_damagedFile)
-        return writeProject(Name, false);
+    if (!Name.empty() && Name != m_damagedFile) {
+        const TAnswer Replace = askReplaceChangedFile(Name);
+        if (Replace == TAnswer::Yes)
+            return writeProject(Name, false);
+        if (Replace != TAnswer::No)
+            return false;
+    }
     const std::optional<fs::path> Chosen = m_view.AskSaveName(projectSaveDialog(ProjectFileName));
     if (!Chosen)
         return false;
@@ -1193,8 +1221,26 @@ bool TMainModel::writeProject(const fs::path& Name, bool AutoSave, fs::path* Wri
         show::NewPictureIDs.clear();
         show::DropReplacedPictures();
         m_savedSlideIDs = show::SlideIDsInStore();
+        stampProjectFile(Written);
     }
     return true;
+}
+
+void TMainModel::stampProjectFile(const fs::path& Name) {
+    m_stampedFile = Name;
+    m_stamp = platform::fileStamp(Name);
+}
+
+TAnswer TMainModel::askReplaceChangedFile(const fs::path& Name) {
+    // Another copy of the program (another user's, another machine's on a
+    // shared folder) may have saved the project meanwhile: its work would
+    // be gone without a word. A file that went away loses nothing.
+    if (Name != m_stampedFile)
+        return TAnswer::Yes;
+    const platform::TFileStamp Now = platform::fileStamp(Name);
+    if (!Now.Exists || Now == m_stamp)
+        return TAnswer::Yes;
+    return m_view.Ask(ChangedProjectFileText(Name), true);
 }
 
 void TMainModel::LoadWindowSettings(const fs::path& ProjectName) {

@@ -39,6 +39,7 @@
 #include "mainwin/recorder_host.h"
 #include "mainwin/show_files.h"
 
+#include "platform/file_stamp.h"
 #include "platform/main_thread.h"
 
 #include <atomic>
@@ -84,10 +85,19 @@ inline constexpr uint16_t KeyEnter = 13;
 /// The name of a cue-signal mode as the status bar shows it.
 std::string CueSignalModeName(int32_t Mode);
 
+/// The question before Save replaces a project file that was changed since
+/// the show was opened from it or saved into it (Yes replaces it, No saves
+/// under another name, Cancel saves nothing).
+std::string ChangedProjectFileText(const std::filesystem::path& File);
+
 /// Whether the wave open dialog takes the file: 16-bit stereo PCM (plain
 /// or in an extensible record) of 44100 or 48000 Hz, the rates a show
 /// plays or converts from. Any other wave is refused with text 115.
 bool WaveDialogTakes(const std::filesystem::path& File);
+
+/// The answer to the save question before the project is replaced: the
+/// user stays, leaves it saved (or unchanged), or leaves it unsaved (No).
+enum class TLeaveAnswer { Stay, Leave, LeaveUnsaved };
 
 class TMainModel : public arranger::TArrangerMainWindow, public TRecorderHost {
 public:
@@ -289,8 +299,18 @@ public:
     /// True when the project may be left: unmodified, saved (Yes), or not
     /// saved (No: the pictures written since the last save are deleted,
     /// but not those of slides the saved project holds). Cancel, or a save
-    /// that failed, gives false.
+    /// that failed, gives false. For leaving at once (close, New).
     bool AskSaveProject();
+    /// The save question before a command that asks the user something
+    /// more (a file, a dialog) before it replaces the project: No lets
+    /// nothing go yet. The command hands the answer to LeaveProject once
+    /// the user has chosen what comes next; a cancel on the way leaves the
+    /// project open as it was, changed, its pictures with it.
+    TLeaveAnswer AskLeaveProject();
+    /// The project is replaced now: after No, what was made since the last
+    /// save goes (pictures written since deleted, pictures imported over
+    /// those of saved slides put back).
+    void LeaveProject(TLeaveAnswer Answer);
     /// Saves under Name (asking for one when empty, or when Name is the
     /// damaged file the project was read from); the settings file, the
     /// layout and the window settings beside it; the pictures of the
@@ -303,7 +323,8 @@ public:
     void SaveWindowSettings(const std::filesystem::path& ProjectName);
     /// New project: after the save question, an empty unnamed one.
     void FileNew();
-    /// Open: after the save question, the project the open dialog names.
+    /// Open: after the save question, the project the open dialog names;
+    /// a cancelled dialog leaves the open project as it was.
     void FileOpen();
     /// Save under the project's name (asking for one when it has none).
     void FileSave() { SaveProject(ProjectFileName); }
@@ -326,6 +347,13 @@ private:
     bool writeProject(const std::filesystem::path& Name, bool AutoSave,
                       std::filesystem::path* Written = nullptr);
     void showCaptions();
+    /// Notes the state of the project file as the show was read from it or
+    /// saved into it (an empty name: no file).
+    void stampProjectFile(const std::filesystem::path& Name);
+    /// Before a save over Name: Yes when it may be replaced (unchanged
+    /// since it was read or saved here, or the user says so), No when the
+    /// user would rather save under another name, Cancel to save nothing.
+    TAnswer askReplaceChangedFile(const std::filesystem::path& Name);
     /// An opened project: which of its slides had pictures (its settings
     /// file's list), and one message naming the slides whose pictures are
     /// missing or cannot be read.
@@ -351,6 +379,10 @@ private:
     /// The project file the show was read from when it was damaged: saves
     /// ask for a name until the project is saved somewhere.
     std::filesystem::path m_damagedFile;
+    /// The project file as the show was last read from it or saved into it:
+    /// a save asks before it replaces a file someone changed since.
+    std::filesystem::path m_stampedFile;
+    platform::TFileStamp m_stamp;
     bool m_playing = false;
     /// The end the marker list asked for the next live start.
     std::optional<int32_t> m_requestedEnd;

@@ -55,6 +55,9 @@ constexpr TSameValue<bool> SameFlags[] = {
 };
 constexpr TSameValue<std::string> SameTexts[] = {
     {&show::TSettings::ProjectTitle, &TOptionControls::ProjectTitle},
+};
+/// The folders: file system names, kept only where the settings can hold them.
+constexpr TSameValue<std::string> SamePaths[] = {
     {&show::TSettings::PicPath, &TOptionControls::PicPath},
     {&show::TSettings::AltPicPath, &TOptionControls::AltPicPath},
     {&show::TSettings::WavPath, &TOptionControls::WavPath},
@@ -126,6 +129,8 @@ void TOptionsModel::Show() {
         c.*same.Control = s.*same.Setting;
     for (const auto& same : SameTexts)
         c.*same.Control = s.*same.Setting;
+    for (const auto& path : SamePaths)
+        c.*path.Control = s.*path.Setting;
 
     c.CueSignal = s.clampedCueSignalMode();
     c.MaxArrMinutes = std::clamp<int32_t>(s.MaxArrangerTime / 60000, 3, 180);
@@ -314,6 +319,24 @@ void TOptionsModel::ClickScreenCell(int32_t column, int32_t row) {
 
 // ---- OK and "Vorgabe" -------------------------------------------------------------
 
+std::optional<std::string> TOptionsModel::PickFolder(std::string TOptionControls::*Field,
+                                                     const std::string& Folder) {
+    if (!show::StorableFolder(Folder))
+        return show::UnstorableFolderText(Folder, m_controls.*Field);
+    m_controls.*Field = Folder;
+    return std::nullopt;
+}
+
+std::optional<std::string> TOptionsModel::RefuseUnstorableFolders() {
+    for (const auto& Path : SamePaths)
+        if (const std::string& Typed = m_controls.*Path.Control; !show::StorableFolder(Typed)) {
+            std::string Text = show::UnstorableFolderText(Typed, m_settings.*Path.Setting);
+            m_controls.*Path.Control = m_settings.*Path.Setting;
+            return Text;
+        }
+    return std::nullopt;
+}
+
 void TOptionsModel::Ok() {
     if (m_actions.ProjectModified)
         m_actions.ProjectModified();
@@ -324,6 +347,11 @@ void TOptionsModel::Ok() {
         s.*same.Setting = c.*same.Control;
     for (const auto& same : SameTexts)
         s.*same.Setting = c.*same.Control;
+    // A folder the settings cannot keep is never put in force: it would be
+    // another folder after the next start.
+    for (const auto& path : SamePaths)
+        if (show::StorableFolder(c.*path.Control))
+            s.*path.Setting = c.*path.Control;
 
     if (c.CueSignal >= 0)
         s.CueSignalMode = static_cast<uint8_t>(c.CueSignal);

@@ -10,13 +10,17 @@
 // and the 8 screen records, which it copies when shown and writes back on
 // OK. Cancel keeps every setting as it was except the grid settings, which
 // their controls store at once. Texts are the settings' own bytes
-// (Windows-1252); the window converts them. Main thread.
+// (Windows-1252); the window converts them. The four folders are file
+// system names (UTF-8) as the settings keep them; one the settings cannot
+// keep as it is is refused where it is chosen, and the folder in force
+// stays. Main thread.
 
 #include "show/settings.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +30,8 @@ namespace mainwin {
 /// The pages in order: general, display, audio, projectors, events, AV
 /// hardware, paths, screen.
 inline constexpr int32_t OptionPageCount = 8;
+/// The paths page's index.
+inline constexpr int32_t PathsPage = 6;
 /// Tabs of the projectors page: "Alle", then "A" .. "P".
 inline constexpr int32_t ProjectorTabCount = 1 + show::ProjectorCount;
 /// Cells of the screen grid.
@@ -185,6 +191,16 @@ public:
 
     /// Item 1 is the bitmap mode, where the size list offers the scales.
     void SetPicMixMode(int32_t Item);
+
+    /// A folder picked for the path field Field: the field takes it when
+    /// the settings can keep it as it is; otherwise the field keeps its
+    /// folder and the text returned tells the user why.
+    std::optional<std::string> PickFolder(std::string TOptionControls::*Field,
+                                          const std::string& Folder);
+    /// Before OK: a typed folder the settings cannot keep goes back to the
+    /// folder in force, and the text returned tells the user (OK waits for
+    /// another try); none when every path field can be kept.
+    std::optional<std::string> RefuseUnstorableFolders();
 
     /// Stores every control into the settings and marks the project modified.
     void Ok();

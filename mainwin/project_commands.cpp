@@ -115,10 +115,14 @@ TProjectCommands::~TProjectCommands() = default;
 
 void TProjectCommands::NeuesStandardProjektClick() {
     assertMainThread();
-    if (!m_model.AskSaveProject())
+    const TLeaveAnswer Leave = m_model.AskLeaveProject();
+    if (Leave == TLeaveAnswer::Stay)
         return;
-    m_model.LoadProject(fs::path());
-    m_host.AskStandardProject([this](const TStandardProject& Project) {
+    // The new project only once the dialog's OK has committed to it: a
+    // cancelled dialog leaves the open project as it was.
+    m_host.AskStandardProject([this, Leave](const TStandardProject& Project) {
+        m_model.LeaveProject(Leave);
+        m_model.LoadProject(fs::path());
         arranger::TArrangerModel* Arranger = m_host.ArrangerModel();
         arranger::TShowDocument* Document = m_host.Document();
         if (!Arranger || !Document)
@@ -136,10 +140,15 @@ void TProjectCommands::NeuesStandardProjektClick() {
 
 void TProjectCommands::MenuOpen427Click() {
     assertMainThread();
-    if (!m_model.AskSaveProject())
+    const TLeaveAnswer Leave = m_model.AskLeaveProject();
+    if (Leave == TLeaveAnswer::Stay)
         return;
-    if (const std::optional<fs::path> Name = m_view.AskOpenName(VersionFourOpenDialog(m_model.ProjectFileName)))
-        m_model.LoadProject(*Name);
+    const std::optional<fs::path> Name =
+        m_view.AskOpenName(VersionFourOpenDialog(m_model.ProjectFileName));
+    if (!Name)
+        return;
+    m_model.LeaveProject(Leave);
+    m_model.LoadProject(*Name);
 }
 
 void TProjectCommands::SaveBlockMenuClick() {
@@ -188,15 +197,18 @@ void TProjectCommands::LoadBlock(bool AtLocator) {
 
 void TProjectCommands::ImportItemClick() {
     assertMainThread();
-    if (!m_model.AskSaveProject())
+    const TLeaveAnswer Leave = m_model.AskLeaveProject();
+    if (Leave == TLeaveAnswer::Stay)
         return;
+    // The file first: a cancelled dialog leaves the open project as it was.
+    const std::optional<fs::path> Name = m_view.AskOpenName(ImportOpenDialog());
+    if (!Name)
+        return;
+    m_model.LeaveProject(Leave);
     m_model.LoadProject(fs::path());
     arranger::TArrangerModel* Arranger = m_host.ArrangerModel();
     arranger::TShowDocument* Document = m_host.Document();
     if (!Arranger || !Document)
-        return;
-    const std::optional<fs::path> Name = m_view.AskOpenName(ImportOpenDialog());
-    if (!Name)
         return;
     std::string Said;
     {

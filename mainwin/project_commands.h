@@ -82,12 +82,14 @@ public:
     TProjectCommands(const TProjectCommands&) = delete;
     TProjectCommands& operator=(const TProjectCommands&) = delete;
 
-    /// After the save question, a new project; then the standard project
-    /// dialog, whose OK builds the show (the user is told of slides left
-    /// out) and marks the project modified.
+    /// After the save question, the standard project dialog; its OK makes
+    /// a new project and builds the show in it (the user is told of slides
+    /// left out), marked modified. Cancel leaves the open project as it was
+    /// (No at the question lets nothing of it go then).
     void NeuesStandardProjektClick();
-    /// After the save question, the version-4 project the dialog names. It
-    /// is read as it is; its first save writes a ".kl5" beside it, which
+    /// After the save question, the version-4 project the dialog names (a
+    /// cancelled dialog leaves the open project as it was). It is read as
+    /// it is; its first save writes a ".kl5" beside it, which
     /// becomes the project's name (the ".kl4" stays as it was).
     void MenuOpen427Click();
     /// The selected elements with the slides they show into a block file
@@ -99,8 +101,9 @@ public:
     void LoadBlock1Click() { LoadBlock(false); }
     void LoadBlockatClick() { LoadBlock(true); }
     void LoadBlock(bool AtLocator);
-    /// After the save question, a new project into which an old show file
-    /// is imported.
+    /// After the save question and the file dialog, a new project into
+    /// which the old show file is imported (a cancelled dialog leaves the
+    /// open project as it was).
     void ImportItemClick();
     /// Reads the controller's memory directory (hourglass); the memory
     /// dialog when it answered, else one message: the link's when its port

@@ -208,6 +208,12 @@ void saveFileWithBackup(const fs::path& Name, const fs::path& Backup, std::strin
         fail(target, errno);
     if (exists && !S_ISREG(old.st_mode))
         throw SaveError("Cannot save " + target.string() + ": not a regular file");
+    // A file made read-only is kept from changes: replacing it by a rename
+    // would go past that (the folder's permission allows the rename), so
+    // it is refused as writing into it would be. No write bit at all counts
+    // too, for a user (root) whom the permissions do not stop.
+    if (exists && (::access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0))
+        throw SaveError("Cannot save " + target.string() + ": the file is read-only");
     const mode_t mode = exists ? (old.st_mode & 07777) : 0;
 
     // The new contents, complete and synced before anything else changes.

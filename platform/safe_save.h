@@ -10,7 +10,10 @@
 // that rename the target is the old file; after it, the new one. A failure
 // removes the temporary file, leaves the target and the backup as they were
 // and raises SaveError. The target's permission bits are kept. A target
-// that is a symbolic link is saved through the link.
+// that is a symbolic link is saved through the link. A read-only target
+// (one this user may not write, or one without any write permission) is
+// refused before anything is written: it is never replaced behind the
+// permission that keeps it.
 
 #include <filesystem>
 #include <functional>

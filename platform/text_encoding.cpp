@@ -69,6 +69,15 @@ char32_t nextCodePoint(std::string_view Utf8, std::size_t& At) {
 
 } // namespace
 
+bool IsUtf8(std::string_view Bytes) {
+    for (std::size_t at = 0; at < Bytes.size();) {
+        const std::size_t from = at;
+        if (nextCodePoint(Bytes, at) == 0xFFFD && Bytes.substr(from, at - from) != "\xEF\xBF\xBD")
+            return false;
+    }
+    return true;
+}
+
 bool IsStorableCharacter(char32_t Character, bool LineBreaks) {
     if (Character == U'\n')
         return LineBreaks;

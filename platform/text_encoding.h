@@ -13,6 +13,10 @@ std::string cp1252ToUtf8(std::string_view text);
 /// Characters without a Windows-1252 form become '?'.
 std::string utf8ToCp1252(std::string_view text);
 
+/// Whether the bytes are UTF-8 text: every sequence whole. (A Windows-1252
+/// text with a letter beyond ASCII, "Gr\xFC\xDFe", practically never is.)
+bool IsUtf8(std::string_view Bytes);
+
 /// A text field of a stored file: Windows-1252 characters, one byte each,
 /// at most Limit of them. Line breaks belong only to fields that keep them
 /// (a comment), as "\n"; no field keeps other control characters.

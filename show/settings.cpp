@@ -5,6 +5,7 @@
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/text_encoding.h"
 
 #include <algorithm>
 #include <array>
@@ -272,18 +273,24 @@ struct TFolderAsStored {
 /// project came from. A folder the user chose since is saved as chosen.
 std::optional<std::array<TFolderAsStored, FolderKeys.size()>> FoldersAsStored;
 
+/// A stored folder as a file system name: UTF-8 as it is, else the old
+/// program's Windows-1252.
+std::string folderName(std::string stored) {
+    return platform::IsUtf8(stored) ? stored : platform::cp1252ToUtf8(stored);
+}
+
 void readPaths(OptionStore& store, TSettings& s, bool fromCfg) {
-    auto read = [&](const char* key) { return store.readString(PathSection, key, ""); };
     std::array<std::string, FolderKeys.size()> stored;
     for (size_t i = 0; i < FolderKeys.size(); ++i)
-        stored[i] = read(FolderKeys[i].name);
-    s.PicPath = folderOrFallback(withoutTrailingSeparator(stored[0]), "Pictures");
+        stored[i] = store.readString(PathSection, FolderKeys[i].name, "");
+    s.PicPath = folderOrFallback(withoutTrailingSeparator(folderName(stored[0])), "Pictures");
     // The same fallback from either store: the registry's, written into a
     // project's settings file, must read back as it was written (another
     // fallback there turned an untouched second folder into the first).
-    s.AltPicPath = folderOrFallback(withoutTrailingSeparator(stored[1]), "Bitmaps");
+    s.AltPicPath = folderOrFallback(withoutTrailingSeparator(folderName(stored[1])), "Bitmaps");
     // A settings file keeps the sound folders' trailing separator as stored.
-    auto sound = [&](const std::string& folder) {
+    auto sound = [&](const std::string& raw) {
+        const std::string folder = folderName(raw);
         return folderOrFallback(fromCfg ? folder : withoutTrailingSeparator(folder), "Sound");
     };
     s.WavPath = sound(stored[2]);
@@ -398,6 +405,22 @@ std::filesystem::path CfgFileName(const std::filesystem::path& projectFileName) 
     std::filesystem::path name = projectFileName;
     name.replace_extension(".cfg");
     return name;
+}
+
+bool StorableFolder(std::string_view Folder) {
+    if (!platform::IsUtf8(Folder))
+        return false;
+    for (const char c : Folder)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    return Folder.empty() || (Folder.front() != ' ' && Folder.back() != ' ');
+}
+
+std::string UnstorableFolderText(std::string_view Folder, std::string_view Kept) {
+    return "The folder \"" + std::string(Folder) +
+           "\" cannot be kept in the settings: its name begins or ends with a blank or holds a "
+           "control character. The folder stays \"" +
+           std::string(Kept) + "\".";
 }
 
 // ---- The four operations ------------------------------------------------------

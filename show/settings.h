@@ -12,12 +12,17 @@
 //
 // Texts are Windows-1252 bytes as stored. Folder and file settings are
 // stored paths: translate them with platform::translateStoredPath where they
-// are opened.
+// are opened. The folders and files of this system are the file system's
+// own names (UTF-8), kept so in both stores, so that a folder the user
+// picks is the folder used, whatever its name holds; a stored folder that
+// is no UTF-8 (the old program's, which wrote Windows-1252) is read as
+// Windows-1252.
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace show {
 
@@ -123,7 +128,7 @@ struct TSettings {
     bool IgnoreStop = false;
     bool ShowTrackVolume = true;
     // The four folders are filled by the readers (a fallback below the user
-    // data folder when the stored one does not exist).
+    // data folder when the stored one does not exist). UTF-8 file names.
     std::string PicPath;
     std::string AltPicPath;
     std::string WavPath;
@@ -191,6 +196,15 @@ std::filesystem::path FindSonpressFile(const std::filesystem::path& ProgramDir);
 
 /// The settings file of a project: its name with the extension ".cfg".
 std::filesystem::path CfgFileName(const std::filesystem::path& projectFileName);
+
+/// Whether both stores keep a folder as it is, to be read back the same:
+/// UTF-8 without control characters (a line break would end a settings
+/// file's line), and no blank at its start or end (a settings file drops
+/// those).
+bool StorableFolder(std::string_view Folder);
+/// The message for a folder the stores cannot keep; Kept is the folder that
+/// stays in force.
+std::string UnstorableFolderText(std::string_view Folder, std::string_view Kept);
 
 /// Reads every option from the registry; a missing key or value gives the
 /// default. When the registry lacks the validation value (first run) the

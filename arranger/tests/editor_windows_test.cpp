@@ -351,6 +351,41 @@ TEST_F(EditorWindowTest, TheMarkerListLocatesPlaysStopsAndDeletes) {
     EXPECT_TRUE(FindMarkerRect.has_value()) << "the window's place is kept";
 }
 
+// A move of the highlight by the keys is a click on the row it reaches:
+// the comment and the locator follow it, and Delete takes that marker with
+// its partner, not the one clicked before.
+TEST_F(EditorWindowTest, TheMarkerListsKeysMoveWhatDeleteTheCommentAndTheLocatorUse) {
+    engine::TMMMarker a, b, c, d;
+    a.ID = 1, a.Offset = 1000, a.Comment = "Intro";
+    b.ID = 2, b.NextID = 4, b.Offset = 3000, b.Comment = "Verse";
+    c.ID = 3, c.Offset = 5000, c.Comment = "Bridge";
+    d.ID = 4, d.NextID = 2, d.Offset = 8000;
+    for (const auto& m : {a, b, c, d})
+        model->ShowMarkers.AddMarker(m);
+    editors->FindMarker();
+    TFindMarkerForm* list = editors->MarkerList();
+    ASSERT_NE(list, nullptr);
+    QTest::mouseClick(list->List().viewport(), Qt::LeftButton, {}, list->RowRect(0).center());
+    list->List().setFocus();
+    QTest::keyClick(&list->List(), Qt::Key_Down);
+    EXPECT_EQ(list->Comment().text(), QStringLiteral("Verse"));
+    EXPECT_EQ(model->Locator(), 3000);
+    QTest::keyClick(&list->List(), Qt::Key_Delete);
+    ASSERT_EQ(model->ShowMarkers.Count(), 2) << "the highlighted region's both ends";
+    EXPECT_EQ(model->ShowMarkers.Markers(0).ID, 1);
+    EXPECT_EQ(model->ShowMarkers.Markers(1).ID, 3);
+    EXPECT_EQ(list->List().currentRow(), 1);
+    EXPECT_EQ(list->Comment().text(), QStringLiteral("Bridge"));
+    QTest::keyClick(&list->List(), Qt::Key_Home);
+    EXPECT_EQ(list->Comment().text(), QStringLiteral("Intro"));
+    EXPECT_EQ(model->Locator(), 1000);
+    QTest::keyClick(&list->List(), Qt::Key_Delete);
+    ASSERT_EQ(model->ShowMarkers.Count(), 1);
+    EXPECT_EQ(model->ShowMarkers.Markers(0).ID, 3);
+    list->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(EditorWindowTest, TheCurveWindowAsksOnCancelAfterAChangeAndOkPublishes) {
     show::CurveTable[1].Flags[5] = 1;
     show::CurveTable[1].Values[5] = 200;

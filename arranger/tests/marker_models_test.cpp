@@ -120,6 +120,35 @@ TEST_F(MarkerTest, ANewMarkerStartsAtThePopupTimeAndIsVisible) {
     EXPECT_EQ(markers.Count(), 4);
 }
 
+// The position field shows hundredths: a marker set to the millisecond
+// elsewhere (a ruler's click, an old project) keeps its offset when only
+// its name changes, in either time format; a new position is taken as typed.
+TEST_F(MarkerTest, ARenamedMarkerKeepsItsOffsetToTheMillisecond) {
+    struct Case {
+        bool SecMode;
+        const char* Typed; // nullptr: the field as it showed
+        int32_t Offset;
+    };
+    for (const Case& c :
+         {Case{false, nullptr, 2987}, Case{true, nullptr, 2987}, Case{false, "  00:02.98", 2987},
+          Case{false, "  00:02.99", 2990}, Case{true, "  00002.99", 2990}}) {
+        SCOPED_TRACE(std::string(c.SecMode ? "seconds " : "minutes ") +
+                     (c.Typed ? c.Typed : "unchanged"));
+        markers.Clear();
+        markers.AddMarker(marker(4, 2987));
+        settings.SecMode = c.SecMode;
+        TMarkerEditorModel editor(settings);
+        int32_t edited = 0;
+        editor.Show(markers, edited, 0);
+        editor.Name = "Renamed";
+        if (c.Typed)
+            editor.PositionText = c.Typed;
+        const int32_t index = editor.Apply(markers);
+        EXPECT_EQ(markers.Markers(index).Name.str(), "Renamed");
+        EXPECT_EQ(markers.Markers(index).Offset, c.Offset);
+    }
+}
+
 TEST_F(MarkerTest, TypeTextsNameTheFlagsAndTheCommand) {
     struct Case {
         uint32_t flags, code;

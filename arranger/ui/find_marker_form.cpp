@@ -121,6 +121,15 @@ TFindMarkerForm::TFindMarkerForm(engine::TMMMarkerList& Markers, TEditorHost& Ho
 
     connect(m_header, &QHeaderView::sectionResized, m_list->viewport(),
             [this] { m_list->viewport()->update(); });
+    // A move of the highlight by the keys (arrows, page keys, Home, End, a
+    // letter) is a click on the row it reaches: the comment, the locator
+    // and Delete follow it, as they follow the mouse.
+    connect(m_list, &QListWidget::currentRowChanged, this, [this](int Row) {
+        if (m_filling || Row < 0 || Row == m_model.ItemIndex())
+            return;
+        m_model.Click(Row);
+        showSelection();
+    });
 }
 
 TFindMarkerForm::~TFindMarkerForm() = default;
@@ -132,9 +141,11 @@ void TFindMarkerForm::FillList(int32_t Index) {
 }
 
 void TFindMarkerForm::fillRows() {
+    m_filling = true;
     m_list->clear();
     for (int32_t i = 0; i < m_model.Count(); ++i)
         m_list->addItem(QString());
+    m_filling = false;
     fitColumns();
 }
 
@@ -165,8 +176,11 @@ void TFindMarkerForm::fitColumns() {
 }
 
 void TFindMarkerForm::showSelection() {
-    if (m_model.ItemIndex() >= 0)
+    if (m_model.ItemIndex() >= 0) {
+        m_filling = true;
         m_list->setCurrentRow(m_model.ItemIndex());
+        m_filling = false;
+    }
     m_comment->setText(QString::fromStdString(m_model.CommentText()));
 }
 

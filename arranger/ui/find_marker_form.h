@@ -4,8 +4,9 @@
 // lists every marker with its start and type under a three-part header.
 // Each row starts with a play symbol: a press on it plays from the marker,
 // a press elsewhere locates, a second press stops; a double click opens
-// the marker editor; Delete removes the marker with its partner; other keys
-// go to the main window's play keys. The window remembers its place in a
+// the marker editor; a move by the keys is a click on the row it reaches;
+// Delete removes the highlighted marker with its partner; other keys go to
+// the main window's play keys. The window remembers its place in a
 // program-wide rectangle and frees itself when closed. Main thread only.
 
 #include "arranger/marker_list_model.h"
@@ -71,6 +72,8 @@ private:
     QStandardItemModel* m_headerModel = nullptr;
     QListWidget* m_list = nullptr;
     QLabel* m_comment = nullptr;
+    /// The rows are being made or the model's row shown: no key's move.
+    bool m_filling = false;
 };
 
 } // namespace arranger

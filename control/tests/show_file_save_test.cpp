@@ -67,6 +67,36 @@ TEST(ShowFileSave, KeepsThePermissionsOfTheFileItReplaces) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// A project file made read-only is refused as a whole (the rename that
+// saves would go past its permission): the file, the backup and the folder
+// stay as they were, and the reason names the file.
+TEST(ShowFileSave, AReadOnlyProjectIsRefusedAndLeftAsItWas) {
+    const fs::path folder = freshFolder("save_read_only");
+    TWindowlessShowDocument doc;
+    fillCues(doc, 1);
+    WriteShowFile(doc, folder / "show.kl5", true);
+    WriteShowFile(doc, folder / "show.kl5", true);
+    const std::string project = readText(folder / "show.kl5");
+    const std::string backup = readText(folder / "show.bak");
+    ASSERT_EQ(::chmod((folder / "show.kl5").c_str(), 0444), 0);
+    fillCues(doc, 2);
+    doc.Modified = true;
+    std::string reason;
+    try {
+        WriteShowFile(doc, folder / "show.kl5", true);
+    } catch (const EShowFileError& error) {
+        reason = error.what();
+    }
+    EXPECT_EQ(reason, "Cannot save " + (folder / "show.kl5").string() + ": the file is read-only");
+    EXPECT_TRUE(doc.Modified);
+    EXPECT_EQ(readText(folder / "show.kl5"), project);
+    EXPECT_EQ(readText(folder / "show.bak"), backup);
+    EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"show.bak", "show.kl5"}));
+    struct stat st {};
+    ASSERT_EQ(::stat((folder / "show.kl5").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
 TEST(ShowFileSave, AVersionFourNameSavesTheNewFileBesideItAndLeavesItAlone) {
     const fs::path folder = freshFolder("save_kl4");
     writeText(folder / "old.kl4", "the version-4 project, as it was");

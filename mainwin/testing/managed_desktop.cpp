@@ -1,6 +1,7 @@
 #include "mainwin/testing/managed_desktop.h"
 
 #include "arranger/arranger_geometry.h"
+#include "mainwin/main_model.h"
 #include "platform/ini_file.h"
 
 #include "platform/testing/wait_cap.h"
@@ -94,6 +95,51 @@ std::optional<platform::testsupport::XWindow> FocusedWindow(const std::string& D
     if (Shown.empty() || platform::testsupport::focusedWindow(Display) != Shown.front().id)
         return std::nullopt;
     return Shown.front();
+}
+
+std::optional<platform::testsupport::XWindow> MessageBoxShown(const std::string& Display) {
+    using namespace platform::testsupport;
+    for (const XWindow& W : findWindows(Display, ApplicationTitle)) {
+        if (W.title != ApplicationTitle || !frameOf(Display, W))
+            continue;
+        const ProgramResult Type = runProgram(
+            {"xprop", "-display", Display, "-id", std::to_string(W.id), "_NET_WM_WINDOW_TYPE"});
+        if (Type.out.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos)
+            return W;
+    }
+    return std::nullopt;
+}
+
+std::optional<TMarkerListShown> OpenMarkerList(TKaleonSession& Kaleon) {
+    using namespace platform::testsupport;
+    // Chosen again while the list does not show: a busy program may open
+    // the menu after the keys came.
+    if (!untilDoneAsking([&] { return Kaleon.WaitForWindow("Marker list", 0).has_value(); },
+                         [&](bool Again) { chooseMenuItem(Kaleon, 2, 0, Again); }) ||
+        stillFrames(Kaleon, {"Marker list"}).empty())
+        return std::nullopt;
+    const std::optional<XWindow> List = Kaleon.WaitForWindow("Marker list", WaitCapMs);
+    if (!List)
+        return std::nullopt;
+    // The first row is the first one, below the header, that is white or in
+    // the chosen row's colour.
+    std::optional<int32_t> FirstRow;
+    untilDone(
+        [&] {
+            const std::optional<WindowPixels> Shown = grabWindow(Kaleon.Display(), *List);
+            if (!Shown)
+                return false;
+            for (int32_t Y = 4; Y < Shown->height && !FirstRow; ++Y) {
+                const uint32_t P = Shown->at(Shown->width - 10, Y);
+                if (P == 0xFFFFFF || int32_t(P & 0xFF) > int32_t(P >> 16) + 40)
+                    FirstRow = Y + 6;
+            }
+            return FirstRow.has_value();
+        },
+        shortPause);
+    if (!FirstRow)
+        return std::nullopt;
+    return TMarkerListShown{*List, *FirstRow};
 }
 
 std::optional<platform::testsupport::XWindow> WaitForFocusedWindow(const std::string& Display,

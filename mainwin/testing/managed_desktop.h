@@ -88,6 +88,22 @@ protected:
     std::optional<TManagedDesktop> Desktop;
 };
 
+/// ManagedDesktopTest with a generated project (Project) whose picture is
+/// four plain quarters of DemoQuarters.
+class DemoProjectDesktopTest : public ManagedDesktopTest {
+protected:
+    void SetUp() override {
+        ManagedDesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Project =
+            WriteDemoProject(Home / "show", QuarteredPicture(DemoQuarters[0], DemoQuarters[1],
+                                                             DemoQuarters[2], DemoQuarters[3]));
+    }
+
+    TDemoProject Project;
+};
+
 /// A tenth of a second: a wait's step.
 void shortPause();
 
@@ -115,6 +131,21 @@ std::optional<platform::testsupport::XWindow> FocusedWindow(const std::string& D
 /// that did not come within the wait cap.
 std::optional<platform::testsupport::XWindow> WaitForFocusedWindow(const std::string& Display,
                                                                    const std::string& Title);
+
+/// A message box or question of the program: a framed window titled as
+/// the main window (boxes take the program's title) that is a dialog to the
+/// window manager; nothing while none shows.
+std::optional<platform::testsupport::XWindow> MessageBoxShown(const std::string& Display);
+
+/// The marker list window as Marker > Find Marker shows it, once it stands
+/// still (below the main window's bars), with the middle of its first row
+/// (pixels from the window's top); nothing when it did not show within the
+/// wait cap.
+struct TMarkerListShown {
+    platform::testsupport::XWindow Window;
+    int32_t FirstRowY = 0;
+};
+std::optional<TMarkerListShown> OpenMarkerList(TKaleonSession& Kaleon);
 
 /// Chooses a menu item of the main window as a hand does with the keys:
 /// the menu bar starts at the main window's inside, File is its first menu

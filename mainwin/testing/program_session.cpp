@@ -12,6 +12,7 @@
 
 #include "platform/testing/run_program.h"
 #include "platform/testing/wait_cap.h"
+#include "platform/text_encoding.h"
 
 #include <chrono>
 #include <csignal>
@@ -111,6 +112,16 @@ TDemoProject WriteDemoProject(const fs::path& Folder, const QImage& Picture) {
     show::Settings = Settings0;
     show::TDia::SetPicFolder(Folder0.string());
     return Project;
+}
+
+std::vector<std::string> MarkerNamesOf(const fs::path& Project) {
+    control::testing::TWindowlessShowDocument Doc;
+    if (control::ReadShowFile(Doc, Project, true, 0).Status != control::TShowFileStatus::Read)
+        return {};
+    std::vector<std::string> Names;
+    for (int32_t I = 0; I < Doc.Markers.Count(); ++I)
+        Names.push_back(platform::cp1252ToUtf8(Doc.Markers.Markers(I).Name.view()));
+    return Names;
 }
 
 QImage MixedPictureAt(const TDemoProject& Project, int32_t Ms) {

@@ -39,11 +39,17 @@ struct TDemoProject {
 /// Four plain quarters of 192 x 128 (top left, top right, bottom left,
 /// bottom right), easy to find again after scaling.
 QImage QuarteredPicture(QRgb TopLeft, QRgb TopRight, QRgb BottomLeft, QRgb BottomRight);
+/// The quarters' colours the desktop tests give their project's picture.
+inline constexpr QRgb DemoQuarters[4] = {0xE02020, 0x20C040, 0x3050F0, 0xF0D030};
 
 /// Writes the project into Folder (made when missing) through the program's
 /// own writers; the wave comes from sox. The process's settings and picture
 /// folder are as they were afterwards.
 TDemoProject WriteDemoProject(const std::filesystem::path& Folder, const QImage& Picture);
+
+/// The markers' names of a project as the program reads it (UTF-8); none
+/// when it does not read.
+std::vector<std::string> MarkerNamesOf(const std::filesystem::path& Project);
 
 /// What the picture mixer shows of the project at Ms, the project read by
 /// the program's reader and its slides collected by the arranger as the

@@ -36,26 +36,12 @@ namespace fs = std::filesystem;
 using namespace mainwin::testing;
 using namespace platform::testsupport;
 
-/// A framed dialog of the program: titled as the main window (message boxes
-/// take the program's title), but a dialog to the window manager.
-std::optional<XWindow> messageBox(const std::string& Display) {
-    for (const XWindow& W : findWindows(Display, mainwin::ApplicationTitle)) {
-        if (W.title != mainwin::ApplicationTitle || !frameOf(Display, W))
-            continue;
-        const ProgramResult Type = runProgram(
-            {"xprop", "-display", Display, "-id", std::to_string(W.id), "_NET_WM_WINDOW_TYPE"});
-        if (Type.out.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos)
-            return W;
-    }
-    return std::nullopt;
-}
-
 /// The text of the message box as a user copies it (another text than
 /// Previous, the last box's); the box is closed with Return afterwards.
 /// Empty when no box showed.
 std::string readAndCloseMessage(const std::string& Display, const std::string& Previous = {}) {
     std::optional<XWindow> Box;
-    if (!untilDone([&] { return (Box = messageBox(Display)).has_value(); }, shortPause))
+    if (!untilDone([&] { return (Box = MessageBoxShown(Display)).has_value(); }, shortPause))
         return {};
     std::string Text;
     untilDone(
@@ -64,7 +50,8 @@ std::string readAndCloseMessage(const std::string& Display, const std::string& P
             // is selected whole and copied as a user copies a file's name.
             // Where the box is now: a busy window manager may place it
             // after it was first found.
-            if (const std::optional<XWindow> Now = messageBox(Display); Now && Now->id == Box->id)
+            if (const std::optional<XWindow> Now = MessageBoxShown(Display);
+                Now && Now->id == Box->id)
                 Box = Now;
             if (!clickAt(Display, Box->left + 100, Box->top + 25) ||
                 !pressKeys(Display, *Box, {"ctrl+a", "ctrl+c"}))
@@ -80,7 +67,7 @@ std::string readAndCloseMessage(const std::string& Display, const std::string& P
     pressKeys(Display, *Box, {"Return"});
     untilDone(
         [&] {
-            const std::optional<XWindow> Shown = messageBox(Display);
+            const std::optional<XWindow> Shown = MessageBoxShown(Display);
             return !Shown || Shown->id != Box->id;
         },
         shortPause);
@@ -135,7 +122,7 @@ TEST_F(KaleonOpensChangedFiles, TellsOfAShorterWaveAndAGarbledPictureAndAPlainSa
     ASSERT_TRUE(Kaleon.ChooseMenuItem(0, 5));
     ASSERT_TRUE(untilDone([&] { return fs::exists(Backup); }, shortPause))
         << "the project was not saved";
-    EXPECT_FALSE(messageBox(X.display())) << readAndCloseMessage(X.display());
+    EXPECT_FALSE(MessageBoxShown(X.display())) << readAndCloseMessage(X.display());
     Kaleon.Process().signal(SIGKILL);
     ASSERT_EQ(runProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", Project.Wave.string(),
                           "synth", "1", "sine", "440"})

@@ -73,18 +73,7 @@ std::optional<XWindow> framedWindow(const std::string& Display, const std::strin
 }
 
 /// A desktop of 1600 x 1000 under openbox and a generated project.
-class KaleonDialogsOnADesktop : public ManagedDesktopTest {
-protected:
-    void SetUp() override {
-        ManagedDesktopTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        Project = WriteDemoProject(Home / "show",
-                                   QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
-    }
-
-    TDemoProject Project;
-};
+using KaleonDialogsOnADesktop = DemoProjectDesktopTest;
 
 TEST_F(KaleonDialogsOnADesktop, EveryDialogStandsAboveTheWindowsKeptOnTop) {
     const std::string& Display = Desktop->Display();

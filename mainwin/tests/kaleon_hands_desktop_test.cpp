@@ -245,34 +245,12 @@ TEST_F(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDial
         // Found while nothing else bears its title.
         const auto Main = Kaleon.WaitForMainWindow(WaitCapMs);
         ASSERT_TRUE(Main);
-        // Marker > Find Marker shows the list with its first marker chosen
-        // (chosen again while it does not show: a busy program may open the
-        // menu after the keys came).
-        ASSERT_TRUE(untilDoneAsking(
-            [&] { return Kaleon.WaitForWindow("Marker list", 0).has_value(); },
-            [&](bool Again) { chooseMenuItem(Kaleon, 2, 0, Again); }));
-        // Where it stands once it has moved below the main window's bars.
-        ASSERT_FALSE(stillFrames(Kaleon, {"Marker list"}).empty());
-        const std::optional<XWindow> List = Kaleon.WaitForWindow("Marker list", WaitCapMs);
-        ASSERT_TRUE(List);
-        // The first row is the first one, below the header, that is white
-        // or in the chosen row's colour.
-        std::optional<int32_t> FirstRow;
-        ASSERT_TRUE(untilDone(
-            [&] {
-                const std::optional<WindowPixels> Shown = grabWindow(X.display(), *List);
-                if (!Shown)
-                    return false;
-                for (int32_t Y = 4; Y < Shown->height && !FirstRow; ++Y) {
-                    const uint32_t P = Shown->at(Shown->width - 10, Y);
-                    if (P == 0xFFFFFF || int32_t(P & 0xFF) > int32_t(P >> 16) + 40)
-                        FirstRow = Y + 6;
-                }
-                return FirstRow.has_value();
-            },
-            shortPause));
+        // Marker > Find Marker shows the list with its first marker chosen.
+        const std::optional<TMarkerListShown> Shown = OpenMarkerList(Kaleon);
+        ASSERT_TRUE(Shown) << "no marker list";
         // Its menu: Edit Marker, then Delete Marker, which asks first.
-        ASSERT_TRUE(clickAt(X.display(), List->left + 40, List->top + *FirstRow, 3));
+        ASSERT_TRUE(
+            clickAt(X.display(), Shown->Window.left + 40, Shown->Window.top + Shown->FirstRowY, 3));
         ASSERT_TRUE(untilDone([&] { return Kaleon.MenuOpen(); }, shortPause))
             << "the marker's menu did not open";
         ASSERT_TRUE(pressKeys(X.display(), {"Down", "Down", "Return"}));

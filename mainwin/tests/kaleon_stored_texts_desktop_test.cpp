@@ -6,15 +6,10 @@
 #include "mainwin/testing/managed_desktop.h"
 #include "mainwin/testing/program_session.h"
 
-#include "control/show_file.h"
-#include "control/testing/windowless_show_document.h"
-#include "engine/mm_marker_list.h"
-
 #include "platform/testing/run_program.h"
 #include "platform/testing/test_home.h"
 #include "platform/testing/wait_cap.h"
 #include "platform/testing/x_session.h"
-#include "platform/text_encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -32,17 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace mainwin::testing;
 using namespace platform::testsupport;
-
-/// The markers' names of the project as the program reads it (UTF-8).
-std::vector<std::string> markerNames(const fs::path& Project) {
-    control::testing::TWindowlessShowDocument Doc;
-    if (control::ReadShowFile(Doc, Project, true, 0).Status != control::TShowFileStatus::Read)
-        return {};
-    std::vector<std::string> Names;
-    for (int32_t I = 0; I < Doc.Markers.Count(); ++I)
-        Names.push_back(platform::cp1252ToUtf8(Doc.Markers.Markers(I).Name.view()));
-    return Names;
-}
 
 using KaleonStoredTextsOnADesktop = ManagedDesktopTest;
 
@@ -101,7 +85,7 @@ TEST_F(KaleonStoredTextsOnADesktop, AMarkersNameKeepsOnlyWhatTheProjectHoldsAsIt
         << "the project was not saved";
     std::vector<std::string> Names;
     ASSERT_TRUE(untilDone(
-        [&] { return (Names = markerNames(Project.File)).size() == Project.MarkerMs.size() + 1; },
+        [&] { return (Names = MarkerNamesOf(Project.File)).size() == Project.MarkerMs.size() + 1; },
         shortPause));
     EXPECT_EQ(Names.front(), "Gr\xC3\xBC\xC3\x9F"
                              "e   \xE2\x82\xAC act 1")

@@ -6,6 +6,7 @@
 #include "platform/testing/hidden_texts.h"
 #include "platform/testing/typed_keys.h"
 #include "show/language_texts.h"
+#include "show/settings.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -62,8 +63,9 @@ protected:
         s.PickFolder = [this](QWidget*, const std::string& title, const std::string& folder) {
             pickedTitle = title;
             pickedFrom = folder;
-            return std::optional<std::string>("/srv/bilder");
+            return std::optional<std::string>(pickAnswer);
         };
+        s.Message = [this](QWidget*, const std::string& text) { messages.push_back(text); };
         return s;
     }
 
@@ -71,6 +73,8 @@ protected:
     int modified = 0;
     int defaultsWritten = 0;
     std::string pickedTitle, pickedFrom;
+    std::string pickAnswer = "/srv/bilder";
+    std::vector<std::string> messages;
 };
 
 TEST_F(OptionFormTest, ControlsShowTheSettingsAndOkStoresTheChanges) {
@@ -138,6 +142,47 @@ TEST_F(OptionFormTest, TheProjectTitleTakesOnlyWhatItsSettingsFileHolds) {
     EXPECT_EQ(title->text(), QString::fromUtf8("\xC3\x89t\xC3\xA9  1"));
     child<QPushButton>(form, "BtnOk")->click();
     EXPECT_EQ(settings.ProjectTitle, "\xC9t\xE9  1");
+}
+
+// The folders are file system names: one beyond ASCII is shown and kept as
+// it is. One the settings cannot keep as it is (a blank at its end, a line
+// break) is refused with a message where it is picked or, typed, at OK and
+// "Vorgabe", which wait; the folder in force stays.
+TEST_F(OptionFormTest, AFolderIsKeptAsPickedOrRefusedWithAMessage) {
+    const std::string greek = "/srv/Gr\xC3\xBC\xC3\x9F"
+                              "e \xCE\xA9";
+    settings.PicPath = "/srv/bilder";
+    settings.WavPath = greek;
+    TOptionForm form(settings, setup());
+    form.show();
+    auto* pictures = child<QLineEdit>(form, "EditPicPath");
+    EXPECT_EQ(child<QLineEdit>(form, "EditWavPath")->text(), QString::fromUtf8(greek.c_str()));
+
+    pickAnswer = "/srv/Bilder ";
+    child<QPushButton>(form, "BtnPicPath")->click();
+    EXPECT_EQ(messages,
+              std::vector<std::string>{show::UnstorableFolderText("/srv/Bilder ", "/srv/bilder")});
+    EXPECT_EQ(pictures->text(), "/srv/bilder");
+
+    pickAnswer = greek;
+    child<QPushButton>(form, "BtnAltPicPath")->click();
+    EXPECT_EQ(child<QLineEdit>(form, "EditAltPicPath")->text(), QString::fromUtf8(greek.c_str()));
+    EXPECT_EQ(messages.size(), 1u);
+
+    pictures->setText(" /srv/typed");
+    child<QPushButton>(form, "BtnVorgabe")->click();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages.back(), show::UnstorableFolderText(" /srv/typed", "/srv/bilder"));
+    EXPECT_TRUE(form.isVisible()) << "the dialog waits for another try";
+    EXPECT_EQ(defaultsWritten, 0);
+    EXPECT_EQ(pictures->text(), "/srv/bilder");
+    EXPECT_EQ(child<QTabWidget>(form, "PageControl1")->currentIndex(), mainwin::PathsPage);
+
+    child<QPushButton>(form, "BtnOk")->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(settings.PicPath, "/srv/bilder");
+    EXPECT_EQ(settings.AltPicPath, greek) << "stored as the file system names it";
+    EXPECT_EQ(settings.WavPath, greek);
 }
 
 TEST_F(OptionFormTest, CancelKeepsEverythingButTheGridSettings) {

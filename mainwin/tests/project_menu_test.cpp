@@ -34,8 +34,9 @@
 #include "platform/user_message.h"
 #include "show/cue.h"
 #include "show/dias.h"
-#include "show/sample.h"
 #include "show/language_texts.h"
+#include "show/picture_ids.h"
+#include "show/sample.h"
 #include "show/settings.h"
 
 #include <QAction>
@@ -56,6 +57,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -290,6 +293,101 @@ TEST_F(ProjectMenuTest, LeavingAModifiedProjectAsksFirstAndCancelKeepsIt) {
     trigger("FileOpenItem");
     EXPECT_EQ(FileDialogs.size(), 1u);
     EXPECT_EQ(slideCues(), 4) << "the open dialog was cancelled";
+}
+
+// No to the save question lets go of nothing while the next step may still
+// be cancelled: a slide's picture imported since the save stays with the
+// open project when the file dialog (or the standard project dialog) is
+// cancelled, and goes once the user has chosen the project that follows.
+TEST_F(ProjectMenuTest, NoThenCancelKeepsTheOpenProjectWithItsNewPictures) {
+    create();
+    saveAs(Home / "show.kl5");
+    // A picture imported into a tray slot, as the tray window imports it.
+    const show::TDiaRef Dia = plainSlide(2, 7, qRgb(20, 200, 40));
+    show::NotePictureID(show::NewPictureIDs, Dia->ID);
+    model().SetProjectModified();
+    const fs::path Picture = show::PictureFileNameOf(Dia->ID);
+    ASSERT_FALSE(Picture.empty());
+    for (const char* Item : {"FileOpenItem", "MenuOpen427", "ImportItem", "NeuesStandardProjekt"}) {
+        SCOPED_TRACE(Item);
+        Answers = {TAnswer::No};
+        Names.clear();
+        trigger(Item);
+        for (auto* Dialog : Form->ArrangerForm()->findChildren<arranger::TStProForm*>())
+            if (Dialog->isVisible())
+                Dialog->reject();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(fs::exists(Picture)) << "the picture went with the cancel";
+        EXPECT_EQ(show::Dias.GetDia(2, 7), Dia);
+        EXPECT_TRUE(model().ProjectModified);
+        EXPECT_EQ(model().ProjectFileName, Home / "show.kl5");
+        EXPECT_EQ(show::NewPictureIDs, std::vector<uint32_t>{Dia->ID});
+    }
+    // Open, No, and a project chosen: the unsaved picture goes.
+    Answers = {TAnswer::No};
+    open(Home / "show.kl5");
+    EXPECT_FALSE(fs::exists(Picture));
+    EXPECT_FALSE(show::Dias.GetDia(2, 7));
+    EXPECT_FALSE(model().ProjectModified);
+}
+
+// Another copy of the program (another user's, another machine's on a
+// shared folder) saved the project meanwhile: Save asks before it replaces
+// that work. Cancel saves nothing, No saves the show under another name,
+// Yes replaces it; the program's own saves ask nothing. A project file
+// made read-only is refused with a message and left as it was.
+TEST_F(ProjectMenuTest, SaveAsksBeforeReplacingAProjectChangedOnDiskAndRefusesAReadOnlyOne) {
+    create();
+    standardProject(6, 2);
+    saveAs(Home / "theirs.kl5");
+    const std::string Theirs = fileBytes(Home / "theirs.kl5");
+    // As a save of the other copy lands: a whole new file renamed in.
+    const auto secondCopySaves = [&](const fs::path& File) {
+        std::ofstream(Home / "landing.tmp", std::ios::binary) << Theirs;
+        fs::rename(Home / "landing.tmp", File);
+    };
+    standardProject(4, 2);
+    saveAs(Home / "show.kl5");
+    open(Home / "show.kl5");
+    ASSERT_EQ(slideCues(), 4);
+
+    // Save of a changed show, the question (if any) answered with Answer.
+    const auto save = [&](TAnswer Answer) {
+        model().SetProjectModified();
+        Questions.clear();
+        Messages.clear();
+        Answers = {Answer};
+        trigger("FileSaveItem");
+    };
+    secondCopySaves(Home / "show.kl5");
+    save(TAnswer::Cancel);
+    EXPECT_EQ(Questions, std::vector<std::string>{ChangedProjectFileText(Home / "show.kl5")});
+    EXPECT_EQ(fileBytes(Home / "show.kl5"), Theirs);
+    EXPECT_TRUE(model().ProjectModified);
+
+    Names = {Home / "mine.kl5"};
+    save(TAnswer::No);
+    EXPECT_EQ(Questions.size(), 1u);
+    EXPECT_EQ(fileBytes(Home / "show.kl5"), Theirs);
+    EXPECT_EQ(model().ProjectFileName, Home / "mine.kl5");
+    EXPECT_FALSE(model().ProjectModified);
+
+    secondCopySaves(Home / "mine.kl5");
+    save(TAnswer::Yes);
+    EXPECT_EQ(Questions, std::vector<std::string>{ChangedProjectFileText(Home / "mine.kl5")});
+    EXPECT_NE(fileBytes(Home / "mine.kl5"), Theirs);
+    EXPECT_FALSE(model().ProjectModified);
+    save(TAnswer::Cancel);
+    EXPECT_TRUE(Questions.empty()) << "the program's own save is no change of someone else's";
+    EXPECT_FALSE(model().ProjectModified);
+
+    ASSERT_EQ(::chmod((Home / "mine.kl5").c_str(), 0444), 0);
+    const std::string Mine = fileBytes(Home / "mine.kl5");
+    save(TAnswer::Yes);
+    EXPECT_EQ(Messages, std::vector<std::string>{"Cannot save " + (Home / "mine.kl5").string() +
+                                                 ": the file is read-only"});
+    EXPECT_EQ(fileBytes(Home / "mine.kl5"), Mine);
+    EXPECT_TRUE(model().ProjectModified);
 }
 
 struct StandardCase {

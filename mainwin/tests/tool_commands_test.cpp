@@ -257,6 +257,31 @@ TEST_F(ToolCommandsTest, TheScreenDesignerAndThePrintButtonOpenTheirDialogsOverT
     EXPECT_EQ(Form->findChild<slides::TPrintForm*>(), nullptr);
 }
 
+// The screens and the board the designer places are kept in the project's
+// settings file: its OK is a change the save question asks about at Exit;
+// Cancel changes nothing.
+TEST_F(ToolCommandsTest, TheScreenDesignersOkIsAChangeExitAsksToSave) {
+    QAction* Item = Form->ScreenDesignerMenu().actions().front();
+    Form->Model().ProjectModified = false;
+    Item->trigger();
+    auto* Designer = Form->findChild<slides::TDesignScreen*>();
+    ASSERT_NE(Designer, nullptr);
+    Designer->reject();
+    settle();
+    EXPECT_FALSE(Form->Model().ProjectModified);
+
+    Item->trigger();
+    Designer = Form->findChild<slides::TDesignScreen*>();
+    ASSERT_NE(Designer, nullptr);
+    Designer->findChild<QPushButton*>("BtnOk")->click();
+    settle();
+    EXPECT_TRUE(Form->Model().ProjectModified);
+    Questions.clear();
+    Answers = {TAnswer::Cancel};
+    EXPECT_FALSE(Form->close());
+    EXPECT_EQ(Questions, std::vector<std::string>{show::LLStr(111)});
+}
+
 TEST_F(ToolCommandsTest, WhileTheShowPlaysTheSlideWindowsCannotBeUsed) {
     Form->SlideTools().VirtualTrayItem()->trigger();
     Form->SlideTools().TitleEditorItem()->trigger();
@@ -293,6 +318,50 @@ template <typename T> T* child(QWidget& Parent, const char* Name) {
     T* W = Parent.findChild<T*>(QString::fromLatin1(Name));
     EXPECT_NE(W, nullptr) << Name;
     return W;
+}
+
+// A picture folder whose name holds letters beyond ASCII, chosen in the
+// options, is the folder the slides' pictures come from at once; after a
+// save and the next start it still is, read from the project's settings
+// file, and "Vorgabe" has put it into the registry too.
+TEST_F(ToolCommandsTest, APictureFolderBeyondAsciiIsTheFolderUsedNowAndAfterARestart) {
+    using mainwin::ui::TOptionForm;
+    const fs::path Greek = Home / "Gr\xC3\xBC\xC3\x9F"
+                                  "e \xCE\xA9";
+    fs::create_directories(Greek);
+    // A slide whose picture lies in that folder, as the user's pictures do.
+    const show::TDiaRef Dia = plainSlide(0, 1, qRgb(200, 40, 40));
+    const fs::path Made = show::PictureFileNameOf(Dia->ID);
+    ASSERT_FALSE(Made.empty());
+    fs::rename(Made, Greek / Made.filename());
+    const fs::path Picture = Greek / Made.filename();
+
+    Folder = Greek.string();
+    Form->BtnOption().Click();
+    auto* Dialog = Form->findChild<TOptionForm*>();
+    ASSERT_NE(Dialog, nullptr);
+    child<QPushButton>(*Dialog, "BtnPicPath")->click();
+    child<QPushButton>(*Dialog, "BtnVorgabe")->click();
+    settle();
+    EXPECT_EQ(show::Settings.PicPath, Greek.string());
+    EXPECT_EQ(show::PictureFileNameOf(Dia->ID), Picture);
+    Names = {Home / "show.kl5"};
+    Form->MenuItem("FileSaveAsItem").trigger();
+    ASSERT_TRUE(fs::exists(Home / "show.kl5"));
+
+    // The next start opens the project again (its name kept at the close).
+    Form.reset();
+    settle();
+    show::Settings = show::TSettings();
+    Messages.clear();
+    create();
+    ASSERT_EQ(Form->Model().ProjectFileName, Home / "show.kl5");
+    EXPECT_EQ(show::Settings.PicPath, Greek.string());
+    ASSERT_TRUE(show::Dias.GetDia(0, 1));
+    EXPECT_EQ(show::PictureFileNameOf(show::Dias.GetDia(0, 1)->ID), Picture);
+    EXPECT_TRUE(Messages.empty()) << Messages.front();
+    show::ReadOptionsFromRegistry();
+    EXPECT_EQ(show::Settings.PicPath, Greek.string()) << "the registry keeps it too";
 }
 
 TEST_F(ToolCommandsTest, TheOptionsAreAppliedAfterCancelForTheGridAndAfterOkForEverything) {

@@ -943,6 +943,12 @@ void TMainForm::btnOptionClick() {
     if (m_model->Hardware())
         Setup.HardwareModel = m_model->Hardware()->HardwareText();
     Setup.PickFolder = g_dialogs.PickFolder ? g_dialogs.PickFolder : platformPickFolder;
+    Setup.Message = [](QWidget* Parent, const std::string& Text) {
+        if (g_dialogs.Message)
+            g_dialogs.Message(Parent, Text, TMessageKind::Warning);
+        else
+            platformMessage(Parent, Text, TMessageKind::Warning);
+    };
     // As the Help menu does for the dialog's page.
     Setup.Help = [this] { m_toolbarTools->OpenHelp(THelpCommand::Context, OptionsHelpContext); };
     // Cancel too: the grid settings are stored as they move.

@@ -489,30 +489,39 @@ QWidget* TOptionForm::pathsPage() {
         const char* name;
         const char* button;
         int32_t text;
-        std::string* control;
+        std::string TOptionControls::*field;
     };
-    const Path paths[] = {{"EditPicPath", "BtnPicPath", 360, &c.PicPath},
-                          {"EditAltPicPath", "BtnAltPicPath", 362, &c.AltPicPath},
-                          {"EditWavPath", "BtnWavPath", 361, &c.WavPath},
-                          {"EditAltWavPath", "BtnAltWavPath", 363, &c.AltWavPath}};
+    const Path paths[] = {{"EditPicPath", "BtnPicPath", 360, &TOptionControls::PicPath},
+                          {"EditAltPicPath", "BtnAltPicPath", 362, &TOptionControls::AltPicPath},
+                          {"EditWavPath", "BtnWavPath", 361, &TOptionControls::WavPath},
+                          {"EditAltWavPath", "BtnAltWavPath", 363, &TOptionControls::AltWavPath}};
+    // The folders are file system names (UTF-8), shown and kept as they are.
     for (const Path& p : paths) {
         v->addWidget(new QLabel(caption(p.text), page));
         auto* edit = named(new QLineEdit(page), p.name);
         auto* pick = named(new QPushButton(QStringLiteral("..."), page), p.button);
         pick->setFixedWidth(28);
         row(v, edit, pick);
-        std::string* control = p.control;
+        std::string* control = &(c.*p.field);
         connect(edit, &QLineEdit::textChanged, this, [this, control](const QString& t) {
             if (!m_loading)
-                *control = stored(t);
+                *control = t.toStdString();
         });
-        connect(pick, &QPushButton::clicked, this, [this, edit] {
+        const auto field = p.field;
+        connect(pick, &QPushButton::clicked, this, [this, edit, control, field] {
             if (!m_setup.PickFolder)
                 return;
-            if (const auto folder = m_setup.PickFolder(this, show::LLStr(358), edit->text().toStdString()))
-                edit->setText(QString::fromStdString(*folder));
+            const auto folder =
+                m_setup.PickFolder(this, show::LLStr(358), edit->text().toStdString());
+            if (!folder)
+                return;
+            if (const auto refused = m_model->PickFolder(field, *folder))
+                tell(*refused);
+            m_loading = true;
+            edit->setText(QString::fromStdString(*control));
+            m_loading = false;
         });
-        m_loaders.push_back([edit, control] { edit->setText(shown(*control)); });
+        m_loaders.push_back([edit, control] { edit->setText(QString::fromStdString(*control)); });
     }
     v->addStretch();
     return page;
@@ -650,14 +659,33 @@ void TOptionForm::refreshPicMixSize() {
 
 // ---- Closing ---------------------------------------------------------------------------
 
+bool TOptionForm::foldersKept() {
+    const auto refused = m_model->RefuseUnstorableFolders();
+    if (!refused)
+        return true;
+    tell(*refused);
+    loadControls();
+    m_pages->setCurrentIndex(PathsPage);
+    return false;
+}
+
+void TOptionForm::tell(const std::string& Text) {
+    if (m_setup.Message)
+        m_setup.Message(this, Text);
+}
+
 void TOptionForm::accept() {
     m_model->Controls().Page = m_pages->currentIndex();
+    if (!foldersKept())
+        return;
     m_model->Ok();
     QDialog::accept();
 }
 
 void TOptionForm::BtnVorgabeClick() {
     m_model->Controls().Page = m_pages->currentIndex();
+    if (!foldersKept())
+        return;
     m_model->Vorgabe();
     QDialog::accept();
 }

@@ -52,6 +52,8 @@ struct TOptionFormSetup {
         PickFolder;
     /// The help button.
     std::function<void()> Help;
+    /// A message box over the dialog (a folder the settings cannot keep).
+    std::function<void(QWidget* Parent, const std::string& Text)> Message;
 };
 
 class TOptionForm : public QDialog {
@@ -100,6 +102,10 @@ private:
 
     /// Every control from the model, without their change signals.
     void loadControls();
+    /// Whether every path field can be kept; otherwise the user is told,
+    /// the folder in force is back in its field and the paths page shows.
+    bool foldersKept();
+    void tell(const std::string& Text);
     void refreshProjectorPage();
     void refreshScreenGrid();
     void refreshPicMixSize();

@@ -113,8 +113,13 @@ void TSlideTools::TitleEditorClick() {
 void TSlideTools::MenuScreenDesignerClick() {
     if (!m_windows)
         return;
-    m_windows->ShowScreenDesigner([](bool Accepted) {
-        if (!Accepted || !slides::VirtualScreen)
+    m_windows->ShowScreenDesigner([this](bool Accepted) {
+        if (!Accepted)
+            return;
+        // The screens' places and the board travel with the project's
+        // settings file: a change the user made is one a save must keep.
+        m_model.SetProjectModified();
+        if (!slides::VirtualScreen)
             return;
         const engine::TPoint Area = slides::PictureArea(show::Settings);
         slides::VirtualScreen->SetScreenGeometry(-1, -1, Area.X, Area.Y, show::Settings.ScreenScale * 0.001);

@@ -329,6 +329,69 @@ TEST_F(SettingsTest, FolderFallbacksAndTrailingSeparators) {
     }
 }
 
+// A folder is a file system name (UTF-8): one beyond ASCII comes back from
+// either store as it was written, and a store of the old program, which
+// wrote Windows-1252, names the same folder.
+TEST_F(SettingsTest, FoldersBeyondAsciiComeBackFromEitherStoreAndOldStoresAreWindows1252) {
+    const fs::path greek = makeFolder("Gr\xC3\xBC\xC3\x9F"
+                                      "e \xCE\xA9");
+    const fs::path german = makeFolder("Gr\xC3\xBC\xC3\x9F"
+                                       "e");
+    const struct {
+        std::string stored;
+        fs::path read;
+    } cases[] = {
+        {greek.string(), greek},
+        {german.string(), german},
+        {(home / "Gr\xFC\xDF"
+                 "e")
+             .string(),
+         german}, // the old program's bytes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.read.string());
+        regWriteMagic();
+        regWrite("Path", "PicPath", S(c.stored));
+        ReadOptionsFromRegistry();
+        EXPECT_EQ(Settings.PicPath, c.read.string());
+        writeCfg("[Validate]\r\nMagic=2345682\r\n[Path]\r\nAltPicPath=" + c.stored + "\r\n");
+        ReadOptionsFromCfg(project());
+        EXPECT_EQ(Settings.AltPicPath, c.read.string());
+
+        Settings.WavPath = c.read.string();
+        WriteOptionsToRegistry();
+        WriteOptionsToCfg(project());
+        Settings = TSettings();
+        ReadOptionsFromCfg(project());
+        EXPECT_EQ(Settings.WavPath, c.read.string());
+        ReadOptionsFromRegistry();
+        EXPECT_EQ(Settings.WavPath, c.read.string());
+    }
+}
+
+TEST(StorableFolders, TheStoresKeepEveryFolderButOnesWithControlCharactersOrOuterBlanks) {
+    const struct {
+        std::string folder;
+        bool storable;
+    } cases[] = {
+        {"", true},
+        {"/srv/Gr\xC3\xBC\xC3\x9F"
+         "e \xCE\xA9",
+         true},
+        {"/srv/a b/c", true},
+        {"C:\\Dias", true},
+        {"/srv/Bilder ", false},
+        {" /srv/Bilder", false},
+        {"/srv/a\nb", false},
+        {"/srv/a\tb", false},
+        {"/srv/Gr\xFC\xDF"
+         "e",
+         false}, // no file system name of this system
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StorableFolder(c.folder), c.storable) << c.folder;
+}
+
 // What a start read, saved with a project and read again at the next start,
 // is what it was: no folder the user never chose moves to another fallback.
 TEST_F(SettingsTest, SettingsReadFromEitherStoreComeBackTheSameFromAProjectsSettingsFile) {
