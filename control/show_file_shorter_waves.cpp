@@ -64,7 +64,7 @@ std::string OtherRateWavesText(const std::vector<TOtherRateWave>& Waves) {
         text += "\n" + waves[i].File + " has " + std::to_string(waves[i].WaveRate) + " Hz";
     if (waves.size() > NamedWaves)
         text += "\nand " + std::to_string(waves.size() - NamedWaves) + " more";
-    text += "\nThe show converts them to its rate as it plays them.";
+    text += "\nThe show converts these waves to its rate as it plays them.";
     return text;
 }
 

@@ -18,7 +18,7 @@ fs::path RecordFolder() {
 std::string ReplaceRecordFileQuestion(const std::string& File, const std::string& ShowUse) {
     std::string text = fs::path(File).filename().string() + " already exists.";
     if (!ShowUse.empty())
-        text += " The show places it on " + ShowUse + ": they will play what you record.";
+        text += " The show plays it on " + ShowUse + ": recording replaces it there too.";
     return text + "\nDo you want to replace it?";
 }
 

@@ -207,7 +207,7 @@ TEST(ShowFileShorterWaves, AWaveOfAnotherRateIsNamedAtOpening) {
     const std::string& said = log.texts.front();
     EXPECT_NE(said.find("1 wave file has another sample rate than the show's 44100 Hz:\n" +
                         song.string() +
-                        " has 48000 Hz\nThe show converts them to its rate as it plays them."),
+                        " has 48000 Hz\nThe show converts these waves to its rate as it plays them."),
               std::string::npos)
         << said;
     EXPECT_NE(said.find("1 wave file is shorter than its place in the show:"), std::string::npos)

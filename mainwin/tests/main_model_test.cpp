@@ -776,8 +776,8 @@ TEST_F(MainWindow, RecordingOverAWaveTheShowPlacesAsksNamingItsSamples) {
     EXPECT_EQ(Command.Begin(), std::nullopt);
     ASSERT_EQ(Dialogs.questions.size(), 2u);
     EXPECT_EQ(Dialogs.questions[0],
-              "c_st.wav already exists. The show places it on audio lanes A (1 sample) and "
-              "C (2 samples): they will play what you record.\nDo you want to replace it?");
+              "c_st.wav already exists. The show plays it on audio lanes A (1 sample) and "
+              "C (2 samples): recording replaces it there too.\nDo you want to replace it?");
     EXPECT_EQ(Dialogs.questions[1], "other.wav already exists.\nDo you want to replace it?");
     EXPECT_TRUE(fs::exists(Placed)) << "No keeps the wave";
 }
