@@ -85,17 +85,6 @@ bool FindNewSlidePlace(const show::TCue& Cue,
     return false;
 }
 
-bool SameWaveFile(const std::string& Source, const std::string& Name) {
-    std::error_code ec;
-    if (fs::exists(Name, ec))
-        return fs::equivalent(Source, Name, ec);
-    const fs::path a = fs::weakly_canonical(Source, ec);
-    if (ec)
-        return false;
-    const fs::path b = fs::weakly_canonical(Name, ec);
-    return !ec && a == b;
-}
-
 TArrangerDragDrop::TArrangerDragDrop(TArrangerModel& Model, TArrangerMainWindow& MainWindow,
                                      TArrangerEditHost& Host, TEditTarget& Edit, show::TDias& Dias,
                                      const show::TSettings& Settings)

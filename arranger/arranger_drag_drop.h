@@ -15,6 +15,7 @@
 
 #include "arranger/arranger_edit_host.h"
 #include "arranger/arranger_model.h"
+#include "arranger/wave_use.h"
 #include "show/dias.h"
 #include "show/settings.h"
 
@@ -60,10 +61,6 @@ bool FindNewSlidePlace(const show::TCue& Cue,
                        const std::array<show::TCueList, show::ProjectorCount>& CueLists,
                        const show::TDias& Dias, const show::TSettings& Settings, int32_t& Tray,
                        int32_t& Slot);
-
-/// The same file: an existing Name is compared with the file itself
-/// (links and other spellings included), a new one by its canonical path.
-bool SameWaveFile(const std::string& Source, const std::string& Name);
 
 class TArrangerDragDrop {
 public:

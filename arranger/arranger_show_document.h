@@ -40,6 +40,7 @@ public:
     void BeginFileRead() override;
     void EndFileRead() override;
     void SetProjectModified(bool Modified) override;
+    void UpdateWaveOverview(engine::TMMWave& Wave) override { m_model.BuildWaveOverview(Wave); }
 
     TArrangerModel& Model() const { return m_model; }
 

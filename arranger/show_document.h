@@ -12,6 +12,7 @@
 #include "arranger/dia_panel_model.h"
 #include "arranger/status_panel_model.h"
 #include "engine/mm_marker_list.h"
+#include "engine/mm_wave.h"
 #include "show/dias.h"
 #include "show/user_curve.h"
 
@@ -57,6 +58,11 @@ public:
     /// where they carry a drive letter or "\"). By default the settings'
     /// WavPath and AltWavPath.
     virtual std::array<std::string, 2> WaveFolders() const;
+    /// Makes the waveform overview of a wave whose samples show their
+    /// waveform match the wave (engine::UpdateDisplayData: rebuilt when the
+    /// wave changed since it was made). Raises what the build raises. By
+    /// default without progress; the arranger shows its progress.
+    virtual void UpdateWaveOverview(engine::TMMWave& Wave);
 
     /// A file is read into the document from BeginFileRead to EndFileRead:
     /// the document may hold back what each added element would cause

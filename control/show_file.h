@@ -135,6 +135,20 @@ struct TShorterWave {
 /// samples reach, and that the samples keep their places and lengths.
 std::string ShorterWavesText(const std::vector<TShorterWave>& Waves);
 
+/// A sample whose wave has another sample rate than the show plays at (the
+/// wave was replaced by one of another rate since the save; a wave the user
+/// places is converted to the show's rate on its way in).
+struct TOtherRateWave {
+    std::string File;     ///< the wave as found
+    int32_t WaveRate = 0; ///< Hz
+    int32_t ShowRate = 0; ///< Hz
+};
+
+/// What the user is told of waves of another rate: each wave once, its rate
+/// and the show's, and that the show converts them as it plays them (so
+/// a wave swapped behind the show's back is not played unnoticed).
+std::string OtherRateWavesText(const std::vector<TOtherRateWave>& Waves);
+
 struct TShowFileReadResult {
     TShowFileStatus Status = TShowFileStatus::Missing;
     /// Samples not loaded: wave files not found or not opened, samples
@@ -147,9 +161,12 @@ struct TShowFileReadResult {
     /// Samples loaded whose waves are shorter than they were placed; shown
     /// (ShorterWavesText) when any.
     std::vector<TShorterWave> ShorterWaves;
+    /// Samples loaded whose waves have another rate than the show's; shown
+    /// (OtherRateWavesText) when any.
+    std::vector<TOtherRateWave> OtherRateWaves;
     /// What the file lacked; shown (ShowFileLossText) when any. The reader
-    /// shows at most one message for a read: this text, the text 268 line
-    /// and the shorter waves together.
+    /// shows at most one message for a read: this text, the text 268 line,
+    /// the shorter waves and the waves of another rate together.
     TShowFileLosses Losses;
     bool Damaged() const { return Losses.any(); }
 };

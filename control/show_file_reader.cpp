@@ -2,7 +2,6 @@
 #include "control/show_file.h"
 #include "control/show_file_records.h"
 #include "engine/mm_mul_div.h"
-#include "engine/wave_display_data.h"
 #include "platform/error_text.h"
 #include "platform/paths.h"
 #include "platform/text_encoding.h"
@@ -18,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <functional>
+#include <set>
 #include <sys/stat.h>
 
 namespace control {
@@ -353,6 +353,8 @@ private:
             said.push_back(std::to_string(m_result.SampleErrors) + " " + show::LLStr(268));
         if (!m_result.ShorterWaves.empty())
             said.push_back(ShorterWavesText(m_result.ShorterWaves));
+        if (!m_result.OtherRateWaves.empty())
+            said.push_back(OtherRateWavesText(m_result.OtherRateWaves));
         // One message for one read.
         if (!said.empty()) {
             std::string text = said.front();
@@ -496,9 +498,15 @@ private:
         if (placed) {
             m_changed = true;
             ++m_samplesRead;
+            if (m_sample->ShowWaveform)
+                updateOverview(*m_sample);
             if (m_sample->PlaysPastWaveEnd())
                 m_result.ShorterWaves.push_back(
                     {m_sample->FileName(), m_sample->GetEndPosMs(), m_sample->GetEditedLengthMs()});
+            if (const engine::TWaveFormatEx* file = m_sample->GetFileFormat();
+                file && int32_t(file->nSamplesPerSec) != m_sample->PlayRate())
+                m_result.OtherRateWaves.push_back(
+                    {m_sample->FileName(), int32_t(file->nSamplesPerSec), m_sample->PlayRate()});
         } else if (keeps() && m_sampleRecord) {
             m_kept.push_back(std::move(m_records));
             ++m_samplesRead;
@@ -506,6 +514,19 @@ private:
         m_records.clear();
         m_sampleRecord = false;
         m_sample.reset();
+    }
+
+    /// The overview of a placed sample's wave, rebuilt when the wave
+    /// changed since it was made (replaced between two openings, or
+    /// shortened); each wave once a read. A wave whose overview cannot be
+    /// made shows none, and the sample keeps its flag.
+    void updateOverview(show::TSample& Sample) {
+        if (!m_overviews.insert(Sample.FileName()).second)
+            return;
+        try {
+            m_doc.UpdateWaveOverview(Sample);
+        } catch (const std::exception&) {
+        }
     }
 
     /// A sample's records that end before its volume record: the sample is
@@ -886,7 +907,9 @@ private:
         sample.FileFlag = flags & 1;
         sample.Freezed = flags & 2;
         sample.SetMuted(flags & 4);
-        sample.SetShowWaveform((flags & 8) && engine::DisplayDataValid(sample));
+        // The user's choice, whatever became of the overview: it is made
+        // anew for a changed wave once the sample is placed.
+        sample.SetShowWaveform(flags & 8);
         m_sampleLane = n;
     }
 
@@ -933,6 +956,8 @@ private:
     /// (empty between samples), and whether its sample record came.
     std::vector<std::string> m_records;
     bool m_sampleRecord = false;
+    /// The waves whose overviews this read made sure of.
+    std::set<std::string> m_overviews;
     std::vector<std::vector<std::string>> m_kept;
     int32_t m_samplesRead = 0;
     int32_t m_cuesRead = 0;

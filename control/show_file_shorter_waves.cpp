@@ -1,4 +1,5 @@
-// The message that names the waves a read found shorter than their samples.
+// The messages that name the waves a read found changed since the save:
+// shorter than their samples, or of another sample rate than the show's.
 #include "control/show_file.h"
 
 #include "engine/mm_text.h"
@@ -42,6 +43,28 @@ std::string ShorterWavesText(const std::vector<TShorterWave>& Waves) {
     text += "\nThe samples keep their places and lengths and play silence past the ends of "
             "these waves. Saving keeps them so: they play whole again once the whole waves are "
             "back.";
+    return text;
+}
+
+std::string OtherRateWavesText(const std::vector<TOtherRateWave>& Waves) {
+    std::vector<TOtherRateWave> waves;
+    for (const TOtherRateWave& wave : Waves)
+        if (std::none_of(waves.begin(), waves.end(),
+                         [&](const TOtherRateWave& Other) { return Other.File == wave.File; }))
+            waves.push_back(wave);
+    if (waves.empty())
+        return {};
+    const std::string showRate = std::to_string(waves.front().ShowRate) + " Hz";
+    std::string text = waves.size() == 1
+                           ? "1 wave file has another sample rate than the show's " + showRate + ":"
+                           : std::to_string(waves.size()) +
+                                 " wave files have another sample rate than the show's " +
+                                 showRate + ":";
+    for (std::size_t i = 0; i < std::min(waves.size(), NamedWaves); ++i)
+        text += "\n" + waves[i].File + " has " + std::to_string(waves[i].WaveRate) + " Hz";
+    if (waves.size() > NamedWaves)
+        text += "\nand " + std::to_string(waves.size() - NamedWaves) + " more";
+    text += "\nThe show converts these waves to its rate as it plays them.";
     return text;
 }
 

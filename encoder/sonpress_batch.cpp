@@ -190,8 +190,8 @@ void SonpressBatch::encode(const std::string& Source) {
         m_sink->SetEncodeMP3(true);
         m_sink->SetFileType(ftRAW);
         m_sink->SetFileName(target);
-        m_sink->SetOutputFormat(
-            OutputFormat{m_settings.SampleRate, m_settings.numChannels, m_settings.BitRate});
+        const EncodedFormat format = EncodedFormatOf(m_settings);
+        m_sink->SetOutputFormat(OutputFormat{format.SampleRate, format.Channels, format.BitRate});
     } catch (const std::exception& e) {
         fail(e.what(), {});
         return;
@@ -224,8 +224,13 @@ bool SonpressBatch::setSource(const std::string& Source) {
     m_sourceBytesPerPlayByte = 1.0;
     if (const std::optional<engine::WaveFormatBlock> file = fileFormatOf(Source)) {
         const engine::TWaveFormatEx& f = file->Format;
+        // Read in the MP3's own rate and channels: the codec takes no rate
+        // above the input's and no more channels, and left to itself it
+        // keeps the input's, which may make a stream (MPEG 2.5 at 8000 Hz)
+        // that the player devices and the frame index do not read.
+        const EncodedFormat encoded = EncodedFormatOf(m_settings);
         engine::WaveFormatBlock play{};
-        engine::InitPCMFormat(play.Format, 16, f.nChannels, int32_t(f.nSamplesPerSec));
+        engine::InitPCMFormat(play.Format, 16, encoded.Channels, encoded.SampleRate);
         const bool converts = (f.nChannels == 1 || f.nChannels == 2) &&
                               (!engine::FormatsDiffer(&f, &play.Format) ||
                                engine::CanConvert(&*file, &play, false));

@@ -78,6 +78,12 @@ int32_t SampleRateChoiceIndex(int32_t SampleRate) {
     return SampleRate == 22050 ? 0 : 1;
 }
 
+EncodedFormat EncodedFormatOf(const SonpressSettings& Settings) {
+    return {SampleRateChoiceIndex(Settings.SampleRate) == 0 ? 22050 : 44100,
+            Settings.numChannels == 1 ? 1 : 2,
+            BitRateChoices[BitRateChoiceIndex(Settings.BitRate)]};
+}
+
 SonpressTexts::SonpressTexts(const std::filesystem::path& File)
     : m_file(std::make_shared<const platform::IniFile>(File)) {}
 

@@ -53,6 +53,19 @@ int32_t BitRateChoiceIndex(int32_t BitRate);
 /// 0 for a stored 22050, else 1 (44100).
 int32_t SampleRateChoiceIndex(int32_t SampleRate);
 
+/// The MP3 format the tool encodes into: the rate, channels and bit rate
+/// the options dialog shows for the settings (a stored value it does not
+/// offer counts as the choice it selects). Every file is read in that
+/// rate and those channels, converted where it has others, so the MP3 is
+/// of that format whatever the wave's, and its frame index reads it.
+struct EncodedFormat {
+    int32_t SampleRate = 44100; ///< 22050 or 44100
+    int32_t Channels = 2;       ///< 1 or 2
+    int32_t BitRate = 112000;   ///< one of BitRateChoices
+    bool operator==(const EncodedFormat&) const = default;
+};
+EncodedFormat EncodedFormatOf(const SonpressSettings& Settings);
+
 /// The texts of section "IntMsgs", read once; a missing key (or file) gives
 /// "Error".
 class SonpressTexts {

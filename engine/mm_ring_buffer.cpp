@@ -379,6 +379,26 @@ void TMMCustomRingBuffer::fill() {
 void TMMCustomRingBuffer::flush() {
     // The worker and a stop may both flush; one at a time keeps the order.
     std::lock_guard flushing(m_flushMutex);
+    flushHeld();
+}
+
+void TMMCustomRingBuffer::FlushQueued(const std::function<void()>& Then) {
+    assertMainThread();
+    if (m_queueMode != qmWrite || !Allocated()) {
+        if (Then)
+            Then();
+        return;
+    }
+    // The worker may be flushing: the main thread waits for it running the
+    // hand-overs, never blocked on the lock the worker holds.
+    std::unique_lock flushing(m_flushMutex, std::defer_lock);
+    platform::waitOnMainThread([&flushing] { return flushing.try_lock(); }, -1);
+    flushHeld();
+    if (Then)
+        Then();
+}
+
+void TMMCustomRingBuffer::flushHeld() {
     {
         std::lock_guard lock(m_lock);
         if (!m_allocated || m_queuedBytes == 0)

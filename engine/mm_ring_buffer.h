@@ -27,6 +27,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -87,6 +88,12 @@ public:
     /// modes.
     void BufferLoad(PWaveHdr lpWaveHdr, bool& MoreBuffers) override;
 
+    /// Write mode, main thread: writes what the queue holds now to the
+    /// Output (after a flush of the worker's that runs), then runs Then
+    /// while no flush can start, so Then may touch what the Output writes.
+    /// Only Then without a queue.
+    void FlushQueued(const std::function<void()>& Then);
+
     bool Allocated() const;
     /// Entries filled, and the bytes they hold.
     int32_t Count() const;
@@ -135,6 +142,8 @@ private:
     void workerLoop();
     void fill();
     void flush();
+    /// The flush with m_flushMutex held.
+    void flushHeld();
     /// Marks the last data of the queue as the end.
     void markEnd();
     /// Waits until the worker has no work (Force: also when none was asked).

@@ -569,6 +569,10 @@ int32_t TMMWave::WriteData(const void* Buffer, int32_t Bytes) {
     return m_info ? WriteWaveData(m_info.get(), Buffer, Bytes) : -1;
 }
 
+bool TMMWave::CommitFile() {
+    return !m_memoryWave && m_info && m_info->Handle && CommitWaveFile(m_info.get()) == WaveIOOk;
+}
+
 int32_t TMMWave::WriteSamples(const void* Buffer, int32_t Samples) {
     if (m_memoryWave)
         raise(TextCantWriteMemory);

@@ -191,6 +191,10 @@ public:
     /// a failed write. Raises "Can't write to MemoryWave".
     int32_t WriteData(const void* Buffer, int32_t Bytes);
     int32_t WriteSamples(const void* Buffer, int32_t Samples);
+    /// Makes what a created file holds so far a whole wave file on disk and
+    /// goes on appending (CommitWaveFile); false without a created file or
+    /// when a write failed.
+    bool CommitFile();
 
     /// Writes the play list, cuts removed and fades applied, as a new file in
     /// the wave's format with its INFO and DISP lists. The data go to a new

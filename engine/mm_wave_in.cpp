@@ -573,10 +573,12 @@ void TMMWaveIn::BindDevice(TMMWaveInFunctions& Functions) {
     Functions.Open = [](std::unique_ptr<platform::WaveDevice>* Device, int32_t Id, const platform::WaveFormatEx& Format,
                         platform::WaveCallback Callback, uint32_t Flags) {
         // The selected virtual device (listed first, and the mapper) records
-        // the samples of a WAV source file, not its header.
+        // the samples of a WAV source file, not its header, in the format
+        // opened; a source that does not convert to it is refused.
         if (!(Flags & platform::WAVE_FORMAT_QUERY) && (Id == 0 || Id == platform::WAVE_MAPPER))
-            if (const auto device = platform::selectedVirtualWaveDevice())
-                UseWaveSourceFile(*device);
+            if (const auto device = platform::selectedVirtualWaveDevice();
+                device && !UseWaveSourceFile(*device, Format))
+                return platform::WAVERR_BADFORMAT;
         return platform::waveInOpen(Device, Id, Format, std::move(Callback), Flags);
     };
 }

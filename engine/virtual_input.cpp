@@ -1,9 +1,12 @@
 #include "engine/virtual_input.h"
 
+#include "engine/acm_converter.h"
+#include "engine/mm_enhanced_wave.h"
 #include "engine/wave_io.h"
 
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -57,10 +60,39 @@ std::vector<uint8_t> ToneSamples(const TWaveFormatEx& Format, double Hz, double 
     return bytes;
 }
 
-void UseWaveSourceFile(platform::VirtualWaveDevice& Device) {
+bool UseWaveSourceFile(platform::VirtualWaveDevice& Device, const TWaveFormatEx& Format) {
     const std::filesystem::path& file = Device.options().sourceFile;
-    if (!file.empty() && isWaveFile(file))
+    if (file.empty() || !isWaveFile(file))
+        return true;
+    PWaveIOInfo info;
+    if (OpenWaveInfo(info, file.string(), WaveModeFile) != WaveIOOk ||
+        !FormatsDiffer(&info->Format, &Format)) {
         Device.setSource(VirtualInputSamples(file));
+        return true;
+    }
+    // Read through the engine's conversion, as a show's samples are.
+    TMMEnhancedWave wave;
+    wave.SetAutoPlayFormat(false);
+    wave.SetPlayFormat(&Format);
+    try {
+        wave.SetFileName(file.string());
+        if (!wave.CanConvert())
+            return false;
+        wave.OpenFile();
+        std::vector<uint8_t> samples;
+        std::vector<uint8_t> piece(65536);
+        for (;;) {
+            const int32_t got = wave.ReadPlayData(piece.data(), int32_t(piece.size()));
+            if (got <= 0)
+                break;
+            samples.insert(samples.end(), piece.begin(), piece.begin() + got);
+        }
+        wave.CloseFile();
+        Device.setSource(std::move(samples));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace engine

@@ -23,8 +23,12 @@ std::vector<uint8_t> VirtualInputSamples(const std::filesystem::path& File);
 /// (8- or 16-bit PCM, every channel alike).
 std::vector<uint8_t> ToneSamples(const TWaveFormatEx& Format, double Hz, double PeakDb, double Seconds);
 
-/// Gives the device its source file's samples when that file is a WAV
-/// file; nothing for other files (the device records them as raw bytes).
-void UseWaveSourceFile(platform::VirtualWaveDevice& Device);
+/// Gives the device its source file's samples in Format, the format the
+/// input opens with, when that file is a WAV file: a wave of another rate,
+/// width or channels is converted (recorded as it stands it would come out
+/// at the wrong speed and pitch). False when it cannot be converted: the
+/// input must refuse to open. Nothing for other files (the device records
+/// them as raw bytes), true.
+bool UseWaveSourceFile(platform::VirtualWaveDevice& Device, const TWaveFormatEx& Format);
 
 } // namespace engine

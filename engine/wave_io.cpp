@@ -523,6 +523,27 @@ int32_t WriteWaveSamples(TWaveIOInfo* Info, const void* Data, int32_t Samples) {
     return written <= 0 ? written : BytesToSamples(&Info->Format, written);
 }
 
+int32_t CommitWaveFile(TWaveIOInfo* Info) {
+    if (!Info || !Info->Handle)
+        return WaveIOBadArgument;
+    RiffFile& file = *Info->Handle;
+    if (!file.flush() || file.failed())
+        return WaveIOFileError;
+    // No "fact" or lists yet: a PCM file is whole without them, and the
+    // next samples go where they would stand. An odd size's pad byte is
+    // the place of the next sample, written over by it.
+    const int64_t data = Info->DataSize;
+    const int64_t end = Info->DataOffset + data + (data & 1);
+    uint8_t bytes[4] = {};
+    bool ok = !(data & 1) ||
+              (file.seek(Info->DataOffset + data, SEEK_SET) >= 0 && file.write(bytes, 1) == 1);
+    putLE32(bytes, static_cast<uint32_t>(data));
+    ok = ok && file.seek(int64_t{Info->DataOffset} - 4, SEEK_SET) >= 0 && file.write(bytes, 4) == 4;
+    putLE32(bytes, static_cast<uint32_t>(end - 8));
+    ok = ok && file.seek(4, SEEK_SET) >= 0 && file.write(bytes, 4) == 4 && file.flush();
+    return ok ? WaveIOOk : WaveIOFileError;
+}
+
 int32_t FinishWaveFile(TWaveIOInfo* Info) {
     if (!Info)
         return WaveIOBadArgument;

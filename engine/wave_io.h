@@ -97,6 +97,12 @@ int32_t CreateWaveFile(TWaveIOInfo* Info, std::string_view Name);
 int32_t WriteWaveData(TWaveIOInfo* Info, const void* Data, int32_t Bytes);
 /// WriteWaveData counted in samples.
 int32_t WriteWaveSamples(TWaveIOInfo* Info, const void* Data, int32_t Samples);
+/// Makes what a file being written holds so far a whole wave file on disk
+/// (RIFF, "fmt " and "data" with their true sizes, buffered samples
+/// written), so a reader or a crash now finds it whole, and keeps it open:
+/// later samples are appended and FinishWaveFile finishes it as usual. 106
+/// when a write failed (the file is then finished as after any failure).
+int32_t CommitWaveFile(TWaveIOInfo* Info);
 /// Finishes a written file (sizes, pad byte, "fact", DISP, INFO) and closes
 /// the handle in every case. When writing failed on the way (disk full), the
 /// file is cut back to the samples that reached the disk, its sizes are set

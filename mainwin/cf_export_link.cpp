@@ -31,6 +31,10 @@ int64_t TMainExportLink::ShowLengthMs() const {
     return m_model.Mixdowns().ShowRenderEnd();
 }
 
+std::string TMainExportLink::ShowUseOfWave(const fs::path& File) const {
+    return m_model.ShowUseOfWave(File.string());
+}
+
 void TMainExportLink::Start(const fs::path& File, bool WithCueSignal, Done OnDone) {
     assertMainThread();
     (void)WithCueSignal;

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace mainwin {
 
@@ -28,6 +29,7 @@ public:
     // TTOLPHost
     void WriteCueFile(const std::filesystem::path& File, int32_t SignalMode) override;
     int64_t ShowLengthMs() const override;
+    std::string ShowUseOfWave(const std::filesystem::path& File) const override;
 
     // TShowRender. The render carries the cue signal exactly when
     // CueSignalMode is not 0, which is what the export asks (WithCueSignal).

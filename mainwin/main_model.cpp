@@ -21,6 +21,9 @@
 #include "show/show_snapshot.h"
 #include "show/slide_pictures.h"
 
+#include "arranger/audio_panel_model.h"
+#include "arranger/wave_use.h"
+
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
@@ -1004,6 +1007,14 @@ void TMainModel::ResumeSyncOutput() {
     } catch (const std::exception& E) {
         showError(E.what());
     }
+}
+
+std::string TMainModel::ShowUseOfWave(const std::string& FileName) const {
+    if (!m_arranger)
+        return {};
+    return arranger::WaveUseText(arranger::WaveUses(
+        [this](int32_t N) -> const arranger::TAudioPanelModel& { return m_arranger->AudioLane(N); },
+        FileName));
 }
 
 void TMainModel::InsertWaveFile(const std::string& FileName) {

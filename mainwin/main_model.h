@@ -288,6 +288,7 @@ public:
     /// locator on the first audio lane with room there (the user is told
     /// when no lane has room).
     void InsertWaveFile(const std::string& FileName) override;
+    std::string ShowUseOfWave(const std::string& FileName) const override;
 
     // --- Projects ---------------------------------------------------------------
 

@@ -20,7 +20,8 @@ std::optional<std::string> TRecordCommand::Begin() {
     if (m_host.SyncOutput())
         setSyncOutput(false);
     m_host.SetRecordButtonDown(true);
-    std::optional<std::string> file = AskRecordFileName(m_dialogs);
+    std::optional<std::string> file = AskRecordFileName(
+        m_dialogs, [this](const std::string& File) { return m_host.ShowUseOfWave(File); });
     if (!file) {
         Finish(std::nullopt);
         return std::nullopt;

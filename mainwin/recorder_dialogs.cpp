@@ -15,7 +15,15 @@ fs::path RecordFolder() {
     return folder;
 }
 
-std::optional<std::string> AskRecordFileName(TRecorderDialogs& Dialogs) {
+std::string ReplaceRecordFileQuestion(const std::string& File, const std::string& ShowUse) {
+    std::string text = fs::path(File).filename().string() + " already exists.";
+    if (!ShowUse.empty())
+        text += " The show plays it on " + ShowUse + ": recording replaces it there too.";
+    return text + "\nDo you want to replace it?";
+}
+
+std::optional<std::string> AskRecordFileName(TRecorderDialogs& Dialogs,
+                                             const TShowUseOfWave& ShowUse) {
     const fs::path folder = RecordFolder();
     for (;;) {
         std::optional<std::string> name = Dialogs.AskSaveFileName(folder);
@@ -23,7 +31,8 @@ std::optional<std::string> AskRecordFileName(TRecorderDialogs& Dialogs) {
             return std::nullopt;
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(*name, ec)) ||
-            Dialogs.AskYesNo(fs::path(*name).filename().string() + " already exists.\nDo you want to replace it?"))
+            Dialogs.AskYesNo(
+                ReplaceRecordFileQuestion(*name, ShowUse ? ShowUse(*name) : std::string())))
             return name;
     }
 }

@@ -6,6 +6,7 @@
 // Threads: main thread only.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,8 +30,17 @@ public:
 /// save dialog starts there; a folder that cannot be made is still named).
 std::filesystem::path RecordFolder();
 
+/// How the show places a wave ("audio lane C (2 samples)"); empty when it
+/// does not (arranger::WaveUseText).
+using TShowUseOfWave = std::function<std::string(const std::string& FileName)>;
+
 /// The save dialog, and for a file that exists the question whether to
-/// replace it (No opens the dialog again). The chosen name, or nothing.
-std::optional<std::string> AskRecordFileName(TRecorderDialogs& Dialogs);
+/// replace it, naming the show's samples that play it (ShowUse, when
+/// given) (No opens the dialog again). The chosen name, or nothing.
+std::optional<std::string> AskRecordFileName(TRecorderDialogs& Dialogs,
+                                             const TShowUseOfWave& ShowUse = {});
+/// The question before a recording replaces File: it names the show's use
+/// of it when it has one.
+std::string ReplaceRecordFileQuestion(const std::string& File, const std::string& ShowUse);
 
 } // namespace mainwin

@@ -28,6 +28,9 @@ public:
     /// user drops on an audio lane (the arranger asks its own questions,
     /// such as converting another sample rate).
     virtual void InsertWaveFile(const std::string& FileName) = 0;
+    /// How the show places the wave FileName ("audio lane C (2 samples)");
+    /// empty when no sample plays it. Asked before a recording replaces it.
+    virtual std::string ShowUseOfWave(const std::string& FileName) const = 0;
 };
 
 } // namespace mainwin

@@ -337,14 +337,31 @@ void TRecorderModel::BtnStopClick() {
         return;
     countOverruns();
     m_switch.SetOn(false);
+    commitTake();
     UpdateButtons();
     reportLoss("");
+}
+
+void TRecorderModel::commitTake() {
+    // Everything queued up to the stop goes into the file now, and the file
+    // is made whole on disk: a crash before Insert or Close keeps the take.
+    bool committed = true;
+    try {
+        m_queue.FlushQueued([this, &committed] {
+            if (m_file.IsOpen() && !m_file.WriteFailed())
+                committed = m_file.Wave()->CommitFile();
+        });
+    } catch (const std::exception&) {
+        committed = false;
+    }
+    if (!committed)
+        recordingEnded(FileEndedText);
 }
 
 void TRecorderModel::BtnFileClick() {
     if (m_switch.On())
         return;
-    if (const std::optional<std::string> name = AskRecordFileName(m_dialogs))
+    if (const std::optional<std::string> name = AskRecordFileName(m_dialogs, ShowUseOfWave))
         SetTargetFile(*name);
 }
 

@@ -107,6 +107,9 @@ public:
     std::function<void()> OnChanged;
     /// BtnExit or BtnInsert: the window closes (and then calls FormClose).
     std::function<void()> OnCloseRequest;
+    /// How the show places a wave: the question before BtnFile's file
+    /// replaces one names it (set by whoever opens the recorder).
+    TShowUseOfWave ShowUseOfWave;
     /// Tests: runs in the input's thread for every buffer, before the
     /// automatic start looks at it. Set only while the input is closed.
     std::function<void()> OnInputBuffer;
@@ -202,6 +205,9 @@ private:
     /// nothing was). Prefix leads the message.
     void reportLoss(std::string Prefix);
     void recordingEnded(const std::string& Why);
+    /// After a stop: the file takes what was queued before it and is made
+    /// whole on disk.
+    void commitTake();
     bool rateChangeAllowed() const;
     int64_t bytesToMs(int64_t Bytes) const;
 

@@ -218,6 +218,13 @@ bool TTOLPModel::Start() {
         m_view.ShowError("The temporary wave file " + quoted(m_wave) + " needs a full path.");
         return false;
     }
+    // The render takes the wave's place when it is whole: over a wave the
+    // show plays it would replace the user's audio by the mix.
+    if (const std::string use = m_host.ShowUseOfWave(m_wave); !use.empty()) {
+        m_view.ShowError("The show plays " + m_wave.filename().string() + " on " + use +
+                         ". The temporary wave needs a file of its own. Choose another name.");
+        return false;
+    }
     if (m_fields.CardFolder.empty() || !isWritableFolder(m_card)) {
         m_view.ShowError("The card folder " + quoted(m_card) +
                          " does not exist or cannot be written.");

@@ -64,6 +64,9 @@ public:
     virtual void WriteCueFile(const std::filesystem::path& File, int32_t SignalMode) = 0;
     /// The show's length in ms (what the render will hold).
     virtual int64_t ShowLengthMs() const = 0;
+    /// How the show places the wave File ("audio lane C (2 samples)");
+    /// empty when no sample plays it. The render never goes over such a wave.
+    virtual std::string ShowUseOfWave(const std::filesystem::path& File) const = 0;
 };
 
 /// What the model shows and asks of its dialog. Texts are UTF-8.

@@ -123,6 +123,7 @@ struct CueTrack {
 struct CueFile {
     std::string name;
     bool bigEndian = false;
+    bool wave = false; ///< type WAVE: the samples are the data chunk
     std::vector<CueTrack> tracks;
 };
 
@@ -152,9 +153,10 @@ bool fail(std::string& Error, int Line, const std::string& What) {
     return false;
 }
 
-/// Places the tracks of one file on the disc from Lba on.
-bool layOutFile(const CueFile& File, int32_t FileIndex, int64_t Size, TDiscLayout& Layout, int32_t& Lba,
-                std::string& Error) {
+/// Places the tracks of one file on the disc from Lba on; its sectors
+/// start at byte Base and end at byte Size.
+bool layOutFile(const CueFile& File, int32_t FileIndex, int64_t Base, int64_t Size,
+                TDiscLayout& Layout, int32_t& Lba, std::string& Error) {
     const std::size_t n = File.tracks.size();
     // Where each track's data starts in the file, in the file's sectors.
     std::vector<int32_t> from(n);
@@ -166,7 +168,7 @@ bool layOutFile(const CueFile& File, int32_t FileIndex, int64_t Size, TDiscLayou
         if (i > 0 && from[i] < *File.tracks[i - 1].index1)
             return (Error = "track " + std::to_string(t.number) + " starts before the one before it", false);
     }
-    int64_t offset = int64_t{from[0]} * File.tracks[0].sectorSize;
+    int64_t offset = Base + int64_t{from[0]} * File.tracks[0].sectorSize;
     for (std::size_t i = 0; i < n; ++i) {
         const CueTrack& t = File.tracks[i];
         int64_t count = 0;
@@ -217,6 +219,11 @@ bool layOutFile(const CueFile& File, int32_t FileIndex, int64_t Size, TDiscLayou
 
 bool ParseCueSheet(std::string_view Text, const FileSizeFunction& FileSize, TDiscLayout& Layout,
                    std::string& Error) {
+    return ParseCueSheet(Text, FileSize, Layout, Error, {});
+}
+
+bool ParseCueSheet(std::string_view Text, const FileSizeFunction& FileSize, TDiscLayout& Layout,
+                   std::string& Error, const WaveSamplesFunction& WaveSamples) {
     Layout = {};
     if (!detail::ReadableText(Text, Error))
         return false;
@@ -241,9 +248,10 @@ bool ParseCueSheet(std::string_view Text, const FileSizeFunction& FileSize, TDis
             if (w.size() != 3)
                 return fail(Error, lineNo, "FILE needs a name and a type");
             const std::string type = Upper(w[2]);
-            if (type != "BINARY" && type != "MOTOROLA")
+            const bool wave = type == "WAVE" && WaveSamples;
+            if (type != "BINARY" && type != "MOTOROLA" && !wave)
                 return fail(Error, lineNo, "file type " + w[2] + " is not read");
-            files.push_back({w[1], type == "MOTOROLA", {}});
+            files.push_back({w[1], type == "MOTOROLA", wave, {}});
             track = nullptr;
         } else if (cmd == "TRACK") {
             if (files.empty() || w.size() != 3)
@@ -301,11 +309,23 @@ bool ParseCueSheet(std::string_view Text, const FileSizeFunction& FileSize, TDis
         for (const CueTrack& t : f.tracks)
             if (!t.index1)
                 return (Error = "track " + std::to_string(t.number) + " has no index 1", false);
-        const int64_t size = FileSize ? FileSize(f.name) : -1;
+        int64_t base = 0;
+        int64_t size = FileSize ? FileSize(f.name) : -1;
         if (size < 0)
             return (Error = "\"" + f.name + "\" cannot be read", false);
+        if (f.wave) {
+            // Its samples are its data chunk, as every wave of the program
+            // is read; the places count from the chunk's start.
+            const std::optional<TWaveSamples> samples = WaveSamples(f.name);
+            if (!samples)
+                return (Error = "\"" + f.name + "\" is no RIFF WAVE file", false);
+            if (!samples->Problem.empty())
+                return (Error = "\"" + f.name + "\" " + samples->Problem, false);
+            base = samples->Offset;
+            size = samples->Offset + samples->Size;
+        }
         Layout.Files.push_back(f.name);
-        if (!layOutFile(f, static_cast<int32_t>(i), size, Layout, lba, Error))
+        if (!layOutFile(f, static_cast<int32_t>(i), base, size, Layout, lba, Error))
             return false;
     }
     Layout.LeadOut = lba;

@@ -127,7 +127,7 @@ std::unique_ptr<TDiscImage> TDiscImage::Open(const std::filesystem::path& Sheet,
         return waveSamplesOf(resolve(folder, Name));
     };
     const bool ok = ext == ".toc" ? ParseTocFile(text.str(), size, image->m_layout, Error, wave)
-                                  : ParseCueSheet(text.str(), size, image->m_layout, Error);
+                                  : ParseCueSheet(text.str(), size, image->m_layout, Error, wave);
     if (!ok) {
         Error = Sheet.filename().string() + ": " + Error;
         return nullptr;

@@ -46,7 +46,7 @@ struct TDiscLayout {
 /// The size in bytes of a file the sheet names, or -1 when it cannot be read.
 using FileSizeFunction = std::function<int64_t(const std::string& Name)>;
 
-/// The samples of a WAVE file that a TOC file names: its data chunk.
+/// The samples of a WAVE file that a sheet names: its data chunk.
 struct TWaveSamples {
     int64_t Offset = 0;  ///< the data chunk's first byte
     int64_t Size = 0;    ///< its bytes that the file holds
@@ -56,8 +56,13 @@ struct TWaveSamples {
 using WaveSamplesFunction = std::function<std::optional<TWaveSamples>(const std::string& Name)>;
 
 /// Reads a cue sheet (FILE, TRACK, INDEX, PREGAP, POSTGAP, FLAGS; other
-/// commands are skipped). Files of type BINARY and MOTOROLA; tracks AUDIO,
-/// MODE1/2048, MODE1/2352, MODE2/2336 and MODE2/2352. False with a reason.
+/// commands are skipped). Files of type BINARY and MOTOROLA, and WAVE
+/// (known by WaveSamples: its data chunk, little-endian, places counted
+/// from the chunk's start); tracks AUDIO, MODE1/2048, MODE1/2352,
+/// MODE2/2336 and MODE2/2352. False with a reason.
+bool ParseCueSheet(std::string_view Text, const FileSizeFunction& FileSize, TDiscLayout& Layout,
+                   std::string& Error, const WaveSamplesFunction& WaveSamples);
+/// As above for a sheet whose files are all raw (type WAVE is refused).
 bool ParseCueSheet(std::string_view Text, const FileSizeFunction& FileSize, TDiscLayout& Layout,
                    std::string& Error);
 

@@ -360,4 +360,47 @@ TEST(DiscImagePeers, TocAudioFilesInEveryByteOrderGiveTheWavesSamples) {
         << error;
 }
 
+// A cue sheet's WAVE file is read as the TOC files' waves are: its data
+// chunk, wherever other chunks put it, with the tracks' places counted from
+// the chunk's start; a wave of another kind or a file that is no wave is
+// named. sox decodes the wave as the oracle.
+TEST(DiscImagePeers, CueSheetWaveFilesGiveTheWavesSamplesFromTheirDataChunk) {
+    const fs::path dir = cdcopy::testing::ScratchFolder(testName());
+    const fs::path wave = dir / "tone.wav";
+    // A comment puts a LIST chunk before the samples.
+    ASSERT_EQ(
+        runProgram({"sox", "-n", "--comment", "made for a sheet", "-r", "44100", "-c", "2", "-b",
+                    "16", wave.string(), "synth", "2", "sine", "440", "sine", "1234", "vol", "0.7"})
+            .exitCode,
+        0);
+    const Bytes samples = soxSamples(wave);
+    ASSERT_EQ(samples.size(), 150u * 2352);
+    const fs::path cue = dir / "tone.cue";
+    std::ofstream(cue) << "FILE \"tone.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                          "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n";
+    DriveSet drives(Reach::Direct);
+    std::string error;
+    ASSERT_TRUE(drives.add()->InsertDisc(cue, error)) << error;
+    Context c(drives.nodes());
+    ASSERT_EQ(CDSelectDevice(c, 0), CDERR_NONE);
+    TCDTOC contents;
+    ASSERT_EQ(CDReadTOC(c, contents), CDERR_NONE);
+    ASSERT_EQ(contents.Count, 2);
+    EXPECT_EQ(MSFToFrames(contents.Tracks[0].Length), 75);
+    EXPECT_EQ(MSFToFrames(contents.Tracks[1].Length), 75);
+    EXPECT_EQ(readBlocks(c, 0, 150), samples);
+
+    const fs::path mono = dir / "mono.wav";
+    ASSERT_EQ(runProgram({"sox", wave.string(), "-c", "1", mono.string()}).exitCode, 0);
+    std::ofstream(dir / "noise.raw") << std::string(2352 * 10, '\x11');
+    for (const auto& [file, reason] :
+         {std::pair{"mono.wav", "\"mono.wav\" is no wave of 16-bit stereo samples at 44100 Hz"},
+          std::pair{"noise.raw", "\"noise.raw\" is no RIFF WAVE file"}}) {
+        std::ofstream(dir / "other.cue", std::ios::trunc)
+            << "FILE \"" << file << "\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+        EXPECT_FALSE(TDiscImage::Open(dir / "other.cue", error)) << file;
+        EXPECT_NE(error.find(reason), std::string::npos) << error;
+    }
+}
+
 } // namespace

@@ -347,6 +347,67 @@ TEST_F(SonpressBatchTest, PcmOfOtherWidthsIsEncodedAtItsTrueLength) {
     }
 }
 
+// The MP3 takes the tool's settings whatever the wave's rate and channels:
+// left to itself the codec keeps a rate below the setting's (8000 Hz makes
+// an MPEG 2.5 stream at 8 kbit/s, which its own frame index cannot read).
+// ffprobe names the stream, the index reads every frame, mpg123 hears two
+// seconds of the tone.
+TEST_F(SonpressBatchTest, AnyWaveBecomesAnMp3OfTheSettingsThatItsIndexReads) {
+    struct Case {
+        const char* name;
+        int rate, channels;
+        SonpressSettings settings;
+        int mp3Rate, mp3Channels, kbits;
+    };
+    SonpressSettings lowMono;
+    lowMono.SampleRate = 22050;
+    lowMono.numChannels = 1;
+    lowMono.BitRate = 56000;
+    SonpressSettings unoffered; // values the options dialog does not offer
+    unoffered.SampleRate = 8000;
+    unoffered.numChannels = 0;
+    unoffered.BitRate = 8000;
+    for (const Case& c : {Case{"mono8000", 8000, 1, {}, 44100, 2, 112},
+                          Case{"stereo11025", 11025, 2, {}, 44100, 2, 112},
+                          Case{"stereo8000AtLowMonoSettings", 8000, 2, lowMono, 22050, 1, 56},
+                          Case{"mono8000AtUnofferedSettings", 8000, 1, unoffered, 44100, 2, 112}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path in = dir / (std::string(c.name) + ".wav");
+        ASSERT_EQ(mpegtest::runProgram({"sox", "-n", "-r", std::to_string(c.rate), "-c",
+                                        std::to_string(c.channels), "-b", "16", in.string(),
+                                        "synth", "2", "sine", "440", "vol", "0.5"})
+                      .exitCode,
+                  0);
+        view = RecordingView{};
+        seenErrors = 0;
+        SonpressBatch batch(view, texts);
+        ASSERT_TRUE(batch.Start({in.string()}, dest.string(), c.settings));
+        run(batch);
+        ASSERT_TRUE(view.errors.empty()) << view.errors.front();
+        const fs::path mp3 = dest / (std::string(c.name) + ".mp3");
+        const auto probe = mpegtest::runProgram({"ffprobe", "-v", "error", "-show_entries",
+                                                 "stream=sample_rate,channels,bit_rate", "-of",
+                                                 "default=noprint_wrappers=1", mp3.string()});
+        ASSERT_EQ(probe.exitCode, 0);
+        EXPECT_NE(probe.out.find("sample_rate=" + std::to_string(c.mp3Rate)), std::string::npos)
+            << probe.out;
+        EXPECT_NE(probe.out.find("channels=" + std::to_string(c.mp3Channels)), std::string::npos)
+            << probe.out;
+        EXPECT_NE(probe.out.find("bit_rate=" + std::to_string(c.kbits * 1000)), std::string::npos)
+            << probe.out;
+        const mpegtest::Mfi mfi = mpegtest::readMfi(dest / (std::string(c.name) + ".mfi"));
+        ASSERT_TRUE(mfi.complete) << "the tool's own index reads what it wrote";
+        EXPECT_EQ(std::size_t(mfi.frames), mpegtest::ffprobeFramePositions(mp3).size());
+        EXPECT_EQ(mfi.sampleRate, 44100) << "the MPEG-1 value of the rate's index";
+        EXPECT_EQ(mfi.bitRate, c.kbits);
+        EXPECT_EQ(mfi.mode == 3, c.mp3Channels == 1);
+        const std::string pcm = mpegtest::runProgram({"mpg123", "-q", "-s", mp3.string()}).out;
+        const double seconds = double(pcm.size()) / (2.0 * c.mp3Channels * c.mp3Rate);
+        EXPECT_GT(seconds, 1.99);
+        EXPECT_LT(seconds, 2.2);
+    }
+}
+
 // A format with no route to 16-bit PCM is named in a message; nothing is
 // written for it and the next file is still encoded.
 TEST_F(SonpressBatchTest, FormatWithoutRouteIsRefusedAndTheBatchGoesOn) {

@@ -1,6 +1,7 @@
 #include "mainwin/mixdown/mixdowns.h"
 
 #include "arranger/audio_panel_model.h"
+#include "arranger/wave_use.h"
 #include "engine/mm_marker_list.h"
 #include "engine/mm_strings.h"
 #include "engine/mm_time.h"
@@ -229,7 +230,7 @@ bool TMixdowns::MergeToWave(int32_t Start, int32_t End) {
     } else if (m_host.SectionRender() && SectionIndex > FirstSection && !m_sectionName.empty()) {
         name = SectionFileName(m_sectionName, SectionIndex - FirstSection + 1);
     } else {
-        const std::optional<fs::path> chosen = m_host.AskSaveFileName(waveDialog());
+        const std::optional<fs::path> chosen = askRenderFile(waveDialog(), "mixdown");
         if (!chosen)
             return false;
         name = *chosen;
@@ -249,7 +250,7 @@ bool TMixdowns::MergeToWave(int32_t Start, int32_t End) {
 bool TMixdowns::MergeToAvi(int32_t Start, int32_t End) {
     if (!picturesConfirmed())
         return false;
-    const std::optional<fs::path> chosen = m_host.AskSaveFileName(aviDialog());
+    const std::optional<fs::path> chosen = askRenderFile(aviDialog(), "AVI export");
     if (!chosen)
         return false;
     m_host.SetAviRender(true);
@@ -292,6 +293,42 @@ bool TMixdowns::picturesConfirmed() {
             faults,
             "Slides whose pictures are missing or cannot be read show black in the AVI file:") +
         "\nExport the AVI file all the same?");
+}
+
+std::string TMixdowns::placedWaveText(const fs::path& File, const char* Render) const {
+    const std::string use = arranger::WaveUseText(arranger::WaveUses(
+        [this](int32_t N) -> const arranger::TAudioPanelModel& { return m_host.AudioLane(N); },
+        File));
+    if (use.empty())
+        return {};
+    return "The show plays " + File.filename().string() + " on " + use + ". The " + Render +
+           " needs a file of its own. Choose another name.";
+}
+
+std::optional<fs::path> TMixdowns::askRenderFile(const TSaveDialog& Dialog, const char* Render) {
+    // A render writes its file anew while the mixer reads the show's
+    // waves: over one of them it would destroy what it plays.
+    for (;;) {
+        const std::optional<fs::path> chosen = m_host.AskSaveFileName(Dialog);
+        if (!chosen)
+            return std::nullopt;
+        std::string refused;
+        if (m_host.SectionRender()) {
+            // Every file the sections may write: one per start marker at most.
+            const engine::TMMMarkerList& markers = m_host.ShowMarkers();
+            int32_t sections = 0;
+            for (int32_t i = 0; i < markers.Count(); ++i)
+                if (markers.Markers(i).Flags & SectionStartFlag)
+                    ++sections;
+            for (int32_t n = 1; n <= sections && refused.empty(); ++n)
+                refused = placedWaveText(SectionFileName(*chosen, n), Render);
+        } else {
+            refused = placedWaveText(*chosen, Render);
+        }
+        if (refused.empty())
+            return chosen;
+        m_host.ShowError(refused);
+    }
 }
 
 bool TMixdowns::startRender(int32_t Start, int32_t End) {

@@ -167,6 +167,14 @@ private:
     /// Slides the AVI file would show black (pictures missing or not
     /// readable) are named and the user asked whether to go on; true to go on.
     bool picturesConfirmed();
+    /// The save dialog until the name it gives (or, in a section render,
+    /// none of the section files it stands for) is a wave the show places:
+    /// such a name is refused with a message and the dialog asked again.
+    /// Nothing when the user cancels.
+    std::optional<std::filesystem::path> askRenderFile(const TSaveDialog& Dialog,
+                                                       const char* Render);
+    /// Why File cannot take a render: the show plays it; empty when it can.
+    std::string placedWaveText(const std::filesystem::path& File, const char* Render) const;
     /// Starts the run of a render whose file is settled; false when the
     /// start raised (the reason is kept for the end's message).
     bool startRender(int32_t Start, int32_t End);

@@ -22,6 +22,8 @@ public:
     /// "insert <file>".
     std::vector<std::string> calls;
     std::vector<std::string> inserted;
+    /// ShowUseOfWave's answer for a file; empty for the others.
+    std::string placedFile, placedUse;
 
     bool SyncOutput() const override { return syncOutput; }
     bool SyncMode() const override { return syncMode; }
@@ -38,6 +40,9 @@ public:
     void InsertWaveFile(const std::string& FileName) override {
         calls.push_back("insert " + FileName);
         inserted.push_back(FileName);
+    }
+    std::string ShowUseOfWave(const std::string& FileName) const override {
+        return FileName == placedFile ? placedUse : std::string();
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "mainwin/cf_export_link.h"
 #include "mainwin/tests/live_show.h"
+#include "mainwin/tolp_export.h"
 
 #include "arranger/controller_show.h"
 #include "control/av_quinta.h"
@@ -18,6 +19,7 @@
 #include "platform/testing/run_program.h"
 #include "platform/volume.h"
 
+#include <fstream>
 
 namespace {
 
@@ -182,6 +184,60 @@ TEST_F(LiveWindowExport, NoRenderStartsWhileTheShowPlays) {
     EXPECT_FALSE(Model->ExportPending);
     Model->BtnStopClick();
     EXPECT_EQ(End.Count, 0);
+}
+
+// The export's temporary wave is never one the show plays: the render would
+// take its place once whole, and the lane's wave would be the mix. Start
+// names where the show plays it and leaves the dialog open, nothing
+// written; with another name the export runs.
+TEST_F(LiveWindowExport, TheTemporaryWaveIsNeverAWaveTheShowPlays) {
+    struct View : TTOLPView {
+        void ShowError(const std::string& Text) override { Errors.push_back(Text); }
+        void EnableStart(bool Enabled) override { StartEnabled = Enabled; }
+        void StartTimer(int32_t) override { TimerArmed = true; }
+        void StopTimer() override { TimerArmed = false; }
+        void CloseDialog() override { Closed = true; }
+        std::vector<std::string> Errors;
+        bool StartEnabled = true, TimerArmed = false, Closed = false;
+    } Dialog;
+    const fs::path Wave = noiseWave(Home / "waves", 2000, 7);
+    addSample(2, Wave, 4000);
+    const std::string Bytes = readFile(Wave);
+    const fs::path Card = Home / "card";
+    fs::create_directories(Card);
+    const fs::path Tool = Home / "tool.sh";
+    std::ofstream(Tool) << "#!/bin/sh\nexit 0\n";
+    fs::permissions(Tool, fs::perms::owner_all);
+    show::Settings.SonpressFileName = Tool.string();
+    show::Settings.MP3OutPath = Card.string();
+    show::Settings.TempWavName = Wave.string();
+    {
+        TTOLPModel Export(Dialog, *Link, *Link);
+        EXPECT_FALSE(Export.Start());
+        ASSERT_EQ(Dialog.Errors.size(), 1u);
+        EXPECT_EQ(Dialog.Errors[0],
+                  "The show plays " + Wave.filename().string() +
+                      " on audio lane C (1 sample). The temporary wave needs a file of its own. "
+                      "Choose another name.");
+        EXPECT_EQ(Export.GetState(), TTOLPModel::State::Idle);
+        EXPECT_FALSE(Dialog.Closed) << "the dialog stays open for another name";
+        EXPECT_TRUE(Dialog.StartEnabled);
+        EXPECT_FALSE(Model->Rendering());
+        EXPECT_TRUE(fs::is_empty(Card)) << "nothing goes on the card";
+
+        Export.Fields().TempWavFile = (Home / "temp.wav").string();
+        ASSERT_TRUE(Export.Start());
+        ASSERT_TRUE(unwound());
+        ASSERT_TRUE(pumpUntil([&] { return Dialog.TimerArmed; }));
+        Export.TOLPTimerTimer();
+        EXPECT_TRUE(Dialog.Closed);
+        EXPECT_EQ(Dialog.Errors.size(), 1u);
+    }
+    EXPECT_EQ(readFile(Wave), Bytes) << "the lane's wave is as it was";
+    const auto Soxi =
+        platform::testsupport::runProgram({"soxi", "-s", (Home / "temp.wav").string()});
+    ASSERT_EQ(Soxi.exitCode, 0);
+    EXPECT_EQ(std::stoll(Soxi.out), Model->Mixdowns().ShowRenderEnd() * 441LL / 10);
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 // stops (the stop button, Space, the end of the data, an underrun), the
 // play keys, the automatic save, and saving and leaving projects.
 
+#include "mainwin/recorder_command.h"
 #include "mainwin/tests/live_show.h"
 #include "mainwin/tests/main_fixture.h"
+#include "mainwin/tests/recorder_fixtures.h"
 
 #include "engine/frequency_displays.h"
 #include "engine/mm_marker_list.h"
@@ -777,6 +779,39 @@ TEST_F(MainWindow, ARecordedFileGoesToTheFirstAudioLaneWithRoomAtTheLocator) {
     EXPECT_TRUE(Model->ProjectModified);
     Model->InsertWaveFile((Home / "missing.wav").string());
     EXPECT_EQ(View.Messages.size(), 1u);
+}
+
+// Recording over a wave the show places replaces what its samples play:
+// the question before it names the lanes and samples; a wave the show
+// does not place gets the plain question.
+TEST_F(MainWindow, RecordingOverAWaveTheShowPlacesAsksNamingItsSamples) {
+    ASSERT_TRUE(create());
+    const fs::path Placed = Home / "c_st.wav";
+    const fs::path Other = Home / "other.wav";
+    for (const fs::path& Wave : {Placed, Other})
+        ASSERT_EQ(wavetest::writeWave(Wave, 16, 2, 44100, wavetest::Bytes(44100 * 4, 3)),
+                  engine::WaveIOOk);
+    for (const int32_t Start : {0, 5000}) {
+        show::TSample Sample;
+        Sample.SetFileName(Placed.string());
+        Sample.SetTimes(Start, Start, show::UnsetFadeOutStart);
+        ASSERT_TRUE(Arranger.AudioLane(2).AddSample(Sample));
+    }
+    show::TSample OnA;
+    OnA.SetFileName((Home / "." / "c_st.wav").string()); // another spelling of the same file
+    OnA.SetTimes(0, 0, show::UnsetFadeOutStart);
+    ASSERT_TRUE(Arranger.AudioLane(0).AddSample(OnA));
+    recordertest::FakeDialogs Dialogs;
+    Dialogs.names = {Placed.string(), Other.string()};
+    Dialogs.answers = {false, false};
+    TRecordCommand Command(*Model, Dialogs);
+    EXPECT_EQ(Command.Begin(), std::nullopt);
+    ASSERT_EQ(Dialogs.questions.size(), 2u);
+    EXPECT_EQ(Dialogs.questions[0],
+              "c_st.wav already exists. The show plays it on audio lanes A (1 sample) and "
+              "C (2 samples): recording replaces it there too.\nDo you want to replace it?");
+    EXPECT_EQ(Dialogs.questions[1], "other.wav already exists.\nDo you want to replace it?");
+    EXPECT_TRUE(fs::exists(Placed)) << "No keeps the wave";
 }
 
 TEST_F(MainWindow, TheOverLampFollowsTheMixerAndItsClick) {

@@ -245,6 +245,108 @@ TEST(RecorderRecording, ByHandTheFileTakesWhatWasQueuedAtTheStartAndAllUpToTheSt
     EXPECT_EQ(soxi(dir / "take.wav").samples, int64_t(file.size()) / 4);
 }
 
+/// The samples sox reads from a wave as it stands on disk; empty when sox
+/// refuses it.
+Bytes soxSamples(const fs::path& Wave) {
+    const fs::path raw = Wave.parent_path() / (Wave.stem().string() + "-sox.raw");
+    const auto r = platform::testsupport::runProgram(
+        {"sox", "-D", "-V1", Wave.string(), "-t", "raw", "-e", "signed", "-b", "16", raw.string()});
+    return r.exitCode == 0 ? wavetest::readBytes(raw) : Bytes{};
+}
+
+TEST(RecorderRecording, EachStopLeavesAWholeWaveThatSoxReadsWhileTheRecorderStaysOpen) {
+    NoiseRun run("recorder-whole-at-stop", 6, 27);
+    auto& [dir, source, bench] = run;
+    const fs::path take = dir / "take.wav";
+    TRecorderModel& model = bench.open();
+    bench.target(take);
+    bench.run(500);
+    model.BtnStartClick();
+    bench.run(1200);
+    model.BtnStopClick();
+    const int64_t firstStop = model.Switch().OfferedBytes();
+    // Read at once, the recorder still open and its input running.
+    const Bytes first = soxSamples(take);
+    const int64_t at = sliceOffset(source, first);
+    ASSERT_GE(at, 0) << "sox reads the take up to the stop right after Stop (" << first.size()
+                     << " bytes)";
+    EXPECT_EQ(at + int64_t(first.size()), firstStop);
+    EXPECT_EQ(soxi(take).samples, int64_t(first.size()) / 4);
+    bench.run(1500);
+    EXPECT_EQ(soxSamples(take), first) << "nothing after the stop goes in";
+
+    model.BtnStartClick();
+    bench.run(700);
+    model.BtnStopClick();
+    const Bytes both = soxSamples(take);
+    ASSERT_GT(both.size(), first.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), both.begin()))
+        << "the second take is appended";
+    EXPECT_EQ(int64_t(both.size()), model.Switch().WrittenBytes());
+    EXPECT_EQ(both, wavetest::samplesOf(take));
+    model.FormClose();
+    EXPECT_EQ(soxSamples(take), both) << "closing finishes the same samples";
+}
+
+/// The frequency of the left channel's tone in 16-bit stereo Samples at
+/// Rate: upward zero crossings over the time they span.
+double toneHz(const Bytes& Samples, int32_t Rate) {
+    int64_t crossings = 0;
+    int64_t first = -1, last = -1;
+    int16_t previous = 0;
+    for (size_t i = 0, frame = 0; i + 3 < Samples.size(); i += 4, ++frame) {
+        const auto v = int16_t(Samples[i] | Samples[i + 1] << 8);
+        if (frame > 0 && previous < 0 && v >= 0) {
+            if (first < 0)
+                first = int64_t(frame);
+            last = int64_t(frame);
+            ++crossings;
+        }
+        previous = v;
+    }
+    return crossings > 1 ? double(crossings - 1) * Rate / double(last - first) : 0;
+}
+
+// The virtual input records its source file in the format it was opened
+// with: a 48000 Hz tone recorded at 44100 Hz keeps its pitch (recorded
+// sample for sample it came out 9 % low), and a source that nothing
+// converts is refused as a sound card that sends nothing.
+TEST(RecorderRecording, ASourceOfAnotherRateIsRecordedAtTheInputsRateOrRefused) {
+    const fs::path dir = wavetest::scratchDir("recorder-source-rate");
+    const fs::path tone = dir / "tone48k.wav";
+    ASSERT_EQ(platform::testsupport::runProgram({"sox", "-D", "-n", "-r", "48000", "-c", "2", "-b",
+                                                 "16", tone.string(), "synth", "4", "sine", "1000",
+                                                 "vol", "0.5"})
+                  .exitCode,
+              0);
+    {
+        RecorderBench bench("virtual:source=" + tone.string());
+        TRecorderModel& model = bench.open();
+        bench.target(dir / "take.wav");
+        ASSERT_TRUE(model.InputRunning());
+        model.BtnStartClick();
+        bench.run(2000);
+        model.BtnStopClick();
+        model.FormClose();
+        const SoxiInfo info = soxi(dir / "take.wav");
+        EXPECT_EQ(info.rate, 44100);
+        EXPECT_GT(info.samples, 44100);
+        EXPECT_NEAR(toneHz(wavetest::samplesOf(dir / "take.wav"), 44100), 1000.0, 5.0);
+    }
+    // A format no converter knows (tag 0x1234).
+    const fs::path unknown = dir / "unknown.wav";
+    wavetest::writeBytes(
+        unknown, wavetest::riff(wavetest::concat(
+                     {wavetest::chunk("fmt ", wavetest::fmtData(0x1234, 2, 48000, 16, 4, 192000)),
+                      wavetest::chunk("data", Bytes(192000, 1))})));
+    RecorderBench bench("virtual:source=" + unknown.string());
+    TRecorderModel& model = bench.open();
+    bench.target(dir / "refused.wav");
+    EXPECT_FALSE(model.InputRunning());
+    EXPECT_EQ(bench.dialogs.warnings, std::vector<std::string>{TRecorderModel::NoDataText});
+    model.FormClose();
+}
+
 TEST(RecorderRecording, AStalledWriterMakesTheQueueDropAndTheLostTimeIsReported) {
     NoiseRun run("recorder-stall", 8, 22);
     auto& [dir, source, bench] = run;

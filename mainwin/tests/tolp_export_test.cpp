@@ -61,6 +61,7 @@ struct FakeHost : TTOLPHost {
         writeFile(File, "cue file of mode " + std::to_string(SignalMode));
     }
     int64_t ShowLengthMs() const override { return 60000; }
+    std::string ShowUseOfWave(const fs::path&) const override { return {}; }
     std::string cueError;
 };
 

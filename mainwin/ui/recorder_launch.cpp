@@ -15,6 +15,9 @@ TRecordForm* BtnRecordClick(TRecorderHost& Host, TRecorderDialogs& Dialogs, QWid
     if (!file)
         return nullptr;
     auto* form = new TRecordForm(Dialogs, MainWindow);
+    form->Model().ShowUseOfWave = [&Host](const std::string& File) {
+        return Host.ShowUseOfWave(File);
+    };
     QObject::connect(form, &QDialog::finished, form, [form, command, MainWindow] {
         // The window has closed its input and finished the file.
         const std::optional<std::string> insert = form->Model().InsertFileName();

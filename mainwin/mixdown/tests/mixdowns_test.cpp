@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 using namespace mixdowntest;
 using mixdown::RenderEndOf;
@@ -281,6 +283,63 @@ TEST_F(Renders, ACancelledDialogRendersNothing) {
     EXPECT_FALSE(host->SectionRender());
     EXPECT_TRUE(host->Done.empty());
     EXPECT_TRUE(host->Errors.empty());
+}
+
+// A render never writes over a wave the show places: the mixer would read
+// the file the render empties (the lane plays silence, then cannot open
+// its wave) and the wave would become the mix. The name is refused with a
+// message that says where the show plays it, and the dialog asks again;
+// the section render checks every section file it may write. The wave
+// stays byte for byte.
+TEST_F(Renders, NoRenderWritesOverAWaveTheShowPlaces) {
+    struct Case {
+        const char* what;
+        std::function<void(TRenderHostStandIn&)> start;
+        const char* refused; ///< the name the user chose first
+        const char* placed;  ///< how the message names the wave and its lane
+        const char* render;  ///< the message's name of the render
+        const char* written; ///< what the second name renders
+    };
+    const Case cases[] = {
+        {"whole show", [](TRenderHostStandIn& H) { H.Mixdowns->MergeAllClick(); }, "c_st.wav",
+         "c_st.wav on audio lane C (1 sample)", "mixdown", "mix.wav"},
+        {"selection", [](TRenderHostStandIn& H) { H.Mixdowns->MergeSelectNoCueClick(); },
+         "c_st.wav", "c_st.wav on audio lane C (1 sample)", "mixdown", "mix.wav"},
+        // The second section's file would be the wave on lane E.
+        {"sections", [](TRenderHostStandIn& H) { H.Mixdowns->MergeMarkersItemClick(); }, "show.wav",
+         "show02.WAV on audio lane E (1 sample)", "mixdown", "mix01.WAV"},
+        {"AVI", [](TRenderHostStandIn& H) { H.Mixdowns->MergetoAVIClick(); }, "c_st.wav",
+         "c_st.wav on audio lane C (1 sample)", "AVI export", "mix.avi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host = std::make_unique<TRenderHostStandIn>();
+        const fs::path folder = dir() / c.what;
+        fs::create_directories(folder);
+        const fs::path onC = folder / "c_st.wav";
+        const fs::path onE = folder / "show02.WAV";
+        fs::copy_file(mixtest::noiseWave(3 * 44100, 6000, 31), onC);
+        fs::copy_file(onC, onE);
+        const wavetest::Bytes bytes = wavetest::readBytes(onC);
+        mixtest::addSample(host->Lanes[2], onC, 300).SetSelected(true);
+        mixtest::addSample(host->Lanes[4], onE, 0);
+        host->Markers.AddMarker(marker(0, 1));
+        host->Markers.AddMarker(marker(1000, 1));
+        host->ShowEndMs = 1000;
+        host->SaveAnswers.push_back(folder / c.refused);
+        host->SaveAnswers.push_back(folder /
+                                    (std::string(c.written) == "mix.avi" ? "mix.avi" : "mix.wav"));
+        c.start(*host);
+        host->WaitForRenders();
+        ASSERT_EQ(host->Errors.size(), 1u);
+        EXPECT_EQ(host->Errors[0], std::string("The show plays ") + c.placed + ". The " + c.render +
+                                       " needs a file of its own. Choose another name.");
+        EXPECT_EQ(host->DialogFilters.size(), 2u) << "the dialog is asked again";
+        EXPECT_EQ(wavetest::readBytes(onC), bytes);
+        EXPECT_EQ(wavetest::readBytes(onE), bytes);
+        EXPECT_EQ(host->Done, std::vector<bool>{true}) << "the second name renders";
+        EXPECT_GT(fs::file_size(folder / c.written), 1000u);
+    }
 }
 
 } // namespace
