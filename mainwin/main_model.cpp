@@ -779,10 +779,8 @@ void TMainModel::StartControllerFeed() {
         auto Events =
             std::make_unique<control::TKlx3List>(Lists, m_arranger->AuxList(), &m_arranger->ShowMarkers());
         Events->Locate(m_arranger->Locator());
-        if (m_cueMode.load() == 0 && m_hardware->Online()) {
-            Events->SendInitialState(*m_hardware);
-            m_feedOnlineCount = m_hardware->OnlineCount();
-        }
+        if (m_cueMode.load() == 0 && m_hardware->Online())
+            sendWholeState(*Events);
         m_controllerEvents = std::move(Events);
         m_view.ShowFeedState(m_controllerEvents->FeedState);
     } catch (const std::exception& E) {
@@ -790,6 +788,15 @@ void TMainModel::StartControllerFeed() {
         m_controllerEvents.reset();
         showError(E.what());
     }
+}
+
+void TMainModel::sendWholeState(control::TKlx3List& Events) {
+    // What waits on the line (the state the link sent for the locator a
+    // moment before the start) is superseded by the whole state: sent
+    // first, it would make the show's first commands late.
+    m_hardware->ClearSendQueue();
+    Events.SendInitialState(*m_hardware);
+    m_feedOnlineCount = m_hardware->OnlineCount();
 }
 
 int32_t TMainModel::LivePosition() {
@@ -806,8 +813,7 @@ void TMainModel::FeedController() {
         // The controller now on the line has had no state of this show (or
         // a state sent to a line since lost): it takes the play position's.
         m_controllerEvents->Locate(Now);
-        m_controllerEvents->SendInitialState(*m_hardware);
-        m_feedOnlineCount = m_hardware->OnlineCount();
+        sendWholeState(*m_controllerEvents);
     }
     m_controllerEvents->SendAhead(*m_hardware, Now);
     m_view.ShowFeedState(m_controllerEvents->FeedState);

@@ -341,6 +341,9 @@ private:
     void enableMainTimers(bool On);
     void setHiTimers(bool On);
     control::TCueSignalSources cueSources() const;
+    /// The located state of Events goes out whole, in place of what waits
+    /// on the line; the feed notes the link's online count it went to.
+    void sendWholeState(control::TKlx3List& Events);
 
     TMainView& m_view;
     TShowFiles* m_files = nullptr;

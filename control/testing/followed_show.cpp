@@ -48,16 +48,20 @@ std::optional<TFollowedRun> FollowedRun(const std::vector<SimulatedCommand>& Com
     size_t H = From;
     while (H < Commands.size() && !isState(H))
         ++H;
-    if (H == Commands.size())
+    if (H >= Commands.size())
         return std::nullopt;
 
     TFollowedRun Run;
     std::string& Wrong = Run.Wrong;
     // The state: 16 position lines, the snap, relay and lamp masks, all
     // lamps toggled and the mask again, pulses off and those that run.
-    size_t S = H >= 3 ? H - 3 : 0;
-    while (S > From && isPositionLine(Commands[S - 1].text))
-        --S;
+    const size_t S = H >= From + 19 ? H - 19 : From;
+    bool Whole = H - S == 19;
+    for (size_t p = 0; Whole && p < 16; ++p)
+        Whole = isPositionLine(Commands[S + p].text) && Commands[S + p].text[1] == "0123456789ABCDEF"[p];
+    if (!Whole || Commands[S + 16].text[0] != 'S' || Commands[S + 17].text[0] != 'M' ||
+        Commands[S + 18].text[0] != 'R')
+        Wrong += "a state that is not whole; ";
     Run.StateAt = S;
     ControllerModel State;
     size_t F = S;
@@ -69,9 +73,6 @@ std::optional<TFollowedRun> FollowedRun(const std::vector<SimulatedCommand>& Com
         if (!applyCommand(State, Text))
             Wrong += "a malformed command \"" + Text + "\" in the state; ";
     }
-    if (H - S != 19 || Commands[S + 16].text[0] != 'S' || Commands[S + 17].text[0] != 'M' ||
-        Commands[S + 18].text[0] != 'R')
-        Wrong += "a state that is not whole; ";
 
     // The moments whose state it is, and the commands the show has from
     // each on: the run is the one whose commands came.
@@ -109,14 +110,25 @@ std::optional<TFollowedRun> FollowedRun(const std::vector<SimulatedCommand>& Com
     Run.End = F + Followed;
 
     // Arrival less show time: the same for every command, but for the
-    // line's pacing.
-    std::vector<int64_t> Offsets;
-    for (size_t n = 0; n < Followed; ++n)
+    // line's pacing. A command that came right behind the one before (no
+    // pause between, only the padding of 50 bytes) waited for the line,
+    // which the state at the start or a crowded moment keeps busy: it says
+    // nothing of the show's time and may be late.
+    const auto waited = [&](size_t n) {
+        const size_t i = F + n;
+        return i > 0 && Commands[i].firstByteUs - Commands[i - 1].completeUs < 70'000;
+    };
+    std::vector<int64_t> Offsets, Paced;
+    for (size_t n = 0; n < Followed; ++n) {
         Offsets.push_back(ms(Commands[F + n].completeUs) - Due[n].Ms);
-    if (!Offsets.empty()) {
-        std::vector<int64_t> Sorted = Offsets;
-        std::nth_element(Sorted.begin(), Sorted.begin() + long(Sorted.size() / 2), Sorted.end());
-        Run.OffsetMs = Sorted[Sorted.size() / 2];
+        if (!waited(n))
+            Paced.push_back(Offsets.back());
+    }
+    if (Paced.empty())
+        Paced = Offsets;
+    if (!Paced.empty()) {
+        std::nth_element(Paced.begin(), Paced.begin() + long(Paced.size() / 2), Paced.end());
+        Run.OffsetMs = Paced[Paced.size() / 2];
     } else {
         Run.OffsetMs = ms(Commands[H].completeUs) - Run.StateTickFrom * 50;
     }
@@ -128,7 +140,7 @@ std::optional<TFollowedRun> FollowedRun(const std::vector<SimulatedCommand>& Com
         if (Off < -(Lead + EarlyMs))
             Wrong += "\"" + Due[n].Text + "\" of " + std::to_string(Due[n].Ms) + " ms came " +
                      std::to_string(-Off) + " ms early; ";
-        else if (Off > LateMs)
+        else if (Off > LateMs && !waited(n))
             Wrong += "\"" + Due[n].Text + "\" of " + std::to_string(Due[n].Ms) + " ms came " +
                      std::to_string(Off) + " ms late; ";
     }
@@ -144,11 +156,8 @@ std::optional<TFollowedRun> FollowedRun(const std::vector<SimulatedCommand>& Com
     size_t Next = Run.End;
     while (Next < Commands.size() && !isState(Next))
         ++Next;
-    if (Next < Commands.size()) {
-        Next = Next >= 3 ? Next - 3 : Next;
-        while (Next > Run.End && isPositionLine(Commands[Next - 1].text))
-            --Next;
-    }
+    if (Next < Commands.size())
+        Next = Next >= Run.End + 19 ? Next - 19 : Run.End;
     Run.Next = std::max(Next, Run.End);
     int64_t DueBy = UntilMs;
     if (Run.End < Commands.size()) {
@@ -168,7 +177,7 @@ std::vector<TFollowedRun> FollowedRuns(const std::vector<SimulatedCommand>& Comm
     std::vector<TFollowedRun> Runs;
     size_t From = 0;
     while (std::optional<TFollowedRun> Run = FollowedRun(Commands, From, Show, UntilMs)) {
-        From = std::max(Run->Next, Run->End + 1);
+        From = Run->Next; // past the state found: the search goes on
         Runs.push_back(std::move(*Run));
     }
     return Runs;

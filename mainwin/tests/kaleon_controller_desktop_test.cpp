@@ -173,17 +173,20 @@ TFeedShown feedShown(const WindowPixels& Main, const TSyncPanel& Sync) {
     return Red >= 3 ? TFeedShown::Failed : Green >= 3 ? TFeedShown::Following : TFeedShown::Nothing;
 }
 
-/// Whether the SYNC button is drawn down: a raised button's top edge is a
-/// row of white highlight across its middle, a sunken one has none.
+/// Whether the SYNC button is drawn down: the top edge of a raised button
+/// is white highlight, that of a sunken one shadow.
 bool syncDown(const WindowPixels& Main, const TSyncPanel& Sync) {
     for (int32_t Y = std::max(0, Sync.ButtonY - 30); Y < std::min(Main.height, Sync.ButtonY + 30); ++Y) {
-        int32_t White = 0;
-        for (int32_t X = Sync.Right - 40; X < Sync.Right - 15; ++X)
-            White += Main.at(X, Y) == 0xFFFFFF ? 1 : 0;
-        if (White >= 20)
-            return false;
+        int32_t White = 0, Dark = 0;
+        for (int32_t X = Sync.Right - 40; X < Sync.Right - 15; ++X) {
+            const uint32_t Rgb = Main.at(X, Y);
+            White += Rgb == 0xFFFFFF ? 1 : 0;
+            Dark += (Rgb & 0xFF) <= 0x80 && (Rgb >> 8 & 0xFF) <= 0x80 && (Rgb >> 16) <= 0x80 ? 1 : 0;
+        }
+        if (White >= 20 || Dark >= 20)
+            return Dark >= 20;
     }
-    return true;
+    return false;
 }
 
 /// The window as a picture file, for a failure's message.

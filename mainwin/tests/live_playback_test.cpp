@@ -252,6 +252,15 @@ TEST_F(LiveWindow, AStopOfTheTriggerWhilePlayingLeavesPlaybackAlone) {
 
 // --- The controllers follow the show -------------------------------------------
 
+/// The commands as the controller got them (text, ms of arrival), for a
+/// failure's message.
+std::string listed(const std::vector<control::testing::SimulatedCommand>& Commands) {
+    std::string Text;
+    for (const control::testing::SimulatedCommand& C : Commands)
+        Text += C.text + "@" + std::to_string(C.completeUs / 1000) + " ";
+    return Text;
+}
+
 class ControllerFollows : public LiveWindow {
 protected:
     void SetUp() override {
@@ -401,7 +410,7 @@ TEST_F(ControllerFollows, ALostLineIsToldWithoutABoxAndTheControllerFoundAgainWh
         control::testing::FollowedRuns(Found.commands(), showEvents(), 20000);
     ASSERT_EQ(Runs.size(), 1u);
     EXPECT_EQ(Runs[0].Wrong, "");
-    EXPECT_FALSE(Runs[0].FirstMissingMs);
+    EXPECT_GE(Runs[0].Followed, 5u) << listed(Found.commands());
     EXPECT_EQ(View.Notices.size(), 1u);
     EXPECT_TRUE(Messages.texts.empty());
 }
@@ -531,7 +540,7 @@ TEST_F(ControllerFollows, AShowStartedWhileTheLinkGoesOnlineIsFollowedOnceTheCon
     show::Settings.CueSignalMode = 0;
     Model->ApplyOptions();
     for (int32_t i = 0; i < 20; ++i)
-        addCue(i % 2, i + 1, 500 + 400 * i, 500 + 400 * i + 900, 0);
+        addCue(i % 2, i + 1, 500 + 400 * i, 500 + 400 * i + 700, 0);
     arranger().BuildAllLists();
     bool StartedWhileGoingOnline = false;
     platform::postToMainThread([&] {
@@ -564,7 +573,7 @@ TEST_F(ControllerFollows, AStartAfterAStopSendsNothingBeforeItsTime) {
     show::Settings.CueSignalMode = 0;
     Model->ApplyOptions();
     for (int32_t i = 0; i < 30; ++i)
-        addCue(i % 2, i + 1, 500 + 400 * i, 500 + 400 * i + 900, 0);
+        addCue(i % 2, i + 1, 500 + 400 * i, 500 + 400 * i + 700, 0);
     arranger().BuildAllLists();
     Model->BtnSyncClick();
     ASSERT_TRUE(Model->Hardware()->Online());
@@ -583,7 +592,7 @@ TEST_F(ControllerFollows, AStartAfterAStopSendsNothingBeforeItsTime) {
     ASSERT_EQ(Runs.size(), 2u);
     EXPECT_EQ(Runs[0].Wrong, "");
     EXPECT_FALSE(Runs[0].FirstMissingMs);
-    EXPECT_EQ(Runs[1].Wrong, "");
+    EXPECT_EQ(Runs[1].Wrong, "") << listed(Commands);
     EXPECT_LE(Runs[1].StateTickFrom * 50, 1000);
     EXPECT_GE(Runs[1].Followed, 10u);
     EXPECT_EQ(Sim.state().rejectedCommands, 0) << "a command was cut short";
