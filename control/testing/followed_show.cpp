@@ -144,9 +144,12 @@ std::optional<TFollowedRun> FollowedRun(const std::vector<SimulatedCommand>& Com
             Wrong += "\"" + Due[n].Text + "\" of " + std::to_string(Due[n].Ms) + " ms came " +
                      std::to_string(Off) + " ms late; ";
     }
-    // The state was of the play position when it went out.
+    // The state was of the play position when it went out. At a start it
+    // goes out before the sound does (the device takes its time to start,
+    // and the show stands at the locator meanwhile): it may come early,
+    // but never after the show has left its moment.
     const int64_t SentAt = ms(Commands[S].firstByteUs) - Run.OffsetMs;
-    if (SentAt < int64_t(Run.StateTickFrom) * 50 - 400 || SentAt > int64_t(Run.StateTickTo + 1) * 50 + 400)
+    if (SentAt < int64_t(Run.StateTickFrom) * 50 - 2000 || SentAt > int64_t(Run.StateTickTo + 1) * 50 + 400)
         Wrong += "the state of " + std::to_string(Run.StateTickFrom * 50) + ".." +
                  std::to_string(Run.StateTickTo * 50) + " ms went out at " + std::to_string(SentAt) +
                  " ms of the show; ";

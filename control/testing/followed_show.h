@@ -48,8 +48,9 @@ struct TFollowedRun {
 /// Commands are due by UntilMs (the show's end, where playback stops) or
 /// by the stop; a command that came more than EarlyMs before its time
 /// (beyond the feed's lead of 50 ms for each command of its moment) or
-/// LateMs after it, or a state of a moment the show was not at when it
-/// was sent, is wrong.
+/// LateMs after it (unless it waited for the line), or a state of a moment
+/// the show had left when it was sent (or that was 2 s ahead: the sound
+/// starts a little after the start's state), is wrong.
 std::optional<TFollowedRun> FollowedRun(const std::vector<SimulatedCommand>& Commands, size_t From,
                                         const TKlx3List& Show, int32_t UntilMs,
                                         int32_t EarlyMs = 100, int32_t LateMs = 500);
