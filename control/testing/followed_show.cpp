@@ -170,6 +170,8 @@ std::optional<TFollowedRun> FollowedRun(const std::vector<SimulatedCommand>& Com
         Run.StoppedAtMs = ms(Commands[Run.End].firstByteUs) - Run.OffsetMs;
         DueBy = std::min<int64_t>(DueBy, *Run.StoppedAtMs - 500);
     }
+    if (Followed < Due.size())
+        Run.FirstNotFollowedMs = Due[Followed].Ms;
     if (Followed < Due.size() && Due[Followed].Ms <= DueBy)
         Run.FirstMissingMs = Due[Followed].Ms;
     return Run;

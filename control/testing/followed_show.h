@@ -40,6 +40,10 @@ struct TFollowedRun {
     /// The time (ms in the show) of the first command that did not come
     /// though the run reached it; none when every one due came.
     std::optional<int32_t> FirstMissingMs;
+    /// The time of the first command of the show after the state that did
+    /// not follow in its place (the run stopped, or something else came
+    /// there); none when the run followed the show to its last command.
+    std::optional<int32_t> FirstNotFollowedMs;
     /// What is wrong with the run; empty when nothing is.
     std::string Wrong;
 };

@@ -359,19 +359,25 @@ protected:
             Wrong += std::to_string(Runs.size()) + " runs of the show came where " +
                      std::to_string(Stopped.size()) + " were played; ";
         for (size_t r = 0; r < std::min(Runs.size(), Stopped.size()); ++r)
-            Wrong += wrongRun(Runs[r], Stopped[r], "run " + std::to_string(r + 1));
+            Wrong += wrongRun(Runs[r], Stopped[r], "run " + std::to_string(r + 1), Show.DueUntilMs());
         const control::testing::SimulatedControllerState S = Controller->state();
         if (S.rejectedCommands + S.overlongCommands > 0)
             Wrong += std::to_string(S.rejectedCommands + S.overlongCommands) +
                      " malformed commands came (one cut short?); ";
         return Wrong.empty() ? Wrong : Wrong + "\n" + listed(Commands);
     }
-    static std::string wrongRun(const TFollowedRun& Run, bool Stopped, const std::string& Name) {
+    /// A run that played to the end followed the show up to DueUntilMs;
+    /// one that was stopped, up to its stop.
+    static std::string wrongRun(const TFollowedRun& Run, bool Stopped, const std::string& Name,
+                                int32_t DueUntilMs) {
         std::string Wrong;
         if (!Run.Wrong.empty())
             Wrong += Name + ": " + Run.Wrong;
         if (Run.FirstMissingMs)
             Wrong += Name + ": the command of " + std::to_string(*Run.FirstMissingMs) + " ms never came; ";
+        else if (!Stopped && Run.FirstNotFollowedMs && *Run.FirstNotFollowedMs <= DueUntilMs)
+            Wrong += Name + ": the show was not followed from " + std::to_string(*Run.FirstNotFollowedMs) +
+                     " ms on; ";
         if (Stopped && !Run.StoppedAtMs)
             Wrong += Name + ": no stop; ";
         return Wrong;
@@ -435,8 +441,8 @@ TEST_F(KaleonWithAController, ASecondPlayFromTheStartFollowsWhateverTimeTheFirst
     Controller->setClockRunning(false);
     clickRulerAt(0);
     pressSpace();
-    Controller->setClockRunning(true);
     ASSERT_TRUE(waitUntilShown(TFeedShown::Following, true, "the controller following"));
+    Controller->setClockRunning(true);
     ASSERT_TRUE(waitUntilShown(TFeedShown::Nothing, true, "the end of the show"));
     EXPECT_EQ(wrongRuns(Controller->commands(), {false, false}), "");
 }
@@ -569,7 +575,7 @@ TEST_F(KaleonWithAController, ACablePulledAndPluggedBackMidShow) {
     const std::vector<SimulatedCommand> After = Controller->commands();
     const std::vector<TFollowedRun> Back = control::testing::FollowedRuns(After, Show.Events, Show.DueUntilMs());
     ASSERT_EQ(Back.size(), 1u) << listed(After);
-    EXPECT_EQ(wrongRun(Back[0], false, "after the cable"), "") << listed(After);
+    EXPECT_EQ(wrongRun(Back[0], false, "after the cable", Show.DueUntilMs()), "") << listed(After);
     // Both are one play of the show: the state after the cable was of
     // the play position.
     EXPECT_NEAR(double(Back[0].OffsetMs), double(Before[0].OffsetMs), 300.0)
