@@ -114,9 +114,12 @@ std::optional<TFollowedRun> FollowedRun(const std::vector<SimulatedCommand>& Com
     // pause between, only the padding of 50 bytes) waited for the line,
     // which the state at the start or a crowded moment keeps busy: it says
     // nothing of the show's time and may be late.
+    // A speed command goes out as its fade enters the look-ahead, before
+    // the pause that times the fade: it has no time of its own.
     const auto waited = [&](size_t n) {
         const size_t i = F + n;
-        return i > 0 && Commands[i].firstByteUs - Commands[i - 1].completeUs < 70'000;
+        return Due[n].Text[0] == 'N' ||
+               (i > 0 && Commands[i].firstByteUs - Commands[i - 1].completeUs < 70'000);
     };
     std::vector<int64_t> Offsets, Paced;
     for (size_t n = 0; n < Followed; ++n) {
@@ -137,7 +140,7 @@ std::optional<TFollowedRun> FollowedRun(const std::vector<SimulatedCommand>& Com
                                  return D.Ms == Due[n].Ms;
                              });
         const int64_t Off = Offsets[n] - Run.OffsetMs;
-        if (Off < -(Lead + EarlyMs))
+        if (Off < -(Lead + EarlyMs) && Due[n].Text[0] != 'N')
             Wrong += "\"" + Due[n].Text + "\" of " + std::to_string(Due[n].Ms) + " ms came " +
                      std::to_string(-Off) + " ms early; ";
         else if (Off > LateMs && !waited(n))

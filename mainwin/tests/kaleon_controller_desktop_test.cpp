@@ -254,12 +254,18 @@ protected:
         plugInAController();
     }
 
-    /// A controller on a new line, COM1 mapped to it.
+    /// A controller on a new line, COM1 mapped to it. A line pulled out
+    /// stays held until the test ends: freed, its device could come back
+    /// as another test's line, which the program looking for its
+    /// controller would then find.
     void plugInAController() {
-        Controller.reset();
-        Line = std::make_unique<PseudoTerminal>();
-        Controller = std::make_unique<ControllerSimulator>(*Line);
-        mapCom1(KaleonHome, *Line);
+        auto NewLine = std::make_unique<PseudoTerminal>();
+        auto NewController = std::make_unique<ControllerSimulator>(*NewLine);
+        mapCom1(KaleonHome, *NewLine);
+        Unplugged.push_back(std::move(Controller)); // before its line
+        Unplugged.push_back(std::move(Line));
+        Line = std::move(NewLine);
+        Controller = std::move(NewController);
     }
 
     /// The program started on the show, its windows placed, the SYNC
@@ -387,6 +393,7 @@ protected:
     fs::path KaleonHome;
     std::unique_ptr<PseudoTerminal> Line;
     std::unique_ptr<ControllerSimulator> Controller;
+    std::vector<std::shared_ptr<void>> Unplugged;
     std::optional<TKaleonSession> Kaleon;
     std::optional<XWindow> Main;
     std::optional<TSyncPanel> Sync;
@@ -549,24 +556,31 @@ TEST_F(KaleonWithAController, ACablePulledAndPluggedBackMidShow) {
     pressSpace();
     Controller->setClockRunning(true);
     ASSERT_TRUE(waitUntilShown(TFeedShown::Following, true, "the controller following"));
-    waitUntilTheShowReached(1500);
+    waitUntilTheShowReached(500);
     if (HasFatalFailure())
         return;
     Controller->unplug();
     const std::vector<SimulatedCommand> BeforeTheCable = Controller->commands();
     ASSERT_TRUE(waitUntilShown(TFeedShown::Failed, false, "the lost controller"));
+    plugInAController();
+    Controller->startClock(0, true);
+    // Found again, it follows (green) until the end (nothing shown).
+    ASSERT_TRUE(untilDone(
+        [&] {
+            const std::optional<WindowPixels> Shown = grabMain();
+            return Shown && syncDown(*Shown, *Sync) && feedShown(*Shown, *Sync) != TFeedShown::Failed;
+        },
+        shortPause))
+        << "the controller found again is not shown: " << savedPicture(grabMain(), Home / "shown.ppm");
+    ASSERT_TRUE(waitUntilShown(TFeedShown::Nothing, true, "the end of the show"));
+    // The loss was told in a notice beside the show, which is still open.
     const auto notices = [&] {
         const std::vector<XWindow> Found = findWindows(Desktop->Display(), mainwin::ApplicationTitle);
         return std::count_if(Found.begin(), Found.end(), [&](const XWindow& W) {
             return W.title == mainwin::ApplicationTitle && !isOverrideRedirect(Desktop->Display(), W);
         });
     };
-    EXPECT_TRUE(untilDone([&] { return notices() >= 2; }, shortPause)) << "no notice of the lost line";
-
-    plugInAController();
-    Controller->startClock(0, true);
-    ASSERT_TRUE(waitUntilShown(TFeedShown::Following, true, "the controller found again"));
-    ASSERT_TRUE(waitUntilShown(TFeedShown::Nothing, true, "the end of the show"));
+    EXPECT_GE(notices(), 2) << "no notice of the lost line";
 
     const std::vector<TFollowedRun> Before =
         control::testing::FollowedRuns(BeforeTheCable, Show.Events, Show.DueUntilMs());
@@ -576,14 +590,14 @@ TEST_F(KaleonWithAController, ACablePulledAndPluggedBackMidShow) {
     const std::vector<TFollowedRun> Back = control::testing::FollowedRuns(After, Show.Events, Show.DueUntilMs());
     ASSERT_EQ(Back.size(), 1u) << listed(After);
     EXPECT_EQ(wrongRun(Back[0], false, "after the cable", Show.DueUntilMs()), "") << listed(After);
+    ASSERT_GE(Back[0].Followed, 3u) << "found again too late to follow the show: " << listed(After);
     // Both are one play of the show: the state after the cable was of
     // the play position.
     EXPECT_NEAR(double(Back[0].OffsetMs), double(Before[0].OffsetMs), 300.0)
         << listed(BeforeTheCable) << "\n"
         << listed(After);
 
-    // The notice is still open: the play keys reach the show.
-    ASSERT_GE(notices(), 2) << "the notice closed";
+    // With the notice open, the play keys reach the show.
     ASSERT_TRUE(pressKeys(Desktop->Display(), {"space"}));
     EXPECT_TRUE(waitUntilShown(TFeedShown::Following, true, "the show playing again"));
     ASSERT_TRUE(pressKeys(Desktop->Display(), {"space"}));

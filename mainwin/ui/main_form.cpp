@@ -38,6 +38,7 @@
 #include "show/language_texts.h"
 #include "show/settings.h"
 #include "show/ui/dia_cache.h"
+#include "show/ui/window_utils.h"
 #include "slides/picture_mixer.h"
 #include "slides/slide_collector.h"
 #include "slides/ui/slide_windows.h"
@@ -859,6 +860,9 @@ void TMainForm::ShowNotice(const std::string& Text) {
                                    QMessageBox::Ok, this);
         m_notice->setObjectName("Notice");
         m_notice->setWindowModality(Qt::NonModal);
+        // Above the windows kept on top (the controller's), which would
+        // hide its text.
+        m_notice->setWindowFlag(Qt::WindowStaysOnTopHint);
         // The keyboard stays where the user had it: on the show.
         m_notice->setAttribute(Qt::WA_ShowWithoutActivating);
         m_notice->setAttribute(Qt::WA_DeleteOnClose);
@@ -866,10 +870,12 @@ void TMainForm::ShowNotice(const std::string& Text) {
     }
     m_notice->setText(QString::fromStdString(Text));
     m_notice->adjustSize();
-    // Below the bars, never over the play, stop and SYNC buttons.
-    const QRect Bars = frameGeometry();
-    m_notice->move(Bars.center().x() - m_notice->width() / 2, Bars.bottom() + 1);
     m_notice->show();
+    // Below the bars, never over the play, stop and SYNC buttons: a window
+    // manager would centre a dialog over the window it belongs to, so the
+    // place is given again once it is framed.
+    const QRect Bars = show::FrameRect(*this);
+    show::MoveFrame(*m_notice, Bars.center().x() - m_notice->frameGeometry().width() / 2, Bars.bottom() + 1);
 }
 
 // ---------------------------------------------------------------------------
