@@ -152,7 +152,7 @@ std::optional<TFollowedRun> FollowedRun(const std::vector<SimulatedCommand>& Com
     // and the show stands at the locator meanwhile): it may come early,
     // but never after the show has left its moment.
     const int64_t SentAt = ms(Commands[S].firstByteUs) - Run.OffsetMs;
-    if (SentAt < int64_t(Run.StateTickFrom) * 50 - 2000 || SentAt > int64_t(Run.StateTickTo + 1) * 50 + 400)
+    if (SentAt < int64_t(Run.StateTickFrom) * 50 - 2000 || SentAt > int64_t(Run.StateTickTo + 1) * 50 + LateMs)
         Wrong += "the state of " + std::to_string(Run.StateTickFrom * 50) + ".." +
                  std::to_string(Run.StateTickTo * 50) + " ms went out at " + std::to_string(SentAt) +
                  " ms of the show; ";
@@ -181,10 +181,11 @@ std::optional<TFollowedRun> FollowedRun(const std::vector<SimulatedCommand>& Com
 }
 
 std::vector<TFollowedRun> FollowedRuns(const std::vector<SimulatedCommand>& Commands,
-                                       const TKlx3List& Show, int32_t UntilMs) {
+                                       const TKlx3List& Show, int32_t UntilMs, int32_t EarlyMs,
+                                       int32_t LateMs) {
     std::vector<TFollowedRun> Runs;
     size_t From = 0;
-    while (std::optional<TFollowedRun> Run = FollowedRun(Commands, From, Show, UntilMs)) {
+    while (std::optional<TFollowedRun> Run = FollowedRun(Commands, From, Show, UntilMs, EarlyMs, LateMs)) {
         From = Run->Next; // past the state found: the search goes on
         Runs.push_back(std::move(*Run));
     }

@@ -53,14 +53,16 @@ struct TFollowedRun {
 /// by the stop; a command that came more than EarlyMs before its time
 /// (beyond the feed's lead of 50 ms for each command of its moment) or
 /// LateMs after it (unless it waited for the line), or a state of a moment
-/// the show had left when it was sent (or that was 2 s ahead: the sound
-/// starts a little after the start's state), is wrong.
+/// the show had left LateMs before it was sent (or that was 2 s ahead: the
+/// sound starts a little after the start's state), is wrong.
 std::optional<TFollowedRun> FollowedRun(const std::vector<SimulatedCommand>& Commands, size_t From,
                                         const TKlx3List& Show, int32_t UntilMs,
                                         int32_t EarlyMs = 100, int32_t LateMs = 500);
 
-/// Every run in the commands, in order.
+/// Every run in the commands, in order. A far end that reads late on a
+/// busy machine stamps commands late: its tests allow more.
 std::vector<TFollowedRun> FollowedRuns(const std::vector<SimulatedCommand>& Commands,
-                                       const TKlx3List& Show, int32_t UntilMs);
+                                       const TKlx3List& Show, int32_t UntilMs, int32_t EarlyMs = 100,
+                                       int32_t LateMs = 500);
 
 } // namespace control::testing

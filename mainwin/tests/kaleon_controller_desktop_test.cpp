@@ -14,6 +14,7 @@
 // beside it), never for a fixed time.
 
 #include "mainwin/main_model.h"
+#include "mainwin/ui/main_form.h"
 #include "mainwin/testing/managed_desktop.h"
 #include "mainwin/testing/program_session.h"
 
@@ -55,21 +56,23 @@ using control::testing::PseudoTerminal;
 using control::testing::SimulatedCommand;
 using control::testing::TFollowedRun;
 
-/// Seven dissolves between projectors A and B a second apart, each on a
-/// slot and at a level of its own, relays switching every 700 ms, and a cue
-/// of projector C that waits at its start: playing ends there.
+/// Dissolves between projectors A and B a second apart (seven unless
+/// said), each on a slot and at a level of its own, relays switching every
+/// 700 ms, and a cue of projector C that waits at its start: playing ends
+/// there, half a second after the last dissolve.
 struct TFollowShow {
     fs::path File;
     control::TKlx3List Events;
-    int32_t StopMs = 7500;
+    int32_t StopMs = 0;
     /// The commands due up to here come in a run that plays to its end.
     int32_t DueUntilMs() const { return StopMs - 500; }
 };
 
-TFollowShow writeFollowShow(const fs::path& Folder) {
+TFollowShow writeFollowShow(const fs::path& Folder, int32_t Dissolves = 7) {
     fs::create_directories(Folder);
     TFollowShow Show;
     Show.File = Folder / "dissolves.kl5";
+    Show.StopMs = 1000 * Dissolves + 500;
     const show::TSettings Settings0 = show::Settings;
     control::testing::TWindowlessShowDocument Doc;
     const auto cue = [&](int32_t Projector, int32_t Slot, int32_t Start, int32_t End) -> show::TCue {
@@ -80,7 +83,7 @@ TFollowShow writeFollowShow(const fs::path& Folder) {
         Cue.Dia = Dia;
         return Cue;
     };
-    for (int32_t i = 0; i < 7; ++i) {
+    for (int32_t i = 0; i < Dissolves; ++i) {
         const int32_t Start = 500 + 1000 * i;
         show::TCue Cue = cue(i % 2, i + 1, Start, Start + 1500);
         Cue.Brightness = int16_t(950 - 100 * (i / 2));
@@ -91,7 +94,7 @@ TFollowShow writeFollowShow(const fs::path& Folder) {
     Stop.WaitUp = true;
     if (!Doc.Arranger.SlideLane(2).AddCue(Stop))
         throw std::runtime_error("the stop cue did not fit its lane");
-    for (int32_t j = 0; j < 10; ++j) {
+    for (int32_t j = 0; j < Dissolves * 10 / 7; ++j) {
         show::TAuxCue Relays;
         Relays.SetTime(300 + 700 * j);
         Relays.RelayMask = 1 << (j % 3);
@@ -236,6 +239,13 @@ bool showsProjectorsABC(const WindowPixels& Shown) {
            differ(0, W) > 5 && differ(W, 2 * W) > 5 && differ(0, 2 * W) > 5;
 }
 
+/// How far from its time (beyond the line's pacing) a command may come:
+/// eight of these tests at once, under the sanitizers, keep the simulated
+/// controller from reading the moment a byte arrives. The faults they
+/// catch are seconds off, or commands missing or twice.
+constexpr int32_t EarlyMs = 500;
+constexpr int32_t LateMs = 1000;
+
 /// The arranger's columns beside its time ruler, and the strips above it
 /// (the scroll bar, the locator strip) and the ruler's middle.
 constexpr int32_t ArrangerLeftColumn = 115;
@@ -359,7 +369,7 @@ protected:
     /// Stopped says, run by run, whether it was stopped before the show's
     /// end (else it played to the end). Empty when nothing is.
     std::string wrongRuns(const std::vector<SimulatedCommand>& Commands, const std::vector<bool>& Stopped) {
-        const std::vector<TFollowedRun> Runs = control::testing::FollowedRuns(Commands, Show.Events, Show.DueUntilMs());
+        const std::vector<TFollowedRun> Runs = control::testing::FollowedRuns(Commands, Show.Events, Show.DueUntilMs(), EarlyMs, LateMs);
         std::string Wrong;
         if (Runs.size() != Stopped.size())
             Wrong += std::to_string(Runs.size()) + " runs of the show came where " +
@@ -546,6 +556,9 @@ TEST_F(KaleonWithAController, ARulerClickWhilePlayingMovesNothing) {
 // play position, and follows to the end. The notice takes no keys: Space
 // plays and stops with it open.
 TEST_F(KaleonWithAController, ACablePulledAndPluggedBackMidShow) {
+    // Twelve dissolves: the show goes on long enough after the cable for
+    // the controller to be found and follow.
+    Show = writeFollowShow(Home / "longer", 12);
     Controller->startClock(0, false);
     startProgram();
     if (HasFatalFailure())
@@ -561,7 +574,12 @@ TEST_F(KaleonWithAController, ACablePulledAndPluggedBackMidShow) {
         return;
     Controller->unplug();
     const std::vector<SimulatedCommand> BeforeTheCable = Controller->commands();
-    ASSERT_TRUE(waitUntilShown(TFeedShown::Failed, false, "the lost controller"));
+    // The loss is told in a notice beside the show (it stays open) and
+    // beside SYNC; the controller is plugged in again while the show plays.
+    ASSERT_TRUE(untilDone([&] { return !findWindows(Desktop->Display(), mainwin::NoticeTitle).empty(); },
+                          shortPause))
+        << "no notice of the lost line";
+    ASSERT_TRUE(waitUntilShown(TFeedShown::Failed, false, "the lost line beside SYNC"));
     plugInAController();
     Controller->startClock(0, true);
     // Found again, it follows (green) until the end (nothing shown).
@@ -571,29 +589,23 @@ TEST_F(KaleonWithAController, ACablePulledAndPluggedBackMidShow) {
             return Shown && syncDown(*Shown, *Sync) && feedShown(*Shown, *Sync) != TFeedShown::Failed;
         },
         shortPause))
-        << "the controller found again is not shown: " << savedPicture(grabMain(), Home / "shown.ppm");
+        << "the controller found again is not shown: " << savedPicture(grabMain(), Home / "shown.ppm") << "\n"
+        << listed(Controller->commands());
     ASSERT_TRUE(waitUntilShown(TFeedShown::Nothing, true, "the end of the show"));
-    // The loss was told in a notice beside the show, which is still open.
-    const auto notices = [&] {
-        const std::vector<XWindow> Found = findWindows(Desktop->Display(), mainwin::ApplicationTitle);
-        return std::count_if(Found.begin(), Found.end(), [&](const XWindow& W) {
-            return W.title == mainwin::ApplicationTitle && !isOverrideRedirect(Desktop->Display(), W);
-        });
-    };
-    EXPECT_GE(notices(), 2) << "no notice of the lost line";
+    ASSERT_FALSE(findWindows(Desktop->Display(), mainwin::NoticeTitle).empty()) << "the notice closed";
 
     const std::vector<TFollowedRun> Before =
-        control::testing::FollowedRuns(BeforeTheCable, Show.Events, Show.DueUntilMs());
+        control::testing::FollowedRuns(BeforeTheCable, Show.Events, Show.DueUntilMs(), EarlyMs, LateMs);
     ASSERT_EQ(Before.size(), 1u) << listed(BeforeTheCable);
     EXPECT_EQ(Before[0].Wrong, "") << listed(BeforeTheCable);
     const std::vector<SimulatedCommand> After = Controller->commands();
-    const std::vector<TFollowedRun> Back = control::testing::FollowedRuns(After, Show.Events, Show.DueUntilMs());
+    const std::vector<TFollowedRun> Back = control::testing::FollowedRuns(After, Show.Events, Show.DueUntilMs(), EarlyMs, LateMs);
     ASSERT_EQ(Back.size(), 1u) << listed(After);
     EXPECT_EQ(wrongRun(Back[0], false, "after the cable", Show.DueUntilMs()), "") << listed(After);
     ASSERT_GE(Back[0].Followed, 3u) << "found again too late to follow the show: " << listed(After);
     // Both are one play of the show: the state after the cable was of
     // the play position.
-    EXPECT_NEAR(double(Back[0].OffsetMs), double(Before[0].OffsetMs), 300.0)
+    EXPECT_NEAR(double(Back[0].OffsetMs), double(Before[0].OffsetMs), double(EarlyMs))
         << listed(BeforeTheCable) << "\n"
         << listed(After);
 

@@ -856,8 +856,9 @@ void TMainForm::ShowMessage(const std::string& Text, TMessageKind Kind) {
 
 void TMainForm::ShowNotice(const std::string& Text) {
     if (!m_notice) {
-        m_notice = new QMessageBox(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), QString(),
-                                   QMessageBox::Ok, this);
+        // A title of its own: it is no main window, and the user tells it
+        // from the program's message boxes.
+        m_notice = new QMessageBox(QMessageBox::Warning, QString(NoticeTitle), QString(), QMessageBox::Ok, this);
         m_notice->setObjectName("Notice");
         m_notice->setWindowModality(Qt::NonModal);
         // Above the windows kept on top (the controller's), which would

@@ -77,6 +77,10 @@ struct TMainDialogs {
         PickFolder;
 };
 
+/// The title of the notice that a controller line was lost while the show
+/// plays.
+inline constexpr const char* NoticeTitle = "Controller line";
+
 class TMainForm : public QWidget, public TMainView {
     Q_OBJECT
 public:
