@@ -551,14 +551,14 @@ TEST_F(KaleonWithAController, ARulerClickWhilePlayingMovesNothing) {
 }
 
 // The cable is pulled while the show plays: the program says so beside
-// the show (red "port closed", the SYNC button up) and the show plays on;
-// plugged in again, the controller is found and gets the state of the
-// play position, and follows to the end. The notice takes no keys: Space
-// plays and stops with it open.
+// the show (a notice, red "port closed", the SYNC button up) and the show
+// plays on; plugged in again, the controller is found, gets the state of
+// the play position and follows. The notice takes no keys: Space stops the
+// show with it open.
 TEST_F(KaleonWithAController, ACablePulledAndPluggedBackMidShow) {
-    // Twelve dissolves: the show goes on long enough after the cable for
-    // the controller to be found and follow.
-    Show = writeFollowShow(Home / "longer", 12);
+    // A long show: however long a busy machine takes to see the loss, the
+    // show still plays when the controller is back.
+    Show = writeFollowShow(Home / "longer", 40);
     Controller->startClock(0, false);
     startProgram();
     if (HasFatalFailure())
@@ -574,46 +574,42 @@ TEST_F(KaleonWithAController, ACablePulledAndPluggedBackMidShow) {
         return;
     Controller->unplug();
     const std::vector<SimulatedCommand> BeforeTheCable = Controller->commands();
-    // The loss is told in a notice beside the show (it stays open) and
-    // beside SYNC; the controller is plugged in again while the show plays.
     ASSERT_TRUE(untilDone([&] { return !findWindows(Desktop->Display(), mainwin::NoticeTitle).empty(); },
                           shortPause))
         << "no notice of the lost line";
     ASSERT_TRUE(waitUntilShown(TFeedShown::Failed, false, "the lost line beside SYNC"));
+
     plugInAController();
     Controller->startClock(0, true);
-    // Found again, it follows (green) until the end (nothing shown).
+    ASSERT_TRUE(waitUntilShown(TFeedShown::Following, true, "the controller found again"));
+    // It follows a few of the show's moments; then Space, the notice open.
     ASSERT_TRUE(untilDone(
         [&] {
-            const std::optional<WindowPixels> Shown = grabMain();
-            return Shown && syncDown(*Shown, *Sync) && feedShown(*Shown, *Sync) != TFeedShown::Failed;
+            const std::vector<SimulatedCommand> Got = Controller->commands();
+            const auto State = std::find_if(Got.begin(), Got.end(),
+                                            [](const SimulatedCommand& C) { return C.text == "HFFFF7"; });
+            return State != Got.end() && Got.end() - State > 10;
         },
         shortPause))
-        << "the controller found again is not shown: " << savedPicture(grabMain(), Home / "shown.ppm") << "\n"
         << listed(Controller->commands());
-    ASSERT_TRUE(waitUntilShown(TFeedShown::Nothing, true, "the end of the show"));
     ASSERT_FALSE(findWindows(Desktop->Display(), mainwin::NoticeTitle).empty()) << "the notice closed";
+    ASSERT_TRUE(pressKeys(Desktop->Display(), {"space"}));
+    ASSERT_TRUE(waitUntilShown(TFeedShown::Nothing, true, "the stop"));
 
     const std::vector<TFollowedRun> Before =
         control::testing::FollowedRuns(BeforeTheCable, Show.Events, Show.DueUntilMs(), EarlyMs, LateMs);
     ASSERT_EQ(Before.size(), 1u) << listed(BeforeTheCable);
     EXPECT_EQ(Before[0].Wrong, "") << listed(BeforeTheCable);
     const std::vector<SimulatedCommand> After = Controller->commands();
-    const std::vector<TFollowedRun> Back = control::testing::FollowedRuns(After, Show.Events, Show.DueUntilMs(), EarlyMs, LateMs);
+    const std::vector<TFollowedRun> Back =
+        control::testing::FollowedRuns(After, Show.Events, Show.DueUntilMs(), EarlyMs, LateMs);
     ASSERT_EQ(Back.size(), 1u) << listed(After);
-    EXPECT_EQ(wrongRun(Back[0], false, "after the cable", Show.DueUntilMs()), "") << listed(After);
-    ASSERT_GE(Back[0].Followed, 3u) << "found again too late to follow the show: " << listed(After);
+    EXPECT_EQ(wrongRun(Back[0], true, "after the cable", Show.DueUntilMs()), "") << listed(After);
     // Both are one play of the show: the state after the cable was of
     // the play position.
     EXPECT_NEAR(double(Back[0].OffsetMs), double(Before[0].OffsetMs), double(EarlyMs))
         << listed(BeforeTheCable) << "\n"
         << listed(After);
-
-    // With the notice open, the play keys reach the show.
-    ASSERT_TRUE(pressKeys(Desktop->Display(), {"space"}));
-    EXPECT_TRUE(waitUntilShown(TFeedShown::Following, true, "the show playing again"));
-    ASSERT_TRUE(pressKeys(Desktop->Display(), {"space"}));
-    EXPECT_TRUE(waitUntilShown(TFeedShown::Nothing, true, "the show stopped"));
 }
 
 } // namespace

@@ -415,6 +415,21 @@ TEST_F(ControllerFollows, ALostLineIsToldWithoutABoxAndTheControllerFoundAgainWh
     EXPECT_TRUE(Messages.texts.empty());
 }
 
+// The SYNC button says whether the link is online, whatever took it there
+// or away (here the link itself, as the memory dialog takes it).
+TEST_F(ControllerFollows, TheSyncButtonFollowsTheLinkWhateverSwitchedIt) {
+    ASSERT_TRUE(create());
+    show::Settings.CueSignalMode = 0;
+    Model->ApplyOptions();
+    Model->Hardware()->SetOnline(true);
+    ASSERT_TRUE(Model->Hardware()->Online());
+    Model->Timer100Timer();
+    EXPECT_TRUE(View.SyncDown) << "the link is online, SYNC shows it released";
+    Model->Hardware()->SetOnline(false);
+    Model->Timer100Timer();
+    EXPECT_FALSE(View.SyncDown);
+}
+
 // The controller comes back on another line after the lost one: once it
 // has answered, the closed port is no longer shown.
 TEST_F(ControllerFollows, AControllerBackOnlineIsNoLongerShownAsAClosedPort) {
