@@ -147,20 +147,6 @@ public:
     /// A failed feed (PortClosed, Stalled) sends nothing until
     /// SendInitialState starts it again.
     TFeedState FeedState = TFeedState::Idle;
-    /// The first moment (ms, a multiple of 50) whose events have not begun
-    /// to reach the controller: the state last sent and every command whose
-    /// first byte the line has taken, or takes within a command's time, lie
-    /// before it. Main thread.
-    int32_t FirstMomentNotOnLine() const;
-    /// The controller's clock moved from ClockBefore to ClockAfter (ms)
-    /// while the feed runs. A clock that went on by more than 500 ms: what
-    /// waits on the line is dropped and the state of ClockAfter is sent
-    /// once, but never of a moment before one the line has carried, so no
-    /// command is sent twice and none comes after a later one. A smaller
-    /// move, or one back (the line has carried the later moments already,
-    /// and the show, not the controller, keeps the time), changes nothing.
-    /// A failed feed stays failed. True when the state was sent.
-    bool FollowClockChange(TControllerPort& Port, int32_t ClockBefore, int32_t ClockAfter);
 
     // --- Cue words (cue_words.cpp) ------------------------------------------
 
@@ -195,12 +181,6 @@ private:
     // queue last went down, and its length after the last sending.
     int64_t m_feedProgressUs = 0;
     int32_t m_feedQueueAfterSend = 0;
-    // What the line has carried (controller_feed.cpp): the first tick whose
-    // events are neither in the state sent nor begun on the line, and for
-    // each command queued since, when its first byte goes out (clock us)
-    // and its tick.
-    int32_t m_firstTickNotOnLine = 0;
-    std::vector<std::pair<int64_t, int32_t>> m_queuedStarts;
 };
 
 } // namespace control

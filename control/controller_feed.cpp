@@ -8,10 +8,8 @@
 // Every field is written within what its format can carry: the event list
 // keeps the true values, the controller never sees a malformed command.
 //
-// The controller's clock can jump while the feed runs (its time code, its
-// run ticks). The feed then drops what waits on the line and sends the state
-// of the new time, but it keeps count of what the line has carried, so the
-// controller never gets a command twice or an earlier moment after a later.
+// The feed keeps the show's time, not the controller's: its caller hands it
+// the play position, and nothing the controller reports moves it.
 //
 // The feed watches its line. A port that has closed, or a line that takes
 // nothing for longer than the look-ahead (a controller holding the
@@ -25,7 +23,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -43,12 +40,6 @@ constexpr int64_t kCommandLeadMs = 50;
 /// A line that takes nothing for longer than the look-ahead makes every
 /// command in it late: the controllers no longer follow.
 constexpr int64_t kStallLimitUs = kLookAheadMs * 1000;
-/// A move of the controller's clock up to this is no jump.
-constexpr int64_t kClockJumpMs = 500;
-/// A command that begins on the line within this time counts as begun: the
-/// queue is dropped a moment after it is asked, and a command cut short
-/// there could still act.
-constexpr int64_t kBeginMarginUs = kCommandLeadMs * 1000;
 
 constexpr unsigned digit(int64_t Value) {
     return unsigned(std::clamp<int64_t>(Value, 0, 0xF));
@@ -69,12 +60,6 @@ template <class... Args> std::string format(const char* Pattern, Args... Values)
 int64_t lineTimeMs(int32_t Bytes, int32_t Baudrate) {
     const int64_t Rate = std::max(Baudrate, 1);
     return (int64_t(std::max(Bytes, 0)) * 10000 + Rate - 1) / Rate;
-}
-
-/// The same in microseconds, rounded down: when the last of the bytes has
-/// gone and the next one begins.
-int64_t lineTimeUs(int32_t Bytes, int32_t Baudrate) {
-    return int64_t(std::max(Bytes, 0)) * 10000000 / std::max(Baudrate, 1);
 }
 
 /// The commands that the events from Index on at the same tick still send,
@@ -118,11 +103,7 @@ void TKlx3List::SendInitialState(TControllerPort& Port) {
         return;
     }
 
-    // The line may have been cleared in the middle of a command (a stop
-    // before a jump): a CR first ends that fragment on its own, so the first
-    // position line is not glued to it. The controller reads empty lines
-    // anyway, as the block's own closing CR makes one.
-    std::string Positions = "\r";
+    std::string Positions;
     for (int32_t p = 0; p < 16; ++p)
         Positions += format("O%1.1X%2.2X\r", unsigned(p), byte(LivePositions[std::size_t(p)]));
     Port.SendCommand(Positions);
@@ -174,31 +155,6 @@ void TKlx3List::SendInitialState(TControllerPort& Port) {
     FeedState = progress(NextIndex, Count());
     m_feedProgressUs = platform::currentClock().microseconds();
     m_feedQueueAfterSend = Port.GetSendQueueLength();
-    m_firstTickNotOnLine = NextIndex > 0 ? Events()[std::size_t(NextIndex - 1)].Time + 1 : 0;
-    m_queuedStarts.clear();
-}
-
-int32_t TKlx3List::FirstMomentNotOnLine() const {
-    const int64_t Now = platform::currentClock().microseconds();
-    int64_t Tick = m_firstTickNotOnLine;
-    for (const auto& [BeginsUs, EventTick] : m_queuedStarts)
-        if (BeginsUs <= Now + kBeginMarginUs)
-            Tick = std::max<int64_t>(Tick, int64_t(EventTick) + 1);
-    return int32_t(std::min<int64_t>(Tick * 50, std::numeric_limits<int32_t>::max() / 50 * 50));
-}
-
-bool TKlx3List::FollowClockChange(TControllerPort& Port, int32_t ClockBefore, int32_t ClockAfter) {
-    if (failed(FeedState) || int64_t(ClockAfter) - ClockBefore <= kClockJumpMs)
-        return false;
-    // The queue holds up to three seconds of commands for the moments after
-    // the old time: sent behind the new state, they would take the
-    // projectors back. What has begun on the line cannot be taken back, so
-    // the state is of no moment before it.
-    const int32_t From = std::max(ClockAfter, FirstMomentNotOnLine());
-    Port.ClearSendQueue();
-    Locate(From);
-    SendInitialState(Port);
-    return true;
 }
 
 void TKlx3List::SendAhead(TControllerPort& Port, int32_t TimeMs) {
@@ -210,13 +166,6 @@ void TKlx3List::SendAhead(TControllerPort& Port, int32_t TimeMs) {
     }
 
     const int64_t Now = platform::currentClock().microseconds();
-    // Commands that have begun on the line are the state the controller has.
-    std::erase_if(m_queuedStarts, [&](const std::pair<int64_t, int32_t>& Queued) {
-        if (Queued.first > Now)
-            return false;
-        m_firstTickNotOnLine = std::max(m_firstTickNotOnLine, Queued.second + 1);
-        return true;
-    });
     int32_t Waiting = Port.GetSendQueueLength();
     if (FeedState == TFeedState::Idle || Waiting == 0 || Waiting < m_feedQueueAfterSend) {
         m_feedProgressUs = Now;
@@ -241,9 +190,7 @@ void TKlx3List::SendAhead(TControllerPort& Port, int32_t TimeMs) {
             const int64_t Pause =
                 DueMs - TimeMs - lineTimeMs(Port.GetSendQueueLength(), Baudrate) - Lead;
             Port.SendPause(int32_t(std::clamp<int64_t>(Pause, 0, kMaxPauseMs)));
-            const int64_t BeginsUs = Now + lineTimeUs(Port.GetSendQueueLength(), Baudrate);
             Port.SendCommand(Command);
-            m_queuedStarts.emplace_back(BeginsUs, E.Time);
         }
         ++NextIndex;
         Waiting = Port.GetSendQueueLength();

@@ -25,6 +25,8 @@ constexpr int32_t kQuitWait = 500;   // ms after "Q" before the port closes
 constexpr int32_t kCloseWait = 300;  // ms after closing
 // Going online looks for the identification this often once the 800 ms are over.
 constexpr int32_t kAnswerPollStep = 50; // ms
+// A controller lost while the show plays is looked for this often.
+constexpr int32_t kFindAgainEvery = 1000; // ms
 
 // The controller's port: 8 data bits and a transmit queue that holds a
 // whole burst of the feed's commands.
@@ -167,6 +169,7 @@ void THardware::SetOnline(bool On) {
     // there) would interleave two switches on one port.
     if (m_phase == Phase::GoingOnline || m_phase == Phase::GoingOffline)
         return;
+    stopLooking();
     if (On && !m_online)
         goOnline();
     else if (!On && m_online)
@@ -211,10 +214,15 @@ bool THardware::goOnline() {
         reportCannotOpen();
         return false;
     }
+    cameOnline();
+    return m_online;
+}
+
+void THardware::cameOnline() {
     m_online = true;
     m_phase = Phase::Online;
+    ++m_onlineCount;
     SendProjectorState();
-    return m_online;
 }
 
 void THardware::goOffline() {
@@ -229,8 +237,12 @@ void THardware::goOffline() {
     m_phase = Phase::Offline;
 }
 
+std::string THardware::cannotOpenText() const {
+    return show::FormatText("COM%1.1d: %s", {GetPort(), show::LLStr(147)});
+}
+
 void THardware::reportCannotOpen() {
-    platform::showUserMessage(show::FormatText("COM%1.1d: %s", {GetPort(), show::LLStr(147)}));
+    platform::showUserMessage(cannotOpenText());
 }
 
 void THardware::lineFailed() {
@@ -240,13 +252,94 @@ void THardware::lineFailed() {
         m_serial->SetActive(false);
     m_online = false;
     m_phase = Phase::Offline;
-    reportCannotOpen();
+    if (!m_showRuns) {
+        reportCannotOpen();
+        return;
+    }
+    // A message box would hold the operator's hands (the play keys, Stop)
+    // while the show plays on: the show is told, and the controller is
+    // looked for until it answers again.
+    m_phase = Phase::Finding;
+    m_findAskedMs = -1;
+    m_findNextMs = platform::currentClock().milliseconds() + kFindAgainEvery;
+    if (OnLineNotice)
+        OnLineNotice(cannotOpenText());
+    else
+        reportCannotOpen();
+}
+
+void THardware::SetShowRuns(bool Runs) {
+    assertMainThread();
+    m_showRuns = Runs;
+    if (!Runs)
+        stopLooking();
+}
+
+void THardware::stopLooking() {
+    if (m_phase != Phase::Finding)
+        return;
+    if (portOpen())
+        m_serial->SetActive(false);
+    m_findAskedMs = -1;
+    m_phase = Phase::Offline;
+}
+
+void THardware::LookForController() {
+    assertMainThread();
+    if (m_phase != Phase::Finding)
+        return;
+    const int64_t now = platform::currentClock().milliseconds();
+    const auto tryLater = [&] {
+        if (portOpen())
+            m_serial->SetActive(false);
+        m_findAskedMs = -1;
+        m_findNextMs = now + kFindAgainEvery;
+    };
+    if (m_findAskedMs < 0) {
+        if (now < m_findNextMs)
+            return;
+        // Nothing is said of the attempts: the show was told once.
+        m_lineFailed = false;
+        m_answered = false;
+        try {
+            m_serial->SetActive(true);
+        } catch (const ESerialError&) {
+            m_lineFailed = true;
+        }
+        if (!portOpen() || m_lineFailed) {
+            tryLater();
+            return;
+        }
+        ResetSentState();
+        m_findAskedMs = now;
+        SendCommand(fixed("G0%2.2d", m_address));
+        return;
+    }
+    if (m_lineFailed || !portOpen()) {
+        tryLater();
+        return;
+    }
+    // The controller needs its 800 ms after the request, as when going
+    // online by hand; one that does not answer in time is asked again.
+    if (m_answered && now - m_findAskedMs >= kOnlineWait)
+        cameOnline();
+    else if (now - m_findAskedMs > std::max(m_answerTimeout, kOnlineWait))
+        tryLater();
+}
+
+void THardware::StartClockAt(int32_t Ms) {
+    m_clock.SetRunning(false);
+    m_clock.SetTime(Ms);
+    m_clock.SetRunning(true);
+    m_receivedTime = Ms;
+    m_controllerRuns = false;
 }
 
 void THardware::onPortError() {
     switch (m_phase) {
     case Phase::GoingOnline:
     case Phase::GoingOffline:
+    case Phase::Finding:
         m_lineFailed = true;
         break;
     case Phase::Online:
@@ -336,7 +429,10 @@ void THardware::SendPause(int32_t Ms) {
 }
 
 void THardware::ClearSendQueue() {
-    m_serial->ClearTxQueue();
+    // Every command ends with CR: one the controller has begun to receive
+    // is finished, never cut into a fragment that the next command would
+    // complete into another.
+    m_serial->ClearTxQueue('\r');
 }
 
 int32_t THardware::GetSendQueueLength() {
@@ -349,7 +445,7 @@ void THardware::ResetSentState() {
 }
 
 void THardware::SendProjectorState() {
-    if (!m_online)
+    if (!m_online || m_showRuns)
         return;
     SendCommand(fixed("S%4.4X", m_snapMask));
 
@@ -422,8 +518,6 @@ void THardware::onRxData() {
 }
 
 void THardware::ParseByte(uint8_t Byte) {
-    if (Byte == '\r' || Byte == ',' || Byte == '.')
-        m_clockBeforeChange = m_clock.GetTime();
     switch (Byte) {
     case 'G':
     case 'Z':
@@ -531,6 +625,10 @@ std::string THardware::IdentificationText(int32_t Model, int32_t Version) {
 }
 
 void THardware::synchroniseClock() {
+    // While a show plays the show keeps the time: the controller's clock
+    // (stale from a run before, jumping, standing) steers nothing.
+    if (m_showRuns)
+        return;
     // The clock may run up to 3 s ahead of the controller (the feed sends
     // that far ahead); behind it, or further ahead, it follows the controller.
     const int32_t now = m_clock.GetTime();

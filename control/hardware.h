@@ -184,9 +184,35 @@ public:
     /// Called on a time jump and on a stand/run change, after the new
     /// state is stored.
     std::function<void()> OnClockChange;
-    /// The clock's time (ms) before the byte that called OnClockChange: how
-    /// far the change moved the clock.
-    int32_t ClockBeforeChange() const { return m_clockBeforeChange; }
+
+    // --- while a show plays with the controller following ---
+    /// Set by the main window while a show plays in cue-signal mode 0: the
+    /// show's feed keeps the time and sends the projectors' state itself.
+    /// Meanwhile SendProjectorState sends nothing (the state it holds is
+    /// the locator's, which would cross the feed's commands), the
+    /// controller's reports leave the clock alone, and a line that fails is
+    /// told through OnLineNotice, without a message box, and looked for
+    /// again (LookForController) until the controller answers. Cleared, a
+    /// search under way ends with the port closed.
+    void SetShowRuns(bool Runs);
+    bool ShowRuns() const { return m_showRuns; }
+    /// While a show runs, a line that failed under it is told here (the
+    /// show goes on); unset, or with no show running, in a message box.
+    std::function<void(const std::string& Text)> OnLineNotice;
+    /// One step of looking again for a controller lost during the show:
+    /// once a second the port is opened and the identification asked; an
+    /// answer (after the 800 ms the controller needs) takes the link
+    /// online. Nothing otherwise. Main thread, called every 100 ms.
+    void LookForController();
+    /// True while a controller lost during the show is looked for.
+    bool LookingForController() const { return m_phase == Phase::Finding; }
+    /// How often the link has gone online: a state sent at an earlier
+    /// count never reached the controller now on the line.
+    uint32_t OnlineCount() const { return m_onlineCount; }
+    /// The clock stands at Ms and runs. What the controller reported before
+    /// (its time, that its clock ran) is forgotten: a report of an earlier
+    /// run carries into no later one.
+    void StartClockAt(int32_t Ms);
 
     // --- state to send and show ---
     /// Projector 0..15 (others ignored).
@@ -221,7 +247,9 @@ public:
     void ShowDefaultDisplayLayout();
 
 private:
-    enum class Phase { Offline, GoingOnline, Online, GoingOffline };
+    // Finding: the line failed under a running show and the controller is
+    // looked for again (LookForController).
+    enum class Phase { Offline, GoingOnline, Online, GoingOffline, Finding };
 
     bool portOpen() const;
     void delay(int32_t ms);
@@ -231,7 +259,12 @@ private:
     /// link is then offline and the user told).
     bool queue(const uint8_t* data, size_t size);
     void lineFailed();
+    /// "COM n: " with language text 147.
+    std::string cannotOpenText() const;
     void reportCannotOpen();
+    void stopLooking();
+    /// The link is online: the state goes out (unless a show's feed sends it).
+    void cameOnline();
     void onPortError();
     void onRxData();
     void synchroniseClock();
@@ -265,8 +298,13 @@ private:
     int32_t m_modelVersion = 0;
     std::string m_hardwareText;
     int32_t m_receivedTime = 0;
-    int32_t m_clockBeforeChange = 0;
     bool m_controllerRuns = false;
+    bool m_showRuns = false;
+    uint32_t m_onlineCount = 0;
+    // Looking for the controller again (Phase::Finding): when the port is
+    // opened next, and when the open port asked (-1: closed).
+    int64_t m_findNextMs = 0;
+    int64_t m_findAskedMs = -1;
 
     // Reply parser.
     char m_replyLetter = 0;

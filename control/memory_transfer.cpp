@@ -242,7 +242,7 @@ void TMemTransfer::report(const TUploadStep& Step, TAck Ack) {
     std::string line = Step.Line.substr(0, LineHeadLength);
     if (Step.Line.size() > LineHeadLength)
         line += "...";
-    std::string text = show::LLStr(355);
+    std::string text = Ack == TAck::WrongAnswer ? ControllerRefusedText : show::LLStr(355);
     if (Ack != TAck::PortClosed)
         text += "\n" + line;
     platform::showUserMessage(text);

@@ -29,6 +29,10 @@ namespace control {
 
 class THardware;
 
+/// What an upload says when the controller answered a line with anything
+/// but "Y" (it is there and said no; language text 355 says that it is silent).
+inline constexpr const char* ControllerRefusedText = "The controller refused this line of the upload.";
+
 class TMemTransfer {
 public:
     /// The link stays the caller's and outlives the model.

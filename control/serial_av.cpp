@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace control {
 namespace {
@@ -287,32 +288,59 @@ void TSerialAV::SendBlock(const void* data, int length) {
     m_device->wake();
 }
 
-void TSerialAV::ClearTxQueue() {
+void TSerialAV::ClearTxQueue(std::optional<uint8_t> FinishLineAt) {
     assertMainThread();
     if (!m_active)
         return;
+    bool lineBegun = false;
     {
+        // The writer thread moves bytes only under the lock: the queues are
+        // trimmed here in one hold, and the writer acknowledges below.
         std::lock_guard lock(m_lock);
         m_purging = true;
+        const int last = m_line.lastReleased();
+        lineBegun = FinishLineAt && last >= 0 && last != 0 && last != *FinishLineAt;
+        std::vector<uint8_t> rest; // the end of a begun line still in its block
+        if (lineBegun) {
+            const size_t end = m_line.find(*FinishLineAt);
+            if (end < m_line.size()) {
+                m_line.keepFirst(end + 1);
+            } else if (m_current >= 0) {
+                const Block& b = (*m_pool)[m_current];
+                const uint8_t* from = b.data + m_currentPos;
+                const uint8_t* to = b.data + b.length;
+                const uint8_t* found = std::find(from, to, *FinishLineAt);
+                if (found != to)
+                    rest.assign(from, found + 1);
+            }
+        } else {
+            m_line.clear();
+        }
         resetPool();
+        m_current = -1;
+        m_pendingBlockMessages = 0;
+        m_queuedBytes = 0;
+        if (!rest.empty()) {
+            Block& b = (*m_pool)[m_freeList];
+            m_freeList = b.link;
+            std::memcpy(b.data, rest.data(), rest.size());
+            b.length = static_cast<int32_t>(rest.size());
+            b.link = -1;
+            m_sendHead = m_sendTail = b.index;
+            m_blocksInUse = 1;
+            m_queuedBytes = b.length;
+            m_pendingBlockMessages = 1;
+        }
         m_purgeRequested = true;
     }
     m_device->wake();
-    int e = m_device->purge(false, true);
+    int e = lineBegun ? 0 : m_device->purge(false, true);
     {
         // Bounded, and never waiting for a thread that has ended.
         std::unique_lock lock(m_lock);
         m_changed.wait_for(lock, kPurgeWait,
                            [&] { return !m_purgeRequested || !m_writerAlive; });
-        if (m_purgeRequested) {
-            // The writer did not answer: everything it would let go of is
-            // under this lock, so it is let go of here.
-            m_purgeRequested = false;
-            m_pendingBlockMessages = 0;
-            m_current = -1;
-            m_line.clear();
-        }
-        m_queuedBytes = 0;
+        m_purgeRequested = false;
         m_purging = false;
     }
     if (e != 0 && !m_stopping)
@@ -527,9 +555,7 @@ int TSerialAV::writerStep(int64_t now, int64_t& lastProgressUs, bool& lineBlocke
     // Under m_lock. One pass: answer a purge, take the next block, move
     // what fits into the line's queue and hand the line what is due.
     if (m_purgeRequested) {
-        m_pendingBlockMessages = 0;
-        m_current = -1;
-        m_line.clear();
+        // The queues were trimmed by the purge itself.
         m_purgeRequested = false;
         m_changed.notify_all();
     }

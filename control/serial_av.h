@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -119,8 +120,12 @@ public:
     /// get Block".
     void SendBlock(const void* data, int length);
     /// Drops everything not yet sent; returns once the writer thread has
-    /// let go of the block it was writing (or has ended).
-    void ClearTxQueue();
+    /// let go of the block it was writing (or has ended). With a line end
+    /// given, a line the far end has begun to receive is finished instead
+    /// of cut: when the last byte on the line is neither NUL nor that end,
+    /// the bytes up to and including the next end still go, and what the
+    /// device holds is not purged (it is on its way).
+    void ClearTxQueue(std::optional<uint8_t> FinishLineAt = std::nullopt);
     /// Discards what was received and not yet read.
     void PurgeRx();
     void SetDTR(bool on);

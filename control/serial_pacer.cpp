@@ -10,7 +10,27 @@ void SerialPacer::configure(int baudRate, int bitsPerCharacter, size_t capacity)
     m_baudRate = std::max(baudRate, 1);
     m_bitsPerCharacter = std::max(bitsPerCharacter, 1);
     m_buffer.assign(std::max<size_t>(capacity, 1), 0);
+    m_lastReleased = -1;
     clear();
+}
+
+void SerialPacer::keepFirst(size_t count) {
+    if (count == 0) {
+        clear();
+        return;
+    }
+    if (count >= m_size)
+        return;
+    m_scheduled -= m_size - count;
+    m_size = count;
+    m_lastDueNs = dueNs(m_scheduled - 1);
+}
+
+size_t SerialPacer::find(uint8_t value) const {
+    for (size_t i = 0; i < m_size; ++i)
+        if (m_buffer[(m_head + i) % m_buffer.size()] == value)
+            return i;
+    return m_size;
 }
 
 void SerialPacer::clear() {
@@ -76,6 +96,8 @@ int SerialPacer::release(platform::SerialBackend& device, int64_t nowUs, bool& b
         size_t written = 0;
         if (int error = device.write(&m_buffer[m_head], chunk, written))
             return error;
+        if (written > 0)
+            m_lastReleased = m_buffer[m_head + written - 1];
         m_head = (m_head + written) % m_buffer.size();
         m_size -= written;
         m_released += written;

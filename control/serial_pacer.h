@@ -37,6 +37,15 @@ public:
 
     /// Drops everything not yet handed to the device.
     void clear();
+    /// Drops all but the first `count` bytes not yet handed to the device;
+    /// those keep their line times.
+    void keepFirst(size_t count);
+    /// Where the first byte equal to `value` waits, counted from the next
+    /// byte due; size() when none does.
+    size_t find(uint8_t value) const;
+    /// The last byte handed to the device since the line was configured;
+    /// -1 before the first.
+    int lastReleased() const { return m_lastReleased; }
 
 private:
     int64_t dueNs(uint64_t index) const;
@@ -54,6 +63,7 @@ private:
     uint64_t m_scheduled = 0;
     uint64_t m_released = 0;
     int64_t m_lastDueNs = 0;
+    int m_lastReleased = -1;
 };
 
 } // namespace control

@@ -91,7 +91,7 @@ TMainModel::~TMainModel() {
     Shutdown();
     m_token.revoke();
     if (m_hardware)
-        m_hardware->OnClockChange = nullptr;
+        m_hardware->OnLineNotice = nullptr;
     m_hardware.reset();
 }
 
@@ -179,7 +179,10 @@ bool TMainModel::FormCreate(const std::vector<std::string>& Arguments) {
         m_view.ShowMessage(show::LLStr(109) + "\r" + show::LLStr(110), TMessageKind::Information);
 
     m_hardware = std::make_unique<control::THardware>();
-    m_hardware->OnClockChange = [this] { ControllerClockChanged(); };
+    // In cue-signal mode 0 the show keeps the time: the controller's clock
+    // changes steer nothing (OnClockChange stays unbound), and a line lost
+    // while the show plays is told without stopping anyone's hands.
+    m_hardware->OnLineNotice = [this](const std::string& Text) { m_view.ShowNotice(Text); };
     const TMainWindows Windows = m_view.CreateWindows(*m_hardware, *this);
     m_arranger = Windows.Arranger;
     m_files = Windows.Files;
@@ -359,6 +362,7 @@ void TMainModel::StartPlayback() {
     m_view.SetOverLamp(false);
     m_arranger->SetPlayStart(m_arranger->Locator());
     m_arranger->ScrollToShow(m_arranger->PlayStart());
+    PlayPosition = m_arranger->PlayStart();
     // The audio threads read these from now on.
     m_cueMode = show::Settings.clampedCueSignalMode();
     m_tcBit16 = show::Settings.TcBit16;
@@ -374,7 +378,16 @@ void TMainModel::StartPlayback() {
             throw;
         }
     }
-    if ((m_hardware->Online() && Mode == 0) || ((WasSyncOutput || RenderWithCue()) && Mode == 1))
+    // The controller clock stands at the play start before anything is
+    // sent; nothing the controller reported in a run before carries over.
+    m_hardware->StartClockAt(m_arranger->PlayStart());
+    const bool Live = !Rendering();
+    // Live in mode 0 the show is compiled whether or not the link is online
+    // yet (going online waits for the controller, and the user may start
+    // meanwhile): the feed follows as soon as it is.
+    if (Live && Mode == 0)
+        m_hardware->SetShowRuns(true);
+    if ((Mode == 0 && (Live || m_hardware->Online())) || ((WasSyncOutput || RenderWithCue()) && Mode == 1))
         StartControllerFeed();
     CueSignal.StartCueSignal(m_arranger->PlayStart(), control::CueSignalSlots(OutputBufferSize), cueSources());
     StartAudioChain();
@@ -468,6 +481,9 @@ void TMainModel::unwindPlayback() {
     AviRender = false;
     m_view.SetStartDown(false);
     m_hardware->RunClock(false);
+    // The link sends its own state again (the stop's), and a controller
+    // lost during the show is no longer looked for.
+    m_hardware->SetShowRuns(false);
     if (!SectionRender) {
         StopControllerFeed();
         SetStandPosition(m_arranger->Locator());
@@ -764,6 +780,7 @@ void TMainModel::UpdateLocator() {
 // Controller feed, SYNC switch, main timers and play keys
 
 void TMainModel::StartControllerFeed() {
+    m_feedOnlineCount.reset();
     try {
         std::array<const show::TCueList*, 16> Lists{};
         for (int32_t P = 0; P < 16; ++P)
@@ -771,8 +788,8 @@ void TMainModel::StartControllerFeed() {
         auto Events =
             std::make_unique<control::TKlx3List>(Lists, m_arranger->AuxList(), &m_arranger->ShowMarkers());
         Events->Locate(m_arranger->Locator());
-        if (m_cueMode.load() == 0)
-            Events->SendInitialState(*m_hardware);
+        if (m_cueMode.load() == 0 && m_hardware->Online())
+            sendWholeState(*Events);
         m_controllerEvents = std::move(Events);
         m_view.ShowFeedState(m_controllerEvents->FeedState);
     } catch (const std::exception& E) {
@@ -782,24 +799,32 @@ void TMainModel::StartControllerFeed() {
     }
 }
 
-void TMainModel::ControllerClockChanged() {
-    // The controller's clock jumped ahead (its time code, or its run ticks
-    // after it stood): the feed goes on from its time. What waits on the
-    // line and what the link believes sent go as at a stop, and the state
-    // of the new time goes out once.
-    if (!m_controllerEvents || !m_playing || !m_hardware->Online() || m_cueMode.load() != 0)
-        return;
-    if (!m_controllerEvents->FollowClockChange(*m_hardware, m_hardware->ClockBeforeChange(),
-                                               m_hardware->GetClock()))
-        return;
-    m_hardware->ResetSentState();
-    m_view.ShowFeedState(m_controllerEvents->FeedState);
+void TMainModel::sendWholeState(control::TKlx3List& Events) {
+    // What waits on the line (the state the link sent for the locator a
+    // moment before the start) is superseded by the whole state: sent
+    // first, it would make the show's first commands late.
+    m_hardware->ClearSendQueue();
+    Events.SendInitialState(*m_hardware);
+    m_feedOnlineCount = m_hardware->OnlineCount();
+}
+
+int32_t TMainModel::LivePosition() {
+    if (!m_arranger || !MMWaveOut1.IsStarted() || SyncOutput() || Rendering())
+        return PlayPosition;
+    return int32_t(std::clamp<int64_t>(m_arranger->PlayStart() + MMWaveOut1.GetPosition(), INT32_MIN, INT32_MAX));
 }
 
 void TMainModel::FeedController() {
     if (!m_controllerEvents)
         return;
-    m_controllerEvents->SendAhead(*m_hardware, m_hardware->GetClock());
+    const int32_t Now = LivePosition();
+    if (m_feedOnlineCount != m_hardware->OnlineCount()) {
+        // The controller now on the line has had no state of this show (or
+        // a state sent to a line since lost): it takes the play position's.
+        m_controllerEvents->Locate(Now);
+        sendWholeState(*m_controllerEvents);
+    }
+    m_controllerEvents->SendAhead(*m_hardware, Now);
     m_view.ShowFeedState(m_controllerEvents->FeedState);
 }
 
@@ -817,23 +842,30 @@ void TMainModel::StopControllerFeed() {
         m_view.ShowFeedState(Failed ? State : control::TFeedState::Idle);
     }
     m_controllerEvents.reset();
+    m_feedOnlineCount.reset();
 }
 
 void TMainModel::Timer100Timer() {
     if (m_hardware && m_playing && m_cueMode.load() == 0) {
+        // A controller lost during the show is looked for while it plays.
+        m_hardware->LookForController();
         if (m_hardware->Online()) {
             FeedController();
-        } else if (m_controllerEvents && m_controllerEvents->FeedState != control::TFeedState::PortClosed) {
+        } else if (m_controllerEvents && m_feedOnlineCount &&
+                   m_controllerEvents->FeedState != control::TFeedState::PortClosed) {
             // The line broke under the link (the link said so and went
             // offline): the window no longer claims the controllers follow.
             m_controllerEvents->FeedState = control::TFeedState::PortClosed;
             m_view.ShowFeedState(control::TFeedState::PortClosed);
         }
     }
-    if (m_hardware && m_linkShownOnline && !m_hardware->Online()) {
-        m_linkShownOnline = false;
-        if (show::Settings.clampedCueSignalMode() == 0)
-            m_view.SetSyncDown(false);
+    // The SYNC button says whether the link is online, whatever took it
+    // there or away (a lost line, a controller found again, the memory
+    // dialog's own use of the link).
+    if (m_hardware && show::Settings.clampedCueSignalMode() == 0 &&
+        m_linkShownOnline != m_hardware->Online()) {
+        m_linkShownOnline = m_hardware->Online();
+        m_view.SetSyncDown(m_linkShownOnline);
     }
     // Show snapshots replaced while a reader held them are freed here.
     show::ShowSnapshots.CollectRetired();
@@ -861,7 +893,13 @@ void TMainModel::SetControllerOnline(bool On) {
     // controller has answered.
     if (m_linkShownOnline && !m_controllerEvents)
         m_view.ShowFeedState(control::TFeedState::Idle);
-    if (On && m_hardware->Online())
+    if (!On || !m_hardware->Online())
+        return;
+    // While the show plays its feed sends the state of the play position
+    // (the link came online after the start); standing, the locator's.
+    if (m_playing && m_cueMode.load() == 0)
+        FeedController();
+    else
         m_arranger->SendStateAtLocator();
 }
 

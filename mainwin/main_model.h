@@ -235,12 +235,20 @@ public:
 
     // --- Controller feed, SYNC switch, timers, keys ----------------------------
 
+    /// Compiles the show and locates it at the locator; in cue-signal mode
+    /// 0 with the link online the located state goes out.
     void StartControllerFeed();
-    /// The link's OnClockChange: a clock that jumped ahead while the feed
-    /// runs relocates it (TKlx3List::FollowClockChange).
-    void ControllerClockChanged();
+    /// Sends what falls due at the play position. In cue-signal mode 0 the
+    /// show keeps the time: the feed follows the sound, and nothing the
+    /// controller reports moves it. A link that has come online since the
+    /// feed last sent its state (the show was started while it went online,
+    /// a lost controller was found again) first gets the state of the play
+    /// position.
     void FeedController();
     void StopControllerFeed();
+    /// Where the show is now (ms): what the sound device has played from
+    /// the play start, while it plays.
+    int32_t LivePosition();
     void BtnSyncClick();
     void SetSyncMode(bool On);
     void SetControllerOnline(bool On);
@@ -362,6 +370,9 @@ private:
     void enableMainTimers(bool On);
     void setHiTimers(bool On);
     control::TCueSignalSources cueSources() const;
+    /// The located state of Events goes out whole, in place of what waits
+    /// on the line; the feed notes the link's online count it went to.
+    void sendWholeState(control::TKlx3List& Events);
 
     TMainView& m_view;
     TShowFiles* m_files = nullptr;
@@ -390,6 +401,9 @@ private:
     bool m_autoSaving = false;
     /// The SYNC button shows the controller link online (mode 0).
     bool m_linkShownOnline = false;
+    /// The link's online count when the feed last sent its whole state;
+    /// none while it has sent none.
+    std::optional<uint32_t> m_feedOnlineCount;
     /// A run (playback or render) began and is not unwound yet.
     bool m_runActive = false;
     std::atomic<bool> m_syncMode{false};

@@ -145,6 +145,9 @@ public:
     virtual std::optional<std::filesystem::path> AskOpenName(const TFileDialog& Dialog) { return std::nullopt; }
     /// A message box with an OK button.
     virtual void ShowMessage(const std::string& Text, TMessageKind Kind) = 0;
+    /// A message told while the show plays on: it blocks nothing and takes
+    /// neither the keyboard nor the play and stop buttons from the user.
+    virtual void ShowNotice(const std::string& Text) { ShowMessage(Text, TMessageKind::Warning); }
 };
 
 } // namespace mainwin

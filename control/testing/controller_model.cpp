@@ -1,6 +1,8 @@
 #include "control/testing/controller_model.h"
 
 #include <algorithm>
+#include <regex>
+#include <string>
 
 namespace control::testing {
 
@@ -74,6 +76,47 @@ ControllerModel replayEvents(const TKlx3List& List, int32_t Tick) {
     for (int32_t p = 0; p < 16; ++p)
         SectionSizes[size_t(p)] = List.SectionSize(p);
     return replayEvents(List.Events(), SectionSizes, Tick);
+}
+
+bool applyCommand(ControllerModel& Model, std::string_view Command) {
+    static const std::regex Valid(
+        "[OP][0-9A-F]{3}|[SMRL][0-9A-F]{4}|H[0-9A-F]{4}[0-7]|J[0-9A-F]{4}[0-7][0-9A-F]|"
+        "K[0-9A-F]{6}|N[0-9A-F]{2}|Y[0-9a-f]{5}");
+    const std::string C(Command);
+    if (!std::regex_match(C, Valid))
+        return false;
+    const auto hex = [&](size_t At, size_t n) { return std::stoi(C.substr(At, n), nullptr, 16); };
+    const auto m = [&] { return uint16_t(hex(1, 4)); };
+    switch (C[0]) {
+    case 'O':
+    case 'P':
+        Model.Positions[size_t(hex(1, 1))] = hex(2, 2);
+        break;
+    case 'S':
+        Model.Snaps = m();
+        break;
+    case 'M':
+        Model.Relays = m();
+        break;
+    case 'R':
+        Model.Lamps = m();
+        break;
+    case 'H':
+        Model.Lamps ^= m();
+        break;
+    case 'J':
+        Model.Lamps |= m();
+        break;
+    case 'K':
+        Model.Pulses |= m();
+        break;
+    case 'L':
+        Model.Pulses &= uint16_t(~m());
+        break;
+    default:
+        break;
+    }
+    return true;
 }
 
 } // namespace control::testing

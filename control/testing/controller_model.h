@@ -41,4 +41,9 @@ ControllerModel replayEvents(const std::vector<TControllerEvent>& Events,
 /// The same for a list, with its own section sizes.
 ControllerModel replayEvents(const TKlx3List& List, int32_t Tick);
 
+/// Sets in Model what one command the controller receives sets (positions,
+/// the snap, relay, lamp and pulse masks); false for a malformed command,
+/// which sets nothing.
+bool applyCommand(ControllerModel& Model, std::string_view Command);
+
 } // namespace control::testing

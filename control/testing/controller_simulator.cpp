@@ -69,10 +69,68 @@ ControllerSimulator::~ControllerSimulator() {
 }
 
 void ControllerSimulator::stop() {
-    m_stop.store(true);
+    {
+        std::lock_guard lock(m_clockMutex);
+        m_stop.store(true);
+    }
+    m_clockChanged.notify_all();
+    if (m_clockThread.joinable())
+        m_clockThread.join();
     wake();
     if (m_thread.joinable())
         m_thread.join();
+}
+
+void ControllerSimulator::startClock(int64_t ms, bool running) {
+    {
+        std::lock_guard lock(m_clockMutex);
+        m_clockMs = ms;
+        m_clockRuns = running;
+    }
+    if (!m_clockThread.joinable() && !m_stop.load())
+        m_clockThread = std::thread(&ControllerSimulator::runClock, this);
+}
+
+void ControllerSimulator::setClockRunning(bool running) {
+    std::lock_guard lock(m_clockMutex);
+    m_clockRuns = running;
+}
+
+void ControllerSimulator::moveClock(int64_t ms) {
+    int64_t now;
+    {
+        std::lock_guard lock(m_clockMutex);
+        m_clockMs = std::max<int64_t>(m_clockMs + ms, 0);
+        now = m_clockMs;
+    }
+    sendTimeCode(now);
+}
+
+int64_t ControllerSimulator::clockTime() const {
+    std::lock_guard lock(m_clockMutex);
+    return m_clockMs;
+}
+
+void ControllerSimulator::runClock() {
+    // Ticks on a fixed schedule, so a late wake-up does not slow the clock.
+    auto next = std::chrono::steady_clock::now();
+    int ticks = 0;
+    std::unique_lock lock(m_clockMutex);
+    for (;;) {
+        next += std::chrono::milliseconds(50);
+        if (m_clockChanged.wait_until(lock, next, [&] { return m_stop.load(); }))
+            return;
+        if (m_clockRuns)
+            m_clockMs += 50;
+        const bool runs = m_clockRuns;
+        const bool second = ++ticks % 20 == 0;
+        const int64_t now = m_clockMs;
+        lock.unlock();
+        sendTick(runs);
+        if (second)
+            sendTimeCode(now);
+        lock.lock();
+    }
 }
 
 void ControllerSimulator::wake() {

@@ -132,6 +132,16 @@ public:
     void sendTick(bool running);
     void sendRaw(std::string_view bytes);
 
+    // --- its own clock, kept from run to run as a real controller keeps it ---
+    /// From now on a tick every 50 ms ("." while the clock runs, which then
+    /// goes on 50 ms; "," while it stands) and the clock's time as time
+    /// code every second, until the far end goes away.
+    void startClock(int64_t ms, bool running);
+    void setClockRunning(bool running);
+    /// Moves the clock by `ms` and sends its new time at once.
+    void moveClock(int64_t ms);
+    int64_t clockTime() const;
+
     /// The far end goes away (the cable is pulled): stops reading and closes
     /// the master side.
     void unplug();
@@ -165,6 +175,7 @@ private:
     std::vector<int> placeAddresses() const;
     std::string withTicks(std::string_view bytes) const;
     void sendDue();
+    void runClock();
 
     PseudoTerminal& m_line;
     int m_fd;
@@ -203,6 +214,13 @@ private:
     std::vector<std::pair<int, std::string>> m_lateAnswers; // (delay ms, answer) of the last command
     int m_tickEvery = 0;
     char m_tick = '.';
+
+    // The controller's own clock (startClock), under m_clockMutex.
+    mutable std::mutex m_clockMutex;
+    std::condition_variable m_clockChanged;
+    std::thread m_clockThread;
+    int64_t m_clockMs = 0;
+    bool m_clockRuns = false;
 
     // Replies due later (real time), under m_writeMutex.
     std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> m_later;

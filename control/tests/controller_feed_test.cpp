@@ -14,10 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <map>
 #include <optional>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -336,7 +334,7 @@ TEST_F(Feed, LocateAtZeroSendsEveryProjectorToPositionZero) {
     List.LivePositions.fill(33); // whatever the feed had before
     List.Locate(0);
     List.SendInitialState(Port);
-    std::string Lines = "\r"; // ends whatever a cleared queue cut off
+    std::string Lines;
     for (int p = 0; p < 16; ++p)
         Lines += "O" + std::string(1, "0123456789ABCDEF"[p]) + "00\r";
     EXPECT_EQ(Port.Commands(), (std::vector<std::string>{Lines, "S0000", "M0000", "R0000", "HFFFF7",
@@ -386,52 +384,12 @@ TEST_F(Feed, InitialStateStopsPulsesOfTheTimeBeforeTheJump) {
 
 // ------------------------------------------- jump equals play from the start
 
-// Sets what a command sent to the controller sets; every command must be
-// well formed.
-void applyCommand(ControllerModel& Model, const std::string& C) {
-    static const std::regex Valid(
-        "[OP][0-9A-F]{3}|[SMRL][0-9A-F]{4}|H[0-9A-F]{4}[0-7]|J[0-9A-F]{4}[0-7][0-9A-F]|"
-        "K[0-9A-F]{6}|N[0-9A-F]{2}|Y[0-9a-f]{5}");
-    ASSERT_TRUE(std::regex_match(C, Valid)) << "malformed command \"" << C << '"';
-    const auto hex = [&](size_t At, size_t n) { return std::stoi(C.substr(At, n), nullptr, 16); };
-    const auto m = [&] { return uint16_t(hex(1, 4)); };
-    switch (C[0]) {
-    case 'O':
-    case 'P':
-        Model.Positions[size_t(hex(1, 1))] = hex(2, 2);
-        break;
-    case 'S':
-        Model.Snaps = m();
-        break;
-    case 'M':
-        Model.Relays = m();
-        break;
-    case 'R':
-        Model.Lamps = m();
-        break;
-    case 'H':
-        Model.Lamps ^= m();
-        break;
-    case 'J':
-        Model.Lamps |= m();
-        break;
-    case 'K':
-        Model.Pulses |= m();
-        break;
-    case 'L':
-        Model.Pulses &= uint16_t(~m());
-        break;
-    default:
-        break;
-    }
-}
-
 // The controller as the commands leave it.
 ControllerModel interpret(const RecordingPort& Port) {
     ControllerModel Model;
     for (const std::string& Text : Port.Commands())
         for (const std::string& C : control::testing::commandLines(Text))
-            applyCommand(Model, C);
+            EXPECT_TRUE(control::testing::applyCommand(Model, C)) << "malformed command \"" << C << '"';
     return Model;
 }
 
@@ -682,181 +640,3 @@ TEST_F(Feed, AStallAfterTheLastEventIsStillSeen) {
 }
 
 } // namespace
-
-// ----------------------------------------------------------- clock changes
-
-// A line at 9600 baud on the manual clock: commands and pauses queue as the
-// link queues them and go out at the line's pace, and a clear drops
-// everything whose first byte has not gone yet.
-class PacedLine : public TControllerPort {
-public:
-    explicit PacedLine(const platform::ManualClock& Clock)
-        : m_clock(Clock), m_lastUs(Clock.microseconds()) {}
-
-    void SendCommand(std::string_view Text) override {
-        if (!Text.empty())
-            add(command(std::string(Text)), std::max<int64_t>(int64_t(Text.size()) + 1, 50));
-    }
-    void SendPause(int32_t Ms) override { add(pause(Ms), int64_t(std::max(Ms, 0)) * 9600 / 10000); }
-    int32_t GetSendQueueLength() override {
-        drain();
-        return int32_t(m_queued - m_gone);
-    }
-    void ClearSendQueue() override {
-        drain();
-        std::erase_if(m_items, [&](const Item& I) { return I.Begin >= m_gone; });
-        m_queued = m_gone;
-    }
-
-    /// The commands queued whose first byte has not gone.
-    std::vector<std::string> Waiting() {
-        drain();
-        return commandsWhere([&](const Item& I) { return I.Begin >= m_gone; });
-    }
-    /// The commands whose first byte reached the controller, in order.
-    std::vector<std::string> Carried() {
-        drain();
-        return commandsWhere([&](const Item& I) { return I.Begin < m_gone; });
-    }
-
-private:
-    struct Item {
-        Sent What;
-        int64_t Begin; // its first byte's place in everything queued
-    };
-    void add(Sent What, int64_t Bytes) {
-        drain();
-        m_items.push_back({std::move(What), m_queued});
-        m_queued += Bytes;
-    }
-    void drain() {
-        const int64_t Now = m_clock.microseconds();
-        m_restUs += Now - m_lastUs;
-        m_lastUs = Now;
-        const int64_t Bytes = m_restUs * 960 / 1000000;
-        m_restUs -= Bytes * 1000000 / 960;
-        m_gone += Bytes;
-        if (m_gone >= m_queued) { // an idle line banks no time
-            m_gone = m_queued;
-            m_restUs = 0;
-        }
-    }
-    template <class Pred> std::vector<std::string> commandsWhere(Pred P) const {
-        std::vector<std::string> Texts;
-        for (const Item& I : m_items)
-            if (I.What.Command && P(I))
-                Texts.push_back(*I.What.Command);
-        return Texts;
-    }
-
-    const platform::ManualClock& m_clock;
-    int64_t m_lastUs;
-    int64_t m_restUs = 0;
-    int64_t m_queued = 0;
-    int64_t m_gone = 0;
-    std::vector<Item> m_items;
-};
-
-// The controller's clock moves while the show plays to 4300 ms: a tray
-// moves every 500 ms and at 5000 ms all sixteen move at once, so the line
-// has begun that tick's commands 800 ms early. Only a clock that went on
-// by more than 500 ms drops what waits and sends the state of its time
-// once, never of a moment before what the line has carried; playing on,
-// no tray command reaches the controller twice or after a later moment,
-// and the controller ends as the show leaves it.
-TEST_F(Feed, AClockChangeSendsTheStateOfItsTimeOnceAndNothingEarlierAfterLaterMoments) {
-    std::vector<TControllerEvent> Events;
-    std::map<std::string, int32_t> MomentOf; // a tray command's time
-    const auto tray = [&](int32_t Ms, int32_t P, int32_t Slot) {
-        Events.push_back(event(Ms, ekPosition, uint16_t(1u << P), uint16_t(Slot)));
-        char Text[8];
-        std::snprintf(Text, sizeof Text, "P%1.1X%2.2X", unsigned(P), unsigned(Slot));
-        MomentOf[Text] = Ms;
-    };
-    for (int32_t k = 0; k < 20; ++k)
-        if (k != 8 && k != 9) // the line is free for the crowded tick from 4000 ms on
-            tray(250 + 500 * k, k % 4, k + 1);
-    for (int32_t P = 0; P < 16; ++P)
-        tray(5000, P, 40 + P);
-    std::sort(Events.begin(), Events.end(),
-              [](const TControllerEvent& A, const TControllerEvent& B) { return A.Time < B.Time; });
-    for (size_t i = 0; i < Events.size(); ++i)
-        Events[i].Order = int32_t(i);
-
-    struct Change {
-        int32_t Before, After;
-    };
-    struct Case {
-        const char* What;
-        std::vector<Change> Changes;
-        std::optional<int32_t> StateOf; // the moment of the state sent, if any
-    } Cases[] = {
-        {"a run tick after a stand, the clock where it was", {{4300, 4300}}, std::nullopt},
-        {"a jump under 500 ms", {{4300, 4780}}, std::nullopt},
-        {"time code a second and a half ahead", {{4300, 5800}}, 5800},
-        {"time code ahead into the moments the line has begun", {{4300, 4900}}, 5050},
-        {"time code three seconds back", {{4300, 1300}}, std::nullopt},
-        {"noise: ticks that move the clock back and a little",
-         {{4300, 1250}, {4300, 4350}, {4300, 600}},
-         std::nullopt},
-    };
-    for (const Case& C : Cases) {
-        SCOPED_TRACE(C.What);
-        platform::ManualClock CaseClock;
-        platform::ScopedClock CaseScope{CaseClock};
-        PacedLine Line(CaseClock);
-        TKlx3List List = TKlx3List::FromEvents(Events);
-        List.Locate(0);
-        List.SendInitialState(Line);
-        const auto playTo = [&](int32_t From, int32_t To) {
-            for (int32_t T = From; T <= To; T += 100) {
-                CaseClock.set(int64_t(T) * 1000);
-                List.SendAhead(Line, T);
-            }
-        };
-        playTo(0, 4300);
-        const std::vector<std::string> WaitingBefore = Line.Waiting();
-        ASSERT_FALSE(WaitingBefore.empty());
-        ASSERT_EQ(List.FirstMomentNotOnLine(), 5050) << "the crowded tick has begun";
-
-        bool Sent = false;
-        for (const Change& Ch : C.Changes)
-            Sent = List.FollowClockChange(Line, Ch.Before, Ch.After) || Sent;
-        EXPECT_EQ(Sent, C.StateOf.has_value());
-        const std::vector<std::string> Waiting = Line.Waiting();
-        if (C.StateOf) {
-            // Nothing of the old look-ahead waits: only the state, whole.
-            TKlx3List Expected = TKlx3List::FromEvents(Events);
-            RecordingPort State;
-            Expected.Locate(*C.StateOf);
-            Expected.SendInitialState(State);
-            EXPECT_EQ(Waiting, State.Commands());
-        } else {
-            EXPECT_EQ(Waiting, WaitingBefore);
-        }
-
-        playTo(4400, 12000);
-        CaseClock.set(int64_t(60000) * 1000);
-        const std::vector<std::string> Carried = Line.Carried();
-        std::map<std::string, int32_t> Times;
-        int32_t Latest = -1;
-        ControllerModel Controller;
-        for (const std::string& Text : Carried) {
-            for (const std::string& One : control::testing::commandLines(Text))
-                applyCommand(Controller, One);
-            int32_t Moment = -1;
-            if (Text.front() == '\r') // the position lines of a state
-                Moment = Latest < 0 ? 0 : C.StateOf.value_or(-1);
-            else if (MomentOf.count(Text))
-                Moment = MomentOf.at(Text);
-            if (Moment < 0)
-                continue;
-            EXPECT_GE(Moment, Latest) << '"' << Text << "\" came after a later moment";
-            Latest = std::max(Latest, Moment);
-            if (Text.front() == 'P') {
-                EXPECT_EQ(++Times[Text], 1) << '"' << Text << "\" reached the controller twice";
-            }
-        }
-        EXPECT_EQ(Controller, control::testing::replayEvents(List, 12000 / 50));
-    }
-}

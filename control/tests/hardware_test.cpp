@@ -18,6 +18,7 @@
 #include "platform/serial_device.h"
 #include "show/language_texts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -642,30 +643,108 @@ TEST_F(HardwareLink, ClockTicksAdvanceTheReceivedTimeAndReportRunChanges) {
     EXPECT_EQ(hw.ReceivedTime(), 150);
 }
 
-// What a change did to the clock: where it stood before the byte that
-// called OnClockChange.
-TEST_F(HardwareLink, EachClockChangeSaysWhereTheClockStoodBefore) {
-    std::vector<std::pair<int32_t, int32_t>> Seen; // (before, after)
-    hw.OnClockChange = [&] { Seen.emplace_back(hw.ClockBeforeChange(), hw.GetClock()); };
+// While a show plays the show keeps the time: whatever the controller
+// reports (time code ahead, back or stale, ticks of a clock that stands or
+// runs) is noted, but the clock stays the show's. Afterwards the
+// controller's time code corrects the clock again.
+TEST_F(HardwareLink, WhileAShowRunsTheControllersReportsLeaveTheClockAlone) {
     struct Step {
-        int32_t clock; // set before the bytes, as the locator sets it
         const char* bytes;
-        std::vector<std::pair<int32_t, int32_t>> seen;
+        int32_t received; // what the link notes
     } Steps[] = {
-        {5000, ".", {{5000, 50}}},          // runs: received 50, over 3 s behind the clock
-        {5000, "Z096\r", {{5000, 15000}}},  // time code ahead: the clock follows
-        {15000, ",", {{15000, 15000}}},     // stands: the clock does not move
-        {15000, ".", {{15000, 15050}}},     // runs again, 50 ms on
-        {20000, "Z032\r", {{20000, 5000}}}, // back by more than 3 s
+        {",,,", 2500},          // stands: its ticks count only while the clock runs
+        {"Z031F\r", 799000},    // a stale time from a run before
+        {".", 799050},          // and it runs on from there
+        {"Z00F\r", 1500},       // a second behind
+        {"Z032\r", 5000},       // ahead
+        {"Z01C\r", 2800},       // 300 ms ahead of the show
     };
+    hw.SetShowRuns(true);
+    hw.StartClockAt(2500);
+    hw.RunClock(false); // the show stands still for the test: its clock too
     for (const Step& S : Steps) {
         SCOPED_TRACE(S.bytes);
-        Seen.clear();
-        hw.SetClock(S.clock);
         for (const char* b = S.bytes; *b; ++b)
             hw.ParseByte(static_cast<uint8_t>(*b));
-        EXPECT_EQ(Seen, S.seen);
+        EXPECT_EQ(hw.ReceivedTime(), S.received);
+        EXPECT_EQ(hw.GetClock(), 2500);
     }
+    hw.SetShowRuns(false);
+    for (const char* b = "Z096\r"; *b; ++b)
+        hw.ParseByte(static_cast<uint8_t>(*b));
+    EXPECT_EQ(hw.GetClock(), 15000);
+}
+
+// Each run starts from its own play position: the time and the run state
+// a controller reported in the run before are forgotten.
+TEST_F(HardwareLink, StartingTheClockForgetsWhatTheControllerReportedBefore) {
+    for (const char* b = "Z031F\r.."; *b; ++b)
+        hw.ParseByte(static_cast<uint8_t>(*b));
+    ASSERT_EQ(hw.ReceivedTime(), 799100);
+    ASSERT_TRUE(hw.ControllerRuns());
+    hw.StartClockAt(12000);
+    EXPECT_EQ(hw.ReceivedTime(), 12000);
+    EXPECT_FALSE(hw.ControllerRuns());
+    EXPECT_EQ(hw.GetClock(), 12000);
+    clock.advance(300'000);
+    EXPECT_EQ(hw.GetClock(), 12300); // it runs
+}
+
+// While a show's feed sends the projectors' state, the link sends none of
+// its own (its state is the locator's, which would cross the feed's
+// commands); after the show it does again.
+TEST_F(HardwareLink, WhileAShowRunsTheLinkSendsNoStateOfItsOwn) {
+    ASSERT_TRUE(goOnline());
+    hw.SetShowRuns(true);
+    hw.SetProjectorPos(2, 7);
+    hw.SetProjectorHell(2, 1000);
+    hw.ResetSentState();
+    hw.SendProjectorState();
+    EXPECT_EQ(hw.GetSendQueueLength(), 0);
+    hw.SetShowRuns(false);
+    hw.SendProjectorState();
+    const std::vector<std::string> Sent = linesOf(drain());
+    EXPECT_NE(std::find(Sent.begin(), Sent.end(), "O207"), Sent.end());
+    EXPECT_NE(std::find(Sent.begin(), Sent.end(), "J00041A"), Sent.end());
+}
+
+// A stop or a jump drops what waits on the line, but a command the
+// controller has begun to receive is finished, never cut into a fragment
+// that the next command would complete into another ("HFFFS0000").
+TEST_F(HardwareLink, ClearingTheQueueFinishesTheCommandUnderWay) {
+    ASSERT_TRUE(goOnline());
+    struct Case {
+        const char* what;
+        size_t out;           // bytes on the line when the queue is cleared
+        std::string expected; // what the controller gets in all
+    } Cases[] = {
+        {"inside the first command's text", 3, "HFFFF7\r"},
+        {"on its CR", 7, "HFFFF7\r"},
+        {"in its NUL padding", 20, onLine("HFFFF7").substr(0, 20)},
+        {"inside the second command", 52, onLine("HFFFF7") + "R0000\r"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.what);
+        drain();
+        const size_t before = line.written().size();
+        hw.SendCommand("HFFFF7");
+        hw.SendCommand("R0000");
+        hw.SendCommand("LFFFF");
+        // The port's thread takes a block a round.
+        const auto catchUp = [&] {
+            for (int Round = 0; Round < 4; ++Round)
+                ASSERT_TRUE(control::testing::letPortCatchUp(line, hw.Serial()));
+        };
+        catchUp();
+        // 9600 baud, ten bits a byte: byte k is out after k x 1041.67 us.
+        clock.advance(int64_t(C.out) * 10'000'000 / 9600 + 1);
+        catchUp();
+        ASSERT_EQ(line.written().size() - before, C.out);
+        hw.ClearSendQueue();
+        EXPECT_EQ(drain(), C.expected);
+    }
+    EXPECT_EQ(line.with([](FakeSerialLine& l) { return l.outputPurges; }), 2)
+        << "the device was purged where a command had begun";
 }
 
 TEST_F(HardwareLink, TimeCodeAndTicksReachTheLinkFromTheLine) {
@@ -862,6 +941,81 @@ TEST_F(HardwareOnLine, UnpluggedControllerEndsOfflineWithAMessage) {
     hw.SendProjectorState();
     hw.SendCommand("Q");
     EXPECT_EQ(messages.texts.size(), 1u);
+}
+
+// A controller lost while a show plays: a message box would hold the
+// operator's hands while the show goes on, so the loss is told once as a
+// notice, and the link looks for the controller until one answers on the
+// line, then it is online again (its count tells the feed to send the
+// state anew). Nothing is said of the attempts in between.
+TEST_F(HardwareOnLine, AControllerLostWhileAShowRunsIsToldOnceAndFoundAgain) {
+    std::vector<std::string> notices;
+    hw.OnLineNotice = [&](const std::string& text) { notices.push_back(text); };
+    hw.SetOnline(true);
+    ASSERT_TRUE(hw.Online());
+    hw.SetShowRuns(true);
+    const uint32_t count = hw.OnlineCount();
+    sim.unplug();
+    ASSERT_TRUE(pumpUntil([&] { return !hw.Online(); }, 10000));
+    EXPECT_EQ(notices, std::vector<std::string>{cannotOpenMessage(1)});
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_TRUE(hw.LookingForController());
+
+    // A line that answers nothing is asked again and again, quietly.
+    control::testing::PseudoTerminal silentLine;
+    control::testing::ControllerSimulator silent{silentLine};
+    silent.setSilent(true);
+    control::testing::useSerialDevice(1, silentLine.slavePath());
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            hw.LookForController();
+            return silent.state().identifications >= 2;
+        },
+        10000));
+    EXPECT_FALSE(hw.Online());
+
+    control::testing::PseudoTerminal back;
+    control::testing::ControllerSimulator found{back};
+    control::testing::useSerialDevice(1, back.slavePath());
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            hw.LookForController();
+            return hw.Online();
+        },
+        10000));
+    EXPECT_EQ(hw.OnlineCount(), count + 1);
+    EXPECT_TRUE(found.state().online);
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(messages.texts.empty());
+    hw.SetShowRuns(false);
+    hw.SetOnline(false);
+}
+
+// The show ends while the controller is looked for: the search ends with
+// the port closed, and the link is offline.
+TEST_F(HardwareOnLine, TheEndOfTheShowEndsTheSearchWithThePortClosed) {
+    hw.OnLineNotice = [](const std::string&) {};
+    hw.SetOnline(true);
+    ASSERT_TRUE(hw.Online());
+    hw.SetShowRuns(true);
+    sim.unplug();
+    ASSERT_TRUE(pumpUntil([&] { return !hw.Online(); }, 10000));
+    control::testing::PseudoTerminal silentLine;
+    control::testing::ControllerSimulator silent{silentLine};
+    silent.setSilent(true);
+    control::testing::useSerialDevice(1, silentLine.slavePath());
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            hw.LookForController();
+            return hw.Serial().Active();
+        },
+        10000));
+    hw.SetShowRuns(false);
+    EXPECT_FALSE(hw.LookingForController());
+    EXPECT_FALSE(hw.Serial().Active());
+    EXPECT_FALSE(hw.Online());
+    hw.LookForController();
+    EXPECT_FALSE(hw.Serial().Active());
 }
 
 TEST_F(HardwareOnLine, SilentControllerEndsOfflineWithAMessage) {

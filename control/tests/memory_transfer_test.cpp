@@ -321,8 +321,10 @@ TEST_F(MemoryTransferOnLine, ALineNotAcknowledgedInTimeStopsTheUploadAndIsReport
         EXPECT_EQ(lines, size_t(c.line + 1)) << c.name;
         EXPECT_EQ(transfer.SentLines().size(), size_t(c.line + 2)) << c.name;
         const std::string& line = transfer.SentLines().back();
-        EXPECT_EQ(messages.texts, std::vector<std::string>{show::LLStr(355) + "\n" + line.substr(0, 9) +
-                                                           (line.size() > 9 ? "..." : "")})
+        // A controller that said no is not reported as silent.
+        const std::string said = c.fault == AckFault::Wrong ? ControllerRefusedText : show::LLStr(355);
+        EXPECT_EQ(messages.texts,
+                  std::vector<std::string>{said + "\n" + line.substr(0, 9) + (line.size() > 9 ? "..." : "")})
             << c.name;
         EXPECT_FALSE(hw.PortReadByDialog()) << c.name;
     }

@@ -87,6 +87,7 @@ public:
             OnMessage(); // what runs while a real box is up
     }
     std::function<void()> OnMessage;
+    void ShowNotice(const std::string& Text) override { Notices.push_back(Text); }
 
     // Set by the test.
     int32_t Depth = 24;
@@ -125,6 +126,7 @@ public:
     std::vector<TFileDialog> OpenDialogs;
     std::vector<std::string> Messages;
     std::vector<TMessageKind> Kinds;
+    std::vector<std::string> Notices;
 
 private:
     /// Keeps the dialog and gives the next queued name (none: cancelled).

@@ -9,6 +9,7 @@
 #include "control/cue_signal.h"
 #include "control/testing/controller_model.h"
 #include "control/testing/controller_simulator.h"
+#include "control/testing/followed_show.h"
 #include "control/testing/message_log.h"
 #include "control/testing/pseudo_terminal.h"
 #include "control/testing/state_packets.h"
@@ -251,6 +252,15 @@ TEST_F(LiveWindow, AStopOfTheTriggerWhilePlayingLeavesPlaybackAlone) {
 
 // --- The controllers follow the show -------------------------------------------
 
+/// The commands as the controller got them (text, ms of arrival), for a
+/// failure's message.
+std::string listed(const std::vector<control::testing::SimulatedCommand>& Commands) {
+    std::string Text;
+    for (const control::testing::SimulatedCommand& C : Commands)
+        Text += C.text + "@" + std::to_string(C.completeUs / 1000) + " ";
+    return Text;
+}
+
 class ControllerFollows : public LiveWindow {
 protected:
     void SetUp() override {
@@ -261,6 +271,13 @@ protected:
         if (Model && Model->Hardware())
             Model->Hardware()->SetOnline(false);
         LiveWindow::TearDown();
+    }
+    /// The show as the arranger's lists stand, compiled for the controller.
+    control::TKlx3List showEvents() {
+        std::array<const show::TCueList*, 16> Lists{};
+        for (int32_t P = 0; P < 16; ++P)
+            Lists[size_t(P)] = &arranger().ProjectorCueLists()[size_t(P)];
+        return control::TKlx3List(Lists, arranger().AuxList(), &arranger().ShowMarkers);
     }
     control::testing::MessageLog Messages;
     control::testing::PseudoTerminal Pty;
@@ -341,8 +358,11 @@ TEST_F(ControllerFollows, TheSimulatedControllerHoldsTheShowsStateWhilePlaying) 
 }
 
 // The serial line goes while the show plays: the window shows that the
-// controllers no longer follow, also after the stop, and playback goes on.
-TEST_F(ControllerFollows, ALostLineIsShownAndPlaybackGoesOn) {
+// controllers no longer follow, and says why in a notice (a message box
+// would hold the play keys and Stop while the show plays on). A controller
+// on the line again is found while the show plays: it gets the state of
+// the play position once and follows.
+TEST_F(ControllerFollows, ALostLineIsToldWithoutABoxAndTheControllerFoundAgainWhilePlaying) {
     ASSERT_TRUE(create());
     show::Settings.CueSignalMode = 0;
     Model->ApplyOptions();
@@ -355,8 +375,6 @@ TEST_F(ControllerFollows, ALostLineIsShownAndPlaybackGoesOn) {
     Model->BtnStartClick();
     ASSERT_TRUE(Model->Playing());
     // The feed runs: its first relay cue (at 500 ms) came over the line.
-    // (The tray's position is no sign of it: the state at the locator puts
-    // projector A on slot 1 a moment before the feed's own initial state.)
     ASSERT_TRUE(pumpUntil([&] {
         const std::vector<control::testing::SimulatedCommand> Commands = Sim.commands();
         return std::any_of(Commands.begin(), Commands.end(),
@@ -368,9 +386,48 @@ TEST_F(ControllerFollows, ALostLineIsShownAndPlaybackGoesOn) {
     })) << "the lost line was not shown";
     EXPECT_TRUE(Model->Playing());
     EXPECT_FALSE(View.SyncDown) << "the SYNC button still shows the link online";
-    EXPECT_EQ(Messages.texts.size(), 1u) << "the link did not say that the line is gone";
+    EXPECT_EQ(View.Notices.size(), 1u) << "the link did not say that the line is gone";
+    EXPECT_TRUE(Messages.texts.empty()) << "a message box: " << Messages.texts.front();
+
+    control::testing::PseudoTerminal Back;
+    control::testing::ControllerSimulator Found{Back};
+    control::testing::useSerialDevice(1, Back.slavePath());
+    const auto states = [&] {
+        int32_t N = 0;
+        for (const control::testing::SimulatedCommand& C : Found.commands())
+            N += C.text == "HFFFF7" ? 1 : 0;
+        return N;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return Model->Hardware()->Online() && states() == 1; }))
+        << "the controller was not found again";
+    const int32_t FoundAt = Model->PlayPosition;
+    ASSERT_TRUE(pumpUntil([&] { return Model->PlayPosition >= FoundAt + 1500; }));
+    EXPECT_TRUE(View.SyncDown);
+    EXPECT_EQ(View.FeedStates.back(), control::TFeedState::Following);
     Model->BtnStopClick();
-    EXPECT_EQ(View.FeedStates.back(), control::TFeedState::PortClosed);
+    EXPECT_EQ(states(), 1) << "the state went out more than once";
+    const std::vector<control::testing::TFollowedRun> Runs =
+        control::testing::FollowedRuns(Found.commands(), showEvents(), 20000);
+    ASSERT_EQ(Runs.size(), 1u);
+    EXPECT_EQ(Runs[0].Wrong, "");
+    EXPECT_GE(Runs[0].Followed, 5u) << listed(Found.commands());
+    EXPECT_EQ(View.Notices.size(), 1u);
+    EXPECT_TRUE(Messages.texts.empty());
+}
+
+// The SYNC button says whether the link is online, whatever took it there
+// or away (here the link itself, as the memory dialog takes it).
+TEST_F(ControllerFollows, TheSyncButtonFollowsTheLinkWhateverSwitchedIt) {
+    ASSERT_TRUE(create());
+    show::Settings.CueSignalMode = 0;
+    Model->ApplyOptions();
+    Model->Hardware()->SetOnline(true);
+    ASSERT_TRUE(Model->Hardware()->Online());
+    Model->Timer100Timer();
+    EXPECT_TRUE(View.SyncDown) << "the link is online, SYNC shows it released";
+    Model->Hardware()->SetOnline(false);
+    Model->Timer100Timer();
+    EXPECT_FALSE(View.SyncDown);
 }
 
 // The controller comes back on another line after the lost one: once it
@@ -417,38 +474,16 @@ int32_t countCommands(const control::testing::ControllerSimulator& Sim, const st
     return N;
 }
 
-// Time code from the controller that jumps while the feed runs: the feed
-// goes on from the controller's time, with the whole state sent again.
-TEST_F(ControllerFollows, AJumpOfTheControllersClockRelocatesTheFeed) {
-    ASSERT_TRUE(create());
-    show::Settings.CueSignalMode = 0;
-    Model->ApplyOptions();
-    addCue(0, 1, 0, 20000, 0);
-    addCue(0, 9, 30000, 60000, 0);
-    Model->BtnSyncClick();
-    ASSERT_TRUE(Model->Hardware()->Online());
-    Model->BtnStartClick();
-    ASSERT_TRUE(Model->Playing());
-    ASSERT_TRUE(pumpUntil([&] { return countCommands(Sim, "HFFFF7") == 1; })) << "no initial state";
-    Sim.sendTimeCode(40000);
-    ASSERT_TRUE(pumpUntil([&] { return countCommands(Sim, "HFFFF7") == 2; })) << "the feed was not relocated";
-    EXPECT_EQ(Model->Hardware()->ReceivedTime(), 40000);
-    ASSERT_TRUE(pumpUntil([&] { return Sim.state().positions[0] == 9; }))
-        << "the controller did not take the state at the controller's time";
-    Model->BtnStopClick();
-    EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
-}
-
-// The controller's clock changes while the show plays from 6 s on: only
-// time code that takes the clock on by more than 500 ms sends the state
-// again, once; run ticks after a stand, time code back or a little ahead
-// and noise send nothing again. No tray command comes twice.
+// The controller's clock says what it likes while the show plays from 6 s
+// on, or said it before the start: time code ahead, back, a little ahead
+// or of a run long ago, run ticks after a stand, noise. The show keeps its
+// time: the state of the play position went out once at the start, and
+// every command of the show after it, each once and at its time.
 struct ClockChangeCase {
     const char* Name;
-    /// The bytes the controller sends, from the clock's time and the time
-    /// it last sent.
-    std::function<std::string(int32_t Clock)> Bytes;
-    int32_t StatesAfter; // whole states sent since the start
+    std::string Before; // the controller's bytes before the start
+    /// Its bytes at 7 s of the show, from the program's clock then.
+    std::function<std::string(int32_t Clock)> While;
 };
 
 class ControllerClockChanges : public ControllerFollows,
@@ -460,7 +495,7 @@ std::string timeCode(int32_t Ms) {
     return Text;
 }
 
-TEST_P(ControllerClockChanges, OnlyAClockThatWentOnSendsTheStateAgainAndNothingComesTwice) {
+TEST_P(ControllerClockChanges, NothingTheControllerSaysMovesTheShowsFeed) {
     const ClockChangeCase& C = GetParam();
     ASSERT_TRUE(create());
     show::Settings.CueSignalMode = 0;
@@ -471,38 +506,112 @@ TEST_P(ControllerClockChanges, OnlyAClockThatWentOnSendsTheStateAgainAndNothingC
     arranger().BuildAllLists();
     Model->BtnSyncClick();
     ASSERT_TRUE(Model->Hardware()->Online());
+    if (!C.Before.empty()) {
+        Sim.sendRaw(C.Before);
+        ASSERT_TRUE(pumpUntil([&] { return Model->Hardware()->ReceivedTime() >= 799000; }));
+    }
     arranger().LocateTo(6000);
     Model->BtnStartClick();
     ASSERT_TRUE(Model->Playing());
     ASSERT_TRUE(pumpUntil([&] { return countCommands(Sim, "HFFFF7") == 1; })) << "no initial state";
-    const size_t Start = Sim.commands().size();
     ASSERT_TRUE(pumpUntil([&] { return Model->PlayPosition >= 7000; }));
-    Sim.sendRaw(C.Bytes(Model->Hardware()->GetClock()));
+    Sim.sendRaw(C.While(Model->Hardware()->GetClock()));
     // The show plays on past the look-ahead: a state sent meanwhile has
     // come, even one queued behind the commands of the next three seconds.
     ASSERT_TRUE(pumpUntil([&] { return Model->PlayPosition >= 11000; }));
     const std::vector<control::testing::SimulatedCommand> Commands = Sim.commands();
     Model->BtnStopClick();
-    EXPECT_EQ(countCommands(Sim, "HFFFF7"), C.StatesAfter);
-    std::map<std::string, int> Seen;
-    for (size_t i = Start; i < Commands.size(); ++i)
-        if (Commands[i].text.starts_with('P')) {
-            EXPECT_EQ(++Seen[Commands[i].text], 1) << Commands[i].text << " came twice";
-        }
+    EXPECT_EQ(countCommands(Sim, "HFFFF7"), 1);
+    const std::vector<control::testing::TFollowedRun> Runs =
+        control::testing::FollowedRuns(Commands, showEvents(), 20000);
+    ASSERT_EQ(Runs.size(), 1u);
+    EXPECT_EQ(Runs[0].Wrong, "");
+    EXPECT_GE(Runs[0].StateTickTo * 50, 6000) << "the state was not of the play position";
+    EXPECT_GE(Runs[0].Followed, 20u) << "the show's commands did not follow";
     EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, ControllerClockChanges,
     ::testing::Values(
-        ClockChangeCase{"RunTickAfterAStand", [](int32_t) { return std::string(",."); }, 1},
-        ClockChangeCase{"TimeCodeAhead", [](int32_t T) { return timeCode(T + 2000); }, 2},
-        ClockChangeCase{"TimeCodeBack", [](int32_t T) { return timeCode(T - 5000); }, 1},
-        ClockChangeCase{"TimeCodeUnderHalfASecondAhead",
-                        [](int32_t T) { return timeCode(T) + "." + timeCode(T + 400); }, 1},
-        ClockChangeCase{"Noise",
-                        [](int32_t) { return std::string(",.,,.G7x\rZ1\x82\r.,G\x93\r..,."); }, 1}),
+        ClockChangeCase{"RunTickAfterAStand", "", [](int32_t) { return std::string(",."); }},
+        ClockChangeCase{"TimeCodeAhead", "", [](int32_t T) { return timeCode(T + 2000); }},
+        ClockChangeCase{"TimeCodeFarAhead", "", [](int32_t) { return timeCode(40000); }},
+        ClockChangeCase{"TimeCodeBack", "", [](int32_t T) { return timeCode(T - 5000); }},
+        ClockChangeCase{"TimeCode300msAhead", "",
+                        [](int32_t T) { return timeCode(T) + "." + timeCode(T + 300); }},
+        ClockChangeCase{"Noise", "",
+                        [](int32_t) { return std::string(",.,,.G7x\rZ1\x82\r.,G\x93\r..,."); }},
+        // The controller stands with the time of a run long before, and
+        // its clock runs as the show starts.
+        ClockChangeCase{"AStaleTimeThatRunsOn", "Z031F\r,,,", [](int32_t) { return std::string(".....,.."); }}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// SYNC, and the show is started before the controller has answered (the
+// link waits for it, and the user's Space comes meanwhile). Once it has
+// answered, the controller gets the state of the play position and follows.
+TEST_F(ControllerFollows, AShowStartedWhileTheLinkGoesOnlineIsFollowedOnceTheControllerAnswers) {
+    ASSERT_TRUE(create());
+    show::Settings.CueSignalMode = 0;
+    Model->ApplyOptions();
+    for (int32_t i = 0; i < 20; ++i)
+        addCue(i % 2, i + 1, 500 + 400 * i, 500 + 400 * i + 700, 0);
+    arranger().BuildAllLists();
+    bool StartedWhileGoingOnline = false;
+    platform::postToMainThread([&] {
+        StartedWhileGoingOnline = !Model->Hardware()->Online();
+        Model->BtnStartClick();
+    });
+    Model->BtnSyncClick();
+    ASSERT_TRUE(StartedWhileGoingOnline) << "the start did not come while the link went online";
+    ASSERT_TRUE(Model->Hardware()->Online());
+    ASSERT_TRUE(Model->Playing());
+    EXPECT_TRUE(View.SyncDown);
+    ASSERT_TRUE(pumpUntil([&] { return Model->PlayPosition >= 6000; }));
+    const std::vector<control::testing::SimulatedCommand> Commands = Sim.commands();
+    Model->BtnStopClick();
+    EXPECT_EQ(countCommands(Sim, "HFFFF7"), 1);
+    const std::vector<control::testing::TFollowedRun> Runs =
+        control::testing::FollowedRuns(Commands, showEvents(), 20000);
+    ASSERT_EQ(Runs.size(), 1u);
+    EXPECT_EQ(Runs[0].Wrong, "");
+    EXPECT_GE(Runs[0].Followed, 10u);
+    EXPECT_NE(std::find(View.FeedStates.begin(), View.FeedStates.end(), control::TFeedState::Following),
+              View.FeedStates.end());
+}
+
+// A stop in the middle and a start elsewhere: the second run starts from
+// its own play position, whatever the controller's clock kept from the
+// first (a run tick every 50 ms).
+TEST_F(ControllerFollows, AStartAfterAStopSendsNothingBeforeItsTime) {
+    ASSERT_TRUE(create());
+    show::Settings.CueSignalMode = 0;
+    Model->ApplyOptions();
+    for (int32_t i = 0; i < 30; ++i)
+        addCue(i % 2, i + 1, 500 + 400 * i, 500 + 400 * i + 700, 0);
+    arranger().BuildAllLists();
+    Model->BtnSyncClick();
+    ASSERT_TRUE(Model->Hardware()->Online());
+    Sim.startClock(0, true);
+    arranger().LocateTo(6000);
+    Model->BtnStartClick();
+    ASSERT_TRUE(pumpUntil([&] { return Model->PlayPosition >= 9000; }));
+    Model->BtnStopClick();
+    arranger().LocateTo(1000);
+    Model->BtnStartClick();
+    ASSERT_TRUE(pumpUntil([&] { return Model->PlayPosition >= 4000; }));
+    const std::vector<control::testing::SimulatedCommand> Commands = Sim.commands();
+    Model->BtnStopClick();
+    const std::vector<control::testing::TFollowedRun> Runs =
+        control::testing::FollowedRuns(Commands, showEvents(), 20000);
+    ASSERT_EQ(Runs.size(), 2u);
+    EXPECT_EQ(Runs[0].Wrong, "");
+    EXPECT_FALSE(Runs[0].FirstMissingMs);
+    EXPECT_EQ(Runs[1].Wrong, "") << listed(Commands);
+    EXPECT_LE(Runs[1].StateTickFrom * 50, 1000);
+    EXPECT_GE(Runs[1].Followed, 10u);
+    EXPECT_EQ(Sim.state().rejectedCommands, 0) << "a command was cut short";
+}
 
 // Playing from the locator, the controllers take the state there and then
 // every event from the locator on, those of the locator's own 50 ms too: a

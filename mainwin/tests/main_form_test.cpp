@@ -10,7 +10,9 @@
 #include "mainwin/ui/recorder_form.h"
 
 #include "arranger/ui/arranger_form.h"
+#include "arranger/ui/locator_panel.h"
 #include "arranger/ui/time_label.h"
+#include "arranger/ui/time_panel.h"
 #include "engine/ui/mm_displays.h"
 #include "control/hardware_window.h"
 #include "engine/reg_value.h"
@@ -32,6 +34,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -82,17 +85,44 @@ TEST_F(MainFormTest, EveryMenuItemAndToolButtonCarriesItsLanguageText) {
     EXPECT_THROW(Form->MenuItem("NoSuchItem"), std::out_of_range);
 }
 
+// A notice told while the show plays (a lost controller line) blocks
+// nothing: the play keys pressed in it reach the show.
+TEST_F(MainFormTest, ANoticeBesideTheShowLeavesThePlayKeysToTheShow) {
+    Form->ShowNotice("COM1: lost");
+    pump();
+    QWidget* Notice = nullptr;
+    for (QWidget* W : QApplication::topLevelWidgets())
+        if (W->objectName() == "Notice" && W->isVisible())
+            Notice = W;
+    ASSERT_NE(Notice, nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QTest::keyClick(Notice, Qt::Key_Space);
+    EXPECT_TRUE(Form->Model().Playing());
+    QTest::keyClick(Notice, Qt::Key_Space);
+    EXPECT_FALSE(Form->Model().Playing());
+    EXPECT_TRUE(Notice->isVisible());
+    Notice->close();
+}
+
 TEST_F(MainFormTest, TheStartButtonPlaysAndLocksAndSpaceStops) {
     Form->BtnStart().Click();
     EXPECT_TRUE(Form->Model().Playing());
     EXPECT_TRUE(Form->BtnStart().Down());
     EXPECT_FALSE(Form->SpeedPanel().isEnabled());
     EXPECT_FALSE(Form->ArrangerForm()->ArrangerPanel().isEnabled());
+    // The ruler and the locator strips too: a click there would move the
+    // locator (and the controllers) away from the show.
+    const std::vector<QWidget*> Strips{&Form->ArrangerForm()->TimePanel(), &Form->ArrangerForm()->LocatorPanel1(),
+                                       &Form->ArrangerForm()->LocatorPanel2()};
+    for (QWidget* Strip : Strips)
+        EXPECT_FALSE(Strip->isEnabled()) << Strip->objectName().toStdString();
     QTest::keyClick(Form.get(), Qt::Key_Space);
     EXPECT_FALSE(Form->Model().Playing());
     EXPECT_FALSE(Form->BtnStart().Down());
     EXPECT_TRUE(Form->SpeedPanel().isEnabled());
     EXPECT_TRUE(Form->ArrangerForm()->ArrangerPanel().isEnabled());
+    for (QWidget* Strip : Strips)
+        EXPECT_TRUE(Strip->isEnabled()) << Strip->objectName().toStdString();
     pump();
     // Space in the controller's window goes to the play keys too.
     int Key = Qt::Key_Space;

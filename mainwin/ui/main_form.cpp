@@ -4,8 +4,10 @@
 #include "arranger/hardware_link.h"
 #include "arranger/ui/arranger_form.h"
 #include "arranger/ui/button_panel.h"
+#include "arranger/ui/locator_panel.h"
 #include "arranger/ui/scroll_panel.h"
 #include "arranger/ui/time_label.h"
+#include "arranger/ui/time_panel.h"
 #include "cdcopy/cd_copy_displays_host.h"
 #include "cdcopy/ui/cd_form.h"
 #include "control/hardware_window.h"
@@ -36,6 +38,7 @@
 #include "show/language_texts.h"
 #include "show/settings.h"
 #include "show/ui/dia_cache.h"
+#include "show/ui/window_utils.h"
 #include "slides/picture_mixer.h"
 #include "slides/slide_collector.h"
 #include "slides/ui/slide_windows.h"
@@ -716,6 +719,11 @@ void TMainForm::setControlsEnabled(bool Enabled, bool Rendering) {
         m_toolbarTools->SetEnabled(Enabled);
     if (m_arrangerForm) {
         m_arrangerForm->ArrangerPanel().setEnabled(Enabled);
+        // The time ruler and the locator strips too: a click there would
+        // move the locator (and the controllers) away from the show.
+        m_arrangerForm->TimePanel().setEnabled(Enabled);
+        m_arrangerForm->LocatorPanel1().setEnabled(Enabled);
+        m_arrangerForm->LocatorPanel2().setEnabled(Enabled);
         m_arrangerForm->HorScrollPanel().setEnabled(Enabled);
         m_arrangerForm->VertScrollPanel().setEnabled(Enabled);
         m_arrangerForm->ButtonPanel().setEnabled(Enabled);
@@ -767,8 +775,10 @@ void TMainForm::ShowFeedState(control::TFeedState State) {
     case control::TFeedState::Idle:
     case control::TFeedState::Following:
     case control::TFeedState::Finished:
+        // Green while the controllers follow, as red says they do not: a
+        // glance at the panel tells the operator which holds.
         m_feedLabel->setText(State == control::TFeedState::Idle ? QString() : QString("online"));
-        m_feedLabel->setStyleSheet(QString());
+        m_feedLabel->setStyleSheet(State == control::TFeedState::Idle ? QString() : QString("color: #008000"));
         break;
     case control::TFeedState::PortClosed:
         m_feedLabel->setText("port closed");
@@ -841,6 +851,31 @@ void TMainForm::ShowMessage(const std::string& Text, TMessageKind Kind) {
         platformMessage(this, Text, Kind);
 }
 
+void TMainForm::ShowNotice(const std::string& Text) {
+    if (!m_notice) {
+        // A title of its own: it is no main window, and the user tells it
+        // from the program's message boxes.
+        m_notice = new QMessageBox(QMessageBox::Warning, QString(NoticeTitle), QString(), QMessageBox::Ok, this);
+        m_notice->setObjectName("Notice");
+        m_notice->setWindowModality(Qt::NonModal);
+        // Above the windows kept on top (the controller's), which would
+        // hide its text.
+        m_notice->setWindowFlag(Qt::WindowStaysOnTopHint);
+        // The keyboard stays where the user had it: on the show.
+        m_notice->setAttribute(Qt::WA_ShowWithoutActivating);
+        m_notice->setAttribute(Qt::WA_DeleteOnClose);
+        m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
+    m_notice->setText(QString::fromStdString(Text));
+    m_notice->adjustSize();
+    m_notice->show();
+    // Below the bars, never over the play, stop and SYNC buttons: a window
+    // manager would centre a dialog over the window it belongs to, so the
+    // place is given again once it is framed.
+    const QRect Bars = show::FrameRect(*this);
+    show::MoveFrame(*m_notice, Bars.center().x() - m_notice->frameGeometry().width() / 2, Bars.bottom() + 1);
+}
+
 // ---------------------------------------------------------------------------
 // Keys and commands
 
@@ -894,7 +929,9 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
     auto* Widget = qobject_cast<QWidget*>(Watched);
     if (!Widget || Key->isAutoRepeat() || (Key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return QWidget::eventFilter(Watched, Event);
-    if (Widget->window() != this)
+    // A notice beside the show passes them on too: it must not take the
+    // show's keys from the user.
+    if (Widget->window() != this && (!m_notice || Widget->window() != m_notice))
         return QWidget::eventFilter(Watched, Event);
     return PlayKey(Key->key()) || QWidget::eventFilter(Watched, Event);
 }

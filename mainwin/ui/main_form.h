@@ -18,6 +18,7 @@
 #include "mainwin/main_view.h"
 #include "mainwin/recorder_dialogs.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -26,6 +27,7 @@
 
 class QAction;
 class QLabel;
+class QMessageBox;
 class QMenu;
 class QMenuBar;
 
@@ -74,6 +76,10 @@ struct TMainDialogs {
     std::function<std::optional<std::string>(QWidget* Parent, const std::string& Title, const std::string& Folder)>
         PickFolder;
 };
+
+/// The title of the notice that a controller line was lost while the show
+/// plays.
+inline constexpr const char* NoticeTitle = "Controller line";
 
 class TMainForm : public QWidget, public TMainView {
     Q_OBJECT
@@ -179,6 +185,10 @@ public:
     std::optional<std::filesystem::path> AskSaveName(const TFileDialog& Dialog) override;
     std::optional<std::filesystem::path> AskOpenName(const TFileDialog& Dialog) override;
     void ShowMessage(const std::string& Text, TMessageKind Kind) override;
+    /// A box beside the show, below the main window's bars: not modal, not
+    /// taking the keyboard (the play keys work in it too); a later notice
+    /// replaces the text of one still open.
+    void ShowNotice(const std::string& Text) override;
 
     /// What the play keys do with a key of the program's windows: true
     /// when it was consumed.
@@ -253,6 +263,7 @@ private:
     engine::TMMLevel* m_level2 = nullptr;
     engine::TMMSpectrum* m_spectrum = nullptr;
     QLabel* m_feedLabel = nullptr;
+    QPointer<QMessageBox> m_notice;
     QLabel* m_tcLabel = nullptr;
 
     QMenu* m_fileMenu = nullptr;
