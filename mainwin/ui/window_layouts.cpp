@@ -202,9 +202,9 @@ TLayoutScreen TWindowLayouts::layoutScreen() const {
     // where the screen's edge leaves less).
     const engine::TRect Outer = slides::ScreenGeometry(
         0, 0, Area.X, Area.Y, show::Settings.ScreenScale * 0.001, {0, 0}, Metrics);
-    Measured.VirtualScreen =
-        TMinSize{Outer.Width() - Metrics.F + std::max(Metrics.F, Margins.left() + Margins.right()),
-                 Outer.Height() - Metrics.C + std::max(Metrics.C, Margins.top() + Margins.bottom())};
+    Measured.VirtualScreen = TMinSize{
+        Outer.Width() - Metrics.F + std::max(Metrics.F, Margins.left() + Margins.right()),
+        Outer.Height() - Metrics.C + std::max(Metrics.C, Margins.top() + Margins.bottom())};
     Measured.TrayExtraHeight = isOpen(slides::TrayForm)
                                    ? expectedFrame(*slides::TrayForm).height() -
                                          slides::TrayFormRows * slides::TTrayWindowModel::CellHeight
