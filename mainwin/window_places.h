@@ -91,8 +91,9 @@ struct TLayoutScreen {
     /// a window fitted by it would lose a guessed frame's size.
     std::optional<TFrameMargins> Drawn;
     /// The virtual screen's outer size at the picture area and scale in
-    /// force; 0 x 0 when not known (its corner then keeps room for the
-    /// layouts' picture area).
+    /// force, with the wider and taller of the window manager's frame and
+    /// the one its own rules keep free beside its corner; 0 x 0 when not
+    /// known (its corner then keeps room for the layouts' picture area).
     TMinSize VirtualScreen;
     /// The tray window's outer height less its rows (its status line and
     /// frame).

@@ -97,19 +97,6 @@ std::optional<platform::testsupport::XWindow> FocusedWindow(const std::string& D
     return Shown.front();
 }
 
-std::optional<platform::testsupport::XWindow> MessageBoxShown(const std::string& Display) {
-    using namespace platform::testsupport;
-    for (const XWindow& W : findWindows(Display, ApplicationTitle)) {
-        if (W.title != ApplicationTitle || !frameOf(Display, W))
-            continue;
-        const ProgramResult Type = runProgram(
-            {"xprop", "-display", Display, "-id", std::to_string(W.id), "_NET_WM_WINDOW_TYPE"});
-        if (Type.out.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos)
-            return W;
-    }
-    return std::nullopt;
-}
-
 std::optional<TMarkerListShown> OpenMarkerList(TKaleonSession& Kaleon) {
     using namespace platform::testsupport;
     // Chosen again while the list does not show: a busy program may open

@@ -132,11 +132,6 @@ std::optional<platform::testsupport::XWindow> FocusedWindow(const std::string& D
 std::optional<platform::testsupport::XWindow> WaitForFocusedWindow(const std::string& Display,
                                                                    const std::string& Title);
 
-/// A message box or question of the program: a framed window titled as
-/// the main window (boxes take the program's title) that is a dialog to the
-/// window manager; nothing while none shows.
-std::optional<platform::testsupport::XWindow> MessageBoxShown(const std::string& Display);
-
 /// The marker list window as Marker > Find Marker shows it, once it stands
 /// still (below the main window's bars), with the middle of its first row
 /// (pixels from the window's top); nothing when it did not show within the

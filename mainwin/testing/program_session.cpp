@@ -162,7 +162,26 @@ TKaleonSession::TKaleonSession(const std::string& Program, const std::string& Di
 
 TKaleonSession::~TKaleonSession() {
     m_program->signal(SIGTERM);
-    m_program->wait(20000);
+    // The close asks whether to save a changed project: No, as a user who
+    // ends the program without saving answers, so that it ends at once
+    // rather than at the end of the wait.
+    const auto Guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!m_program->wait(200) && std::chrono::steady_clock::now() < Guard)
+        if (const std::optional<XWindow> Question = MessageBoxShown(m_display))
+            platform::testsupport::pressKeys(m_display, *Question, {"n"});
+}
+
+std::optional<XWindow> MessageBoxShown(const std::string& Display) {
+    using namespace platform::testsupport;
+    for (const XWindow& W : findWindows(Display, ApplicationTitle)) {
+        if (W.title != ApplicationTitle || !frameOf(Display, W))
+            continue;
+        const ProgramResult Type = runProgram(
+            {"xprop", "-display", Display, "-id", std::to_string(W.id), "_NET_WM_WINDOW_TYPE"});
+        if (Type.out.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos)
+            return W;
+    }
+    return std::nullopt;
 }
 
 std::string TKaleonSession::LogText() const {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,8 @@ QImage MixedPictureAt(const TDemoProject& Project, int32_t Ms);
 /// `kaleon` started with Arguments on Display: its home in Home (fresh:
 /// a first start), the virtual device capturing into Capture(), its output
 /// in Log(), with Environment's variables set too (QT_FONT_DPI as a user's
-/// larger font). Ended by the destructor (SIGTERM, then SIGKILL).
+/// larger font). Ended by the destructor (SIGTERM, No to the question
+/// whether to save a changed project, then SIGKILL).
 class TKaleonSession {
 public:
     TKaleonSession(const std::string& Program, const std::string& Display,
@@ -102,5 +104,10 @@ private:
     std::filesystem::path m_home;
     std::unique_ptr<platform::testsupport::StartedProgram> m_program;
 };
+
+/// A message box or question of the program: a framed window titled as
+/// the main window (boxes take the program's title) that is a dialog to the
+/// window manager; nothing while none shows.
+std::optional<platform::testsupport::XWindow> MessageBoxShown(const std::string& Display);
 
 } // namespace mainwin::testing

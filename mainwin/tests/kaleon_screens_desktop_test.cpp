@@ -141,10 +141,12 @@ TEST(KaleonOnScreens, AProjectFromALargerScreenKeepsItsWindowsSizesClearOfEachOt
     // picture area of 192 x 128 at 1.6, the light table its cells.
     const std::vector<XWindow> Screen = findWindows(Desktop.Display(), "Virtual screen");
     ASSERT_EQ(Screen.size(), 1u);
-    EXPECT_EQ((std::pair{Screen[0].width, Screen[0].height}), (std::pair{307, 205}));
+    EXPECT_EQ((std::pair{Screen[0].width, Screen[0].height}), (std::pair{307, 205}))
+        << "its frame " << placeText(Frames.at("Virtual screen"));
     const std::vector<XWindow> LightTable = findWindows(Desktop.Display(), "Light table");
     ASSERT_EQ(LightTable.size(), 1u);
-    EXPECT_EQ((std::pair{LightTable[0].width, LightTable[0].height}), (std::pair{1116, 102}));
+    EXPECT_EQ((std::pair{LightTable[0].width, LightTable[0].height}), (std::pair{1116, 102}))
+        << "its frame " << placeText(Frames.at("Light table"));
 }
 
 TEST(KaleonOnScreens, AFirstStartAtALargerFontGivesTheArrangerTheRoomTheScreenLeaves) {

@@ -196,12 +196,15 @@ TLayoutScreen TWindowLayouts::layoutScreen() const {
     // the screen's corner: whole where the screen has room for it.
     const engine::TPoint Area = slides::PictureArea(show::Settings);
     const slides::TScreenMetrics Metrics = slides::TVirtualScreen::SystemMetrics();
-    // Its inside, in the frame the window manager draws (its own rules
-    // allow for the style's frame, which may be narrower).
+    // Its inside, with the room both frames take: the one the window
+    // manager draws, which must lie on the screen, and the style's, which
+    // its own rules keep free beside its corner (they show it smaller
+    // where the screen's edge leaves less).
     const engine::TRect Outer = slides::ScreenGeometry(
         0, 0, Area.X, Area.Y, show::Settings.ScreenScale * 0.001, {0, 0}, Metrics);
-    Measured.VirtualScreen = TMinSize{Outer.Width() - Metrics.F + Margins.left() + Margins.right(),
-                                      Outer.Height() - Metrics.C + Margins.top() + Margins.bottom()};
+    Measured.VirtualScreen = TMinSize{
+        Outer.Width() - Metrics.F + std::max(Metrics.F, Margins.left() + Margins.right()),
+        Outer.Height() - Metrics.C + std::max(Metrics.C, Margins.top() + Margins.bottom())};
     Measured.TrayExtraHeight = isOpen(slides::TrayForm)
                                    ? expectedFrame(*slides::TrayForm).height() -
                                          slides::TrayFormRows * slides::TTrayWindowModel::CellHeight

@@ -60,7 +60,10 @@ std::optional<QSize> NativeInsideSize(const QWidget& Window) {
         xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_drawable_t(Window.winId())), nullptr));
     if (!geometry)
         return std::nullopt;
-    return QSize(geometry->width, geometry->height);
+    // The window system counts the screen's pixels, the window Qt's, of
+    // which a scale factor (a larger font's 1.25) makes each larger: taken
+    // to Qt's as Qt takes the sizes the window system reports.
+    return QSize(geometry->width, geometry->height) * (qreal(1) / Window.devicePixelRatioF());
 }
 
 TSnapAfterDrag::TSnapAfterDrag(QWidget& Window, std::function<void()> Snap)

@@ -52,8 +52,9 @@ private:
 /// does not tell (off X11).
 bool PointerButtonHeld();
 /// The size the window system gives the top-level window's inside now, as
-/// opposed to the size the program asked for last; none where it does not
-/// tell (off X11, no native window).
+/// opposed to the size the program asked for last, in the window's own
+/// (scaled) pixels; none where it does not tell (off X11, no native
+/// window).
 std::optional<QSize> NativeInsideSize(const QWidget& Window);
 
 } // namespace show
