@@ -161,6 +161,17 @@ bool THardware::portOpen() const {
     return m_serial->Active();
 }
 
+bool THardware::openPortAnew() {
+    m_lineFailed = false;
+    m_answered = false;
+    try {
+        m_serial->SetActive(true);
+    } catch (const ESerialError&) {
+        m_lineFailed = true;
+    }
+    return portOpen() && !m_lineFailed;
+}
+
 // ---------------------------------------------------------------- online
 
 void THardware::SetOnline(bool On) {
@@ -178,15 +189,8 @@ void THardware::SetOnline(bool On) {
 
 bool THardware::goOnline() {
     m_phase = Phase::GoingOnline;
-    m_lineFailed = false;
-    m_answered = false;
-    try {
-        m_serial->SetActive(true);
-    } catch (const ESerialError&) {
-        m_lineFailed = true;
-    }
     bool ok = false;
-    if (portOpen() && !m_lineFailed) {
+    if (openPortAnew()) {
         ResetSentState();
         engine::ProcessWindowMessages();
         const int64_t asked = platform::currentClock().milliseconds();
@@ -299,14 +303,7 @@ void THardware::LookForController() {
         if (now < m_findNextMs)
             return;
         // Nothing is said of the attempts: the show was told once.
-        m_lineFailed = false;
-        m_answered = false;
-        try {
-            m_serial->SetActive(true);
-        } catch (const ESerialError&) {
-            m_lineFailed = true;
-        }
-        if (!portOpen() || m_lineFailed) {
+        if (!openPortAnew()) {
             tryLater();
             return;
         }

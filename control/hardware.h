@@ -252,6 +252,9 @@ private:
     enum class Phase { Offline, GoingOnline, Online, GoingOffline, Finding };
 
     bool portOpen() const;
+    /// Opens the port afresh, forgetting an earlier answer or failure;
+    /// false when it did not open.
+    bool openPortAnew();
     void delay(int32_t ms);
     bool goOnline();
     void goOffline();

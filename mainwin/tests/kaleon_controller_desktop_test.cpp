@@ -327,6 +327,22 @@ protected:
         ASSERT_TRUE(waitUntilShown(TFeedShown::Nothing, true, "the SYNC button down"));
         ASSERT_TRUE(Controller->state().online);
     }
+    /// The controller's clock standing at ClockMs, the program started and
+    /// SYNC pressed: the link is online.
+    void startOnlineWithTheClockAt(int32_t ClockMs) {
+        Controller->startClock(ClockMs, false);
+        startProgram();
+        if (HasFatalFailure())
+            return;
+        goOnline();
+    }
+    /// Space, and the controller's clock runs as the show starts: the
+    /// feed follows.
+    void startFollowing() {
+        pressSpace();
+        Controller->setClockRunning(true);
+        ASSERT_TRUE(waitUntilShown(TFeedShown::Following, true, "the controller following"));
+    }
     /// Plays from the locator until the show ends at its stop cue.
     void playToTheEnd() {
         pressSpace();
@@ -444,11 +460,7 @@ TEST_F(KaleonWithAController, SpaceAtOnceAfterSyncIsFollowedOnceTheControllerAns
 // controller stands with the time of the first run and runs on from there
 // as the second starts.
 TEST_F(KaleonWithAController, ASecondPlayFromTheStartFollowsWhateverTimeTheFirstLeft) {
-    Controller->startClock(0, false);
-    startProgram();
-    if (HasFatalFailure())
-        return;
-    goOnline();
+    startOnlineWithTheClockAt(0);
     if (HasFatalFailure())
         return;
     Controller->setClockRunning(true);
@@ -467,16 +479,12 @@ TEST_F(KaleonWithAController, ASecondPlayFromTheStartFollowsWhateverTimeTheFirst
 // The controller stands with the time of a run long ago (83.4 s) and its
 // clock starts to run as the show starts.
 TEST_F(KaleonWithAController, AControllerStandingWithAStaleTimeRunsAsTheShowStarts) {
-    Controller->startClock(83400, false);
-    startProgram();
+    startOnlineWithTheClockAt(83400);
     if (HasFatalFailure())
         return;
-    goOnline();
+    startFollowing();
     if (HasFatalFailure())
         return;
-    pressSpace();
-    Controller->setClockRunning(true);
-    ASSERT_TRUE(waitUntilShown(TFeedShown::Following, true, "the controller following"));
     ASSERT_TRUE(waitUntilShown(TFeedShown::Nothing, true, "the end of the show"));
     EXPECT_EQ(wrongRuns(Controller->commands(), {false}), "");
 }
@@ -486,11 +494,7 @@ TEST_F(KaleonWithAController, AControllerStandingWithAStaleTimeRunsAsTheShowStar
 // comes after the stop, no command is cut short, and the second run is
 // the show's from its new place.
 TEST_F(KaleonWithAController, SpaceStopsAndSpaceStartsAgainAtAnotherPlace) {
-    Controller->startClock(0, false);
-    startProgram();
-    if (HasFatalFailure())
-        return;
-    goOnline();
+    startOnlineWithTheClockAt(0);
     if (HasFatalFailure())
         return;
     Controller->setClockRunning(true);
@@ -509,16 +513,12 @@ TEST_F(KaleonWithAController, SpaceStopsAndSpaceStartsAgainAtAnotherPlace) {
 // While the show plays the controller's time code jumps ahead, back and by
 // a little, and noise comes down the line: the show keeps its time.
 TEST_F(KaleonWithAController, TimeCodeAheadBackAndALittleAndNoiseLeaveTheShowItsTime) {
-    Controller->startClock(0, false);
-    startProgram();
+    startOnlineWithTheClockAt(0);
     if (HasFatalFailure())
         return;
-    goOnline();
+    startFollowing();
     if (HasFatalFailure())
         return;
-    pressSpace();
-    Controller->setClockRunning(true);
-    ASSERT_TRUE(waitUntilShown(TFeedShown::Following, true, "the controller following"));
     waitUntilTheShowReached(1500);
     Controller->moveClock(2500);
     waitUntilTheShowReached(3500);
@@ -534,16 +534,12 @@ TEST_F(KaleonWithAController, TimeCodeAheadBackAndALittleAndNoiseLeaveTheShowIts
 // A click on the time ruler while the show plays: the arranger is locked,
 // the ruler with it, and the controller gets nothing of the clicked moment.
 TEST_F(KaleonWithAController, ARulerClickWhilePlayingMovesNothing) {
-    Controller->startClock(0, false);
-    startProgram();
+    startOnlineWithTheClockAt(0);
     if (HasFatalFailure())
         return;
-    goOnline();
+    startFollowing();
     if (HasFatalFailure())
         return;
-    pressSpace();
-    Controller->setClockRunning(true);
-    ASSERT_TRUE(waitUntilShown(TFeedShown::Following, true, "the controller following"));
     waitUntilTheShowReached(2500);
     clickRulerAt(6000);
     ASSERT_TRUE(waitUntilShown(TFeedShown::Nothing, true, "the end of the show"));
@@ -559,16 +555,12 @@ TEST_F(KaleonWithAController, ACablePulledAndPluggedBackMidShow) {
     // A long show: however long a busy machine takes to see the loss, the
     // show still plays when the controller is back.
     Show = writeFollowShow(Home / "longer", 40);
-    Controller->startClock(0, false);
-    startProgram();
+    startOnlineWithTheClockAt(0);
     if (HasFatalFailure())
         return;
-    goOnline();
+    startFollowing();
     if (HasFatalFailure())
         return;
-    pressSpace();
-    Controller->setClockRunning(true);
-    ASSERT_TRUE(waitUntilShown(TFeedShown::Following, true, "the controller following"));
     waitUntilTheShowReached(500);
     if (HasFatalFailure())
         return;
