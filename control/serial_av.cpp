@@ -124,6 +124,9 @@ void TSerialAV::resetPool() {
     m_freeList = 0;
     m_sendHead = m_sendTail = -1;
     m_blocksInUse = 0;
+    m_current = -1;
+    m_pendingBlockMessages = 0;
+    m_queuedBytes = 0;
 }
 
 void TSerialAV::openPort() {
@@ -144,15 +147,12 @@ void TSerialAV::openPort() {
     {
         std::lock_guard lock(m_lock);
         resetPool();
-        m_queuedBytes = 0;
         m_purging = false;
-        m_pendingBlockMessages = 0;
         m_purgeRequested = false;
         m_stopRequested = false;
         m_writerReady = false;
         m_writerAlive = true;
         m_rxEventPending = false;
-        m_current = -1;
         m_received.clear();
         m_line.configure(m_baudrate, LineSettings().bitsPerCharacter(),
                          static_cast<size_t>(std::max(m_txQueueSize, 1)));
@@ -270,22 +270,26 @@ void TSerialAV::SendBlock(const void* data, int length) {
             throw ESerialError("Queue has no free Buffers");
         if (m_freeList < 0)
             throw ESerialError("Could not get Block");
-        Block& b = (*m_pool)[m_freeList];
-        m_freeList = b.link;
-        if (length > 0)
-            std::memcpy(b.data, data, static_cast<size_t>(length));
-        b.length = length;
-        b.link = -1;
-        if (m_sendTail >= 0)
-            (*m_pool)[m_sendTail].link = b.index;
-        else
-            m_sendHead = b.index;
-        m_sendTail = b.index;
-        ++m_blocksInUse;
-        m_queuedBytes += length;
-        ++m_pendingBlockMessages;
+        queueBlock(data, length);
     }
     m_device->wake();
+}
+
+void TSerialAV::queueBlock(const void* data, int length) {
+    Block& b = (*m_pool)[m_freeList];
+    m_freeList = b.link;
+    if (length > 0)
+        std::memcpy(b.data, data, static_cast<size_t>(length));
+    b.length = length;
+    b.link = -1;
+    if (m_sendTail >= 0)
+        (*m_pool)[m_sendTail].link = b.index;
+    else
+        m_sendHead = b.index;
+    m_sendTail = b.index;
+    ++m_blocksInUse;
+    m_queuedBytes += length;
+    ++m_pendingBlockMessages;
 }
 
 void TSerialAV::ClearTxQueue(std::optional<uint8_t> FinishLineAt) {
@@ -298,8 +302,10 @@ void TSerialAV::ClearTxQueue(std::optional<uint8_t> FinishLineAt) {
         // trimmed here in one hold, and the writer acknowledges below.
         std::lock_guard lock(m_lock);
         m_purging = true;
+        // A line has begun when the last byte out (-1: none yet) is text:
+        // neither the padding's NUL nor the line's end.
         const int last = m_line.lastReleased();
-        lineBegun = FinishLineAt && last >= 0 && last != 0 && last != *FinishLineAt;
+        lineBegun = FinishLineAt && last > 0 && last != *FinishLineAt;
         std::vector<uint8_t> rest; // the end of a begun line still in its block
         if (lineBegun) {
             const size_t end = m_line.find(*FinishLineAt);
@@ -317,20 +323,8 @@ void TSerialAV::ClearTxQueue(std::optional<uint8_t> FinishLineAt) {
             m_line.clear();
         }
         resetPool();
-        m_current = -1;
-        m_pendingBlockMessages = 0;
-        m_queuedBytes = 0;
-        if (!rest.empty()) {
-            Block& b = (*m_pool)[m_freeList];
-            m_freeList = b.link;
-            std::memcpy(b.data, rest.data(), rest.size());
-            b.length = static_cast<int32_t>(rest.size());
-            b.link = -1;
-            m_sendHead = m_sendTail = b.index;
-            m_blocksInUse = 1;
-            m_queuedBytes = b.length;
-            m_pendingBlockMessages = 1;
-        }
+        if (!rest.empty())
+            queueBlock(rest.data(), static_cast<int>(rest.size()));
         m_purgeRequested = true;
     }
     m_device->wake();

@@ -181,7 +181,11 @@ private:
         reopen();
     }
     void error(int code);
+    /// Empties the send queue: every block free, none being written. Under m_lock.
     void resetPool();
+    /// Puts a copy of the bytes at the queue's end in a free block (there is
+    /// one). Under m_lock.
+    void queueBlock(const void* data, int length);
     void writerMain(std::shared_ptr<Session> session);
     int writerStep(int64_t nowUs, int64_t& lastProgressUs, bool& lineBlocked);
     void postEvents(const std::shared_ptr<Session>& session, uint32_t mask);
