@@ -282,10 +282,14 @@ void THardware::SetShowRuns(bool Runs) {
 void THardware::stopLooking() {
     if (m_phase != Phase::Finding)
         return;
+    closeSearchPort();
+    m_phase = Phase::Offline;
+}
+
+void THardware::closeSearchPort() {
     if (portOpen())
         m_serial->SetActive(false);
     m_findAskedMs = -1;
-    m_phase = Phase::Offline;
 }
 
 void THardware::LookForController() {
@@ -294,9 +298,7 @@ void THardware::LookForController() {
         return;
     const int64_t now = platform::currentClock().milliseconds();
     const auto tryLater = [&] {
-        if (portOpen())
-            m_serial->SetActive(false);
-        m_findAskedMs = -1;
+        closeSearchPort();
         m_findNextMs = now + kFindAgainEvery;
     };
     if (m_findAskedMs < 0) {

@@ -195,7 +195,6 @@ public:
     /// again (LookForController) until the controller answers. Cleared, a
     /// search under way ends with the port closed.
     void SetShowRuns(bool Runs);
-    bool ShowRuns() const { return m_showRuns; }
     /// While a show runs, a line that failed under it is told here (the
     /// show goes on); unset, or with no show running, in a message box.
     std::function<void(const std::string& Text)> OnLineNotice;
@@ -266,6 +265,8 @@ private:
     std::string cannotOpenText() const;
     void reportCannotOpen();
     void stopLooking();
+    /// Closes the port the search opened; the next attempt opens it afresh.
+    void closeSearchPort();
     /// The link is online: the state goes out (unless a show's feed sends it).
     void cameOnline();
     void onPortError();
