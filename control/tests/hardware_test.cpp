@@ -24,6 +24,7 @@
 #include <climits>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -880,7 +881,29 @@ TEST_F(HardwareLink, LayoutRoundTripsThroughTheSettingsFile) {
 
 // The link on a pseudo-terminal with the simulated controller on its far
 // end, on the real clock.
-class HardwareOnLine : public control::testing::ControllerOnLine {};
+class HardwareOnLine : public control::testing::ControllerOnLine {
+protected:
+    /// Online, a show running, and the cable pulled: the link has lost its
+    /// controller.
+    void loseTheControllerDuringAShow() {
+        hw.SetOnline(true);
+        ASSERT_TRUE(hw.Online());
+        hw.SetShowRuns(true);
+        sim.unplug();
+        ASSERT_TRUE(pumpUntil([&] { return !hw.Online(); }, 10000));
+    }
+    /// COM1 leads to a controller that answers nothing from now on.
+    control::testing::ControllerSimulator& plugInASilentController() {
+        silentLine.emplace();
+        silent.emplace(*silentLine);
+        silent->setSilent(true);
+        control::testing::useSerialDevice(1, silentLine->slavePath());
+        return *silent;
+    }
+
+    std::optional<control::testing::PseudoTerminal> silentLine;
+    std::optional<control::testing::ControllerSimulator> silent;
+};
 
 TEST_F(HardwareOnLine, IdentifiesFollowsTimeCodeSendsStateAndGoesOffline) {
     hw.SetOnline(true);
@@ -951,21 +974,14 @@ TEST_F(HardwareOnLine, UnpluggedControllerEndsOfflineWithAMessage) {
 TEST_F(HardwareOnLine, AControllerLostWhileAShowRunsIsToldOnceAndFoundAgain) {
     std::vector<std::string> notices;
     hw.OnLineNotice = [&](const std::string& text) { notices.push_back(text); };
-    hw.SetOnline(true);
-    ASSERT_TRUE(hw.Online());
-    hw.SetShowRuns(true);
+    ASSERT_NO_FATAL_FAILURE(loseTheControllerDuringAShow());
     const uint32_t count = hw.OnlineCount();
-    sim.unplug();
-    ASSERT_TRUE(pumpUntil([&] { return !hw.Online(); }, 10000));
     EXPECT_EQ(notices, std::vector<std::string>{cannotOpenMessage(1)});
     EXPECT_TRUE(messages.texts.empty());
     EXPECT_TRUE(hw.LookingForController());
 
     // A line that answers nothing is asked again and again, quietly.
-    control::testing::PseudoTerminal silentLine;
-    control::testing::ControllerSimulator silent{silentLine};
-    silent.setSilent(true);
-    control::testing::useSerialDevice(1, silentLine.slavePath());
+    const control::testing::ControllerSimulator& silent = plugInASilentController();
     EXPECT_TRUE(pumpUntil(
         [&] {
             hw.LookForController();
@@ -995,15 +1011,8 @@ TEST_F(HardwareOnLine, AControllerLostWhileAShowRunsIsToldOnceAndFoundAgain) {
 // the port closed, and the link is offline.
 TEST_F(HardwareOnLine, TheEndOfTheShowEndsTheSearchWithThePortClosed) {
     hw.OnLineNotice = [](const std::string&) {};
-    hw.SetOnline(true);
-    ASSERT_TRUE(hw.Online());
-    hw.SetShowRuns(true);
-    sim.unplug();
-    ASSERT_TRUE(pumpUntil([&] { return !hw.Online(); }, 10000));
-    control::testing::PseudoTerminal silentLine;
-    control::testing::ControllerSimulator silent{silentLine};
-    silent.setSilent(true);
-    control::testing::useSerialDevice(1, silentLine.slavePath());
+    ASSERT_NO_FATAL_FAILURE(loseTheControllerDuringAShow());
+    plugInASilentController();
     ASSERT_TRUE(pumpUntil(
         [&] {
             hw.LookForController();
