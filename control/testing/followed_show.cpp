@@ -192,4 +192,11 @@ std::vector<TFollowedRun> FollowedRuns(const std::vector<SimulatedCommand>& Comm
     return Runs;
 }
 
+std::string ListedCommands(const std::vector<SimulatedCommand>& Commands) {
+    std::string Text;
+    for (const SimulatedCommand& C : Commands)
+        Text += C.text + "@" + std::to_string(C.completeUs / 1000) + " ";
+    return Text;
+}
+
 } // namespace control::testing

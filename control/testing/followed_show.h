@@ -65,4 +65,8 @@ std::vector<TFollowedRun> FollowedRuns(const std::vector<SimulatedCommand>& Comm
                                        const TKlx3List& Show, int32_t UntilMs, int32_t EarlyMs = 100,
                                        int32_t LateMs = 500);
 
+/// The commands as the controller got them ("text@ms of arrival", in
+/// order), for a failure's message.
+std::string ListedCommands(const std::vector<SimulatedCommand>& Commands);
+
 } // namespace control::testing

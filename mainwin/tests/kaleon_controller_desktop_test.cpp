@@ -52,6 +52,7 @@ namespace fs = std::filesystem;
 using namespace mainwin::testing;
 using namespace platform::testsupport;
 using control::testing::ControllerSimulator;
+using control::testing::ListedCommands;
 using control::testing::PseudoTerminal;
 using control::testing::SimulatedCommand;
 using control::testing::TFollowedRun;
@@ -205,15 +206,6 @@ std::string savedPicture(const std::optional<WindowPixels>& Shown, const fs::pat
     return File.string();
 }
 
-/// The commands as the controller got them (text, ms of arrival), for a
-/// failure's message.
-std::string listed(const std::vector<SimulatedCommand>& Commands) {
-    std::string Text;
-    for (const SimulatedCommand& C : Commands)
-        Text += C.text + "@" + std::to_string(C.completeUs / 1000) + " ";
-    return Text;
-}
-
 /// Whether the controller window shows projector indicators side by side
 /// at 0, 72 and 144, each with a letter of its own, and nothing beside them.
 bool showsProjectorsABC(const WindowPixels& Shown) {
@@ -312,7 +304,7 @@ protected:
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << What << " is not shown: " << savedPicture(grabMain(), Home / "shown.ppm") << "\n"
-               << listed(Controller->commands());
+               << ListedCommands(Controller->commands());
     }
 
     void clickSync() {
@@ -336,9 +328,12 @@ protected:
             return;
         goOnline();
     }
-    /// Space, and the controller's clock runs as the show starts: the
-    /// feed follows.
-    void startFollowing() {
+    /// Online with the controller's clock standing at ClockMs, then Space,
+    /// and the clock runs as the show starts: the feed follows.
+    void startFollowingWithTheClockAt(int32_t ClockMs) {
+        startOnlineWithTheClockAt(ClockMs);
+        if (HasFatalFailure())
+            return;
         pressSpace();
         Controller->setClockRunning(true);
         ASSERT_TRUE(waitUntilShown(TFeedShown::Following, true, "the controller following"));
@@ -378,7 +373,7 @@ protected:
             },
             shortPause))
             << "the show never reached " << Ms << " ms\n"
-            << listed(Controller->commands());
+            << ListedCommands(Controller->commands());
     }
 
     /// What is wrong with the runs of the show the controller received:
@@ -396,7 +391,7 @@ protected:
         if (S.rejectedCommands + S.overlongCommands > 0)
             Wrong += std::to_string(S.rejectedCommands + S.overlongCommands) +
                      " malformed commands came (one cut short?); ";
-        return Wrong.empty() ? Wrong : Wrong + "\n" + listed(Commands);
+        return Wrong.empty() ? Wrong : Wrong + "\n" + ListedCommands(Commands);
     }
     /// A run that played to the end followed the show up to DueUntilMs;
     /// one that was stopped, up to its stop.
@@ -479,10 +474,7 @@ TEST_F(KaleonWithAController, ASecondPlayFromTheStartFollowsWhateverTimeTheFirst
 // The controller stands with the time of a run long ago (83.4 s) and its
 // clock starts to run as the show starts.
 TEST_F(KaleonWithAController, AControllerStandingWithAStaleTimeRunsAsTheShowStarts) {
-    startOnlineWithTheClockAt(83400);
-    if (HasFatalFailure())
-        return;
-    startFollowing();
+    startFollowingWithTheClockAt(83400);
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(waitUntilShown(TFeedShown::Nothing, true, "the end of the show"));
@@ -513,10 +505,7 @@ TEST_F(KaleonWithAController, SpaceStopsAndSpaceStartsAgainAtAnotherPlace) {
 // While the show plays the controller's time code jumps ahead, back and by
 // a little, and noise comes down the line: the show keeps its time.
 TEST_F(KaleonWithAController, TimeCodeAheadBackAndALittleAndNoiseLeaveTheShowItsTime) {
-    startOnlineWithTheClockAt(0);
-    if (HasFatalFailure())
-        return;
-    startFollowing();
+    startFollowingWithTheClockAt(0);
     if (HasFatalFailure())
         return;
     waitUntilTheShowReached(1500);
@@ -534,10 +523,7 @@ TEST_F(KaleonWithAController, TimeCodeAheadBackAndALittleAndNoiseLeaveTheShowIts
 // A click on the time ruler while the show plays: the arranger is locked,
 // the ruler with it, and the controller gets nothing of the clicked moment.
 TEST_F(KaleonWithAController, ARulerClickWhilePlayingMovesNothing) {
-    startOnlineWithTheClockAt(0);
-    if (HasFatalFailure())
-        return;
-    startFollowing();
+    startFollowingWithTheClockAt(0);
     if (HasFatalFailure())
         return;
     waitUntilTheShowReached(2500);
@@ -555,10 +541,7 @@ TEST_F(KaleonWithAController, ACablePulledAndPluggedBackMidShow) {
     // A long show: however long a busy machine takes to see the loss, the
     // show still plays when the controller is back.
     Show = writeFollowShow(Home / "longer", 40);
-    startOnlineWithTheClockAt(0);
-    if (HasFatalFailure())
-        return;
-    startFollowing();
+    startFollowingWithTheClockAt(0);
     if (HasFatalFailure())
         return;
     waitUntilTheShowReached(500);
@@ -583,25 +566,26 @@ TEST_F(KaleonWithAController, ACablePulledAndPluggedBackMidShow) {
             return State != Got.end() && Got.end() - State > 10;
         },
         shortPause))
-        << listed(Controller->commands());
+        << ListedCommands(Controller->commands());
     ASSERT_FALSE(findWindows(Desktop->Display(), mainwin::NoticeTitle).empty()) << "the notice closed";
     ASSERT_TRUE(pressKeys(Desktop->Display(), {"space"}));
     ASSERT_TRUE(waitUntilShown(TFeedShown::Nothing, true, "the stop"));
 
     const std::vector<TFollowedRun> Before =
         control::testing::FollowedRuns(BeforeTheCable, Show.Events, Show.DueUntilMs(), EarlyMs, LateMs);
-    ASSERT_EQ(Before.size(), 1u) << listed(BeforeTheCable);
-    EXPECT_EQ(Before[0].Wrong, "") << listed(BeforeTheCable);
+    ASSERT_EQ(Before.size(), 1u) << ListedCommands(BeforeTheCable);
+    EXPECT_EQ(Before[0].Wrong, "") << ListedCommands(BeforeTheCable);
     const std::vector<SimulatedCommand> After = Controller->commands();
     const std::vector<TFollowedRun> Back =
         control::testing::FollowedRuns(After, Show.Events, Show.DueUntilMs(), EarlyMs, LateMs);
-    ASSERT_EQ(Back.size(), 1u) << listed(After);
-    EXPECT_EQ(wrongRun(Back[0], true, "after the cable", Show.DueUntilMs()), "") << listed(After);
+    ASSERT_EQ(Back.size(), 1u) << ListedCommands(After);
+    EXPECT_EQ(wrongRun(Back[0], true, "after the cable", Show.DueUntilMs()), "")
+        << ListedCommands(After);
     // Both are one play of the show: the state after the cable was of
     // the play position.
     EXPECT_NEAR(double(Back[0].OffsetMs), double(Before[0].OffsetMs), double(EarlyMs))
-        << listed(BeforeTheCable) << "\n"
-        << listed(After);
+        << ListedCommands(BeforeTheCable) << "\n"
+        << ListedCommands(After);
 }
 
 } // namespace
