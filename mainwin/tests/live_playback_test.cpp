@@ -252,13 +252,11 @@ TEST_F(LiveWindow, AStopOfTheTriggerWhilePlayingLeavesPlaybackAlone) {
 
 // --- The controllers follow the show -------------------------------------------
 
-/// The commands as the controller got them (text, ms of arrival), for a
-/// failure's message.
-std::string listed(const std::vector<control::testing::SimulatedCommand>& Commands) {
-    std::string Text;
-    for (const control::testing::SimulatedCommand& C : Commands)
-        Text += C.text + "@" + std::to_string(C.completeUs / 1000) + " ";
-    return Text;
+int32_t countCommands(const control::testing::ControllerSimulator& Sim, const std::string& Text) {
+    int32_t N = 0;
+    for (const control::testing::SimulatedCommand& C : Sim.commands())
+        N += C.text == Text ? 1 : 0;
+    return N;
 }
 
 class ControllerFollows : public LiveWindow {
@@ -272,12 +270,16 @@ protected:
             Model->Hardware()->SetOnline(false);
         LiveWindow::TearDown();
     }
-    /// The show as the arranger's lists stand, compiled for the controller.
-    control::TKlx3List showEvents() {
+    /// The runs of the show, as the arranger's lists stand, in the commands
+    /// the controller got; every test show ends before 20 s.
+    std::vector<control::testing::TFollowedRun>
+    followedRuns(const std::vector<control::testing::SimulatedCommand>& Commands) {
         std::array<const show::TCueList*, 16> Lists{};
         for (int32_t P = 0; P < 16; ++P)
             Lists[size_t(P)] = &arranger().ProjectorCueLists()[size_t(P)];
-        return control::TKlx3List(Lists, arranger().AuxList(), &arranger().ShowMarkers);
+        return control::testing::FollowedRuns(
+            Commands, control::TKlx3List(Lists, arranger().AuxList(), &arranger().ShowMarkers),
+            20000);
     }
     control::testing::MessageLog Messages;
     control::testing::PseudoTerminal Pty;
@@ -392,12 +394,7 @@ TEST_F(ControllerFollows, ALostLineIsToldWithoutABoxAndTheControllerFoundAgainWh
     control::testing::PseudoTerminal Back;
     control::testing::ControllerSimulator Found{Back};
     control::testing::useSerialDevice(1, Back.slavePath());
-    const auto states = [&] {
-        int32_t N = 0;
-        for (const control::testing::SimulatedCommand& C : Found.commands())
-            N += C.text == "HFFFF7" ? 1 : 0;
-        return N;
-    };
+    const auto states = [&] { return countCommands(Found, "HFFFF7"); };
     ASSERT_TRUE(pumpUntil([&] { return Model->Hardware()->Online() && states() == 1; }))
         << "the controller was not found again";
     const int32_t FoundAt = Model->PlayPosition;
@@ -406,11 +403,10 @@ TEST_F(ControllerFollows, ALostLineIsToldWithoutABoxAndTheControllerFoundAgainWh
     EXPECT_EQ(View.FeedStates.back(), control::TFeedState::Following);
     Model->BtnStopClick();
     EXPECT_EQ(states(), 1) << "the state went out more than once";
-    const std::vector<control::testing::TFollowedRun> Runs =
-        control::testing::FollowedRuns(Found.commands(), showEvents(), 20000);
+    const std::vector<control::testing::TFollowedRun> Runs = followedRuns(Found.commands());
     ASSERT_EQ(Runs.size(), 1u);
     EXPECT_EQ(Runs[0].Wrong, "");
-    EXPECT_GE(Runs[0].Followed, 5u) << listed(Found.commands());
+    EXPECT_GE(Runs[0].Followed, 5u) << control::testing::ListedCommands(Found.commands());
     EXPECT_EQ(View.Notices.size(), 1u);
     EXPECT_TRUE(Messages.texts.empty());
 }
@@ -467,13 +463,6 @@ namespace {
 using namespace mainwin;
 using namespace mainwin::testing;
 
-int32_t countCommands(const control::testing::ControllerSimulator& Sim, const std::string& Text) {
-    int32_t N = 0;
-    for (const control::testing::SimulatedCommand& C : Sim.commands())
-        N += C.text == Text ? 1 : 0;
-    return N;
-}
-
 // The controller's clock says what it likes while the show plays from 6 s
 // on, or said it before the start: time code ahead, back, a little ahead
 // or of a run long ago, run ticks after a stand, noise. The show keeps its
@@ -522,8 +511,7 @@ TEST_P(ControllerClockChanges, NothingTheControllerSaysMovesTheShowsFeed) {
     const std::vector<control::testing::SimulatedCommand> Commands = Sim.commands();
     Model->BtnStopClick();
     EXPECT_EQ(countCommands(Sim, "HFFFF7"), 1);
-    const std::vector<control::testing::TFollowedRun> Runs =
-        control::testing::FollowedRuns(Commands, showEvents(), 20000);
+    const std::vector<control::testing::TFollowedRun> Runs = followedRuns(Commands);
     ASSERT_EQ(Runs.size(), 1u);
     EXPECT_EQ(Runs[0].Wrong, "");
     EXPECT_GE(Runs[0].StateTickTo * 50, 6000) << "the state was not of the play position";
@@ -571,8 +559,7 @@ TEST_F(ControllerFollows, AShowStartedWhileTheLinkGoesOnlineIsFollowedOnceTheCon
     const std::vector<control::testing::SimulatedCommand> Commands = Sim.commands();
     Model->BtnStopClick();
     EXPECT_EQ(countCommands(Sim, "HFFFF7"), 1);
-    const std::vector<control::testing::TFollowedRun> Runs =
-        control::testing::FollowedRuns(Commands, showEvents(), 20000);
+    const std::vector<control::testing::TFollowedRun> Runs = followedRuns(Commands);
     ASSERT_EQ(Runs.size(), 1u);
     EXPECT_EQ(Runs[0].Wrong, "");
     EXPECT_GE(Runs[0].Followed, 10u);
@@ -602,12 +589,11 @@ TEST_F(ControllerFollows, AStartAfterAStopSendsNothingBeforeItsTime) {
     ASSERT_TRUE(pumpUntil([&] { return Model->PlayPosition >= 4000; }));
     const std::vector<control::testing::SimulatedCommand> Commands = Sim.commands();
     Model->BtnStopClick();
-    const std::vector<control::testing::TFollowedRun> Runs =
-        control::testing::FollowedRuns(Commands, showEvents(), 20000);
+    const std::vector<control::testing::TFollowedRun> Runs = followedRuns(Commands);
     ASSERT_EQ(Runs.size(), 2u);
     EXPECT_EQ(Runs[0].Wrong, "");
     EXPECT_FALSE(Runs[0].FirstMissingMs);
-    EXPECT_EQ(Runs[1].Wrong, "") << listed(Commands);
+    EXPECT_EQ(Runs[1].Wrong, "") << control::testing::ListedCommands(Commands);
     EXPECT_LE(Runs[1].StateTickFrom * 50, 1000);
     EXPECT_GE(Runs[1].Followed, 10u);
     EXPECT_EQ(Sim.state().rejectedCommands, 0) << "a command was cut short";
