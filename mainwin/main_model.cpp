@@ -723,8 +723,8 @@ bool TMainModel::MergeToWave(int32_t Start, int32_t End, const fs::path& FileNam
 
 void TMainModel::UpdateDisplays() {
     ++m_displayUpdates;
-    const int64_t P = Rendering() ? MMTrigger1.GetPosition() : MMWaveOut1.GetPosition();
-    PlayPosition = int32_t(std::clamp<int64_t>(m_arranger->PlayStart() + P, INT32_MIN, INT32_MAX));
+    PlayPosition =
+        positionFromStart(Rendering() ? MMTrigger1.GetPosition() : MMWaveOut1.GetPosition());
     if (WaveMixer.Overload())
         m_view.SetOverLamp(true);
     if (!Rendering() && WaveMixer.DetectPeaks()) {
@@ -811,7 +811,11 @@ void TMainModel::sendWholeState(control::TKlx3List& Events) {
 int32_t TMainModel::LivePosition() {
     if (!m_arranger || !MMWaveOut1.IsStarted() || SyncOutput() || Rendering())
         return PlayPosition;
-    return int32_t(std::clamp<int64_t>(m_arranger->PlayStart() + MMWaveOut1.GetPosition(), INT32_MIN, INT32_MAX));
+    return positionFromStart(MMWaveOut1.GetPosition());
+}
+
+int32_t TMainModel::positionFromStart(int64_t Played) const {
+    return int32_t(std::clamp<int64_t>(m_arranger->PlayStart() + Played, INT32_MIN, INT32_MAX));
 }
 
 void TMainModel::FeedController() {

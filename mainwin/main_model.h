@@ -373,6 +373,8 @@ private:
     /// The located state of Events goes out whole, in place of what waits
     /// on the line; the feed notes the link's online count it went to.
     void sendWholeState(control::TKlx3List& Events);
+    /// The show's time (ms) after Played ms from the play start.
+    int32_t positionFromStart(int64_t Played) const;
 
     TMainView& m_view;
     TShowFiles* m_files = nullptr;
