@@ -111,6 +111,14 @@ void platformMessage(QWidget* Parent, const std::string& Text, TMessageKind Kind
     Box.exec();
 }
 
+/// A message box through the installed hook, else the platform's.
+void showMessage(QWidget* Parent, const std::string& Text, TMessageKind Kind) {
+    if (g_dialogs.Message)
+        g_dialogs.Message(Parent, Text, Kind);
+    else
+        platformMessage(Parent, Text, Kind);
+}
+
 std::optional<std::string> platformPickFolder(QWidget* Parent, const std::string& Title, const std::string& Folder) {
     const QString Chosen = QFileDialog::getExistingDirectory(Parent, QString::fromStdString(Title),
                                                              QString::fromStdString(Folder));
@@ -845,10 +853,7 @@ std::optional<fs::path> TMainForm::AskOpenName(const TFileDialog& Dialog) {
 }
 
 void TMainForm::ShowMessage(const std::string& Text, TMessageKind Kind) {
-    if (g_dialogs.Message)
-        g_dialogs.Message(this, Text, Kind);
-    else
-        platformMessage(this, Text, Kind);
+    showMessage(this, Text, Kind);
 }
 
 void TMainForm::ShowNotice(const std::string& Text) {
@@ -981,10 +986,7 @@ void TMainForm::btnOptionClick() {
         Setup.HardwareModel = m_model->Hardware()->HardwareText();
     Setup.PickFolder = g_dialogs.PickFolder ? g_dialogs.PickFolder : platformPickFolder;
     Setup.Message = [](QWidget* Parent, const std::string& Text) {
-        if (g_dialogs.Message)
-            g_dialogs.Message(Parent, Text, TMessageKind::Warning);
-        else
-            platformMessage(Parent, Text, TMessageKind::Warning);
+        showMessage(Parent, Text, TMessageKind::Warning);
     };
     // As the Help menu does for the dialog's page.
     Setup.Help = [this] { m_toolbarTools->OpenHelp(THelpCommand::Context, OptionsHelpContext); };
