@@ -270,6 +270,15 @@ protected:
             Model->Hardware()->SetOnline(false);
         LiveWindow::TearDown();
     }
+    /// The main window, in cue-signal mode 0: the controllers follow the
+    /// show over the serial line.
+    bool createInModeZero() {
+        if (!create())
+            return false;
+        show::Settings.CueSignalMode = 0;
+        Model->ApplyOptions();
+        return true;
+    }
     /// The runs of the show, as the arranger's lists stand, in the commands
     /// the controller got; every test show ends before 20 s.
     std::vector<control::testing::TFollowedRun>
@@ -365,9 +374,7 @@ TEST_F(ControllerFollows, TheSimulatedControllerHoldsTheShowsStateWhilePlaying) 
 // on the line again is found while the show plays: it gets the state of
 // the play position once and follows.
 TEST_F(ControllerFollows, ALostLineIsToldWithoutABoxAndTheControllerFoundAgainWhilePlaying) {
-    ASSERT_TRUE(create());
-    show::Settings.CueSignalMode = 0;
-    Model->ApplyOptions();
+    ASSERT_TRUE(createInModeZero());
     addCue(0, 1, 0, 20000, 0);
     for (int32_t i = 0; i < 40; ++i)
         addRelays(500 + i * 250, 1 << (i % 8), i % 2 == 0);
@@ -414,9 +421,7 @@ TEST_F(ControllerFollows, ALostLineIsToldWithoutABoxAndTheControllerFoundAgainWh
 // The SYNC button says whether the link is online, whatever took it there
 // or away (here the link itself, as the memory dialog takes it).
 TEST_F(ControllerFollows, TheSyncButtonFollowsTheLinkWhateverSwitchedIt) {
-    ASSERT_TRUE(create());
-    show::Settings.CueSignalMode = 0;
-    Model->ApplyOptions();
+    ASSERT_TRUE(createInModeZero());
     Model->Hardware()->SetOnline(true);
     ASSERT_TRUE(Model->Hardware()->Online());
     Model->Timer100Timer();
@@ -429,9 +434,7 @@ TEST_F(ControllerFollows, TheSyncButtonFollowsTheLinkWhateverSwitchedIt) {
 // The controller comes back on another line after the lost one: once it
 // has answered, the closed port is no longer shown.
 TEST_F(ControllerFollows, AControllerBackOnlineIsNoLongerShownAsAClosedPort) {
-    ASSERT_TRUE(create());
-    show::Settings.CueSignalMode = 0;
-    Model->ApplyOptions();
+    ASSERT_TRUE(createInModeZero());
     addCue(0, 1, 0, 20000, 0);
     arranger().BuildAllLists();
     Model->BtnSyncClick();
@@ -486,9 +489,7 @@ std::string timeCode(int32_t Ms) {
 
 TEST_P(ControllerClockChanges, NothingTheControllerSaysMovesTheShowsFeed) {
     const ClockChangeCase& C = GetParam();
-    ASSERT_TRUE(create());
-    show::Settings.CueSignalMode = 0;
-    Model->ApplyOptions();
+    ASSERT_TRUE(createInModeZero());
     // A tray moves every 250 ms, each to a slot of its own.
     for (int32_t i = 0; i < 40; ++i)
         addCue(i % 4, i + 1, 5000 + 250 * i, 5000 + 250 * i + 900, 0);
@@ -539,9 +540,7 @@ INSTANTIATE_TEST_SUITE_P(
 // link waits for it, and the user's Space comes meanwhile). Once it has
 // answered, the controller gets the state of the play position and follows.
 TEST_F(ControllerFollows, AShowStartedWhileTheLinkGoesOnlineIsFollowedOnceTheControllerAnswers) {
-    ASSERT_TRUE(create());
-    show::Settings.CueSignalMode = 0;
-    Model->ApplyOptions();
+    ASSERT_TRUE(createInModeZero());
     for (int32_t i = 0; i < 20; ++i)
         addCue(i % 2, i + 1, 500 + 400 * i, 500 + 400 * i + 700, 0);
     arranger().BuildAllLists();
@@ -571,9 +570,7 @@ TEST_F(ControllerFollows, AShowStartedWhileTheLinkGoesOnlineIsFollowedOnceTheCon
 // its own play position, whatever the controller's clock kept from the
 // first (a run tick every 50 ms).
 TEST_F(ControllerFollows, AStartAfterAStopSendsNothingBeforeItsTime) {
-    ASSERT_TRUE(create());
-    show::Settings.CueSignalMode = 0;
-    Model->ApplyOptions();
+    ASSERT_TRUE(createInModeZero());
     for (int32_t i = 0; i < 30; ++i)
         addCue(i % 2, i + 1, 500 + 400 * i, 500 + 400 * i + 700, 0);
     arranger().BuildAllLists();
@@ -617,9 +614,7 @@ class ControllerStarts : public ControllerFollows,
 
 TEST_P(ControllerStarts, TheControllerTakesWhatFallsDueAtTheLocator) {
     const StartCase& C = GetParam();
-    ASSERT_TRUE(create());
-    show::Settings.CueSignalMode = 0;
-    Model->ApplyOptions();
+    ASSERT_TRUE(createInModeZero());
     for (const StartCue& Cue : C.Cues)
         addCue(Cue.Projector, Cue.Slot, Cue.Start, 30000, 0);
     const int32_t Done = C.Locator + 500;
