@@ -1050,9 +1050,9 @@ void TMainModel::ResumeSyncOutput() {
 std::string TMainModel::ShowUseOfWave(const std::string& FileName) const {
     if (!m_arranger)
         return {};
-    return arranger::WaveUseText(arranger::WaveUses(
+    return arranger::ShowUseOfWave(
         [this](int32_t N) -> const arranger::TAudioPanelModel& { return m_arranger->AudioLane(N); },
-        FileName));
+        FileName);
 }
 
 void TMainModel::InsertWaveFile(const std::string& FileName) {
