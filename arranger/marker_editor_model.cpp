@@ -57,7 +57,6 @@ void TMarkerEditorModel::Show(const engine::TMMMarkerList& Markers, int32_t& Edi
     Name = platform::cp1252ToUtf8(m_opened.Name.view());
     Comment = platform::cp1252ToUtf8(m_opened.Comment.view());
     PositionText = EditTimeText(m_opened.Offset, m_format);
-    m_shownPosition = PositionText;
     Fixed = m_opened.Fixed;
     MergeIndex = mgNone;
     ModeIndex = 0;
@@ -83,9 +82,9 @@ engine::TMMMarker TMarkerEditorModel::BuildMarker() const {
     // for the marker's own offset to the millisecond, which OK must not
     // move (as a rename would by 7 ms at 0:02.987).
     const std::optional<int32_t> Entered = ParseEditTime(PositionText, m_format.SecMode);
-    marker.Offset = Entered && Entered != ParseEditTime(m_shownPosition, m_format.SecMode)
-                        ? *Entered
-                        : m_opened.Offset;
+    const std::optional<int32_t> Shown =
+        ParseEditTime(EditTimeText(m_opened.Offset, m_format), m_format.SecMode);
+    marker.Offset = Entered && Entered != Shown ? *Entered : m_opened.Offset;
     marker.Name = platform::StoredText(Name, show::MarkerNameField);
     marker.Comment = platform::StoredText(Comment, show::MarkerCommentField);
     marker.Fixed = Fixed;

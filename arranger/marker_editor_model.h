@@ -78,7 +78,6 @@ private:
     TEditTimeFormat m_format;
     int32_t m_edited = -1;      ///< the earlier end, -1 for a new marker
     engine::TMMMarker m_opened; ///< what the dialog opened (defaults for new)
-    std::string m_shownPosition; ///< the position field as Show filled it
 };
 
 } // namespace arranger

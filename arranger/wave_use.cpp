@@ -63,4 +63,15 @@ std::string WaveUseText(const std::vector<TWaveUse>& Uses) {
     return text;
 }
 
+std::string ShowUseOfWave(const std::function<const TAudioPanelModel&(int32_t Lane)>& AudioLane,
+                          const fs::path& File) {
+    return WaveUseText(WaveUses(AudioLane, File));
+}
+
+std::string PlacedWaveRefusal(const fs::path& File, const std::string& Use,
+                              const std::string& Writer) {
+    return "The show plays " + File.filename().string() + " on " + Use + ". The " + Writer +
+           " needs a file of its own. Choose another name.";
+}
+
 } // namespace arranger

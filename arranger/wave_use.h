@@ -34,5 +34,15 @@ WaveUses(const std::function<const TAudioPanelModel&(int32_t Lane)>& AudioLane,
 /// How the show places a wave, for a message: "audio lane C (2 samples)",
 /// "audio lanes A (1 sample) and C (3 samples)"; empty for none.
 std::string WaveUseText(const std::vector<TWaveUse>& Uses);
+/// WaveUseText of WaveUses: how the show places File, empty for none.
+std::string ShowUseOfWave(const std::function<const TAudioPanelModel&(int32_t Lane)>& AudioLane,
+                          const std::filesystem::path& File);
+
+/// Why a file the show places (Use, from WaveUseText) cannot take what
+/// Writer writes anew ("mixdown", "temporary wave"): "The show plays
+/// song.wav on audio lane C (1 sample). The mixdown needs a file of its
+/// own. Choose another name."
+std::string PlacedWaveRefusal(const std::filesystem::path& File, const std::string& Use,
+                              const std::string& Writer);
 
 } // namespace arranger

@@ -1054,9 +1054,9 @@ void TMainModel::ResumeSyncOutput() {
 std::string TMainModel::ShowUseOfWave(const std::string& FileName) const {
     if (!m_arranger)
         return {};
-    return arranger::WaveUseText(arranger::WaveUses(
+    return arranger::ShowUseOfWave(
         [this](int32_t N) -> const arranger::TAudioPanelModel& { return m_arranger->AudioLane(N); },
-        FileName));
+        FileName);
 }
 
 void TMainModel::InsertWaveFile(const std::string& FileName) {
@@ -1089,18 +1089,14 @@ void TMainModel::FileNew() {
 }
 
 void TMainModel::FileOpen() {
-    const TLeaveAnswer Leave = AskLeaveProject();
-    if (Leave == TLeaveAnswer::Stay)
-        return;
-    fs::path Previous = ProjectFileName;
-    if (lowerCase(Previous.extension().string()) != ".kl5")
-        Previous.clear();
-    const std::optional<fs::path> Name =
-        m_view.AskOpenName(TFileDialog{show::LLStr(82) + " (*.kl5)|*.kl5", show::LLStr(85), "kl5", Previous});
-    if (!Name)
-        return;
-    LeaveProject(Leave);
-    LoadProject(*Name);
+    const std::optional<fs::path> Name = AskLeaveForFile([this] {
+        fs::path Previous = ProjectFileName;
+        if (lowerCase(Previous.extension().string()) != ".kl5")
+            Previous.clear();
+        return TFileDialog{show::LLStr(82) + " (*.kl5)|*.kl5", show::LLStr(85), "kl5", Previous};
+    });
+    if (Name)
+        LoadProject(*Name);
 }
 
 void TMainModel::FileSaveAs() {
@@ -1215,6 +1211,16 @@ void TMainModel::LeaveProject(TLeaveAnswer Answer) {
     // Pictures imported over those of saved slides: the saved project
     // shows the old ones again.
     show::RestoreReplacedPictures();
+}
+
+std::optional<fs::path> TMainModel::AskLeaveForFile(const std::function<TFileDialog()>& Dialog) {
+    const TLeaveAnswer Leave = AskLeaveProject();
+    if (Leave == TLeaveAnswer::Stay)
+        return std::nullopt;
+    std::optional<fs::path> Name = m_view.AskOpenName(Dialog());
+    if (Name)
+        LeaveProject(Leave);
+    return Name;
 }
 
 bool TMainModel::SaveProject(const fs::path& Name) {

@@ -320,6 +320,12 @@ public:
     /// save goes (pictures written since deleted, pictures imported over
     /// those of saved slides put back).
     void LeaveProject(TLeaveAnswer Answer);
+    /// The save question, then the open dialog Dialog makes (made after the
+    /// question: a save on the way may give the project its name); once the
+    /// dialog names a file, the project is left for it (LeaveProject).
+    /// Nothing when the user stays or cancels the dialog.
+    std::optional<std::filesystem::path>
+    AskLeaveForFile(const std::function<TFileDialog()>& Dialog);
     /// Saves under Name (asking for one when empty, or when Name is the
     /// damaged file the project was read from); the settings file, the
     /// layout and the window settings beside it; the pictures of the

@@ -140,15 +140,9 @@ void TProjectCommands::NeuesStandardProjektClick() {
 
 void TProjectCommands::MenuOpen427Click() {
     assertMainThread();
-    const TLeaveAnswer Leave = m_model.AskLeaveProject();
-    if (Leave == TLeaveAnswer::Stay)
-        return;
-    const std::optional<fs::path> Name =
-        m_view.AskOpenName(VersionFourOpenDialog(m_model.ProjectFileName));
-    if (!Name)
-        return;
-    m_model.LeaveProject(Leave);
-    m_model.LoadProject(*Name);
+    if (const std::optional<fs::path> Name = m_model.AskLeaveForFile(
+            [this] { return VersionFourOpenDialog(m_model.ProjectFileName); }))
+        m_model.LoadProject(*Name);
 }
 
 void TProjectCommands::SaveBlockMenuClick() {
@@ -197,14 +191,10 @@ void TProjectCommands::LoadBlock(bool AtLocator) {
 
 void TProjectCommands::ImportItemClick() {
     assertMainThread();
-    const TLeaveAnswer Leave = m_model.AskLeaveProject();
-    if (Leave == TLeaveAnswer::Stay)
-        return;
     // The file first: a cancelled dialog leaves the open project as it was.
-    const std::optional<fs::path> Name = m_view.AskOpenName(ImportOpenDialog());
+    const std::optional<fs::path> Name = m_model.AskLeaveForFile(ImportOpenDialog);
     if (!Name)
         return;
-    m_model.LeaveProject(Leave);
     m_model.LoadProject(fs::path());
     arranger::TArrangerModel* Arranger = m_host.ArrangerModel();
     arranger::TShowDocument* Document = m_host.Document();

@@ -1,5 +1,7 @@
 #include "mainwin/tolp_export.h"
 
+#include "arranger/wave_use.h"
+
 #include "show/language_texts.h"
 #include "show/settings.h"
 
@@ -221,8 +223,7 @@ bool TTOLPModel::Start() {
     // The render takes the wave's place when it is whole: over a wave the
     // show plays it would replace the user's audio by the mix.
     if (const std::string use = m_host.ShowUseOfWave(m_wave); !use.empty()) {
-        m_view.ShowError("The show plays " + m_wave.filename().string() + " on " + use +
-                         ". The temporary wave needs a file of its own. Choose another name.");
+        m_view.ShowError(arranger::PlacedWaveRefusal(m_wave, use, "temporary wave"));
         return false;
     }
     if (m_fields.CardFolder.empty() || !isWritableFolder(m_card)) {

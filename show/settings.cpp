@@ -255,11 +255,19 @@ std::string folderOrFallback(std::string stored, const char* fallback) {
 struct TFolderKey {
     const char* name;
     std::string TSettings::*field;
+    /// Below the user data folder when the stored folder does not exist.
+    /// The same fallback from either store: the registry's, written into a
+    /// project's settings file, must read back as it was written (another
+    /// fallback there turned an untouched second folder into the first).
+    const char* fallback;
+    /// A settings file keeps the sound folders' trailing separator as stored.
+    bool sound;
 };
-constexpr std::array<TFolderKey, 4> FolderKeys{{{"PicPath", &TSettings::PicPath},
-                                                {"AltPicPath", &TSettings::AltPicPath},
-                                                {"WavPath", &TSettings::WavPath},
-                                                {"AltWavPath", &TSettings::AltWavPath}}};
+constexpr std::array<TFolderKey, 4> FolderKeys{
+    {{"PicPath", &TSettings::PicPath, "Pictures", false},
+     {"AltPicPath", &TSettings::AltPicPath, "Bitmaps", false},
+     {"WavPath", &TSettings::WavPath, "Sound", true},
+     {"AltWavPath", &TSettings::AltWavPath, "Sound", true}}};
 
 /// A folder as the project's settings file held it and as it was read.
 struct TFolderAsStored {
@@ -281,20 +289,13 @@ std::string folderName(std::string stored) {
 
 void readPaths(OptionStore& store, TSettings& s, bool fromCfg) {
     std::array<std::string, FolderKeys.size()> stored;
-    for (size_t i = 0; i < FolderKeys.size(); ++i)
-        stored[i] = store.readString(PathSection, FolderKeys[i].name, "");
-    s.PicPath = folderOrFallback(withoutTrailingSeparator(folderName(stored[0])), "Pictures");
-    // The same fallback from either store: the registry's, written into a
-    // project's settings file, must read back as it was written (another
-    // fallback there turned an untouched second folder into the first).
-    s.AltPicPath = folderOrFallback(withoutTrailingSeparator(folderName(stored[1])), "Bitmaps");
-    // A settings file keeps the sound folders' trailing separator as stored.
-    auto sound = [&](const std::string& raw) {
-        const std::string folder = folderName(raw);
-        return folderOrFallback(fromCfg ? folder : withoutTrailingSeparator(folder), "Sound");
-    };
-    s.WavPath = sound(stored[2]);
-    s.AltWavPath = sound(stored[3]);
+    for (size_t i = 0; i < FolderKeys.size(); ++i) {
+        const TFolderKey& key = FolderKeys[i];
+        stored[i] = store.readString(PathSection, key.name, "");
+        const std::string folder = folderName(stored[i]);
+        s.*key.field = folderOrFallback(
+            key.sound && fromCfg ? folder : withoutTrailingSeparator(folder), key.fallback);
+    }
     FoldersAsStored.reset();
     if (!fromCfg)
         return;

@@ -315,6 +315,23 @@ TEST(DiscImagePeers, CdReadReadsTheSectorsOurDriveReads) {
     }
 }
 
+/// The disc Sheet makes, as a drive reports it: tracks of Lengths (in
+/// frames), and from the first sector on the bytes Samples.
+void expectDiscHolds(const fs::path& Sheet, const std::vector<int32_t>& Lengths,
+                     const Bytes& Samples) {
+    DriveSet drives(Reach::Direct);
+    std::string error;
+    ASSERT_TRUE(drives.add()->InsertDisc(Sheet, error)) << error;
+    Context c(drives.nodes());
+    ASSERT_EQ(CDSelectDevice(c, 0), CDERR_NONE);
+    TCDTOC contents;
+    ASSERT_EQ(CDReadTOC(c, contents), CDERR_NONE);
+    ASSERT_EQ(contents.Count, int32_t(Lengths.size()));
+    for (std::size_t i = 0; i < Lengths.size(); ++i)
+        EXPECT_EQ(MSFToFrames(contents.Tracks[i].Length), Lengths[i]) << "track " << i + 1;
+    EXPECT_EQ(readBlocks(c, 0, int32_t(Samples.size() / 2352)), Samples);
+}
+
 // A TOC file's audio file made by sox in each form the format knows: raw
 // big-endian (sox's CD audio format), raw little-endian said by SWAP, and
 // a wave; each disc's sectors are the wave's samples as sox decodes them.
@@ -338,16 +355,7 @@ TEST(DiscImagePeers, TocAudioFilesInEveryByteOrderGiveTheWavesSamples) {
         SCOPED_TRACE(file);
         const fs::path toc = dir / "tone.toc";
         std::ofstream(toc, std::ios::trunc) << "CD_DA\nTRACK AUDIO\nFILE " << file << "\n";
-        DriveSet drives(Reach::Direct);
-        std::string error;
-        ASSERT_TRUE(drives.add()->InsertDisc(toc, error)) << error;
-        Context c(drives.nodes());
-        ASSERT_EQ(CDSelectDevice(c, 0), CDERR_NONE);
-        TCDTOC contents;
-        ASSERT_EQ(CDReadTOC(c, contents), CDERR_NONE);
-        ASSERT_EQ(contents.Count, 1);
-        EXPECT_EQ(MSFToFrames(contents.Tracks[0].Length), 150);
-        EXPECT_EQ(readBlocks(c, 0, 150), samples);
+        expectDiscHolds(toc, {150}, samples);
     }
     // A wave of another kind is named, not read as noise.
     const fs::path mono = dir / "mono.wav";
@@ -378,17 +386,8 @@ TEST(DiscImagePeers, CueSheetWaveFilesGiveTheWavesSamplesFromTheirDataChunk) {
     const fs::path cue = dir / "tone.cue";
     std::ofstream(cue) << "FILE \"tone.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                           "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n";
-    DriveSet drives(Reach::Direct);
+    expectDiscHolds(cue, {75, 75}, samples);
     std::string error;
-    ASSERT_TRUE(drives.add()->InsertDisc(cue, error)) << error;
-    Context c(drives.nodes());
-    ASSERT_EQ(CDSelectDevice(c, 0), CDERR_NONE);
-    TCDTOC contents;
-    ASSERT_EQ(CDReadTOC(c, contents), CDERR_NONE);
-    ASSERT_EQ(contents.Count, 2);
-    EXPECT_EQ(MSFToFrames(contents.Tracks[0].Length), 75);
-    EXPECT_EQ(MSFToFrames(contents.Tracks[1].Length), 75);
-    EXPECT_EQ(readBlocks(c, 0, 150), samples);
 
     const fs::path mono = dir / "mono.wav";
     ASSERT_EQ(runProgram({"sox", wave.string(), "-c", "1", mono.string()}).exitCode, 0);

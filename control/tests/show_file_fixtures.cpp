@@ -18,9 +18,9 @@ fs::path freshFolder(const std::string& Name) {
     return dir;
 }
 
-fs::path soxWave(const fs::path& Path, int32_t Ms) {
+fs::path soxWave(const fs::path& Path, int32_t Ms, int32_t Rate) {
     const auto result = platform::testsupport::runProgram(
-        {"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", Path.string(), "synth",
+        {"sox", "-n", "-r", std::to_string(Rate), "-c", "2", "-b", "16", Path.string(), "synth",
          std::to_string(Ms / 1000.0), "sine", "440"});
     EXPECT_EQ(result.exitCode, 0) << "sox could not make " << Path;
     return Path;

@@ -23,8 +23,8 @@ using control::testing::TWindowlessShowDocument;
 /// A new empty folder under the test home.
 fs::path freshFolder(const std::string& Name);
 
-/// A 16-bit stereo 44100 Hz sine of Ms milliseconds written by sox.
-fs::path soxWave(const fs::path& Path, int32_t Ms);
+/// A 16-bit stereo sine of Ms milliseconds at Rate written by sox.
+fs::path soxWave(const fs::path& Path, int32_t Ms, int32_t Rate = 44100);
 
 std::string readText(const fs::path& Path);
 void writeText(const fs::path& Path, std::string_view Text);

@@ -191,10 +191,7 @@ TEST(ShowFileShorterWaves, AWaveOfAnotherRateIsNamedAtOpening) {
     const fs::path file = folder / "show.kl5";
     WriteShowFile(original, file, true);
 
-    ASSERT_EQ(platform::testsupport::runProgram({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16",
-                                                 song.string(), "synth", "20", "sine", "440"})
-                  .exitCode,
-              0);
+    soxWave(song, 20000, 48000);
     soxWave(tail, 5000);
     show::LoadLanguageLibrary(KL4STR_LIBRARY_FILE);
     MessageLog log;

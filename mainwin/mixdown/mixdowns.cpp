@@ -296,13 +296,10 @@ bool TMixdowns::picturesConfirmed() {
 }
 
 std::string TMixdowns::placedWaveText(const fs::path& File, const char* Render) const {
-    const std::string use = arranger::WaveUseText(arranger::WaveUses(
+    const std::string use = arranger::ShowUseOfWave(
         [this](int32_t N) -> const arranger::TAudioPanelModel& { return m_host.AudioLane(N); },
-        File));
-    if (use.empty())
-        return {};
-    return "The show plays " + File.filename().string() + " on " + use + ". The " + Render +
-           " needs a file of its own. Choose another name.";
+        File);
+    return use.empty() ? std::string() : arranger::PlacedWaveRefusal(File, use, Render);
 }
 
 std::optional<fs::path> TMixdowns::askRenderFile(const TSaveDialog& Dialog, const char* Render) {
