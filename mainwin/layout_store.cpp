@@ -79,13 +79,19 @@ void writeRectWindow(show::OptionStore& store, const char* section, const TRect&
     store.writeBool(section, "Visible", visible);
 }
 
-} // namespace
-
-std::optional<TStoredLayout> ReadLayout(show::OptionStore& store, const TLayoutScreen& screen) {
-    const std::optional<TLayoutPlan> plan = PlanOfStoredLayout(ReadLayoutAsStored(store, screen), screen);
+/// The layout as stored, fitted to the screen; none when a place cannot be
+/// fitted.
+std::optional<TStoredLayout> fitted(const TStoredLayout& stored, const TLayoutScreen& screen) {
+    const std::optional<TLayoutPlan> plan = PlanOfStoredLayout(stored, screen);
     if (!plan)
         return std::nullopt;
     return storedOfFullPlan(*plan);
+}
+
+} // namespace
+
+std::optional<TStoredLayout> ReadLayout(show::OptionStore& store, const TLayoutScreen& screen) {
+    return fitted(ReadLayoutAsStored(store, screen), screen);
 }
 
 TStoredLayout ReadLayoutAsStored(show::OptionStore& store, const TLayoutScreen& screen) {
@@ -290,11 +296,10 @@ void SaveLayoutToRegistry(const TStoredLayout& layout) {
 
 std::optional<TStoredLayout> LoadLayoutFromCfg(const std::filesystem::path& projectFileName,
                                                const TLayoutScreen& screen) {
-    platform::IniFile ini(show::CfgFileName(projectFileName));
-    show::IniOptionStore store(ini);
-    if (!store.readBool(EnvironmentSection, "LayoutValid", false))
+    const std::optional<TStoredLayout> stored = LoadLayoutFromCfgAsStored(projectFileName, screen);
+    if (!stored)
         return std::nullopt;
-    return ReadLayout(store, screen);
+    return fitted(*stored, screen);
 }
 
 std::optional<TStoredLayout> LoadLayoutFromCfgAsStored(const std::filesystem::path& projectFileName,

@@ -9,10 +9,11 @@
 //
 // Its height always holds whole 50-pixel lanes (a size increment of 50 and
 // a snap after every resize, once the user lets go of a dragged edge), at
-// least two of them and at least 459 pixels wide; it has no close button and the user cannot close it (Alt+F4 brings
-// the main window up instead); every key it does not take goes to the main
-// window's play keys before the focused control sees it. A timer frees the
-// show snapshots the players let go of, about once a second.
+// least two of them and at least 459 pixels wide; it has no close button
+// and the user cannot close it (Alt+F4 brings the main window up instead);
+// every key it does not take goes to the main window's play keys before
+// the focused control sees it. A timer frees the show snapshots the players
+// let go of, about once a second.
 //
 // The screen's size comes from the window's screen unless a test sets it;
 // the frame's caption and edges are measured (0 on the offscreen platform).

@@ -96,9 +96,7 @@ protected:
         ManagedDesktopTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        Project =
-            WriteDemoProject(Home / "show", QuarteredPicture(DemoQuarters[0], DemoQuarters[1],
-                                                             DemoQuarters[2], DemoQuarters[3]));
+        Project = WriteDemoProject(Home / "show", DemoPicture());
     }
 
     TDemoProject Project;

@@ -35,6 +35,10 @@ QImage QuarteredPicture(QRgb TopLeft, QRgb TopRight, QRgb BottomLeft, QRgb Botto
     return Picture;
 }
 
+QImage DemoPicture() {
+    return QuarteredPicture(DemoQuarters[0], DemoQuarters[1], DemoQuarters[2], DemoQuarters[3]);
+}
+
 namespace {
 
 /// A slide of the store in (Tray, Slot) whose picture is Bitmap's, written

@@ -42,6 +42,8 @@ struct TDemoProject {
 QImage QuarteredPicture(QRgb TopLeft, QRgb TopRight, QRgb BottomLeft, QRgb BottomRight);
 /// The quarters' colours the desktop tests give their project's picture.
 inline constexpr QRgb DemoQuarters[4] = {0xE02020, 0x20C040, 0x3050F0, 0xF0D030};
+/// The desktop tests' picture: QuarteredPicture of DemoQuarters.
+QImage DemoPicture();
 
 /// Writes the project into Folder (made when missing) through the program's
 /// own writers; the wave comes from sox. The process's settings and picture

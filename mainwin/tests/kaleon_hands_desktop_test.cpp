@@ -99,13 +99,10 @@ std::optional<TElementBox> widestElement(const WindowPixels& Shown, uint32_t Mar
     return Best;
 }
 
-using KaleonHandsOnADesktop = ManagedDesktopTest;
+using KaleonHandsOnADesktop = DemoProjectDesktopTest;
 
 TEST_F(KaleonHandsOnADesktop, EveryWindowAnswersTheMouseAndTheKeysAfterMenusDialogsAndQuestions) {
     XServer& X = Desktop->X;
-    const TDemoProject Project =
-        WriteDemoProject(Home / "show", QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
-
     TKaleonSession Kaleon(KALEON_PROGRAM_FILE, X.display(), Home / "kaleon",
                           {Project.File.string()});
     ASSERT_TRUE(Kaleon.Started());

@@ -126,8 +126,7 @@ TEST(KaleonOnScreens, AProjectFromALargerScreenKeepsItsWindowsSizesClearOfEachOt
     const fs::path Home = useFreshHome();
     const TManagedDesktop Desktop(Home, 1280, 800);
     ASSERT_TRUE(Desktop.Running());
-    const TDemoProject Project =
-        WriteDemoProject(Home / "show", QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
+    const TDemoProject Project = WriteDemoProject(Home / "show", DemoPicture());
     writeLargerScreensLayout(fs::path(Project.File).replace_extension(".cfg"));
     TKaleonSession Kaleon(KALEON_PROGRAM_FILE, Desktop.Display(), Home / "kaleon",
                           {Project.File.string()});

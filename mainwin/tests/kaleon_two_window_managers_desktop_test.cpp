@@ -45,18 +45,18 @@ const TIniIntegers LargeScreensLayout{
     {"StatusWindow",
      {{"Valid", 1}, {"Left", 2400}, {"Top", 180}, {"Width", 500}, {"Height", 88}, {"Visible", 1}}},
     {"VirtualScreenWindow", {{"Left", 3200}, {"Top", 180}, {"Visible", 1}}},
-    {"SlideSorter", {{"Left", 2400}, {"Top", 400}, {"Width", 716}, {"Height", 340}, {"Visible", 1}}},
-    {"TitleEditor", {{"Left", 3500}, {"Top", 800}, {"Width", 300}, {"Height", 1000}, {"Visible", 1}}},
+    {"SlideSorter",
+     {{"Left", 2400}, {"Top", 400}, {"Width", 716}, {"Height", 340}, {"Visible", 1}}},
+    {"TitleEditor",
+     {{"Left", 3500}, {"Top", 800}, {"Width", 300}, {"Height", 1000}, {"Visible", 1}}},
     {"ArrangerWindow", {{"Left", 0}, {"Top", 1200}, {"Width", 3301}, {"VisibleTracks", 16}}},
-    {"FindMarkerWindow", {{"Left", 100}, {"Top", 100}, {"Width", 300}, {"Height", 150}, {"Visible", 0}}},
+    {"FindMarkerWindow",
+     {{"Left", 100}, {"Top", 100}, {"Width", 300}, {"Height", 150}, {"Visible", 0}}},
     {"VirtualScreen", {{"ScreenScale", 3000}}}};
 const std::string ElsewhereBitmaps = "/media/show-machine/Bitmaps/";
 
-/// The windows the layout shows, by their titles' parts.
-const std::vector<std::string> LayoutTools{"Controller", "Slide trays", "Virtual screen",
-                                           "Light table", "Slide titles"};
-
-std::vector<std::string> withArranger(const std::string& Arranger, std::vector<std::string> Titles) {
+std::vector<std::string> withArranger(const std::string& Arranger,
+                                      std::vector<std::string> Titles) {
     Titles.insert(Titles.begin(), Arranger);
     return Titles;
 }
@@ -116,7 +116,8 @@ void expectClear(const TManagedDesktop& Desktop, std::map<std::string, XWindow> 
     ASSERT_FALSE(Frames.empty()) << "the windows did not come to rest:"
                                  << shownWindows(Desktop.Display(), Titles);
     EXPECT_EQ(offScreen(Frames, Desktop.Width, Desktop.Height), "");
-    EXPECT_EQ(withoutLinesEnding(coveredTitleBars(Desktop.Display(), Titles, Arranger), "covers Marker list's title bar"),
+    EXPECT_EQ(withoutLinesEnding(coveredTitleBars(Desktop.Display(), Titles, Arranger),
+                                 "covers Marker list's title bar"),
               "");
     const XWindow Main = Frames.at(MainWindowTitle);
     Frames.erase(MainWindowTitle);
@@ -138,12 +139,15 @@ std::string edgeDiffers(const WindowPixels& Before, const WindowPixels& After, T
     if (Edge == TEdge::Bottom ? After.width != Before.width : After.height != Before.height)
         return "the other side changed too";
     for (int32_t Depth = 1; Depth <= Strip; ++Depth)
-        for (int32_t Along = 0; Along < (Edge == TEdge::Bottom ? After.width : After.height); ++Along) {
+        for (int32_t Along = 0; Along < (Edge == TEdge::Bottom ? After.width : After.height);
+             ++Along) {
             const auto at = [&](const WindowPixels& P) {
-                return Edge == TEdge::Bottom ? P.at(Along, P.height - Depth) : P.at(P.width - Depth, Along);
+                return Edge == TEdge::Bottom ? P.at(Along, P.height - Depth)
+                                             : P.at(P.width - Depth, Along);
             };
             if (at(Before) != at(After))
-                return "at " + std::to_string(Along) + " along, " + std::to_string(Depth) + " in from the edge";
+                return "at " + std::to_string(Along) + " along, " + std::to_string(Depth) +
+                       " in from the edge";
         }
     return "";
 }
@@ -151,8 +155,8 @@ std::string edgeDiffers(const WindowPixels& Before, const WindowPixels& After, T
 /// Drags Title's edge by By pixels (away from the inside when positive),
 /// holds it still half a second and lets go; then the window's inside is
 /// snapped (Snapped) and shows along that edge what it showed before.
-void expectDrawnWholeAfterAHeldDrag(const std::string& Display, const std::string& Title, TEdge Edge,
-                                    int32_t By, const TSnapped& Snapped) {
+void expectDrawnWholeAfterAHeldDrag(const std::string& Display, const std::string& Title,
+                                    TEdge Edge, int32_t By, const TSnapped& Snapped) {
     SCOPED_TRACE(Title + "'s " + (Edge == TEdge::Bottom ? "bottom" : "right") + " edge");
     const std::vector<XWindow> Shown = findWindows(Display, Title);
     ASSERT_EQ(Shown.size(), 1u);
@@ -162,10 +166,12 @@ void expectDrawnWholeAfterAHeldDrag(const std::string& Display, const std::strin
     const std::optional<WindowPixels> Before = grabWindow(Display, Inside);
     ASSERT_TRUE(Before.has_value());
     // Two pixels inside the frame's border below or right of the inside.
-    const int32_t X = Edge == TEdge::Right ? Frame->left + Frame->width - 2 : Inside.left + Inside.width / 2;
-    const int32_t Y = Edge == TEdge::Bottom ? Frame->top + Frame->height - 2 : Inside.top + Inside.height / 2;
-    ASSERT_TRUE(dragAt(Display, X, Y, Edge == TEdge::Right ? X + By : X, Edge == TEdge::Bottom ? Y + By : Y, 1,
-                       {}, 500));
+    const int32_t X =
+        Edge == TEdge::Right ? Frame->left + Frame->width - 2 : Inside.left + Inside.width / 2;
+    const int32_t Y =
+        Edge == TEdge::Bottom ? Frame->top + Frame->height - 2 : Inside.top + Inside.height / 2;
+    ASSERT_TRUE(dragAt(Display, X, Y, Edge == TEdge::Right ? X + By : X,
+                       Edge == TEdge::Bottom ? Y + By : Y, 1, {}, 500));
     std::optional<WindowPixels> After;
     std::string Differs = "not grabbed";
     const bool Whole = untilDone(
@@ -194,8 +200,7 @@ void runOnTwoScreens(TWindowManager Manager) {
     if (Manager == TWindowManager::Xfwm4 && !Xfwm4Installed())
         GTEST_SKIP() << Xfwm4Missing;
     const fs::path Home = useFreshHome();
-    const TDemoProject Project =
-        WriteDemoProject(Home / "show", QuarteredPicture(0xE02020, 0x20C040, 0x3050F0, 0xF0D030));
+    const TDemoProject Project = WriteDemoProject(Home / "show", DemoPicture());
     const fs::path Cfg = fs::path(Project.File).replace_extension(".cfg");
     writeIniIntegers(Cfg, LargeScreensLayout);
     {
@@ -204,14 +209,16 @@ void runOnTwoScreens(TWindowManager Manager) {
         Ini.updateFile();
     }
     const std::string Arranger = Project.File.filename().string();
-    const std::vector<std::string> Titles = withArranger(Arranger, LayoutTools);
+    // The layout shows every tool window.
+    const std::vector<std::string> Titles = withArranger(Arranger, ToolWindowTitles);
     {
         SCOPED_TRACE(std::string("1366 x 768 under ") + NameOf(Manager));
         const fs::path Here = Home / "small";
         fs::create_directories(Here);
         const TManagedDesktop Desktop(Here, 1366, 768, Manager);
         ASSERT_TRUE(Desktop.Running());
-        TKaleonSession Kaleon(KALEON_PROGRAM_FILE, Desktop.Display(), Here / "kaleon", {Project.File.string()});
+        TKaleonSession Kaleon(KALEON_PROGRAM_FILE, Desktop.Display(), Here / "kaleon",
+                              {Project.File.string()});
         ASSERT_TRUE(Kaleon.Started());
         {
             SCOPED_TRACE("the project's layout fitted");
@@ -223,30 +230,33 @@ void runOnTwoScreens(TWindowManager Manager) {
             ASSERT_TRUE(untilDoneAsking([&] { return fs::last_write_time(Cfg) != Written; },
                                         [&](bool) { clickToolButton(Kaleon, 0, 2); }));
             EXPECT_EQ(changedValues(Cfg, LargeScreensLayout), "");
-            EXPECT_EQ(platform::IniFile(Cfg).readString("Path", "AltPicPath", ""), ElsewhereBitmaps);
+            EXPECT_EQ(platform::IniFile(Cfg).readString("Path", "AltPicPath", ""),
+                      ElsewhereBitmaps);
         }
         {
             SCOPED_TRACE("the marker list opened by Marker > Find Marker");
-            ASSERT_TRUE(untilDoneAsking([&] { return Kaleon.WaitForWindow("Marker list", 0).has_value(); },
-                                        [&](bool Again) { chooseMenuItem(Kaleon, 2, 0, Again); }));
-            const std::vector<std::string> WithList = withArranger(Arranger, {"Controller", "Slide trays",
-                                                                              "Virtual screen", "Light table",
-                                                                              "Slide titles", "Marker list"});
+            ASSERT_TRUE(
+                untilDoneAsking([&] { return Kaleon.WaitForWindow("Marker list", 0).has_value(); },
+                                [&](bool Again) { chooseMenuItem(Kaleon, 2, 0, Again); }));
+            std::vector<std::string> WithList = Titles;
+            WithList.push_back("Marker list");
             expectClear(Desktop, stillFrames(Kaleon, WithList), WithList, Arranger);
             // Closed again (kept on top, it may lie over an edge dragged below).
-            ASSERT_TRUE(untilDoneAsking([&] { return !Kaleon.WaitForWindow("Marker list", 0).has_value(); },
-                                        [&](bool) {
-                                            if (const auto List = Kaleon.WaitForWindow("Marker list", 0))
-                                                pressKeys(Desktop.Display(), *List, {"alt+F4"});
-                                        }));
+            ASSERT_TRUE(
+                untilDoneAsking([&] { return !Kaleon.WaitForWindow("Marker list", 0).has_value(); },
+                                [&](bool) {
+                                    if (const auto List = Kaleon.WaitForWindow("Marker list", 0))
+                                        pressKeys(Desktop.Display(), *List, {"alt+F4"});
+                                }));
         }
         // The arranger reaches down to the screen's bottom: its edge goes
         // up. Its inside holds its rulers, its status bar and whole lanes;
         // the light table's whole cells 34 high; the tray window's columns
         // 52 wide beside 72 of spin buttons and tray letters.
-        expectDrawnWholeAfterAHeldDrag(Desktop.Display(), Arranger, TEdge::Bottom, -30, [](int32_t, int32_t H) {
-            return (H - arranger::ArrangerTopHeight - 19) % arranger::LaneHeight == 0;
-        });
+        expectDrawnWholeAfterAHeldDrag(
+            Desktop.Display(), Arranger, TEdge::Bottom, -30, [](int32_t, int32_t H) {
+                return (H - arranger::ArrangerTopHeight - 19) % arranger::LaneHeight == 0;
+            });
         expectDrawnWholeAfterAHeldDrag(Desktop.Display(), "Light table", TEdge::Bottom, 20,
                                        [](int32_t, int32_t H) { return H % 34 == 0; });
         expectDrawnWholeAfterAHeldDrag(Desktop.Display(), "Slide trays", TEdge::Right, -30,
@@ -258,11 +268,13 @@ void runOnTwoScreens(TWindowManager Manager) {
         fs::create_directories(Here);
         const TManagedDesktop Desktop(Here, 3840, 2160, Manager);
         ASSERT_TRUE(Desktop.Running());
-        TKaleonSession Kaleon(KALEON_PROGRAM_FILE, Desktop.Display(), Here / "kaleon", {Project.File.string()});
+        TKaleonSession Kaleon(KALEON_PROGRAM_FILE, Desktop.Display(), Here / "kaleon",
+                              {Project.File.string()});
         ASSERT_TRUE(Kaleon.Started());
         const std::map<std::string, XWindow> Frames = stillFrames(Kaleon, Titles);
         ASSERT_FALSE(Frames.empty()) << shownWindows(Desktop.Display(), Titles);
-        EXPECT_EQ(misplaced(Frames, Arranger, "ArrangerWindow") + misplaced(Frames, "Slide trays", "TrayEditor") +
+        EXPECT_EQ(misplaced(Frames, Arranger, "ArrangerWindow") +
+                      misplaced(Frames, "Slide trays", "TrayEditor") +
                       misplaced(Frames, "Controller", "StatusWindow") +
                       misplaced(Frames, "Virtual screen", "VirtualScreenWindow") +
                       misplaced(Frames, "Light table", "SlideSorter") +
@@ -273,11 +285,13 @@ void runOnTwoScreens(TWindowManager Manager) {
     }
 }
 
-TEST(KaleonOnTwoWindowManagers, UnderOpenboxALargeScreensLayoutFitsAndIsKeptAndHeldEdgesAreDrawnWhole) {
+TEST(KaleonOnTwoWindowManagers,
+     UnderOpenboxALargeScreensLayoutFitsAndIsKeptAndHeldEdgesAreDrawnWhole) {
     runOnTwoScreens(TWindowManager::Openbox);
 }
 
-TEST(KaleonOnTwoWindowManagers, UnderXfwm4ALargeScreensLayoutFitsAndIsKeptAndHeldEdgesAreDrawnWhole) {
+TEST(KaleonOnTwoWindowManagers,
+     UnderXfwm4ALargeScreensLayoutFitsAndIsKeptAndHeldEdgesAreDrawnWhole) {
     runOnTwoScreens(TWindowManager::Xfwm4);
 }
 

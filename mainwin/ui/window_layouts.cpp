@@ -555,15 +555,13 @@ void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const 
         m_status->setVisible(P.Controller.Visible);
 }
 
-bool TWindowLayouts::applyStored(const TStoredLayout& Layout, std::function<void()> Placed) {
+bool TWindowLayouts::applyStored(const TStoredLayout& Layout, std::function<void()> Settled) {
     // One this screen cannot fit leaves the windows as they are.
     const std::optional<TLayoutPlan> Plan = PlanOfStoredLayout(Layout, layoutScreen());
     if (!Plan)
         return false;
     apply(*Plan, {});
     keepOffBars();
-    if (Placed)
-        Placed();
     // Framed later (as the program starts), the main window's bars move
     // down by its title bar, the windows' frames take the window manager's
     // sizes, and a window the window manager answers late may stand where
@@ -579,7 +577,7 @@ bool TWindowLayouts::applyStored(const TStoredLayout& Layout, std::function<void
             apply(*Again, {});
             keepOffBars();
         },
-        Placed);
+        std::move(Settled));
     return true;
 }
 

@@ -143,10 +143,10 @@ private:
     /// moved down where they would lie on those placed before them.
     void apply(TLayoutPlan Plan, const std::function<TLayoutPlan(const TLayoutInput&)>& Remeasure);
     /// A stored layout fitted to the screen and placed; none when its
-    /// places cannot be fitted (the windows stay as they are). Its Placed
-    /// runs with the windows placed, and again once their frames are
-    /// final.
-    bool applyStored(const TStoredLayout& Layout, std::function<void()> Placed = {});
+    /// places cannot be fitted (the windows stay as they are). Settled runs
+    /// once their frames are final, where the window manager had yet to
+    /// frame them.
+    bool applyStored(const TStoredLayout& Layout, std::function<void()> Settled = {});
     /// Moves the open windows off the main window's menu and tool bar as
     /// they stand (the stored layouts' rule for windows their own sizes
     /// made larger, and for a main window the window manager framed after
@@ -227,10 +227,10 @@ private:
     /// placed: a save keeps the stored places of the windows the user has
     /// not touched since (KeptAsStored).
     std::optional<TStoredLayout> m_asStored;
+    TStoredLayout m_asPlaced;
     /// A layout is being carried out: the windows it opens stand where it
     /// puts them.
     bool m_applying = false;
-    TStoredLayout m_asPlaced;
     TLayoutSettle m_settle;
     QElapsedTimer m_settleClock;
     std::unique_ptr<QTimer> m_settleTimer;
