@@ -328,7 +328,11 @@ void TSerialAV::ClearTxQueue(std::optional<uint8_t> FinishLineAt) {
         m_purgeRequested = true;
     }
     m_device->wake();
-    int e = lineBegun ? 0 : m_device->purge(false, true);
+    // The pacer hands the device a byte only when a real line would have
+    // sent it, so what the device still holds is the end of what is on its
+    // way (the far end may not have read it yet): a purge would cut it,
+    // whether or not the last byte out ended a line.
+    int e = FinishLineAt ? 0 : m_device->purge(false, true);
     {
         // Bounded, and never waiting for a thread that has ended.
         std::unique_lock lock(m_lock);

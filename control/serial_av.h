@@ -123,8 +123,8 @@ public:
     /// let go of the block it was writing (or has ended). With a line end
     /// given, a line the far end has begun to receive is finished instead
     /// of cut: when the last byte on the line is neither NUL nor that end,
-    /// the bytes up to and including the next end still go, and what the
-    /// device holds is not purged (it is on its way).
+    /// the bytes up to and including the next end still go; what the
+    /// device holds is never purged then (it is on its way).
     void ClearTxQueue(std::optional<uint8_t> FinishLineAt = std::nullopt);
     /// Discards what was received and not yet read.
     void PurgeRx();

@@ -744,8 +744,10 @@ TEST_F(HardwareLink, ClearingTheQueueFinishesTheCommandUnderWay) {
         hw.ClearSendQueue();
         EXPECT_EQ(drain(), C.expected);
     }
-    EXPECT_EQ(line.with([](FakeSerialLine& l) { return l.outputPurges; }), 2)
-        << "the device was purged where a command had begun";
+    // What the device holds is on its way, the end of a command perhaps:
+    // a purge would cut it even after the line's last byte was a CR.
+    EXPECT_EQ(line.with([](FakeSerialLine& l) { return l.outputPurges; }), 0)
+        << "the device was purged while it held what is on its way";
 }
 
 TEST_F(HardwareLink, TimeCodeAndTicksReachTheLinkFromTheLine) {
