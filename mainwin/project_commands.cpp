@@ -14,6 +14,7 @@
 #include "show/settings.h"
 
 #include "platform/main_thread.h"
+#include "platform/text_encoding.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,12 +24,6 @@ namespace mainwin {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lowerCase(std::string Text) {
-    for (char& c : Text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return Text;
-}
 
 /// The version-5 text of a dialog as the version-4 one: every "5" a "4".
 std::string versionFour(std::string Text) {
@@ -87,10 +82,12 @@ std::string SlidesLeftOutText(int32_t LeftOut) {
 // Dialogs
 
 TFileDialog VersionFourOpenDialog(const fs::path& Previous) {
-    const fs::path Kept = lowerCase(Previous.extension().string()) == control::OldProjectExtension ? Previous
-                                                                                                   : fs::path();
-    return TFileDialog{versionFour(show::LLStr(82)) + " (*.kl4)|*.kl4", versionFour(show::LLStr(85)), "kl4",
-                       Kept};
+    const fs::path Kept =
+        platform::AsciiLowerCase(Previous.extension().string()) == control::OldProjectExtension
+            ? Previous
+            : fs::path();
+    return TFileDialog{versionFour(show::LLStr(82)) + " (*.kl4)|*.kl4",
+                       versionFour(show::LLStr(85)), "kl4", Kept};
 }
 
 TFileDialog BlockSaveDialog() {

@@ -1,6 +1,7 @@
 #include "mainwin/single_instance.h"
 
 #include "platform/temp_file.h"
+#include "platform/text_encoding.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,12 +24,6 @@ namespace {
 
 constexpr const char* RequestWord = "ACTIVATE ";
 constexpr const char* AnswerText = "OK\n";
-
-std::string lowerCase(std::string Text) {
-    for (char& c : Text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return Text;
-}
 
 /// A file name part: letters, digits, '.', '-' and '_' stay, the rest
 /// becomes '_'.
@@ -92,7 +87,7 @@ std::string readLine(int Fd, size_t Limit, int32_t TimeoutMs) {
 } // namespace
 
 TSingleInstance::TSingleInstance(std::string Name, std::string Title, fs::path Folder)
-    : m_title(lowerCase(std::move(Title))) {
+    : m_title(platform::AsciiLowerCase(std::move(Title))) {
     if (Folder.empty()) {
         try {
             Folder = platform::privateRuntimeDir();
@@ -188,7 +183,8 @@ void TSingleInstance::serve(int Client) {
     if (!Line.empty() && Line.back() == '\n')
         Line.pop_back();
     const std::string Word = RequestWord;
-    if (Line.compare(0, Word.size(), Word) != 0 || lowerCase(Line.substr(Word.size())) != m_title) {
+    if (Line.compare(0, Word.size(), Word) != 0 ||
+        platform::AsciiLowerCase(Line.substr(Word.size())) != m_title) {
         ::close(Client);
         return;
     }

@@ -161,4 +161,11 @@ std::string utf8ToCp1252(std::string_view text) {
     return out;
 }
 
+std::string AsciiLowerCase(std::string Text) {
+    for (char& c : Text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return Text;
+}
+
 } // namespace platform

@@ -17,6 +17,10 @@ std::string utf8ToCp1252(std::string_view text);
 /// text with a letter beyond ASCII, "Gr\xFC\xDFe", practically never is.)
 bool IsUtf8(std::string_view Bytes);
 
+/// The text with A..Z as a..z and every other byte as it is: for names
+/// compared as the file system of the old program did (".KL5" is ".kl5").
+std::string AsciiLowerCase(std::string Text);
+
 /// A text field of a stored file: Windows-1252 characters, one byte each,
 /// at most Limit of them. Line breaks belong only to fields that keep them
 /// (a comment), as "\n"; no field keeps other control characters.
