@@ -26,10 +26,36 @@ bool menuOpen(const std::string& Display, const XWindow& Main) {
     return false;
 }
 
+/// Whether icewm's task bar took the screen's foot: the first desktop's
+/// work area is shorter than the screen. A program started before would
+/// see the whole screen.
+bool taskBarPlaced(const std::string& Display, int32_t ScreenHeight) {
+    const platform::testsupport::ProgramResult Area =
+        platform::testsupport::runProgram({"xprop", "-display", Display, "-root", "_NET_WORKAREA"});
+    const size_t Equals = Area.out.find('=');
+    if (Area.exitCode != 0 || Equals == std::string::npos)
+        return false;
+    std::istringstream Values(Area.out.substr(Equals + 1));
+    int32_t Field[4] = {};
+    char Comma = 0;
+    for (int I = 0; I < 4; ++I)
+        if (!(Values >> Field[I]) || (I < 3 && !(Values >> Comma)))
+            return false;
+    return Field[3] > 0 && Field[3] < ScreenHeight;
+}
+
 } // namespace
 
 const char* NameOf(TWindowManager Manager) {
-    return Manager == TWindowManager::Openbox ? "openbox" : "xfwm4";
+    switch (Manager) {
+    case TWindowManager::Openbox:
+        return "openbox";
+    case TWindowManager::Xfwm4:
+        return "xfwm4";
+    case TWindowManager::Icewm:
+        break;
+    }
+    return "icewm";
 }
 
 TManagedDesktop::TManagedDesktop(const std::filesystem::path& Home, int32_t ScreenWidth,
@@ -42,6 +68,18 @@ TManagedDesktop::TManagedDesktop(const std::filesystem::path& Home, int32_t Scre
         WindowManager = std::make_unique<StartedProgram>(
             std::vector<std::string>{"openbox"}, std::map<std::string, std::string>{{"DISPLAY", X.display()}},
             Home / "openbox.log");
+        return;
+    }
+    if (Manager == TWindowManager::Icewm) {
+        // Its own settings below this home, none of the user's; no session
+        // manager, no sound of its own.
+        WindowManager = std::make_unique<StartedProgram>(
+            std::vector<std::string>{"icewm"},
+            std::map<std::string, std::string>{{"DISPLAY", X.display()},
+                                               {"HOME", Home.string()},
+                                               {"XDG_CONFIG_HOME", (Home / "config").string()},
+                                               {"ICEWM_PRIVCFG", (Home / "icewm").string()}},
+            Home / "icewm.log");
         return;
     }
     // xfwm4 reads its settings from xfconfd, which the bus starts on
@@ -67,7 +105,10 @@ TManagedDesktop::TManagedDesktop(const std::filesystem::path& Home, int32_t Scre
 bool TManagedDesktop::Running() const {
     return !X.display().empty() &&
            platform::testsupport::untilDone(
-               [&] { return platform::testsupport::windowManagerRunning(X.display()); },
+               [&] {
+                   return platform::testsupport::windowManagerRunning(X.display()) &&
+                          (Manager != TWindowManager::Icewm || taskBarPlaced(X.display(), Height));
+               },
                shortPause);
 }
 
@@ -75,6 +116,28 @@ bool Xfwm4Installed() {
     using platform::testsupport::runProgram;
     return runProgram({"which", "xfwm4"}).exitCode == 0 &&
            runProgram({"which", "dbus-daemon"}).exitCode == 0;
+}
+
+bool IcewmInstalled() {
+    return platform::testsupport::runProgram({"which", "icewm"}).exitCode == 0;
+}
+
+bool WindowManagerInstalled(TWindowManager Manager) {
+    switch (Manager) {
+    case TWindowManager::Openbox:
+        return WindowManagerToolsInstalled();
+    case TWindowManager::Xfwm4:
+        return WindowManagerToolsInstalled() && Xfwm4Installed();
+    case TWindowManager::Icewm:
+        break;
+    }
+    return WindowManagerToolsInstalled() && IcewmInstalled();
+}
+
+const char* WindowManagerMissing(TWindowManager Manager) {
+    if (!WindowManagerToolsInstalled())
+        return WindowManagerToolsMissing;
+    return Manager == TWindowManager::Xfwm4 ? Xfwm4Missing : IcewmMissing;
 }
 
 bool WindowManagerToolsInstalled() {

@@ -32,10 +32,12 @@ namespace mainwin::testing {
 inline const std::vector<std::string> ToolWindowTitles{
     "Controller", "Slide trays", "Virtual screen", "Light table", "Slide titles"};
 
-/// The window managers the desktop tests run under: openbox, and Xfce's
-/// xfwm4 (without its compositor), which answers a window's own size
-/// requests during a user's drag differently.
-enum class TWindowManager { Openbox, Xfwm4 };
+/// The window managers the desktop tests run under: openbox, Xfce's xfwm4
+/// (without its compositor), which answers a window's own size requests
+/// during a user's drag differently, and icewm, whose task bar reserves the
+/// screen's foot as the panels of the large desktops do and which keeps its
+/// own stacking of windows kept on top.
+enum class TWindowManager { Openbox, Xfwm4, Icewm };
 
 /// The window manager's name, for a failure's message.
 const char* NameOf(TWindowManager Manager);
@@ -43,7 +45,8 @@ const char* NameOf(TWindowManager Manager);
 /// An X server of Width x Height pixels with a window manager (openbox by
 /// default) managing its windows. xfwm4 keeps its settings through a
 /// session bus: the desktop starts one of its own for it (dbus-daemon),
-/// ended after the window manager.
+/// ended after the window manager. icewm reads its settings below the
+/// home and shows its task bar along the screen's foot.
 struct TManagedDesktop {
     TManagedDesktop(const std::filesystem::path& Home, int32_t ScreenWidth = 1600,
                     int32_t ScreenHeight = 1000, TWindowManager Manager = TWindowManager::Openbox);
@@ -71,6 +74,12 @@ inline constexpr const char* WindowManagerToolsMissing =
 bool Xfwm4Installed();
 inline constexpr const char* Xfwm4Missing =
     "xfwm4 or dbus-daemon is missing (scripts/install-deps installs them)";
+/// Whether icewm is there.
+bool IcewmInstalled();
+inline constexpr const char* IcewmMissing = "icewm is missing (scripts/install-deps installs it)";
+/// Whether Manager can run here; Missing names what is not there.
+bool WindowManagerInstalled(TWindowManager Manager);
+const char* WindowManagerMissing(TWindowManager Manager);
 
 /// A test on a fresh home (Home) with a desktop of 1600 x 1000 under
 /// openbox (Desktop), skipped where the window manager's tools are missing.
