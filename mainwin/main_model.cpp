@@ -1115,6 +1115,10 @@ void TMainModel::ApplyOptions() {
     }
 
     if (!m_picPathsApplied || S.PicPath != m_appliedPicPath || S.AltPicPath != m_appliedAltPicPath) {
+        // The user chose other folders (not a project being opened, whose
+        // pictures are checked once it is read): the slides show the
+        // pictures of the new folders, and those missing there are named.
+        const bool Chosen = m_picPathsApplied && !m_loading;
         m_picPathsApplied = true;
         m_appliedPicPath = S.PicPath;
         m_appliedAltPicPath = S.AltPicPath;
@@ -1123,6 +1127,9 @@ void TMainModel::ApplyOptions() {
         m_view.ClearDiaCache();
         m_view.PictureFoldersChanged();
         m_arranger->RepaintSlideLanes();
+        if (Chosen)
+            showPictureFaults("The picture folders changed. Slides whose pictures are missing there or "
+                              "cannot be read show black on the virtual screen and in AVI files:");
     }
 
     const bool WaveFoldersChanged =
