@@ -96,10 +96,11 @@ std::string ChangedProjectFileText(const std::filesystem::path& File);
 std::string UnreadSettingsText(const std::filesystem::path& File, const std::string& Reason);
 std::string ReplaceUnreadSettingsText(const std::filesystem::path& File, const std::string& Reason);
 
-/// Whether the wave open dialog takes the file: 16-bit stereo PCM (plain
-/// or in an extensible record) of 44100 or 48000 Hz, the rates a show
-/// plays or converts from. Any other wave is refused with text 115.
-bool WaveDialogTakes(const std::filesystem::path& File);
+/// Why the wave open dialog refuses the file, naming it; empty when it
+/// takes it: 16-bit stereo PCM (plain or in an extensible record) of 44100
+/// or 48000 Hz, the rates a show plays or converts from, holding at least
+/// one sample. Another wave is refused with its format and text 115.
+std::string WaveDialogRefusal(const std::filesystem::path& File);
 
 /// The answer to the save question before the project is replaced: the
 /// user stays, leaves it saved (or unchanged), or leaves it unsaved (No).
@@ -283,7 +284,8 @@ public:
     /// The "OVER" lamp's click: the mixer's overload forgotten, the lamp off.
     void PeakButtonClick();
 
-    /// The wave open dialog, which takes only the waves WaveDialogTakes:
+    /// The wave open dialog, which takes only the waves WaveDialogRefusal
+    /// does not refuse:
     /// another is refused with a message and the dialog stays open.
     void OpenWaveDialog(std::function<void(const std::string& File)> Done) override;
     /// Where a converted copy of File goes.
