@@ -149,12 +149,26 @@ struct TOtherRateWave {
 /// a wave swapped behind the show's back is not played unnoticed).
 std::string OtherRateWavesText(const std::vector<TOtherRateWave>& Waves);
 
+/// A sample the read did not load, by its wave and why.
+struct TUnloadedWave {
+    std::string File;   ///< the wave as found, else as the file names it
+    std::string Reason; ///< "not found", "holds no sample", ...
+};
+
+/// The "%d %s" line of language text 268 with Count, and each wave of
+/// Waves once (the first ones; the rest counted) with why its samples were
+/// not loaded and how many they are.
+std::string UnloadedWavesText(int32_t Count, const std::vector<TUnloadedWave>& Waves);
+
 struct TShowFileReadResult {
     TShowFileStatus Status = TShowFileStatus::Missing;
-    /// Samples not loaded: wave files not found or not opened, samples
-    /// that fit on no lane, faults inside sample records. Shown as "%d %s"
-    /// with language text 268 when not 0.
+    /// Samples not loaded: wave files not found or not opened, waves that
+    /// hold no sample, samples that fit on no lane, faults inside sample
+    /// records. Shown as "%d %s" with language text 268 when not 0, and
+    /// the waves named (UnloadedWavesText).
     int32_t SampleErrors = 0;
+    /// The waves of those samples, one entry a sample.
+    std::vector<TUnloadedWave> UnloadedWaves;
     /// The samples kept as read because they could not be loaded (whole-show
     /// reads and ReadShowAudio).
     TUnloadedSamples Unloaded;

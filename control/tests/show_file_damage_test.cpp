@@ -68,7 +68,10 @@ TEST(ShowFileMissingWaves, ASaveKeepsEverySampleRecordAndTheWavesBackBringTheSam
     EXPECT_EQ(read.SampleErrors, 3);
     EXPECT_EQ(read.Unloaded.size(), 3);
     EXPECT_FALSE(read.Damaged()) << "the file itself is whole";
-    EXPECT_EQ(log.texts, std::vector<std::string>{"3 wave files could not be found or opened."});
+    EXPECT_EQ(log.texts, std::vector<std::string>{"3 wave files could not be found or opened.\n" +
+                                                  (show.folder / "sound" / "take one.wav").string() +
+                                                  ": not found\n" + (show.folder / "sound" / "bells.wav").string() +
+                                                  ": not found (2 samples)"});
     for (int32_t n = 0; n < arranger::TShowDocument::AudioLanes; ++n)
         EXPECT_EQ(doc.AudioLane(n).GetCount(), 0);
 
