@@ -31,7 +31,9 @@ std::string ShowFileLossText(const fs::path& Name, const TShowFileLosses& Losses
     std::vector<std::string> missing;
     int32_t missingTotal = 0;
     const std::pair<const TShowFileLosses::TCount*, const char*> kinds[] = {
-        {&Losses.SlideCues, "slide cues"}, {&Losses.AuxCues, "aux cues"}, {&Losses.Samples, "samples"}};
+        {&Losses.TraySlides, "tray slides"}, {&Losses.TableSlides, "light-table slides"},
+        {&Losses.SlideCues, "slide cues"},   {&Losses.AuxCues, "aux cues"},
+        {&Losses.Samples, "samples"}};
     for (const auto& [count, name] : kinds)
         if (count->Missing() > 0) {
             missing.push_back(std::to_string(count->Missing()) + " of " + std::to_string(count->Expected) +

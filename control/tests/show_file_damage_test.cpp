@@ -128,7 +128,11 @@ TEST(ShowFileDamage, TheMessageCountsWhatIsMissingOfEachKind) {
     std::string aux = recordOf("AUXE", AuxeLength);
     std::vector<std::string> lines = DecipherShowFile(showFileOf({aux, "EAUX", "EDIA"}));
     lines.pop_back(); // "EAUD": the file ends early
+    int32_t fillers = 0;
     for (std::string& line : lines) {
+        // The slides are counted in the places of the first two fillers.
+        if (line == FillerLine && fillers++ < 2)
+            line = fillers == 1 ? "TRAYSLIDES=40" : "TABLESLIDES=3";
         if (line == "SLIDEEVENTS=0")
             line = "SLIDEEVENTS=36";
         if (line == "MEDIAEVENTS=0")
@@ -144,11 +148,14 @@ TEST(ShowFileDamage, TheMessageCountsWhatIsMissingOfEachKind) {
     EXPECT_EQ(read.Losses.SlideCues.Missing(), 36);
     EXPECT_EQ(read.Losses.AuxCues.Missing(), 1);
     EXPECT_EQ(read.Losses.Samples.Missing(), 1);
-    EXPECT_EQ(read.Losses.DamagedLines, 1);
+    EXPECT_EQ(read.Losses.TraySlides.Missing(), 40);
+    EXPECT_EQ(read.Losses.TableSlides.Missing(), 3);
+    EXPECT_EQ(read.Losses.DamagedLines, 1) << "the slide counts are no damaged lines";
     EXPECT_EQ(log.texts, std::vector<std::string>{
-                             "The file \"p.kl5\" is damaged: 36 of 36 slide cues, 1 of 2 aux cues and 1 of 1 "
-                             "samples are missing, 1 line could not be read and the file ends early. Saving "
-                             "asks for a file name, so that it is not saved over."});
+                             "The file \"p.kl5\" is damaged: 40 of 40 tray slides, 3 of 3 light-table slides, "
+                             "36 of 36 slide cues, 1 of 2 aux cues and 1 of 1 samples are missing, 1 line could "
+                             "not be read and the file ends early. Saving asks for a file name, so that it is not "
+                             "saved over."});
 
     // A block names no counts of its own; its damage is told all the same.
     log.texts.clear();
