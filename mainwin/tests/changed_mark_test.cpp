@@ -18,7 +18,6 @@
 #include "platform/detached_program.h"
 #include "platform/main_thread.h"
 #include "platform/testing/file_contents.h"
-#include "platform/testing/wait_cap.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,7 +28,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -43,17 +41,6 @@ protected:
     void TearDown() override {
         MainFormFixture::TearDown();
         engine::SetAVISaveOptionsHandler(nullptr);
-    }
-    bool pumpUntil(const std::function<bool()>& Done) {
-        const auto Guard = std::chrono::steady_clock::now() + platform::testsupport::WaitCap;
-        while (!Done()) {
-            if (std::chrono::steady_clock::now() > Guard)
-                return false;
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            platform::waitForPostedTasks(2);
-        }
-        return true;
     }
     /// The desktop tests' show (a picture slide, a sample, a stop cue,
     /// markers), opened as a user opens it.
@@ -84,7 +71,7 @@ TEST_F(ChangedMark, AnAviMixdownLeavesTheProjectUnchanged) {
     QMenu* Merge = Form->findChild<QMenu*>("MergeMenu");
     ASSERT_NE(Merge, nullptr);
     Merge->actions()[3]->trigger();
-    ASSERT_TRUE(pumpUntil([&] { return !Form->Model().Rendering() && !Form->Model().AviRender; }));
+    ASSERT_TRUE(pumpUntilDone([&] { return !Form->Model().Rendering() && !Form->Model().AviRender; }));
     ASSERT_TRUE(fs::exists(Home / "show.avi"));
     closesWithoutAsking();
 }
@@ -104,7 +91,7 @@ TEST_F(ChangedMark, ACompactFlashExportLeavesTheProjectUnchanged) {
     Dlg->SignalMode(0).click();
     const int64_t Before = Form->CueExportCommands().LastToolId();
     Dlg->BtnStart().click();
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(pumpUntilDone([&] {
         return Form->CueExportCommands().LastToolId() != Before && !Form->CueExportCommands().TOLPDlg();
     }));
     ASSERT_TRUE(platform::waitForProcessEnd(Form->CueExportCommands().LastToolId(), 120000));
@@ -116,9 +103,9 @@ TEST_F(ChangedMark, TheSyncSwitchLeavesTheProjectUnchanged) {
     open();
     show::Settings.CueSignalMode = 2;
     Form->BtnSync().Click();
-    ASSERT_TRUE(pumpUntil([&] { return Form->Model().SyncOutput(); }));
+    ASSERT_TRUE(pumpUntilDone([&] { return Form->Model().SyncOutput(); }));
     Form->BtnSync().Click();
-    ASSERT_TRUE(pumpUntil([&] { return !Form->Model().SyncOutput(); }));
+    ASSERT_TRUE(pumpUntilDone([&] { return !Form->Model().SyncOutput(); }));
     closesWithoutAsking();
 }
 
