@@ -186,6 +186,10 @@ void open(const fs::path& Name, TOpenedFile& File, bool Report) {
     }
     if (!first.empty() && first.back() == '\r')
         first.pop_back();
+    // An editor on another system may have saved the file again with a
+    // UTF-8 byte order mark: the lines are the same.
+    if (first.starts_with("\xEF\xBB\xBF"))
+        first.erase(0, 3);
     File.FirstLine = first;
     File.Reader = std::make_unique<TLineReader>(File.In);
     File.Cipher.ResetLineCipher();
