@@ -5,8 +5,7 @@
 //
 // A file is lines (control/show_file_format.h): line 1 the cipher's start,
 // then "KALEON Data-File", "VersionID=51000", "KaleonID%8.8X", the three
-// counts, "AUXLINES=12", the MIMA record, the counts of the tray and
-// light-table slides ("TRAYSLIDES=", "TABLESLIDES=") and 9 fillers, the 15 user
+// counts, "AUXLINES=12", the MIMA record with 11 fillers, the 15 user
 // curves, (whole show) the audio and slide lanes' records, the markers, the
 // tray and light-table slides, the aux cues and "EAUX", the slide cues and
 // "EDIA", the samples and "EAUD". Records carry big-endian fields at fixed
@@ -102,20 +101,22 @@ struct TShowFileLosses {
     TCount Samples;
     TCount SlideCues;
     TCount AuxCues;
-    /// The slides of the trays and of the light table (files of older
-    /// versions do not count them: Expected -1).
-    TCount TraySlides;
-    TCount TableSlides;
     /// Lines that did not decipher or parse, and records whose numbers
     /// (lane, tray, slot, place, curve, the order of a cue's times) are
     /// impossible: each skipped.
     int32_t DamagedLines = 0;
     /// The file stops before its last line ("EAUD"): it was cut short.
     bool EndMissing = false;
+    /// It stops among its slides, after this many tray and light-table
+    /// slides (the file does not count its slides, so what followed the
+    /// cut is told by where the cut came).
+    bool SlidesCut = false;
+    int32_t TraySlidesRead = 0;
+    int32_t TableSlidesRead = 0;
 
     bool any() const {
         return DamagedLines > 0 || EndMissing || Samples.Missing() > 0 || SlideCues.Missing() > 0 ||
-               AuxCues.Missing() > 0 || TraySlides.Missing() > 0 || TableSlides.Missing() > 0;
+               AuxCues.Missing() > 0;
     }
 };
 

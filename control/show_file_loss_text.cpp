@@ -31,9 +31,7 @@ std::string ShowFileLossText(const fs::path& Name, const TShowFileLosses& Losses
     std::vector<std::string> missing;
     int32_t missingTotal = 0;
     const std::pair<const TShowFileLosses::TCount*, const char*> kinds[] = {
-        {&Losses.TraySlides, "tray slides"}, {&Losses.TableSlides, "light-table slides"},
-        {&Losses.SlideCues, "slide cues"},   {&Losses.AuxCues, "aux cues"},
-        {&Losses.Samples, "samples"}};
+        {&Losses.SlideCues, "slide cues"}, {&Losses.AuxCues, "aux cues"}, {&Losses.Samples, "samples"}};
     for (const auto& [count, name] : kinds)
         if (count->Missing() > 0) {
             missing.push_back(std::to_string(count->Missing()) + " of " + std::to_string(count->Expected) +
@@ -45,7 +43,14 @@ std::string ShowFileLossText(const fs::path& Name, const TShowFileLosses& Losses
         parts.push_back(listed(missing) + (missingTotal == 1 ? " is missing" : " are missing"));
     if (Losses.DamagedLines > 0)
         parts.push_back(countOf(Losses.DamagedLines, "line", "lines") + " could not be read");
-    if (Losses.EndMissing)
+    if (Losses.SlidesCut && Losses.TraySlidesRead + Losses.TableSlidesRead > 0)
+        parts.push_back("the file ends early, after " +
+                        countOf(Losses.TraySlidesRead, "tray slide", "tray slides") + " and " +
+                        countOf(Losses.TableSlidesRead, "light-table slide", "light-table slides") +
+                        ": the slides after them are lost");
+    else if (Losses.SlidesCut)
+        parts.push_back("the file ends early, before its slides: any slides it held are lost");
+    else if (Losses.EndMissing)
         parts.push_back("the file ends early");
     std::string text = "The file \"" + Name.filename().string() + "\" is damaged";
     if (!parts.empty())

@@ -134,9 +134,8 @@ struct TOpenedFile {
     std::string FirstLine;
     /// The lines AUXLINES announces, read and deciphered (MIMA first).
     std::vector<std::string> AuxLines;
-    /// The header's counts of samples, slide cues and aux cues, and the
-    /// aux lines' of tray and light-table slides (-1: none).
-    int32_t Samples = -1, SlideCues = -1, AuxCues = -1, TraySlides = -1, TableSlides = -1;
+    /// The header's counts of samples, slide cues and aux cues (-1: none).
+    int32_t Samples = -1, SlideCues = -1, AuxCues = -1;
     /// Header and aux lines that did not decipher or are no such line.
     int32_t DamagedLines = 0;
 
@@ -216,13 +215,9 @@ void open(const fs::path& Name, TOpenedFile& File, bool Report) {
         std::optional<std::string> line = File.Next(whole);
         if (!line)
             break;
-        // The lines after MIMA are the slide counts and fillers: anything
-        // else is a record a damaged count would skip.
-        const int32_t traySlides = headerCount(*line, TraySlidesKey);
-        const int32_t tableSlides = headerCount(*line, TableSlidesKey);
-        File.TraySlides = std::max(File.TraySlides, traySlides);
-        File.TableSlides = std::max(File.TableSlides, tableSlides);
-        if (!whole || (i > 0 && *line != FillerLine && traySlides < 0 && tableSlides < 0))
+        // The lines after MIMA are fillers: anything else is a record a
+        // damaged count would skip.
+        if (!whole || (i > 0 && *line != FillerLine))
             ++File.DamagedLines;
         if (File.AuxLines.size() < std::size_t(AuxLineCount))
             File.AuxLines.push_back(std::move(*line));
@@ -306,10 +301,9 @@ public:
             losses.Samples.Expected = file.Samples;
             losses.SlideCues.Expected = file.SlideCues;
             losses.AuxCues.Expected = file.AuxCues;
-            losses.TraySlides.Expected = file.TraySlides;
-            losses.TableSlides.Expected = file.TableSlides;
         }
         bool ended = false;
+        bool pastSlides = false;
         {
             // Whatever stops the read, the document and its markers catch up.
             const TReadScope scope(m_doc);
@@ -326,11 +320,16 @@ public:
                     file.Cipher.ResetLineCipher();
                 if (tag == TagEAUD)
                     ended = true;
+                // What follows the slides: a cut after it lost none of them.
+                if (tag == TagAUXE || tag == TagEAUX || tag == TagCue || tag == TagEDIA ||
+                    tag == TagWAVE || tag == TagEAUD)
+                    pastSlides = true;
                 readLine(tag, *line);
             }
             closeSample();
         }
         losses.EndMissing = !ended;
+        losses.SlidesCut = !ended && !pastSlides;
         return finish();
     }
 
@@ -360,8 +359,8 @@ private:
         losses.Samples.Read = m_samplesRead;
         losses.SlideCues.Read = m_cuesRead;
         losses.AuxCues.Read = m_auxRead;
-        losses.TraySlides.Read = m_traySlidesRead;
-        losses.TableSlides.Read = m_tableSlidesRead;
+        losses.TraySlidesRead = m_traySlidesRead;
+        losses.TableSlidesRead = m_tableSlidesRead;
         std::vector<std::string> said;
         // Kept records read again were told of when their file was read.
         if (losses.any() && m_mode != TReadMode::Audio)

@@ -16,11 +16,6 @@ inline constexpr std::string_view AuxLinesKey = "AUXLINES=";
 /// The lines between "AUXLINES=" and the records: MIMA and 11 fillers.
 inline constexpr int32_t AuxLineCount = 12;
 inline constexpr std::string_view FillerLine = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-/// The counts of the tray and light-table slides the file holds, in the
-/// places of the first two fillers: readers that know them tell a file cut
-/// short of the slides it lost, the others skip them with the fillers.
-inline constexpr std::string_view TraySlidesKey = "TRAYSLIDES=";
-inline constexpr std::string_view TableSlidesKey = "TABLESLIDES=";
 
 inline constexpr uint32_t TagMIMA = MakeTag('M', 'I', 'M', 'A');
 inline constexpr uint32_t TagENVP = MakeTag('E', 'N', 'V', 'P');

@@ -85,13 +85,7 @@ private:
         for (int32_t i = 0; i < 4; ++i)
             PutBE32(mima, 6 + 4 * i, range[i]);
         add(std::move(mima));
-        int32_t traySlides = 0, tableSlides = 0;
-        forWrittenSlides([&](uint32_t Tag, int32_t, int32_t, const show::TDia&) {
-            ++(Tag == TagFTIT ? traySlides : tableSlides);
-        });
-        add(std::string(TraySlidesKey) + std::to_string(traySlides));
-        add(std::string(TableSlidesKey) + std::to_string(tableSlides));
-        for (int32_t i = 3; i < AuxLineCount; ++i)
+        for (int32_t i = 1; i < AuxLineCount; ++i)
             add(std::string(FillerLine));
     }
 
@@ -171,9 +165,7 @@ private:
         add(std::move(line));
     }
 
-    /// Each slide the file holds, in file order: its record's tag, the
-    /// first byte (tray or screen) and the place.
-    template <class F> void forWrittenSlides(F&& Each) const {
+    void slides() {
         const show::TDias& store = m_doc.Slides();
         const auto wanted = [this](const show::TDiaRef& Dia) {
             return Dia && (m_whole || Dia->UseCount >= 1);
@@ -181,16 +173,10 @@ private:
         for (int32_t tray = 0; tray < show::TDias::TrayCount; ++tray)
             for (int32_t slot = 0; slot < show::TDias::TraySlots; ++slot)
                 if (const show::TDiaRef dia = store.GetDia(tray, slot); wanted(dia))
-                    Each(TagFTIT, tray, slot, *dia);
+                    slide(TagFTIT, tray, slot, *dia);
         for (int32_t place = 0; place < show::TDias::LightTablePlaces; ++place)
             if (const show::TDiaRef dia = store.GetDia(show::LightTableTray, place); wanted(dia))
-                Each(TagRULT, dia->Screen, place, *dia);
-    }
-
-    void slides() {
-        forWrittenSlides([this](uint32_t Tag, int32_t First, int32_t Place, const show::TDia& Dia) {
-            slide(Tag, First, Place, Dia);
-        });
+                slide(TagRULT, dia->Screen, place, *dia);
     }
 
     void auxCues() {

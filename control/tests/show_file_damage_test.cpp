@@ -3,6 +3,7 @@
 // the waves are back; a file cut short or with a flipped byte is read as
 // far as it goes and reported, never silently short of what it held.
 #include "control/show_file.h"
+#include "control/show_file_format.h"
 #include "control/show_file_lines.h"
 #include "control/show_file_records.h"
 #include "control/tests/show_file_fixtures.h"
@@ -128,11 +129,7 @@ TEST(ShowFileDamage, TheMessageCountsWhatIsMissingOfEachKind) {
     std::string aux = recordOf("AUXE", AuxeLength);
     std::vector<std::string> lines = DecipherShowFile(showFileOf({aux, "EAUX", "EDIA"}));
     lines.pop_back(); // "EAUD": the file ends early
-    int32_t fillers = 0;
     for (std::string& line : lines) {
-        // The slides are counted in the places of the first two fillers.
-        if (line == FillerLine && fillers++ < 2)
-            line = fillers == 1 ? "TRAYSLIDES=40" : "TABLESLIDES=3";
         if (line == "SLIDEEVENTS=0")
             line = "SLIDEEVENTS=36";
         if (line == "MEDIAEVENTS=0")
@@ -148,14 +145,11 @@ TEST(ShowFileDamage, TheMessageCountsWhatIsMissingOfEachKind) {
     EXPECT_EQ(read.Losses.SlideCues.Missing(), 36);
     EXPECT_EQ(read.Losses.AuxCues.Missing(), 1);
     EXPECT_EQ(read.Losses.Samples.Missing(), 1);
-    EXPECT_EQ(read.Losses.TraySlides.Missing(), 40);
-    EXPECT_EQ(read.Losses.TableSlides.Missing(), 3);
-    EXPECT_EQ(read.Losses.DamagedLines, 1) << "the slide counts are no damaged lines";
+    EXPECT_EQ(read.Losses.DamagedLines, 1);
     EXPECT_EQ(log.texts, std::vector<std::string>{
-                             "The file \"p.kl5\" is damaged: 40 of 40 tray slides, 3 of 3 light-table slides, "
-                             "36 of 36 slide cues, 1 of 2 aux cues and 1 of 1 samples are missing, 1 line could "
-                             "not be read and the file ends early. Saving asks for a file name, so that it is not "
-                             "saved over."});
+                             "The file \"p.kl5\" is damaged: 36 of 36 slide cues, 1 of 2 aux cues and 1 of 1 "
+                             "samples are missing, 1 line could not be read and the file ends early. Saving asks "
+                             "for a file name, so that it is not saved over."});
 
     // A block names no counts of its own; its damage is told all the same.
     log.texts.clear();
@@ -163,6 +157,37 @@ TEST(ShowFileDamage, TheMessageCountsWhatIsMissingOfEachKind) {
     ReadShowFile(block, folder / "p.kl5", false, 0);
     EXPECT_EQ(log.texts, std::vector<std::string>{
                              "The file \"p.kl5\" is damaged: 1 line could not be read and the file ends early."});
+}
+
+TEST(ShowFileDamage, AFileCutAmongItsSlidesSaysAfterWhichSlidesTheRestIsLost) {
+    // The file does not count its slides: what a cut among them lost is
+    // told by the slides read before it.
+    const fs::path folder = freshFolder("slides_cut");
+    const auto slide = [](std::string_view Tag, int32_t Place, uint32_t ID) {
+        std::string record = recordOf(Tag, SlideRecordLength);
+        PutBE16(record, 6, uint16_t(Place));
+        PutBE32(record, 8, int32_t(ID));
+        return record;
+    };
+    struct TCase {
+        std::vector<std::string> Records;
+        std::string Said;
+    };
+    const TCase cases[] = {
+        {{slide("FTIT", 3, 0x51), slide("FTIT", 4, 0x52), slide("RULT", 7, 0x53)},
+         "the file ends early, after 2 tray slides and 1 light-table slide: the slides after them are lost"},
+        {{}, "the file ends early, before its slides: any slides it held are lost"},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::string> lines = DecipherShowFile(showFileOf(c.Records));
+        lines.pop_back(); // "EAUD": nothing after the slides came
+        writeText(folder / "p.kl5", EncipherShowFile(lines, show::MakeBlock(3, 4)));
+        MessageLog log;
+        TWindowlessShowDocument doc;
+        ReadShowFile(doc, folder / "p.kl5", true, 0);
+        ASSERT_EQ(log.texts.size(), 1u);
+        EXPECT_NE(log.texts[0].find(c.Said), std::string::npos) << log.texts[0];
+    }
 }
 
 TEST(ShowFileDamage, AFlippedBitNeverDropsAnythingSilently) {

@@ -210,10 +210,7 @@ TEST(ShowFileReference, OpenSslDeciphersTheHeaderAndRecordsBuiltByHand) {
     // in frames at 44100 Hz.
     EXPECT_EQ(plain[7], "MIMA=" + be32(44100) + be32(176400) + be32(0) + be32(176400) +
                             std::string(4, '\0'));
-    // The slides the file holds, then the fillers.
-    EXPECT_EQ(plain[8], "TRAYSLIDES=1");
-    EXPECT_EQ(plain[9], "TABLESLIDES=0");
-    for (std::size_t i = 10; i < 19; ++i)
+    for (std::size_t i = 8; i < 19; ++i)
         EXPECT_EQ(plain[i], "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     std::string envp = "ENVP" + std::string(1, '\0');
     for (int j = 1; j <= 10; ++j)
