@@ -192,8 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // as read may be as damaged as they were).
     const control::TShowFileLosses& lost = back.Losses;
     if (lost.EndMissing || lost.Samples.Missing() > 0 || lost.SlideCues.Missing() > 0 ||
-        lost.AuxCues.Missing() > 0 ||
-        back.Unloaded.size() != result.Unloaded.size()) {
+        lost.AuxCues.Missing() > 0 || back.Unloaded.size() != result.Unloaded.size()) {
         std::fprintf(stderr, "written again: %s\n",
                      control::ShowFileLossText(written, back.Losses, true).c_str());
         __builtin_trap();
