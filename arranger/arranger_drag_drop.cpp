@@ -157,18 +157,22 @@ void TArrangerDragDrop::emptyDragSample() {
 }
 
 bool TArrangerDragDrop::loadDragSample(const std::string& File) {
+    std::string refusal;
     try {
         emptyDragSample();
         m_model.DragSample.SetFileName(File);
-        if (m_model.DragSample.GetFileFormat())
+        // A wave of no sample would be a sample nobody sees on the lane.
+        if (m_model.DragSample.GetFileFormat() && m_model.DragSample.SampleCount() > 0)
             return true;
+        refusal = m_model.DragSample.GetFileFormat() ? show::WaveHoldsNoSampleText(File)
+                                                     : "\"" + File + "\" is no wave file the lanes can play.";
     } catch (const std::exception& e) {
-        emptyDragSample();
-        m_host.Inform(e.what(), true);
-        return false;
+        refusal = e.what();
+        if (refusal.find(File) == std::string::npos)
+            refusal = "\"" + File + "\": " + refusal;
     }
     emptyDragSample();
-    m_host.Inform(File, true);
+    m_host.Inform(refusal, true);
     return false;
 }
 

@@ -107,6 +107,12 @@ struct TShowFileLosses {
     int32_t DamagedLines = 0;
     /// The file stops before its last line ("EAUD"): it was cut short.
     bool EndMissing = false;
+    /// It stops among its slides, after this many tray and light-table
+    /// slides (the file does not count its slides, so what followed the
+    /// cut is told by where the cut came).
+    bool SlidesCut = false;
+    int32_t TraySlidesRead = 0;
+    int32_t TableSlidesRead = 0;
 
     bool any() const {
         return DamagedLines > 0 || EndMissing || Samples.Missing() > 0 || SlideCues.Missing() > 0 ||
@@ -149,12 +155,26 @@ struct TOtherRateWave {
 /// a wave swapped behind the show's back is not played unnoticed).
 std::string OtherRateWavesText(const std::vector<TOtherRateWave>& Waves);
 
+/// A sample the read did not load, by its wave and why.
+struct TUnloadedWave {
+    std::string File;   ///< the wave as found, else as the file names it
+    std::string Reason; ///< "not found", "holds no sample", ...
+};
+
+/// The "%d %s" line of language text 268 with Count, and each wave of
+/// Waves once (the first ones; the rest counted) with why its samples were
+/// not loaded and how many they are.
+std::string UnloadedWavesText(int32_t Count, const std::vector<TUnloadedWave>& Waves);
+
 struct TShowFileReadResult {
     TShowFileStatus Status = TShowFileStatus::Missing;
-    /// Samples not loaded: wave files not found or not opened, samples
-    /// that fit on no lane, faults inside sample records. Shown as "%d %s"
-    /// with language text 268 when not 0.
+    /// Samples not loaded: wave files not found or not opened, waves that
+    /// hold no sample, samples that fit on no lane, faults inside sample
+    /// records. Shown as "%d %s" with language text 268 when not 0, and
+    /// the waves named (UnloadedWavesText).
     int32_t SampleErrors = 0;
+    /// The waves of those samples, one entry a sample.
+    std::vector<TUnloadedWave> UnloadedWaves;
     /// The samples kept as read because they could not be loaded (whole-show
     /// reads and ReadShowAudio).
     TUnloadedSamples Unloaded;

@@ -43,7 +43,14 @@ std::string ShowFileLossText(const fs::path& Name, const TShowFileLosses& Losses
         parts.push_back(listed(missing) + (missingTotal == 1 ? " is missing" : " are missing"));
     if (Losses.DamagedLines > 0)
         parts.push_back(countOf(Losses.DamagedLines, "line", "lines") + " could not be read");
-    if (Losses.EndMissing)
+    if (Losses.SlidesCut && Losses.TraySlidesRead + Losses.TableSlidesRead > 0)
+        parts.push_back("the file ends early, after " +
+                        countOf(Losses.TraySlidesRead, "tray slide", "tray slides") + " and " +
+                        countOf(Losses.TableSlidesRead, "light-table slide", "light-table slides") +
+                        ": the slides after them are lost");
+    else if (Losses.SlidesCut)
+        parts.push_back("the file ends early, before its slides: any slides it held are lost");
+    else if (Losses.EndMissing)
         parts.push_back("the file ends early");
     std::string text = "The file \"" + Name.filename().string() + "\" is damaged";
     if (!parts.empty())

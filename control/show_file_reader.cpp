@@ -28,6 +28,10 @@ namespace {
 /// Line 1 is 16 hexadecimal digits; a longer first line is no show file.
 constexpr std::size_t FirstLineLimit = 64;
 
+/// Why a sample was not loaded, as the read's message names its wave.
+constexpr const char* DamagedRecord = "its record in the project is damaged";
+constexpr const char* HoldsNoSample = "it holds no sample";
+
 std::string_view after(std::string_view Line, std::size_t Position) {
     return Position < Line.size() ? Line.substr(Position) : std::string_view();
 }
@@ -181,6 +185,10 @@ void open(const fs::path& Name, TOpenedFile& File, bool Report) {
     }
     if (!first.empty() && first.back() == '\r')
         first.pop_back();
+    // An editor on another system may have saved the file again with a
+    // UTF-8 byte order mark: the lines are the same.
+    if (first.starts_with("\xEF\xBB\xBF"))
+        first.erase(0, 3);
     File.FirstLine = first;
     File.Reader = std::make_unique<TLineReader>(File.In);
     File.Cipher.ResetLineCipher();
@@ -295,6 +303,7 @@ public:
             losses.AuxCues.Expected = file.AuxCues;
         }
         bool ended = false;
+        bool pastSlides = false;
         {
             // Whatever stops the read, the document and its markers catch up.
             const TReadScope scope(m_doc);
@@ -311,11 +320,16 @@ public:
                     file.Cipher.ResetLineCipher();
                 if (tag == TagEAUD)
                     ended = true;
+                // What follows the slides: a cut after it lost none of them.
+                if (tag == TagAUXE || tag == TagEAUX || tag == TagCue || tag == TagEDIA ||
+                    tag == TagWAVE || tag == TagEAUD)
+                    pastSlides = true;
                 readLine(tag, *line);
             }
             closeSample();
         }
         losses.EndMissing = !ended;
+        losses.SlidesCut = !ended && !pastSlides;
         return finish();
     }
 
@@ -345,12 +359,14 @@ private:
         losses.Samples.Read = m_samplesRead;
         losses.SlideCues.Read = m_cuesRead;
         losses.AuxCues.Read = m_auxRead;
+        losses.TraySlidesRead = m_traySlidesRead;
+        losses.TableSlidesRead = m_tableSlidesRead;
         std::vector<std::string> said;
         // Kept records read again were told of when their file was read.
         if (losses.any() && m_mode != TReadMode::Audio)
             said.push_back(ShowFileLossText(m_name, losses, whole()));
         if (m_result.SampleErrors > 0)
-            said.push_back(std::to_string(m_result.SampleErrors) + " " + show::LLStr(268));
+            said.push_back(UnloadedWavesText(m_result.SampleErrors, m_result.UnloadedWaves));
         if (!m_result.ShorterWaves.empty())
             said.push_back(ShorterWavesText(m_result.ShorterWaves));
         if (!m_result.OtherRateWaves.empty())
@@ -478,7 +494,7 @@ private:
         } catch (const std::exception&) {
             if (m_sample) {
                 m_sample.reset();
-                ++m_result.SampleErrors;
+                unloaded(DamagedRecord);
             }
         }
     }
@@ -493,8 +509,11 @@ private:
         } catch (const std::exception&) {
             placed = false;
         }
+        // A sample that fits nowhere is not loaded either.
         if (m_sample && !placed)
-            ++m_result.SampleErrors; // a sample that fits nowhere is not loaded either
+            unloaded(m_sample->SampleCount() <= 0 ? std::string(HoldsNoSample)
+                     : m_sample->GetEndTime() <= m_sample->Start() ? "its sample plays nothing"
+                                                                     : "no room on its lane");
         if (placed) {
             m_changed = true;
             ++m_samplesRead;
@@ -673,6 +692,7 @@ private:
             }
             m_changed = true;
         }
+        ++(LightTable ? m_tableSlidesRead : m_traySlidesRead);
         resolved(at, dia);
     }
 
@@ -845,24 +865,31 @@ private:
         return std::nullopt;
     }
 
-    void unloaded() { ++m_result.SampleErrors; }
+    /// A sample of the wave read last is not loaded, for Reason.
+    void unloaded(std::string Reason) {
+        ++m_result.SampleErrors;
+        m_result.UnloadedWaves.push_back({m_waveName, std::move(Reason)});
+    }
 
     void wave(std::string_view Line) {
         m_sample.reset();
         m_sampleLane = -1;
         m_pendingName.clear();
         m_pendingComment.clear();
-        const std::optional<fs::path> found = locateWave(after(Line, WavePrefix.size()));
+        const std::string stored(after(Line, WavePrefix.size()));
+        m_waveName = storedPath(stored).string();
+        const std::optional<fs::path> found = locateWave(stored);
         if (!found)
-            return unloaded();
+            return unloaded("not found");
+        m_waveName = found->string();
         auto sample = std::make_unique<show::TSample>();
         try {
             sample->SetFileName(found->string());
-        } catch (const std::exception&) {
-            return unloaded();
+        } catch (const std::exception& e) {
+            return unloaded(std::string("cannot be opened (") + e.what() + ")");
         }
         if (sample->FileName().empty())
-            return unloaded();
+            return unloaded("cannot be opened as a wave");
         sample->SetTimes(0, 0, show::UnsetFadeOutStart);
         sample->SetSelected(m_mode == TReadMode::Block);
         m_sample = std::move(sample);
@@ -890,7 +917,7 @@ private:
             times[i] = shifted(GetBE32(Line, 6 + 4 * i), m_offset);
         if (n >= arranger::TShowDocument::AudioLanes || !times[0] || !times[1] || !times[2]) {
             m_sample.reset();
-            ++m_result.SampleErrors;
+            unloaded(DamagedRecord);
             return;
         }
         show::TSample& sample = *m_sample;
@@ -951,6 +978,8 @@ private:
     std::string m_pendingComment;
     std::map<TPlace, show::TDiaRef> m_places;
     std::unique_ptr<show::TSample> m_sample; ///< the working sample: null when closed
+    /// The wave of the last "WAVE=" line: as found, else as the file names it.
+    std::string m_waveName;
     int32_t m_sampleLane = -1;
     /// The records of the sample being read, from its "WAVE=" line on
     /// (empty between samples), and whether its sample record came.
@@ -962,6 +991,8 @@ private:
     int32_t m_samplesRead = 0;
     int32_t m_cuesRead = 0;
     int32_t m_auxRead = 0;
+    int32_t m_traySlidesRead = 0;
+    int32_t m_tableSlidesRead = 0;
 };
 
 } // namespace

@@ -1,8 +1,10 @@
 // The messages that name the waves a read found changed since the save:
-// shorter than their samples, or of another sample rate than the show's.
+// shorter than their samples, or of another sample rate than the show's;
+// and those whose samples it could not load.
 #include "control/show_file.h"
 
 #include "engine/mm_text.h"
+#include "show/language_texts.h"
 
 #include <algorithm>
 #include <string>
@@ -65,6 +67,29 @@ std::string OtherRateWavesText(const std::vector<TOtherRateWave>& Waves) {
     if (waves.size() > NamedWaves)
         text += "\nand " + std::to_string(waves.size() - NamedWaves) + " more";
     text += "\nThe show converts these waves to its rate as it plays them.";
+    return text;
+}
+
+std::string UnloadedWavesText(int32_t Count, const std::vector<TUnloadedWave>& Waves) {
+    // Each wave once, with its first reason and its number of samples.
+    std::vector<std::pair<TUnloadedWave, int32_t>> waves;
+    for (const TUnloadedWave& wave : Waves) {
+        const auto same = std::find_if(waves.begin(), waves.end(),
+                                       [&](const auto& Other) { return Other.first.File == wave.File; });
+        if (same == waves.end())
+            waves.push_back({wave, 1});
+        else
+            ++same->second;
+    }
+    std::string text = std::to_string(Count) + " " + show::LLStr(268);
+    for (std::size_t i = 0; i < std::min(waves.size(), NamedWaves); ++i) {
+        const auto& [wave, samples] = waves[i];
+        text += "\n" + (wave.File.empty() ? std::string("(no wave named)") : wave.File) + ": " + wave.Reason;
+        if (samples > 1)
+            text += " (" + std::to_string(samples) + " samples)";
+    }
+    if (waves.size() > NamedWaves)
+        text += "\nand " + std::to_string(waves.size() - NamedWaves) + " more";
     return text;
 }
 

@@ -94,13 +94,17 @@ int CompareText(std::string_view A, std::string_view B) {
 std::vector<std::string> MergeWorkList(const std::vector<std::string>& Items,
                                        const std::vector<std::string>& Added) {
     std::vector<std::string> merged;
+    // Sorted as the old tool sorted (letters without regard to case), but
+    // the same path only when the file system takes it for the same: on
+    // this system "Show.wav" and "show.wav" are two files.
     const auto less = [](const std::string& a, const std::string& b) {
-        return CompareText(a, b) < 0;
+        const int text = CompareText(a, b);
+        return text < 0 || (text == 0 && a < b);
     };
     for (const auto* source : {&Items, &Added}) {
         for (const std::string& path : *source) {
             const auto at = std::lower_bound(merged.begin(), merged.end(), path, less);
-            if (at == merged.end() || CompareText(*at, path) != 0)
+            if (at == merged.end() || *at != path)
                 merged.insert(at, path);
         }
     }

@@ -35,8 +35,9 @@ std::vector<std::string> ReadListFile(const std::filesystem::path& File);
 /// regard to case (ASCII and the Windows-1252 accented letters).
 int CompareText(std::string_view A, std::string_view B);
 
-/// The work list after adding paths: sorted, each path once whatever the
-/// case of its letters; of two equal paths the one already listed stays.
+/// The work list after adding paths: sorted without regard to case, each
+/// path once as the file system names it (case-sensitive: names that
+/// differ in case are two files, both listed).
 std::vector<std::string> MergeWorkList(const std::vector<std::string>& Items,
                                        const std::vector<std::string>& Added);
 

@@ -25,9 +25,13 @@ void listFile(const std::filesystem::path& file) {
     }
     const std::vector<std::string> listed{"/music/b.wav", "/music/A.mp3"};
     const auto merged = encoder::MergeWorkList(listed, paths);
-    for (size_t i = 1; i < merged.size(); ++i)
-        if (encoder::CompareText(merged[i - 1], merged[i]) >= 0)
+    // Sorted without regard to case; names the file system tells apart
+    // (case included) are listed once each.
+    for (size_t i = 1; i < merged.size(); ++i) {
+        const int order = encoder::CompareText(merged[i - 1], merged[i]);
+        if (order > 0 || (order == 0 && merged[i - 1] >= merged[i]))
             std::abort();
+    }
     // Adding the same files again changes nothing.
     if (encoder::MergeWorkList(merged, paths) != merged)
         std::abort();

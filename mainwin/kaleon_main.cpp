@@ -15,6 +15,7 @@
 #include "mainwin/ui/program_start.h"
 #include "show/language_texts.h"
 
+#include "platform/display_session.h"
 #include "platform/main_thread.h"
 #include "platform/qt_main_thread.h"
 #include "platform/wave_device.h"
@@ -64,27 +65,6 @@ std::string env(const char* Name) {
     return Value ? Value : "";
 }
 
-bool set(const char* Name) {
-    const char* Value = std::getenv(Name);
-    return Value && *Value;
-}
-
-bool platformArgument(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "-platform")
-            return true;
-    return false;
-}
-
-/// Whether Qt has somewhere to show the windows; without, it would abort.
-bool displayReachable(int argc, char** argv) {
-    if (platformArgument(argc, argv))
-        return true; // Qt's own choice; it says what is wrong
-    const char* Session = std::getenv("XDG_SESSION_TYPE");
-    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY") ||
-           (Session && std::string(Session) == "wayland");
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -101,7 +81,7 @@ int main(int argc, char** argv) {
         std::signal(SIGINT, onSignal);
     }
 
-    if (!displayReachable(argc, argv)) {
+    if (!platform::DisplayReachable(argc, argv)) {
         std::fprintf(stderr, "kaleon: there is no display to show its windows on (DISPLAY is not set; "
                              "QT_QPA_PLATFORM=offscreen runs it without one)\n");
         return 1;
@@ -109,7 +89,7 @@ int main(int argc, char** argv) {
 
     // The layouts place the windows, which Wayland does not let a program
     // do: on a Wayland desktop with X11 beside it, the windows go to X11.
-    if (const std::optional<std::string> Platform = mainwin::PreferredPlatform(env, platformArgument(argc, argv)))
+    if (const std::optional<std::string> Platform = mainwin::PreferredPlatform(env, platform::HasPlatformArgument(argc, argv)))
         ::setenv("QT_QPA_PLATFORM", Platform->c_str(), 1);
 
     QApplication App(argc, argv);

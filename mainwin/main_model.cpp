@@ -23,6 +23,7 @@
 #include "arranger/wave_use.h"
 
 #include "platform/clock.h"
+#include "platform/error_text.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/text_encoding.h"
@@ -30,7 +31,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <span>
 #include <stdexcept>
 
@@ -973,17 +976,35 @@ void TMainModel::PeakButtonClick() {
     m_view.SetOverLamp(false);
 }
 
-bool WaveDialogTakes(const fs::path& File) {
+std::string WaveDialogRefusal(const fs::path& File) {
+    const std::string Name = "\"" + File.string() + "\"";
+    std::error_code Error;
+    if (!fs::is_regular_file(File, Error))
+        return Name + " is no file.";
     engine::PWaveIOInfo Info;
-    if (engine::OpenWaveInfo(Info, File.string(), engine::WaveModeFile) != engine::WaveIOOk)
-        return false;
-    const engine::TWaveFormatEx& F = Info->Format;
-    // The show's rate, or the other one the converter makes it from.
-    const bool Takes = engine::IsPCMRecord(&F, Info->FormatExtra) && F.wBitsPerSample == 16 &&
-                       F.nChannels == 2 && F.nBlockAlign == 4 &&
-                       (F.nSamplesPerSec == 44100 || F.nSamplesPerSec == 48000);
+    if (engine::OpenWaveInfo(Info, File.string(), engine::WaveModeFile) != engine::WaveIOOk) {
+        // Not RIFF WAVE with a format and samples: an MP3 file named ".wav",
+        // a damaged file, or one this user may not read.
+        if (!std::ifstream(File, std::ios::binary))
+            return Name + " cannot be opened: " + platform::systemErrorText(errno) + ".";
+        return Name + " is no wave file the program reads.";
+    }
+    const engine::TWaveFormatEx F = Info->Format;
+    const bool Pcm = engine::IsPCMRecord(&F, Info->FormatExtra);
+    const int32_t Samples = Info->SampleCount;
     engine::FreeWaveInfo(Info);
-    return Takes;
+    // The show's rate, or the other one the converter makes it from.
+    if (!Pcm || F.wBitsPerSample != 16 || F.nChannels != 2 || F.nBlockAlign != 4 ||
+        (F.nSamplesPerSec != 44100 && F.nSamplesPerSec != 48000)) {
+        const std::string Format = Pcm ? std::to_string(F.nChannels) + (F.nChannels == 1 ? " channel" : " channels") +
+                                             " of " + std::to_string(F.wBitsPerSample) + " bits at " +
+                                             std::to_string(F.nSamplesPerSec) + " Hz"
+                                       : "samples coded in format " + std::to_string(F.wFormatTag);
+        return Name + " (" + Format + "): " + show::LLStr(115);
+    }
+    if (Samples <= 0)
+        return show::WaveHoldsNoSampleText(File.string());
+    return {};
 }
 
 void TMainModel::OpenWaveDialog(std::function<void(const std::string& File)> Done) {
@@ -997,11 +1018,12 @@ void TMainModel::OpenWaveDialog(std::function<void(const std::string& File)> Don
             Done({});
             return;
         }
-        if (WaveDialogTakes(*Name)) {
+        const std::string Refusal = WaveDialogRefusal(*Name);
+        if (Refusal.empty()) {
             Done(Name->string());
             return;
         }
-        showError(show::LLStr(115));
+        showError(Refusal);
         Previous = *Name;
     }
 }
@@ -1115,6 +1137,10 @@ void TMainModel::ApplyOptions() {
     }
 
     if (!m_picPathsApplied || S.PicPath != m_appliedPicPath || S.AltPicPath != m_appliedAltPicPath) {
+        // The user chose other folders (not a project being opened, whose
+        // pictures are checked once it is read): the slides show the
+        // pictures of the new folders, and those missing there are named.
+        const bool Chosen = m_picPathsApplied && !m_loading;
         m_picPathsApplied = true;
         m_appliedPicPath = S.PicPath;
         m_appliedAltPicPath = S.AltPicPath;
@@ -1123,6 +1149,9 @@ void TMainModel::ApplyOptions() {
         m_view.ClearDiaCache();
         m_view.PictureFoldersChanged();
         m_arranger->RepaintSlideLanes();
+        if (Chosen)
+            showPictureFaults("The picture folders changed. Slides whose pictures are missing there or "
+                              "cannot be read show black on the virtual screen and in AVI files:");
     }
 
     const bool WaveFoldersChanged =

@@ -90,10 +90,17 @@ std::string CueSignalModeName(int32_t Mode);
 /// under another name, Cancel saves nothing).
 std::string ChangedProjectFileText(const std::filesystem::path& File);
 
-/// Whether the wave open dialog takes the file: 16-bit stereo PCM (plain
-/// or in an extensible record) of 44100 or 48000 Hz, the rates a show
-/// plays or converts from. Any other wave is refused with text 115.
-bool WaveDialogTakes(const std::filesystem::path& File);
+/// The notice of an opened project whose settings file could not be read
+/// (Reason names no file), and the question before a save replaces it (Yes
+/// replaces it, No keeps it and saves the show alone, Cancel saves nothing).
+std::string UnreadSettingsText(const std::filesystem::path& File, const std::string& Reason);
+std::string ReplaceUnreadSettingsText(const std::filesystem::path& File, const std::string& Reason);
+
+/// Why the wave open dialog refuses the file, naming it; empty when it
+/// takes it: 16-bit stereo PCM (plain or in an extensible record) of 44100
+/// or 48000 Hz, the rates a show plays or converts from, holding at least
+/// one sample. Another wave is refused with its format and text 115.
+std::string WaveDialogRefusal(const std::filesystem::path& File);
 
 /// The answer to the save question before the project is replaced: the
 /// user stays, leaves it saved (or unchanged), or leaves it unsaved (No).
@@ -277,7 +284,8 @@ public:
     /// The "OVER" lamp's click: the mixer's overload forgotten, the lamp off.
     void PeakButtonClick();
 
-    /// The wave open dialog, which takes only the waves WaveDialogTakes:
+    /// The wave open dialog, which takes only the waves WaveDialogRefusal
+    /// does not refuse:
     /// another is refused with a message and the dialog stays open.
     void OpenWaveDialog(std::function<void(const std::string& File)> Done) override;
     /// Where a converted copy of File goes.
@@ -373,6 +381,14 @@ private:
     /// file's list), and one message naming the slides whose pictures are
     /// missing or cannot be read.
     void checkSlidePictures(const std::filesystem::path& ProjectName);
+    /// One message, Lead first, naming the slides of the store whose
+    /// pictures are missing or cannot be read in the picture folders; none
+    /// when every picture reads.
+    void showPictureFaults(const std::string& Lead);
+    /// Before a save writes the settings file SettingsFile: Yes to write
+    /// it, No to keep it as it is (the user keeps a file the opening could
+    /// not read), Cancel to save nothing.
+    TAnswer askReplaceUnreadSettings(const std::filesystem::path& SettingsFile);
     void enableMainTimers(bool On);
     void setHiTimers(bool On);
     control::TCueSignalSources cueSources() const;
@@ -403,6 +419,12 @@ private:
     /// a save asks before it replaces a file someone changed since.
     std::filesystem::path m_stampedFile;
     platform::TFileStamp m_stamp;
+    /// The project's settings file when opening could not read it (its
+    /// options came from the registry), and why: a save asks before it
+    /// puts the options in force in its place; kept after No.
+    std::filesystem::path m_unreadSettings;
+    std::string m_unreadReason;
+    bool m_keepUnreadSettings = false;
     bool m_playing = false;
     /// The end the marker list asked for the next live start.
     std::optional<int32_t> m_requestedEnd;

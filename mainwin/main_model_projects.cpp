@@ -24,6 +24,18 @@ std::string ChangedProjectFileText(const std::filesystem::path& File) {
            "the program. Replace it with this show? No saves the show under another name.";
 }
 
+std::string UnreadSettingsText(const fs::path& File, const std::string& Reason) {
+    return "The settings file \"" + File.string() + "\" could not be read: " + Reason +
+           ". The project's options, title and folders come from the program's defaults; "
+           "saving the project asks before it replaces that file.";
+}
+
+std::string ReplaceUnreadSettingsText(const fs::path& File, const std::string& Reason) {
+    return "The settings file \"" + File.string() + "\" could not be read when the project was opened (" +
+           Reason + "). Replace it with the options in force now? No keeps it as it is and saves the "
+           "project without its settings.";
+}
+
 namespace {
 
 /// The project's file dialog: filter text 82, title text 84.
@@ -70,12 +82,25 @@ void TMainModel::LoadProject(const fs::path& Name) {
     // The options before the layout: the virtual screen's size follows the
     // picture area and scale, and a layout from a larger screen is fitted
     // to keep the window at that size where the screen has room for it.
+    m_unreadSettings.clear();
+    m_unreadReason.clear();
+    m_keepUnreadSettings = false;
+    std::string SettingsNotice;
     try {
         // A settings file without a complete set falls back to the registry.
-        if (!Name.empty())
-            show::ReadOptionsFromCfg(Name);
-        else
+        if (!Name.empty()) {
+            const show::TCfgRead Read = show::ReadOptionsFromCfg(Name);
+            if (!Read.Unread.empty()) {
+                m_unreadSettings = show::CfgFileName(Name);
+                m_unreadReason = Read.Unread;
+                SettingsNotice = UnreadSettingsText(m_unreadSettings, Read.Unread);
+            }
+        } else {
             show::ReadOptionsFromRegistry();
+        }
+        const std::string Folders = show::FolderFallbackText(show::FolderFallbacks());
+        if (!Folders.empty())
+            SettingsNotice += (SettingsNotice.empty() ? "" : "\n\n") + Folders;
     } catch (const platform::ERegistryException& E) {
         showError(E.what());
     }
@@ -109,6 +134,8 @@ void TMainModel::LoadProject(const fs::path& Name) {
     m_savedSlideIDs = show::SlideIDsInStore();
     m_view.ProjectLoaded();
     m_view.SetBusy(false);
+    if (!SettingsNotice.empty())
+        m_view.ShowMessage(SettingsNotice, TMessageKind::Warning);
     checkSlidePictures(ProjectFileName);
 }
 
@@ -118,13 +145,15 @@ void TMainModel::checkSlidePictures(const fs::path& ProjectName) {
         return;
     }
     show::ReadPicturedSlides(platform::IniFile(show::CfgFileName(ProjectName)), show::Dias);
+    showPictureFaults("Slides whose pictures are missing or cannot be read show black on the "
+                      "virtual screen and in AVI files:");
+}
+
+void TMainModel::showPictureFaults(const std::string& Lead) {
     const std::vector<show::TSlidePictureFault> Faults =
         show::PictureFaults(show::SlidesInStore(show::Dias));
     if (!Faults.empty())
-        m_view.ShowMessage(
-            show::PictureFaultText(Faults, "Slides whose pictures are missing or cannot be read "
-                                           "show black on the virtual screen and in AVI files:"),
-            TMessageKind::Warning);
+        m_view.ShowMessage(show::PictureFaultText(Faults, Lead), TMessageKind::Warning);
 }
 
 bool TMainModel::AskSaveProject() {
@@ -193,7 +222,30 @@ bool TMainModel::SaveProject(const fs::path& Name) {
     return Saved;
 }
 
+TAnswer TMainModel::askReplaceUnreadSettings(const fs::path& SettingsFile) {
+    if (m_unreadSettings.empty() || SettingsFile != m_unreadSettings)
+        return TAnswer::Yes;
+    std::error_code Error;
+    if (m_keepUnreadSettings)
+        return fs::exists(SettingsFile, Error) ? TAnswer::No : TAnswer::Yes;
+    if (!fs::exists(SettingsFile, Error))
+        return TAnswer::Yes; // gone meanwhile: nothing of it is lost
+    return m_view.Ask(ReplaceUnreadSettingsText(SettingsFile, m_unreadReason), true);
+}
+
 bool TMainModel::writeProject(const fs::path& Name, bool AutoSave, fs::path* WrittenName) {
+    // A settings file the opening could not read is the user's: a save
+    // puts the options in force in its place only when the user says so.
+    bool WriteSettings = true;
+    if (!AutoSave) {
+        // A version-4 name saves as the ".kl5" beside it: the same ".cfg".
+        const TAnswer Replace = askReplaceUnreadSettings(show::CfgFileName(Name));
+        if (Replace == TAnswer::Cancel)
+            return false;
+        WriteSettings = Replace == TAnswer::Yes;
+        if (!WriteSettings)
+            m_keepUnreadSettings = true;
+    }
     fs::path Written;
     try {
         Written = m_files->WriteProject(Name);
@@ -208,18 +260,25 @@ bool TMainModel::writeProject(const fs::path& Name, bool AutoSave, fs::path* Wri
     }
     if (WrittenName)
         *WrittenName = Written;
-    try {
-        show::WriteOptionsToCfg(Written);
-        m_view.SaveLayoutToCfg(Written);
-        SaveWindowSettings(Written);
-        // Which slides have pictures, so that the next opening can tell
-        // pictures that went missing from slides that never had one.
-        platform::IniFile Settings(show::CfgFileName(Written));
-        show::WritePicturedSlides(Settings, show::Dias);
-        Settings.updateFile();
-    } catch (const std::exception& E) {
-        showError(E.what());
-        return false;
+    // Kept as it is when the user said so; the show is saved all the same.
+    if (WriteSettings) {
+        try {
+            show::WriteOptionsToCfg(Written);
+            m_view.SaveLayoutToCfg(Written);
+            SaveWindowSettings(Written);
+            // Which slides have pictures, so that the next opening can tell
+            // pictures that went missing from slides that never had one.
+            platform::IniFile Settings(show::CfgFileName(Written));
+            show::WritePicturedSlides(Settings, show::Dias);
+            Settings.updateFile();
+        } catch (const std::exception& E) {
+            showError(E.what());
+            return false;
+        }
+        if (show::CfgFileName(Written) == m_unreadSettings) {
+            m_unreadSettings.clear();
+            m_unreadReason.clear();
+        }
     }
     if (!AutoSave) {
         m_damagedFile.clear(); // the project's file now holds the show

@@ -319,6 +319,17 @@ void TOptionsModel::ClickScreenCell(int32_t column, int32_t row) {
 
 // ---- OK and "Vorgabe" -------------------------------------------------------------
 
+namespace {
+
+/// A folder the user chose is put in force only when it exists: another
+/// would be replaced by a fallback at the next start without a word. The
+/// folder in force stays whatever became of it.
+bool keptFolder(const std::string& Chosen, const std::string& InForce) {
+    return Chosen == InForce || show::StoredFolderExists(Chosen);
+}
+
+} // namespace
+
 std::optional<std::string> TOptionsModel::PickFolder(std::string TOptionControls::*Field,
                                                      const std::string& Folder) {
     if (!show::StorableFolder(Folder))
@@ -327,13 +338,20 @@ std::optional<std::string> TOptionsModel::PickFolder(std::string TOptionControls
     return std::nullopt;
 }
 
-std::optional<std::string> TOptionsModel::RefuseUnstorableFolders() {
-    for (const auto& Path : SamePaths)
-        if (const std::string& Typed = m_controls.*Path.Control; !show::StorableFolder(Typed)) {
-            std::string Text = show::UnstorableFolderText(Typed, m_settings.*Path.Setting);
-            m_controls.*Path.Control = m_settings.*Path.Setting;
-            return Text;
-        }
+std::optional<std::string> TOptionsModel::RefuseFolders() {
+    for (const auto& Path : SamePaths) {
+        const std::string& Typed = m_controls.*Path.Control;
+        const std::string& InForce = m_settings.*Path.Setting;
+        std::string Text;
+        if (!show::StorableFolder(Typed))
+            Text = show::UnstorableFolderText(Typed, InForce);
+        else if (!keptFolder(Typed, InForce))
+            Text = show::MissingFolderText(Typed, InForce);
+        else
+            continue;
+        m_controls.*Path.Control = InForce;
+        return Text;
+    }
     return std::nullopt;
 }
 
@@ -350,7 +368,7 @@ void TOptionsModel::Ok() {
     // A folder the settings cannot keep is never put in force: it would be
     // another folder after the next start.
     for (const auto& path : SamePaths)
-        if (show::StorableFolder(c.*path.Control))
+        if (show::StorableFolder(c.*path.Control) && keptFolder(c.*path.Control, s.*path.Setting))
             s.*path.Setting = c.*path.Control;
 
     if (c.CueSignal >= 0)

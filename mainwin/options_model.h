@@ -197,10 +197,11 @@ public:
     /// folder and the text returned tells the user why.
     std::optional<std::string> PickFolder(std::string TOptionControls::*Field,
                                           const std::string& Folder);
-    /// Before OK: a typed folder the settings cannot keep goes back to the
-    /// folder in force, and the text returned tells the user (OK waits for
-    /// another try); none when every path field can be kept.
-    std::optional<std::string> RefuseUnstorableFolders();
+    /// Before OK: a typed folder the settings cannot keep, or one that does
+    /// not exist, goes back to the folder in force, and the text returned
+    /// tells the user (OK waits for another try); none when every path
+    /// field can be kept.
+    std::optional<std::string> RefuseFolders();
 
     /// Stores every control into the settings and marks the project modified.
     void Ok();

@@ -1,9 +1,12 @@
 #include "platform/ini_file.h"
 
+#include "platform/text_encoding.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <unistd.h>
@@ -83,12 +86,34 @@ void writeFileAtomically(const fs::path& fileName, std::string_view contents) {
 }
 
 IniFile::IniFile(fs::path fileName) : m_fileName(std::move(fileName)) {
-    std::ifstream in(m_fileName, std::ios::binary);
-    if (!in)
+    std::error_code error;
+    const fs::file_status status = fs::status(m_fileName, error);
+    if (!fs::exists(status))
+        return; // a missing file (or none named) is an empty one
+    if (!fs::is_regular_file(status)) {
+        m_readError = "it is no file";
         return;
+    }
+    std::ifstream in(m_fileName, std::ios::binary);
+    if (!in) {
+        m_readError = std::strerror(errno);
+        return;
+    }
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        m_readError = "it cannot be read";
+        return;
+    }
+    // Editors on other systems save with a byte order mark (and CR LF):
+    // the file reads as without.
+    TDecodedText decoded;
+    if (!DecodeTextFile(bytes, decoded, m_readError))
+        return;
+    m_unicode = decoded.Unicode;
+    std::istringstream lines(decoded.Text);
     std::string line;
     Section* current = nullptr;
-    while (std::getline(in, line)) {
+    while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         std::string_view text = trim(line);

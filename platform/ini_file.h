@@ -25,7 +25,11 @@ public:
 
 class IniFile {
 public:
-    /// Reads the file when it exists; a missing file is an empty one.
+    /// Reads the file when it exists; a missing file is an empty one. A
+    /// UTF-8 byte order mark is dropped and a text in UTF-16 with its mark
+    /// read as UTF-8 (see unicode()); CR LF and LF line ends both read. A file
+    /// that is there but holds no text this reads (or cannot be opened) is
+    /// an empty one too, with readError() saying why.
     explicit IniFile(std::filesystem::path fileName);
     /// Writes pending changes; errors are swallowed here (call updateFile() to see them).
     ~IniFile();
@@ -33,6 +37,11 @@ public:
     IniFile& operator=(const IniFile&) = delete;
 
     const std::filesystem::path& fileName() const { return m_fileName; }
+    /// Why the file that is there could not be read (no file name in it);
+    /// empty when it was read or is missing.
+    const std::string& readError() const { return m_readError; }
+    /// The file's text came with a byte order mark: its values are UTF-8.
+    bool unicode() const { return m_unicode; }
 
     std::string readString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
@@ -81,6 +90,8 @@ private:
     std::vector<std::string> m_preamble; // lines before the first section
     std::vector<Section> m_sections;
     bool m_dirty = false;
+    std::string m_readError;
+    bool m_unicode = false;
 };
 
 /// Writes bytes to a file atomically: a temporary file in the same folder,

@@ -17,8 +17,13 @@ void appendUtf8(std::string& out, uint32_t cp) {
     } else if (cp < 0x800) {
         out += static_cast<char>(0xC0 | (cp >> 6));
         out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
+    } else if (cp < 0x10000) {
         out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
@@ -74,6 +79,48 @@ bool IsUtf8(std::string_view Bytes) {
         const std::size_t from = at;
         if (nextCodePoint(Bytes, at) == 0xFFFD && Bytes.substr(from, at - from) != "\xEF\xBF\xBD")
             return false;
+    }
+    return true;
+}
+
+bool DecodeTextFile(std::string_view Bytes, TDecodedText& Decoded, std::string& Error) {
+    using namespace std::string_view_literals;
+    Decoded = {};
+    const auto starts = [&](std::string_view Mark) { return Bytes.substr(0, Mark.size()) == Mark; };
+    if (starts("\xEF\xBB\xBF"sv)) {
+        Decoded.Text = Bytes.substr(3);
+        Decoded.Unicode = true;
+    } else if ((starts("\xFF\xFE"sv) || starts("\xFE\xFF"sv)) && !starts("\xFF\xFE\0\0"sv)) {
+        const bool bigEndian = Bytes[0] == '\xFE';
+        if (Bytes.size() % 2 != 0) {
+            Error = "its text in UTF-16 ends in the middle of a character";
+            return false;
+        }
+        for (std::size_t at = 2; at + 1 < Bytes.size(); at += 2) {
+            const auto unit = [&](std::size_t i) {
+                const auto a = static_cast<unsigned char>(Bytes[i]), b = static_cast<unsigned char>(Bytes[i + 1]);
+                return char32_t(bigEndian ? (a << 8 | b) : (b << 8 | a));
+            };
+            char32_t cp = unit(at);
+            if (cp >= 0xD800 && cp <= 0xDBFF && at + 3 < Bytes.size()) {
+                const char32_t low = unit(at + 2);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    at += 2;
+                }
+            }
+            if (cp >= 0xD800 && cp <= 0xDFFF)
+                cp = 0xFFFD;
+            appendUtf8(Decoded.Text, cp);
+        }
+        Decoded.Unicode = true;
+    } else {
+        Decoded.Text = Bytes;
+    }
+    if (Decoded.Text.find('\0') != std::string::npos) {
+        Error = "it holds no text (a file of another kind, or a text encoding that is not read)";
+        Decoded = {};
+        return false;
     }
     return true;
 }

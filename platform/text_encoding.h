@@ -17,6 +17,19 @@ std::string utf8ToCp1252(std::string_view text);
 /// text with a letter beyond ASCII, "Gr\xFC\xDFe", practically never is.)
 bool IsUtf8(std::string_view Bytes);
 
+/// A text file's bytes as the readers of line-based files take them: a
+/// UTF-8 byte order mark is dropped, a text in UTF-16 with its mark (as
+/// editors on other systems save "Unicode" text) becomes UTF-8; other bytes
+/// stay as they are. Unicode is set when the text is UTF-8 by its mark.
+/// False with a reason, naming no file, for bytes that hold no such text:
+/// a NUL byte (another kind of file, or a text in an encoding of several
+/// bytes a character without its mark).
+struct TDecodedText {
+    std::string Text;
+    bool Unicode = false;
+};
+bool DecodeTextFile(std::string_view Bytes, TDecodedText& Decoded, std::string& Error);
+
 /// The text with A..Z as a..z and every other byte as it is: for names
 /// compared as the file system of the old program did (".KL5" is ".kl5").
 std::string AsciiLowerCase(std::string Text);

@@ -544,4 +544,8 @@ void TSample::SetFadeList(const TMMFadeList* List) {
     BuildEnvelope();
 }
 
+std::string WaveHoldsNoSampleText(std::string_view File) {
+    return "The wave \"" + std::string(File) + "\" holds no sample: it cannot be placed on a lane.";
+}
+
 } // namespace show

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace show {
@@ -70,6 +71,10 @@ TStereoGain PanToGains(int32_t Gain, int32_t LanePan, int32_t SamplePan);
 /// A curve gain through both volumes: Gain * LaneVolume * SampleVolume /
 /// 16384^2, at most 32768 (every input clamped to 0..32768; 64-bit product).
 int32_t PointGain(int32_t Gain, int32_t LaneVolume, int32_t SampleVolume);
+
+/// What the user is told of a wave chosen for a lane that holds no sample
+/// (a sample of it would be nothing on the lane). UTF-8.
+std::string WaveHoldsNoSampleText(std::string_view File);
 
 class TSample : public engine::TMMEnhancedWave {
 public:

@@ -2,6 +2,8 @@
 
 #include "show/option_store.h"
 
+#include "show/language_texts.h"
+
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -287,14 +289,21 @@ std::string folderName(std::string stored) {
     return platform::IsUtf8(stored) ? stored : platform::cp1252ToUtf8(stored);
 }
 
+/// The stored folders the last read put fallbacks in place of.
+std::vector<TFolderFallback> LastFallbacks;
+
 void readPaths(OptionStore& store, TSettings& s, bool fromCfg) {
     std::array<std::string, FolderKeys.size()> stored;
+    LastFallbacks.clear();
     for (size_t i = 0; i < FolderKeys.size(); ++i) {
         const TFolderKey& key = FolderKeys[i];
         stored[i] = store.readString(PathSection, key.name, "");
         const std::string folder = folderName(stored[i]);
         s.*key.field = folderOrFallback(
             key.sound && fromCfg ? folder : withoutTrailingSeparator(folder), key.fallback);
+        // A folder never chosen (empty) or the fallback itself is no loss.
+        if (!folder.empty() && withoutTrailingSeparator(folder) != withoutTrailingSeparator(s.*key.field))
+            LastFallbacks.push_back({key.name, folder, s.*key.field});
     }
     FoldersAsStored.reset();
     if (!fromCfg)
@@ -323,6 +332,12 @@ void normaliseSampleFreq(TSettings& s) {
 int32_t toRaster4(int32_t x) {
     const int64_t r = (int64_t(x) + 2) / 4 * 4;
     return static_cast<int32_t>(r > INT32_MAX ? r - 4 : r);
+}
+
+/// A text of a settings file saved in UTF-8 (with its mark) as the
+/// program keeps it.
+std::string windows1252Of(const std::string& text) {
+    return platform::IsUtf8(text) ? platform::utf8ToCp1252(text) : text;
 }
 
 int32_t readMagic(OptionStore& store) { return store.readInteger("Validate", "Magic", 0); }
@@ -424,6 +439,36 @@ std::string UnstorableFolderText(std::string_view Folder, std::string_view Kept)
            std::string(Kept) + "\".";
 }
 
+const std::vector<TFolderFallback>& FolderFallbacks() { return LastFallbacks; }
+
+bool StoredFolderExists(std::string_view Folder) { return storedFolderExists(std::string(Folder)); }
+
+std::string FolderLabel(std::string_view Key) {
+    // The options dialog's labels of the four folders.
+    const std::pair<const char*, int32_t> labels[] = {
+        {"PicPath", 360}, {"WavPath", 361}, {"AltPicPath", 362}, {"AltWavPath", 363}};
+    for (const auto& [key, text] : labels)
+        if (Key == key)
+            return LLStr(text);
+    return std::string(Key);
+}
+
+std::string FolderFallbackText(const std::vector<TFolderFallback>& Fallbacks) {
+    std::string text;
+    for (const TFolderFallback& f : Fallbacks)
+        text += (text.empty() ? "" : "\n") + std::string("The folder \"") + f.Stored + "\" (" + FolderLabel(f.Key) +
+                ") does not exist; \"" + f.Used + "\" is used in its place.";
+    if (!text.empty())
+        text += "\nThe options' Paths page chooses the folders; a save keeps the folders the "
+                "settings named.";
+    return text;
+}
+
+std::string MissingFolderText(std::string_view Folder, std::string_view Kept) {
+    return "The folder \"" + std::string(Folder) + "\" does not exist. The folder stays \"" +
+           std::string(Kept) + "\".";
+}
+
 // ---- The four operations ------------------------------------------------------
 
 void ReadOptionsFromRegistry() {
@@ -497,20 +542,33 @@ void readCfgOptions(IniOptionStore& store) {
 
 } // namespace
 
-void ReadOptionsFromCfg(const std::filesystem::path& projectFileName) {
+TCfgRead ReadOptionsFromCfg(const std::filesystem::path& projectFileName) {
     platform::IniFile ini(CfgFileName(projectFileName));
     IniOptionStore store(ini);
     const std::string toolName = Settings.SonpressFileName;
     const std::string waveName = Settings.TempWavName;
     const std::string cardFolder = Settings.MP3OutPath;
+    TCfgRead result;
     if (readMagic(store) != SettingsMagic) {
+        result.Unread = ini.readError();
+        // A file that holds something, but no complete set, is not the
+        // project's options either: a save would put others in its place.
+        if (result.Unread.empty() && !ini.readSections().empty())
+            result.Unread = "it holds no complete set of options (section [Validate] lacks Magic=" +
+                            std::to_string(SettingsMagic) + ")";
         ReadOptionsFromRegistry();
     } else {
         readCfgOptions(store);
+        if (ini.unicode()) {
+            Settings.ProjectTitle = windows1252Of(Settings.ProjectTitle);
+            for (TScreenSettings& screen : Settings.ScreenSettings)
+                screen.ScrName = windows1252Of(screen.ScrName);
+        }
     }
     Settings.SonpressFileName = toolName;
     Settings.TempWavName = waveName;
     Settings.MP3OutPath = cardFolder;
+    return result;
 }
 
 void WriteOptionsToCfg(const std::filesystem::path& projectFileName) {

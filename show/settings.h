@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace show {
 
@@ -205,6 +206,26 @@ bool StorableFolder(std::string_view Folder);
 /// The message for a folder the stores cannot keep; Kept is the folder that
 /// stays in force.
 std::string UnstorableFolderText(std::string_view Folder, std::string_view Kept);
+/// The message for a folder chosen that does not exist; Kept stays in force.
+std::string MissingFolderText(std::string_view Folder, std::string_view Kept);
+
+/// A folder setting whose stored folder does not exist, read as the
+/// folder it falls back to (UTF-8 file names).
+struct TFolderFallback {
+    std::string Key;    ///< "PicPath", "AltPicPath", "WavPath" or "AltWavPath"
+    std::string Stored; ///< as the settings named it
+    std::string Used;   ///< the fallback in force
+};
+/// The folders the last read of the options (registry or settings file)
+/// put fallbacks in place of; none for a folder never chosen.
+const std::vector<TFolderFallback>& FolderFallbacks();
+/// Whether a folder of the settings (a stored path, translated) exists.
+bool StoredFolderExists(std::string_view Folder);
+/// The options dialog's label of a folder setting by its key.
+std::string FolderLabel(std::string_view Key);
+/// The message that names the fallbacks, each with the folder used; empty
+/// for none. UTF-8.
+std::string FolderFallbackText(const std::vector<TFolderFallback>& Fallbacks);
 
 /// Reads every option from the registry; a missing key or value gives the
 /// default. When the registry lacks the validation value (first run) the
@@ -222,12 +243,20 @@ void WriteScreenScaleToRegistry();
 /// the user's, never a project's) to the registry. Main thread. Throws
 /// platform::ERegistryException.
 void WriteSonpressOptionsToRegistry();
+/// What reading a project's settings file found.
+struct TCfgRead {
+    /// Why a settings file that is there was not taken (it cannot be read,
+    /// or it holds no complete set of options), naming no file; empty when
+    /// it was read or there is none.
+    std::string Unread;
+};
 /// Reads every option from the project's settings file; when the file is
 /// missing or lacks the validation value, from the registry instead. The
 /// Sonpress section keeps the user's values either way: a project from
 /// someone else must not choose the program the export starts or the files
-/// it overwrites.
-void ReadOptionsFromCfg(const std::filesystem::path& projectFileName);
+/// it overwrites. A file saved with a byte order mark holds its texts in
+/// UTF-8: the title and the screens' names are taken into Windows-1252.
+TCfgRead ReadOptionsFromCfg(const std::filesystem::path& projectFileName);
 /// Writes every option into the project's settings file, keeping its other
 /// sections. Throws platform::IniFileError when the file cannot be written.
 void WriteOptionsToCfg(const std::filesystem::path& projectFileName);

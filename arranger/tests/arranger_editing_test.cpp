@@ -721,16 +721,30 @@ TEST_F(CutterEdit, TheSameLengthKeepsTheFadesAndALongerRangeIsRedrawnWhole) {
     EXPECT_EQ(shorter.EndTime, 2000);
 }
 
+// A wave chosen for a lane that cannot be read, or that holds no sample
+// (it would be a sample nobody sees, counted but not drawn), is refused by
+// its name; another rate ends quietly (the dialog said so already).
 TEST_F(EditingTest, AWaveThatCannotBeReadShowsItsErrorAndOtherRatesEndQuietly) {
-    drops().InsertWaveFile((wavetest::scratchDir("editing") / "missing.wav").string());
-    EXPECT_EQ(host.messages.size(), 1u);
+    const auto missing = wavetest::scratchDir("editing") / "missing.wav";
+    drops().InsertWaveFile(missing.string());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find(missing.string()), std::string::npos) << host.messages[0];
     EXPECT_TRUE(host.calls.empty());
     EXPECT_TRUE(model->DragSample.FileName().empty());
+
+    const auto empty = wavetest::scratchDir("editing") / "empty.wav";
+    ASSERT_EQ(wavetest::writeWave(empty, 16, 2, 44100, {}), engine::WaveIOOk);
+    host.messages.clear();
+    drops().InsertWaveFile(empty.string());
+    EXPECT_EQ(host.messages, std::vector<std::string>{show::WaveHoldsNoSampleText(empty.string())});
+    EXPECT_TRUE(host.calls.empty()) << "no drag of a sample of nothing";
+    EXPECT_TRUE(model->DragSample.FileName().empty());
+    host.messages.clear();
 
     const auto odd = wavetest::scratchDir("editing") / "odd.wav";
     ASSERT_EQ(wavetest::writeWave(odd, 16, 2, 22050, wavetest::Bytes(4000, 0)), engine::WaveIOOk);
     drops().InsertWaveFile(odd.string());
-    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(host.questions.empty());
     EXPECT_TRUE(host.calls.empty());
 

@@ -87,13 +87,22 @@ bool ReadableText(std::string_view& Text, std::string& Error) {
         encoding = "UTF-32";
     } else if (starts("\xFF\xFE"sv) || starts("\xFE\xFF"sv)) {
         encoding = "UTF-16";
-    } else {
-        // Without a mark: every other byte of plain text in UTF-16 is zero,
-        // where a text of one byte a character has none.
-        const std::string_view head = Text.substr(0, 512);
-        const auto zeros = std::count(head.begin(), head.end(), '\0');
-        if (!head.empty() && std::size_t(zeros) * 4 >= head.size())
-            encoding = "UTF-16";
+    } else if (Text.substr(0, 512).find('\0') != std::string_view::npos) {
+        // Without a mark: in plain text in UTF-16 the bytes of one side of
+        // each pair are zero and those of the other are not. Zeros anywhere
+        // else (a picture, a disc image) are no text at all.
+        const std::string_view head = Text.substr(0, 512 & ~std::size_t(1));
+        std::size_t zeros[2] = {0, 0};
+        for (std::size_t i = 0; i < head.size(); ++i)
+            zeros[i % 2] += head[i] == '\0' ? 1 : 0;
+        const std::size_t pairs = head.size() / 2;
+        const bool utf16 = pairs > 0 && ((zeros[0] * 10 >= pairs * 9 && zeros[1] == 0) ||
+                                         (zeros[1] * 10 >= pairs * 9 && zeros[0] == 0));
+        if (!utf16) {
+            Error = "it is no text file";
+            return false;
+        }
+        encoding = "UTF-16";
     }
     if (!encoding)
         return true;

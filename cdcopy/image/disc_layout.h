@@ -94,7 +94,7 @@ bool AppendExtent(TDiscLayout& Layout, TDiscExtent Extent, int32_t& Lba);
 /// Drops a UTF-8 byte order mark. False with a reason for a text in an
 /// encoding whose characters take more than one byte each (UTF-16 and
 /// UTF-32, with or without a byte order mark), which the readers do not
-/// read.
+/// read, and for bytes that are no text (a picture given as a sheet).
 bool ReadableText(std::string_view& Text, std::string& Error);
 
 } // namespace detail

@@ -144,6 +144,23 @@ TEST(SheetText, OtherEncodingsAreNamedAndAUtf8MarkIsRead) {
     EXPECT_TRUE(ParseTocFile("\xEF\xBB\xBF" + toc, files, l, error)) << error;
 }
 
+// A file that is no text at all (a picture given as a sheet) is said to be
+// none, not taken for a text in another encoding.
+TEST(SheetText, APictureIsNoTextFile) {
+    const FileSizeFunction files = sizes({{"a.bin", 300 * 2352}});
+    // A small BMP's header: size, offset and sizes with their zero bytes.
+    const std::string bmp = std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0"
+                                        "\x01\0\x18\0\0\0\0\0\x10\0\0\0",
+                                        38) +
+                            std::string(16, '\0') + "\xFF\x10\x20\0\0\0\x30\x40\x50\0\0\0";
+    for (const Parser parse : {Parser(ParseCueSheet), Parser(ParseTocFile)}) {
+        TDiscLayout l;
+        std::string error;
+        EXPECT_FALSE(parse(bmp, files, l, error));
+        EXPECT_EQ(error, "it is no text file");
+    }
+}
+
 TEST(TocFile, PlacesPiecesSilenceAndStarts) {
     TDiscLayout l;
     std::string error;

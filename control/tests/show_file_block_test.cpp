@@ -255,20 +255,32 @@ TEST(ShowFileWaves, AMovedWaveIsFoundByItsNameInEachFolderInTurn) {
             << cases[i].name;
 }
 
+// Every wave whose samples were not loaded is named in the read's message,
+// with why: a wave of no sample (a saved sample of it would come back as
+// nothing) among them.
 TEST(ShowFileWaves, NamesThatAreNoFileNamesAndFilesThatAreNoFilesAreNotFound) {
     const fs::path folder = freshFolder("not_waves");
     const fs::path sound = folder / "sound";
     fs::create_directories(sound / "sub");
     ASSERT_EQ(::mkfifo((sound / "pipe.wav").c_str(), 0600), 0);
     writeText(sound / "broken.wav", "RIFF and nothing more");
+    // 16-bit stereo at 44100 Hz, and a data chunk of no sample.
+    writeText(sound / "empty.wav", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xAC\0\0"
+                                               "\x10\xB1\x02\0\x04\0\x10\0data\0\0\0\0",
+                                               44));
     std::vector<std::string> records;
     int32_t start = 0;
     for (const std::string& stored :
          {std::string("/elsewhere/.."), std::string("/elsewhere/."), std::string("/elsewhere/"),
           std::string(""), std::string("/x/pipe.wav"), std::string("/x/sub"),
-          std::string("/x/broken.wav")})
-        for (const std::string& line : sampleLines(stored, 0, start += 2000))
-            records.push_back(line);
+          std::string("/x/broken.wav"), std::string("/x/empty.wav")}) {
+        std::vector<std::string> lines = sampleLines(stored, 0, start += 2000);
+        // The sample of the empty wave was placed as it was chosen: it
+        // plays nothing (its play range ends at 0).
+        if (stored.ends_with("empty.wav"))
+            lines[1].replace(21, 4, be32(0));
+        records.insert(records.end(), lines.begin(), lines.end());
+    }
     writeText(folder / "p.kl5", showFileOf(records));
 
     show::LoadLanguageLibrary(KL4STR_LIBRARY_FILE);
@@ -276,10 +288,18 @@ TEST(ShowFileWaves, NamesThatAreNoFileNamesAndFilesThatAreNoFilesAreNotFound) {
     TWindowlessShowDocument doc;
     doc.Folders = {sound.string(), ""};
     const TShowFileReadResult result = ReadShowFile(doc, folder / "p.kl5", true, 0);
-    EXPECT_EQ(result.SampleErrors, 7);
-    EXPECT_EQ(result.Unloaded.size(), 7) << "every sample is kept as read";
+    EXPECT_EQ(result.SampleErrors, 8);
+    EXPECT_EQ(result.Unloaded.size(), 8) << "every sample is kept as read";
     EXPECT_EQ(doc.AudioLane(0).GetCount(), 0);
-    EXPECT_EQ(log.texts, std::vector<std::string>{"7 wave files could not be found or opened."});
+    ASSERT_EQ(log.texts.size(), 1u);
+    const std::string& said = log.texts[0];
+    EXPECT_EQ(said.substr(0, said.find('\n')), "8 wave files could not be found or opened.");
+    for (const std::string& line :
+         {std::string("\n/elsewhere/..: not found"), std::string("\n/x/pipe.wav: not found"),
+          std::string("\n(no wave named): not found"),
+          "\n" + (sound / "broken.wav").string() + ": cannot be opened",
+          "\n" + (sound / "empty.wav").string() + ": it holds no sample"})
+        EXPECT_NE(said.find(line), std::string::npos) << line << " in " << said;
     EXPECT_TRUE(doc.Modified) << "a show with samples missing differs from its file";
     show::FreeLanguageLibrary();
 }

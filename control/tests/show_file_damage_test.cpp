@@ -3,6 +3,7 @@
 // the waves are back; a file cut short or with a flipped byte is read as
 // far as it goes and reported, never silently short of what it held.
 #include "control/show_file.h"
+#include "control/show_file_format.h"
 #include "control/show_file_lines.h"
 #include "control/show_file_records.h"
 #include "control/tests/show_file_fixtures.h"
@@ -68,7 +69,10 @@ TEST(ShowFileMissingWaves, ASaveKeepsEverySampleRecordAndTheWavesBackBringTheSam
     EXPECT_EQ(read.SampleErrors, 3);
     EXPECT_EQ(read.Unloaded.size(), 3);
     EXPECT_FALSE(read.Damaged()) << "the file itself is whole";
-    EXPECT_EQ(log.texts, std::vector<std::string>{"3 wave files could not be found or opened."});
+    EXPECT_EQ(log.texts, std::vector<std::string>{"3 wave files could not be found or opened.\n" +
+                                                  (show.folder / "sound" / "take one.wav").string() +
+                                                  ": not found\n" + (show.folder / "sound" / "bells.wav").string() +
+                                                  ": not found (2 samples)"});
     for (int32_t n = 0; n < arranger::TShowDocument::AudioLanes; ++n)
         EXPECT_EQ(doc.AudioLane(n).GetCount(), 0);
 
@@ -144,8 +148,8 @@ TEST(ShowFileDamage, TheMessageCountsWhatIsMissingOfEachKind) {
     EXPECT_EQ(read.Losses.DamagedLines, 1);
     EXPECT_EQ(log.texts, std::vector<std::string>{
                              "The file \"p.kl5\" is damaged: 36 of 36 slide cues, 1 of 2 aux cues and 1 of 1 "
-                             "samples are missing, 1 line could not be read and the file ends early. Saving "
-                             "asks for a file name, so that it is not saved over."});
+                             "samples are missing, 1 line could not be read and the file ends early. Saving asks "
+                             "for a file name, so that it is not saved over."});
 
     // A block names no counts of its own; its damage is told all the same.
     log.texts.clear();
@@ -153,6 +157,37 @@ TEST(ShowFileDamage, TheMessageCountsWhatIsMissingOfEachKind) {
     ReadShowFile(block, folder / "p.kl5", false, 0);
     EXPECT_EQ(log.texts, std::vector<std::string>{
                              "The file \"p.kl5\" is damaged: 1 line could not be read and the file ends early."});
+}
+
+TEST(ShowFileDamage, AFileCutAmongItsSlidesSaysAfterWhichSlidesTheRestIsLost) {
+    // The file does not count its slides: what a cut among them lost is
+    // told by the slides read before it.
+    const fs::path folder = freshFolder("slides_cut");
+    const auto slide = [](std::string_view Tag, int32_t Place, uint32_t ID) {
+        std::string record = recordOf(Tag, SlideRecordLength);
+        PutBE16(record, 6, uint16_t(Place));
+        PutBE32(record, 8, int32_t(ID));
+        return record;
+    };
+    struct TCase {
+        std::vector<std::string> Records;
+        std::string Said;
+    };
+    const TCase cases[] = {
+        {{slide("FTIT", 3, 0x51), slide("FTIT", 4, 0x52), slide("RULT", 7, 0x53)},
+         "the file ends early, after 2 tray slides and 1 light-table slide: the slides after them are lost"},
+        {{}, "the file ends early, before its slides: any slides it held are lost"},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::string> lines = DecipherShowFile(showFileOf(c.Records));
+        lines.pop_back(); // "EAUD": nothing after the slides came
+        writeText(folder / "p.kl5", EncipherShowFile(lines, show::MakeBlock(3, 4)));
+        MessageLog log;
+        TWindowlessShowDocument doc;
+        ReadShowFile(doc, folder / "p.kl5", true, 0);
+        ASSERT_EQ(log.texts.size(), 1u);
+        EXPECT_NE(log.texts[0].find(c.Said), std::string::npos) << log.texts[0];
+    }
 }
 
 TEST(ShowFileDamage, AFlippedBitNeverDropsAnythingSilently) {

@@ -577,18 +577,29 @@ TEST(ShowFileReader, DissolvesBesideSnapsKeepTheirStoredFadeTimes) {
     EXPECT_TRUE(b.Connect);
 }
 
-TEST(ShowFileReader, LinesEndingInLineFeedsAloneReadToo) {
+// A project an editor on another system saved again reads as the program
+// wrote it: LF alone for the line ends, or a UTF-8 byte order mark before
+// CR LF lines.
+TEST(ShowFileReader, LinesEndingInLineFeedsAloneOrAfterAByteOrderMarkReadToo) {
     const fs::path folder = freshFolder("lf");
     std::string aux = recordOf("AUXE", AuxeLength);
     aux.replace(5, 4, be32(1234));
-    std::string text = showFileOf({aux});
-    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
-        text.erase(at, 1);
-    writeText(folder / "lf.kl5", text);
-    TWindowlessShowDocument doc;
-    ReadShowFile(doc, folder / "lf.kl5", true, 0);
-    ASSERT_EQ(doc.AuxLane(0).GetCount(), 1);
-    EXPECT_EQ(doc.AuxLane(0).GetCue(0)->Time, 1234);
+    const std::string written = showFileOf({aux});
+    std::string lf = written;
+    for (std::size_t at; (at = lf.find("\r\n")) != std::string::npos;)
+        lf.erase(at, 1);
+    for (const auto& [what, text] : {std::pair<const char*, std::string>{"LF", lf},
+                                     {"a byte order mark", "\xEF\xBB\xBF" + written},
+                                     {"a byte order mark and LF", "\xEF\xBB\xBF" + lf}}) {
+        SCOPED_TRACE(what);
+        writeText(folder / "edited.kl5", text);
+        MessageLog log;
+        TWindowlessShowDocument doc;
+        EXPECT_EQ(ReadShowFile(doc, folder / "edited.kl5", true, 0).Status, TShowFileStatus::Read);
+        ASSERT_EQ(doc.AuxLane(0).GetCount(), 1);
+        EXPECT_EQ(doc.AuxLane(0).GetCue(0)->Time, 1234);
+        EXPECT_TRUE(log.texts.empty()) << log.texts.front();
+    }
 }
 
 } // namespace

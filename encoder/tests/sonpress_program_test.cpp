@@ -5,6 +5,8 @@
 #include "encoder/kodra_binding.h"
 #include "encoder/tests/mpeg_fixtures.h"
 
+#include "platform/testing/wait_cap.h"
+#include "platform/testing/x_session.h"
 #include "platform/user_message.h"
 
 #include <QApplication>
@@ -14,6 +16,8 @@
 #include <QTimer>
 
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace encoder {
@@ -85,10 +89,7 @@ TEST_F(SonpressProgramTest, ListFileFormMergesSortsRunsAndCloses) {
     const fs::path a = wav("a.wav");
     const fs::path b = wav("b.wav");
     const fs::path list = dir / "list.txt";
-    std::string upper = a.string();
-    for (char& c : upper)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    std::ofstream(list) << b.string() << "\r\n" << a.string() << "\r\n" << upper << "\r\n";
+    std::ofstream(list) << b.string() << "\r\n" << a.string() << "\r\n" << a.string() << "\r\n";
     auto f = form();
     f->ApplyCommandLine({list.string(), dest.string()});
     EXPECT_EQ(f->WorkList(), (std::vector<std::string>{a.string(), b.string()}));
@@ -100,6 +101,39 @@ TEST_F(SonpressProgramTest, ListFileFormMergesSortsRunsAndCloses) {
     EXPECT_FALSE(f->isVisible()) << "the batch from the command line closes the window";
     for (const char* name : {"a.mp3", "a.mfi", "b.mp3", "b.mfi"})
         EXPECT_TRUE(fs::exists(dest / name)) << name;
+}
+
+// Show.wav and show.wav are two files on this system: the list form of the
+// command line encodes both, each into its own MP3 file and index.
+TEST_F(SonpressProgramTest, TwoNamesDifferingInCaseAreBothEncoded) {
+    const fs::path upper = wav("Show.wav");
+    const fs::path lower = wav("show.wav");
+    const fs::path list = dir / "list.txt";
+    std::ofstream(list) << upper.string() << "\n" << lower.string() << "\n";
+    const mpegtest::ProgramResult r = mpegtest::runProgram({SONPRESS_PROGRAM, list.string(), dest.string()});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* name : {"Show.mp3", "Show.mfi", "show.mp3", "show.mfi"})
+        EXPECT_TRUE(fs::exists(dest / name)) << name;
+}
+
+// Started without a display (as over a remote shell), the tool says so and
+// ends with status 1 as the show program does, rather than end in Qt's
+// abort with a core; it writes nothing.
+TEST_F(SonpressProgramTest, WithoutADisplayItSaysSoAndEndsWithStatusOne) {
+    const fs::path in = wav("temp.wav");
+    const fs::path log = dir / "nodisplay.log";
+    platform::testsupport::StartedProgram program({SONPRESS_PROGRAM, in.string(), dest.string(), "X"},
+                                                  {{"QT_QPA_PLATFORM", ""},
+                                                   {"DISPLAY", ""},
+                                                   {"WAYLAND_DISPLAY", ""},
+                                                   {"XDG_SESSION_TYPE", ""}},
+                                                  log);
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(program.wait(platform::testsupport::WaitCapMs), std::optional<int>(1));
+    std::ifstream said(log);
+    const std::string text{std::istreambuf_iterator<char>(said), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("sonpress: there is no display"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(dest / "temp.mp3"));
 }
 
 TEST_F(SonpressProgramTest, EmptyListFromTheCommandLineLeavesTheWindowOpen) {

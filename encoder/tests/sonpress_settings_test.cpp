@@ -114,19 +114,21 @@ TEST(SonpressCommandLine, DestinationGetsATrailingSlashOnce) {
     EXPECT_EQ(WithTrailingSlash("/"), "/");
 }
 
-TEST(SonpressWorkList, ListFileLinesMergeSortedAndOnceWhateverTheCase) {
+// The list is sorted without regard to case, and holds a path once as the
+// file system names it: names that differ in case are two files here.
+TEST(SonpressWorkList, ListFileLinesMergeSortedAndOnceAsTheFileSystemNamesThem) {
     const fs::path file = mpegtest::scratchDir() / "list.txt";
-    writeText(file, "/show/Zeta.wav\r\n/show/alpha.mp3\r\n/SHOW/ZETA.WAV\r\n\r\n");
+    writeText(file, "/show/Zeta.wav\r\n/show/alpha.mp3\r\n/SHOW/ZETA.WAV\r\n/show/Zeta.wav\r\n\r\n");
     const std::vector<std::string> paths = ReadListFile(file);
-    ASSERT_EQ(paths.size(), 3u);
+    ASSERT_EQ(paths.size(), 4u);
     const std::vector<std::string> list = MergeWorkList({}, paths);
-    EXPECT_EQ(list, (std::vector<std::string>{"/show/alpha.mp3", "/show/Zeta.wav"}));
+    EXPECT_EQ(list, (std::vector<std::string>{"/show/alpha.mp3", "/SHOW/ZETA.WAV", "/show/Zeta.wav"}));
 }
 
-TEST(SonpressWorkList, PathsAlreadyListedKeepTheirSpelling) {
+TEST(SonpressWorkList, PathsDifferingInCaseAreBothListed) {
     const std::vector<std::string> list =
-        MergeWorkList({"/a/B.wav", "/a/c.wav"}, {"/A/b.WAV", "/a/a.wav", "/a/C.wav"});
-    EXPECT_EQ(list, (std::vector<std::string>{"/a/a.wav", "/a/B.wav", "/a/c.wav"}));
+        MergeWorkList({"/a/B.wav", "/a/c.wav"}, {"/a/b.wav", "/a/a.wav", "/a/c.wav", "/a/C.wav"});
+    EXPECT_EQ(list, (std::vector<std::string>{"/a/a.wav", "/a/B.wav", "/a/b.wav", "/a/C.wav", "/a/c.wav"}));
 }
 
 TEST(SonpressWorkList, UnreadableListFileIsAnErrorForTheUser) {

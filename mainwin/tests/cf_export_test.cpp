@@ -122,17 +122,9 @@ public:
         ExportSignalMode = 0;
     }
     std::optional<fs::path> fileName(const TFileDialog&) override { return FileAnswer; }
+    // The closed dialog frees itself once control is back in the loop.
     bool pumpUntil(const std::function<bool()>& Done, int TimeoutMs = platform::testsupport::WaitCapMs) {
-        const auto Guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-        while (!Done()) {
-            if (std::chrono::steady_clock::now() > Guard)
-                return false;
-            QApplication::processEvents();
-            // The closed dialog frees itself once control is back in the loop.
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            platform::waitForPostedTasks(2);
-        }
-        return true;
+        return pumpUntilDone(Done, TimeoutMs);
     }
     void open(const std::vector<TShowCue>& Cues, const std::string& Name = "show.kl5") {
         Project = writeShow(Home / "shows with blanks" / Name, Cues);

@@ -190,6 +190,16 @@ void expectDrawnWholeAfterAHeldDrag(const std::string& Display, const std::strin
                        << "; its edge differs " << Differs;
 }
 
+/// Opening the project names its second picture folder, which this machine
+/// lacks, with the folder used in its place: the box is closed as a user
+/// closes it.
+void closeFolderNotice(const std::string& Display) {
+    std::optional<XWindow> Box;
+    ASSERT_TRUE(untilDone([&] { return (Box = MessageBoxShown(Display)).has_value(); }, shortPause));
+    ASSERT_TRUE(untilDoneAsking([&] { return !MessageBoxShown(Display).has_value(); },
+                                [&](bool) { pressKeys(Display, *Box, {"Return"}); }));
+}
+
 /// The project saved on the large screen, opened and saved unchanged on a
 /// 1366 x 768 screen under Manager, its windows fitted clear of each
 /// other's title bars; then the held drags; then opened on the large screen
@@ -220,6 +230,7 @@ void runOnTwoScreens(TWindowManager Manager) {
         TKaleonSession Kaleon(KALEON_PROGRAM_FILE, Desktop.Display(), Here / "kaleon",
                               {Project.File.string()});
         ASSERT_TRUE(Kaleon.Started());
+        closeFolderNotice(Desktop.Display());
         {
             SCOPED_TRACE("the project's layout fitted");
             expectClear(Desktop, stillFrames(Kaleon, Titles), Titles, Arranger);
@@ -271,6 +282,7 @@ void runOnTwoScreens(TWindowManager Manager) {
         TKaleonSession Kaleon(KALEON_PROGRAM_FILE, Desktop.Display(), Here / "kaleon",
                               {Project.File.string()});
         ASSERT_TRUE(Kaleon.Started());
+        closeFolderNotice(Desktop.Display());
         const std::map<std::string, XWindow> Frames = stillFrames(Kaleon, Titles);
         ASSERT_FALSE(Frames.empty()) << shownWindows(Desktop.Display(), Titles);
         EXPECT_EQ(misplaced(Frames, Arranger, "ArrangerWindow") +

@@ -21,6 +21,7 @@
 #include "platform/main_thread.h"
 #include "platform/qt_modal.h"
 #include "platform/user_message.h"
+#include "platform/testing/wait_cap.h"
 #include "platform/wave_device_list.h"
 
 #include <QApplication>
@@ -30,7 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -108,6 +111,21 @@ protected:
     static void settle() {
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    /// Runs the window events, deferred deletes and posted work until Done
+    /// holds (real time guard).
+    static bool pumpUntilDone(const std::function<bool()>& Done,
+                              int TimeoutMs = platform::testsupport::WaitCapMs) {
+        const auto Guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+        while (!Done()) {
+            if (std::chrono::steady_clock::now() > Guard)
+                return false;
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            platform::waitForPostedTasks(2);
+        }
+        return true;
     }
 
     arranger::TArrangerModel& arranger() { return Form->ArrangerForm()->Model(); }

@@ -515,7 +515,9 @@ TEST_F(MainWindow, TheWaveDialogsOfferWhatTheLanesTakeAndTheSyncOutputMakesRoom)
     Model->OpenWaveDialog(keep);
     Model->OpenWaveDialog(keep);
     EXPECT_EQ(Chosen, (std::vector<std::string>{Stereo.string(), Stereo.string(), ""}));
-    EXPECT_EQ(View.Messages, std::vector<std::string>(3, show::LLStr(115))) << "a refused wave was not reported";
+    EXPECT_EQ(View.Messages, (std::vector<std::string>{WaveDialogRefusal(Mono), WaveDialogRefusal(Home / "missing.wav"),
+                                                        WaveDialogRefusal(Mono)}))
+        << "a refused wave was not reported";
     ASSERT_EQ(View.OpenDialogs.size(), 6u);
     EXPECT_EQ(View.OpenDialogs[0].Title, show::LLStr(88));
     EXPECT_EQ(View.OpenDialogs[2].InitialName, Mono);
@@ -546,7 +548,9 @@ TEST_F(MainWindow, TheWaveDialogsOfferWhatTheLanesTakeAndTheSyncOutputMakesRoom)
 // The dialog refuses what a lane would not take: a 96 kHz wave (the
 // converter makes the show's rate only from the other show rate) and waves
 // not 16-bit stereo; 16-bit stereo in an extensible record is taken. The
-// refusal says what is taken.
+// refusal names the file and says what it holds and what is taken; a wave
+// of no sample, a file that is no wave (an MP3 file named ".wav") and six
+// channels are refused by name too.
 TEST_F(MainWindow, TheWaveDialogTakesWhatTheShowCanPlaceInEveryRecordForm) {
     ASSERT_TRUE(create());
     EXPECT_NE(show::LLStr(115).find("16-bit stereo wave of 44100 or 48000 Hz"), std::string::npos)
@@ -555,28 +559,44 @@ TEST_F(MainWindow, TheWaveDialogTakesWhatTheShowCanPlaceInEveryRecordForm) {
     const struct {
         const char* Name;
         std::function<void(const fs::path&)> Write;
-        bool Taken;
+        const char* Refusal; // a part of it after the file's name; none: taken
     } Cases[] = {
-        {"96k.wav", [&](const fs::path& P) { wavetest::writeWave(P, 16, 2, 96000, Silence); }, false},
-        {"22k.wav", [&](const fs::path& P) { wavetest::writeWave(P, 16, 2, 22050, Silence); }, false},
-        {"24bit.wav", [&](const fs::path& P) { wavetest::writeWave(P, 24, 2, 44100, wavetest::Bytes(4806, 0)); }, false},
-        {"extensible44.wav", [&](const fs::path& P) { wavetest::writeExtensibleWave(P, 2, 44100, Silence); }, true},
-        {"extensible48.wav", [&](const fs::path& P) { wavetest::writeExtensibleWave(P, 2, 48000, Silence); }, true},
-        {"extensible96.wav", [&](const fs::path& P) { wavetest::writeExtensibleWave(P, 2, 96000, Silence); }, false},
-        {"extensible mono.wav", [&](const fs::path& P) { wavetest::writeExtensibleWave(P, 1, 44100, Silence); }, false},
-        {"plain48.wav", [&](const fs::path& P) { wavetest::writeWave(P, 16, 2, 48000, Silence); }, true},
+        {"96k.wav", [&](const fs::path& P) { wavetest::writeWave(P, 16, 2, 96000, Silence); },
+         " (2 channels of 16 bits at 96000 Hz): This wave cannot be used"},
+        {"22k.wav", [&](const fs::path& P) { wavetest::writeWave(P, 16, 2, 22050, Silence); },
+         " (2 channels of 16 bits at 22050 Hz): This wave cannot be used"},
+        {"24bit.wav", [&](const fs::path& P) { wavetest::writeWave(P, 24, 2, 44100, wavetest::Bytes(4806, 0)); },
+         " (2 channels of 24 bits at 44100 Hz)"},
+        {"extensible44.wav", [&](const fs::path& P) { wavetest::writeExtensibleWave(P, 2, 44100, Silence); }, nullptr},
+        {"extensible48.wav", [&](const fs::path& P) { wavetest::writeExtensibleWave(P, 2, 48000, Silence); }, nullptr},
+        {"extensible96.wav", [&](const fs::path& P) { wavetest::writeExtensibleWave(P, 2, 96000, Silence); },
+         " (2 channels of 16 bits at 96000 Hz)"},
+        {"extensible mono.wav", [&](const fs::path& P) { wavetest::writeExtensibleWave(P, 1, 44100, Silence); },
+         " (1 channel of 16 bits at 44100 Hz)"},
+        {"six channels.wav", [&](const fs::path& P) { wavetest::writeWave(P, 16, 6, 44100, wavetest::Bytes(4800, 0)); },
+         " (6 channels of 16 bits at 44100 Hz)"},
+        {"song.wav", [&](const fs::path& P) { std::ofstream(P) << "ID3\x03\0\0\0\0\0\0\xFF\xFB\x90\x64 frames"; },
+         " is no wave file the program reads."},
+        {"empty.wav", [&](const fs::path& P) { wavetest::writeWave(P, 16, 2, 44100, {}); },
+         " holds no sample"},
+        {"plain48.wav", [&](const fs::path& P) { wavetest::writeWave(P, 16, 2, 48000, Silence); }, nullptr},
     };
     for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
         const fs::path File = Home / C.Name;
         C.Write(File);
         View.Messages.clear();
         View.OpenNames = {File, std::nullopt};
         std::string Chosen = "none";
         Model->OpenWaveDialog([&](const std::string& Name) { Chosen = Name; });
-        EXPECT_EQ(Chosen, C.Taken ? File.string() : std::string()) << C.Name;
-        EXPECT_EQ(View.Messages, C.Taken ? std::vector<std::string>{}
-                                         : std::vector<std::string>{show::LLStr(115)})
-            << C.Name;
+        EXPECT_EQ(Chosen, C.Refusal ? std::string() : File.string());
+        if (!C.Refusal) {
+            EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
+            continue;
+        }
+        ASSERT_EQ(View.Messages.size(), 1u);
+        EXPECT_NE(View.Messages[0].find("\"" + File.string() + "\"" + C.Refusal), std::string::npos)
+            << View.Messages[0];
     }
 }
 

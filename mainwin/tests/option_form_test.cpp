@@ -4,6 +4,7 @@
 #include "mainwin/ui/option_form.h"
 
 #include "platform/testing/hidden_texts.h"
+#include "platform/testing/test_home.h"
 #include "platform/testing/typed_keys.h"
 #include "show/language_texts.h"
 #include "show/settings.h"
@@ -54,6 +55,13 @@ int checkedItem(QWidget& form, const char* group) {
 
 class OptionFormTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        // The folders the user picks exist: OK puts in force no other.
+        home = platform::testsupport::useFreshHome();
+        bilder = (home / "bilder").string();
+        std::filesystem::create_directories(bilder);
+        pickAnswer = bilder;
+    }
     TOptionFormSetup setup() {
         TOptionFormSetup s;
         s.Actions = {[this] { ++modified; }, [this] { ++defaultsWritten; }};
@@ -73,7 +81,9 @@ protected:
     int modified = 0;
     int defaultsWritten = 0;
     std::string pickedTitle, pickedFrom;
-    std::string pickAnswer = "/srv/bilder";
+    std::filesystem::path home;
+    std::string bilder;
+    std::string pickAnswer;
     std::vector<std::string> messages;
 };
 
@@ -111,7 +121,7 @@ TEST_F(OptionFormTest, ControlsShowTheSettingsAndOkStoresTheChanges) {
     child<QPushButton>(form, "DefProjectorP")->click();
     child<QPushButton>(form, "BtnPicPath")->click();
     EXPECT_EQ(pickedFrom, "");
-    EXPECT_EQ(child<QLineEdit>(form, "EditPicPath")->text(), "/srv/bilder");
+    EXPECT_EQ(child<QLineEdit>(form, "EditPicPath")->text().toStdString(), bilder);
     child<QPushButton>(form, "BtnOk")->click();
 
     EXPECT_EQ(form.result(), QDialog::Accepted);
@@ -124,7 +134,7 @@ TEST_F(OptionFormTest, ControlsShowTheSettingsAndOkStoresTheChanges) {
     EXPECT_FALSE(settings.Hints);
     EXPECT_EQ(settings.CueSignalMode, 0);
     EXPECT_TRUE(settings.DefProjector[15]);
-    EXPECT_EQ(settings.PicPath, "/srv/bilder");
+    EXPECT_EQ(settings.PicPath, bilder);
     EXPECT_EQ(settings.AviRate, 5) << "the list showed 5 and OK stores what it shows";
     EXPECT_EQ(settings.OptionPage, 2);
 }
@@ -147,40 +157,52 @@ TEST_F(OptionFormTest, TheProjectTitleTakesOnlyWhatItsSettingsFileHolds) {
 // The folders are file system names: one beyond ASCII is shown and kept as
 // it is. One the settings cannot keep as it is (a blank at its end, a line
 // break) is refused with a message where it is picked or, typed, at OK and
-// "Vorgabe", which wait; the folder in force stays.
+// "Vorgabe", which wait; so is a typed folder that does not exist (the next
+// start would put a fallback in its place without a word). The folder in
+// force stays.
 TEST_F(OptionFormTest, AFolderIsKeptAsPickedOrRefusedWithAMessage) {
-    const std::string greek = "/srv/Gr\xC3\xBC\xC3\x9F"
-                              "e \xCE\xA9";
-    settings.PicPath = "/srv/bilder";
+    const std::string greek = (home / "Gr\xC3\xBC\xC3\x9F"
+                                      "e \xCE\xA9")
+                                  .string();
+    std::filesystem::create_directories(greek);
+    settings.PicPath = bilder;
     settings.WavPath = greek;
     TOptionForm form(settings, setup());
     form.show();
     auto* pictures = child<QLineEdit>(form, "EditPicPath");
     EXPECT_EQ(child<QLineEdit>(form, "EditWavPath")->text(), QString::fromUtf8(greek.c_str()));
 
-    pickAnswer = "/srv/Bilder ";
+    pickAnswer = bilder + " ";
     child<QPushButton>(form, "BtnPicPath")->click();
-    EXPECT_EQ(messages,
-              std::vector<std::string>{show::UnstorableFolderText("/srv/Bilder ", "/srv/bilder")});
-    EXPECT_EQ(pictures->text(), "/srv/bilder");
+    EXPECT_EQ(messages, std::vector<std::string>{show::UnstorableFolderText(bilder + " ", bilder)});
+    EXPECT_EQ(pictures->text().toStdString(), bilder);
 
     pickAnswer = greek;
     child<QPushButton>(form, "BtnAltPicPath")->click();
     EXPECT_EQ(child<QLineEdit>(form, "EditAltPicPath")->text(), QString::fromUtf8(greek.c_str()));
     EXPECT_EQ(messages.size(), 1u);
 
-    pictures->setText(" /srv/typed");
-    child<QPushButton>(form, "BtnVorgabe")->click();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages.back(), show::UnstorableFolderText(" /srv/typed", "/srv/bilder"));
-    EXPECT_TRUE(form.isVisible()) << "the dialog waits for another try";
-    EXPECT_EQ(defaultsWritten, 0);
-    EXPECT_EQ(pictures->text(), "/srv/bilder");
-    EXPECT_EQ(child<QTabWidget>(form, "PageControl1")->currentIndex(), mainwin::PathsPage);
+    const std::string missing = (home / "no such folder").string();
+    struct Typed {
+        std::string folder, message;
+        const char* button;
+    };
+    for (const Typed& t : {Typed{" /srv/typed", show::UnstorableFolderText(" /srv/typed", bilder), "BtnVorgabe"},
+                           Typed{missing, show::MissingFolderText(missing, bilder), "BtnOk"}}) {
+        SCOPED_TRACE(t.folder);
+        messages.clear();
+        pictures->setText(QString::fromStdString(t.folder));
+        child<QPushButton>(form, t.button)->click();
+        EXPECT_EQ(messages, std::vector<std::string>{t.message});
+        EXPECT_TRUE(form.isVisible()) << "the dialog waits for another try";
+        EXPECT_EQ(defaultsWritten, 0);
+        EXPECT_EQ(pictures->text().toStdString(), bilder);
+        EXPECT_EQ(child<QTabWidget>(form, "PageControl1")->currentIndex(), mainwin::PathsPage);
+    }
 
     child<QPushButton>(form, "BtnOk")->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(settings.PicPath, "/srv/bilder");
+    EXPECT_EQ(settings.PicPath, bilder);
     EXPECT_EQ(settings.AltPicPath, greek) << "stored as the file system names it";
     EXPECT_EQ(settings.WavPath, greek);
 }

@@ -137,9 +137,11 @@ const Conversion Conversions[] = {
      [](const TOptionControls& c) {
          EXPECT_EQ(c.PicPath, "/p"); EXPECT_EQ(c.AltPicPath, "/ap"); EXPECT_EQ(c.WavPath, "/w"); EXPECT_EQ(c.AltWavPath, "/aw");
      },
-     [](TOptionsModel& m) { m.Controls().PicPath = "/x"; m.Controls().AltWavPath = ""; },
+     // A folder that does not exist is not put in force; the one in force
+     // stays, whatever became of it.
+     [](TOptionsModel& m) { m.Controls().PicPath = "/"; m.Controls().AltWavPath = "/no such folder"; },
      [](const TSettings& s) {
-         EXPECT_EQ(s.PicPath, "/x"); EXPECT_EQ(s.AltPicPath, "/ap"); EXPECT_EQ(s.WavPath, "/w"); EXPECT_EQ(s.AltWavPath, "");
+         EXPECT_EQ(s.PicPath, "/"); EXPECT_EQ(s.AltPicPath, "/ap"); EXPECT_EQ(s.WavPath, "/w"); EXPECT_EQ(s.AltWavPath, "/aw");
      }},
     {"ScreenScale", [](TSettings& s) { s.ScreenScale = 1500; },
      [](const TOptionControls& c) { EXPECT_EQ(c.ScreenScale, 1500); },

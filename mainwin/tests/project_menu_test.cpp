@@ -572,7 +572,8 @@ TEST_F(ProjectMenuTest, AProjectOpenedWithoutItsWavesKeepsItsSamplesThroughASave
 
     fs::rename(Home / "sound", Home / "moved");
     open(Home / "a.kl5");
-    EXPECT_EQ(Messages, std::vector<std::string>{"2 " + show::LLStr(268)});
+    EXPECT_EQ(Messages, std::vector<std::string>{"2 " + show::LLStr(268) + "\n" + (Home / "sound" / "take.wav").string() +
+                                                 ": not found (2 samples)"});
     EXPECT_EQ(arranger().AudioLane(2).GetCount(), 0);
     trigger("FileSaveItem");
     EXPECT_EQ(sortedRecords(Home / "a.kl5"), Saved) << "a sample record was lost";

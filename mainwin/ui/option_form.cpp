@@ -660,7 +660,7 @@ void TOptionForm::refreshPicMixSize() {
 // ---- Closing ---------------------------------------------------------------------------
 
 bool TOptionForm::foldersKept() {
-    const auto refused = m_model->RefuseUnstorableFolders();
+    const auto refused = m_model->RefuseFolders();
     if (!refused)
         return true;
     tell(*refused);
