@@ -297,6 +297,7 @@ public:
     /// when no lane has room).
     void InsertWaveFile(const std::string& FileName) override;
     std::string ShowUseOfWave(const std::string& FileName) const override;
+    void WaveFileReplaced(const std::string& FileName) override;
 
     // --- Projects ---------------------------------------------------------------
 

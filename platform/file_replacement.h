@@ -75,6 +75,8 @@ public:
     const std::filesystem::path& Part() const { return m_part; }
     /// The part file exists and has not taken Target's place.
     bool Pending() const { return m_pending; }
+    /// Target existed when the part file was made: a commit replaces it.
+    bool Replaces() const { return m_exists; }
 
     /// The part file takes Target's place: synced, given Target's
     /// permissions (or a new file's), renamed over Target; the folder is
