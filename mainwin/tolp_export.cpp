@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <system_error>
 

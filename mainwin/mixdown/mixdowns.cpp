@@ -456,6 +456,10 @@ void TMixdowns::fail(const std::string& Text) {
 }
 
 std::string TMixdowns::writeFailureText(const fs::path& File, int Error, bool Replaces) const {
+    // The CompactFlash export names its own file (this one is its part
+    // file) and says what became of it.
+    if (m_host.ExportPending())
+        return platform::WriteErrorCause(Error ? Error : ENOSPC);
     return platform::WriteFailureText(File, Error ? Error : ENOSPC) +
            (Replaces ? ". The file of that name is kept as it was." : ". No file was made.");
 }

@@ -229,7 +229,7 @@ TEST_F(AviRenders, PastALoweredPartSizeTheFileIsOpenDMLAndReadsWhole) {
     EXPECT_NE(std::search(bytes.begin(), bytes.end(), avix.begin(), avix.end()), bytes.end());
 }
 
-TEST_F(AviRenders, AStopLeavesAReadableFileWithPicturesAndSoundTogether) {
+TEST_F(AviRenders, AStopLeavesNoHalfFile) {
     host->ShowEndMs = 600000;
     host->SaveAnswers.push_back(dir() / "stopped.avi");
     host->Mixdowns->MergetoAVIClick();
@@ -239,13 +239,8 @@ TEST_F(AviRenders, AStopLeavesAReadableFileWithPicturesAndSoundTogether) {
     });
     host->BtnStopClick(); // in the middle of the render
     host->WaitForRenders();
-    const fs::path avi = dir() / "stopped.avi";
-    EXPECT_EQ(avitest::decodeErrors(avi), "");
-    const int64_t samples = int64_t(avitest::decodeSound(avi, "s16le").size() / 4);
-    const int64_t frames = std::stoll(avitest::probe(avi, "v:0", "nb_read_frames", true)["nb_read_frames"]);
-    EXPECT_GE(frames, 20);
-    EXPECT_LT(frames, 3000); // stopped early
-    EXPECT_LE(std::abs(double(frames) / 5 - double(samples) / 44100), 1.0 / 5);
+    EXPECT_FALSE(fs::exists(dir() / "stopped.avi")) << "a stopped export took the name";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 0);
     EXPECT_EQ(host->Done, std::vector<bool>{false});
     EXPECT_EQ(host->FrameHolds, 0);
     EXPECT_TRUE(host->Errors.empty());
@@ -270,8 +265,7 @@ TEST_F(AviRenders, AFailedWriteStopsTheRenderWithItsMessage) {
     EXPECT_EQ(host->Errors[0], "AVI error (80044065): Unsupported");
     EXPECT_EQ(host->Done, std::vector<bool>{false});
     EXPECT_LT(host->Mixer.Position(), host->Mixer.EndPosition());
-    EXPECT_EQ(avitest::decodeErrors(avi), "");
-    EXPECT_EQ(avitest::probe(avi, "v:0", "nb_read_frames", true)["nb_read_frames"], "5");
+    EXPECT_FALSE(fs::exists(avi)) << "a failed export took the name";
 }
 
 /// The options dialog's choice: a compressor with the record's defaults
