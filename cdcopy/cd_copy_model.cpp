@@ -310,8 +310,9 @@ void TCDCopyModel::TriggerStop() {
         platform::showUserMessage(platform::WriteFailureText(m_job->m_fileName, m_waveFile.WriteError()) +
                                   ". The track was not copied.");
     }
-    // Only a whole track takes the file's name.
-    if (m_job->m_target && !m_job->m_failed && !m_job->m_aborted) {
+    // A whole track takes the file's name; an aborted one only where no
+    // file of that name is to be kept (it is a shorter valid wave then).
+    if (m_job->m_target && !m_job->m_failed && (!m_job->m_aborted || !m_job->m_target->Replaces())) {
         try {
             m_job->m_target->Commit();
         } catch (const platform::ReplaceError& e) {

@@ -160,8 +160,9 @@ public:
     /// Starts the copy: the reader's range, the gauge from 0 to the track's
     /// frames, the trigger started on a file beside the target, which takes
     /// the target's place when the whole track is copied (an abort, an
-    /// error or a full disk leave a file of that name as it was). A start
-    /// that fails shows its message and ends the job.
+    /// error or a full disk leave a file of that name as it was; an abort
+    /// where none was leaves the shorter wave). A start that fails shows
+    /// its message and ends the job.
     void StartCopy();
     int32_t GaugeMax() const { return m_gaugeMax; }
     int32_t GaugePosition() const { return m_gaugePosition; }

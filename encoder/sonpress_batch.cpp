@@ -208,7 +208,13 @@ void SonpressBatch::encode(const std::string& Source) {
             // The open's own error is the one to show.
         }
         m_triggerFailed = false; // errors of the open come here unshown
-        fail(e.what());
+        // The sink names the file it writes, beside the MP3: the user's
+        // file is the MP3.
+        std::string message = e.what();
+        if (m_output)
+            for (std::size_t at; (at = message.find(m_output->Part().string())) != std::string::npos;)
+                message.replace(at, m_output->Part().string().size(), target);
+        fail(message);
     }
 }
 
@@ -278,8 +284,9 @@ void SonpressBatch::encodingEnded() {
         fail(message);
         return;
     }
-    // An encoding cut short by Cancel is no file to play or to index.
-    if (m_cancel) {
+    // An encoding cut short by Cancel leaves the file it was to replace;
+    // where there was none, the part encoded is the file, and indexed.
+    if (m_cancel && m_output && m_output->Replaces()) {
         m_output.reset();
         m_pendingIndex.clear();
         stepDone();

@@ -472,6 +472,12 @@ void TMixdowns::mergeFileClosed() {
 void TMixdowns::putWaveInPlace(bool Complete) {
     if (!m_waveFile)
         return;
+    // A render whose start failed made no file.
+    std::error_code ec;
+    if (!fs::exists(m_waveFile->Part(), ec)) {
+        m_waveFile.reset();
+        return;
+    }
     // Finished now (the chain's close comes later and then finds it closed),
     // so that it is whole before it takes the name.
     m_mergeFile.Close();
@@ -479,7 +485,9 @@ void TMixdowns::putWaveInPlace(bool Complete) {
         m_failed = true;
         m_failure = writeFailureText(m_fileName, m_mergeFile.WriteError(), m_waveFile->Replaces());
     }
-    if (Complete && !m_failed) {
+    // A stopped render keeps the file it replaces; under a new name it is
+    // a shorter mixdown, whole as far as it went.
+    if (!m_failed && (Complete || !m_waveFile->Replaces())) {
         try {
             m_waveFile->Commit();
         } catch (const platform::ReplaceError& e) {
@@ -622,7 +630,10 @@ void TMixdowns::CloseAviExport() {
             try {
                 m_aviFile.EndRecord();
                 m_aviFile.CloseFile();
-                whole = !m_failed && m_mixer.Position() >= m_mixer.EndPosition();
+                // Stopped over an existing file, it leaves that file;
+                // under a new name it is an export whole as far as it went.
+                whole = !m_failed && (m_mixer.Position() >= m_mixer.EndPosition() ||
+                                      !(m_aviFileReplacement && m_aviFileReplacement->Replaces()));
             } catch (const std::exception& e) {
                 aviFailed(e);
             }

@@ -191,11 +191,12 @@ private:
     /// Why writing File failed (the system's error number), and that the
     /// file of that name stays as it was.
     std::string writeFailureText(const std::filesystem::path& File, int Error, bool Replaces) const;
-    /// The wave render's file takes its name when the render is Complete
-    /// and was written whole; else it goes. The old file of that name is
-    /// left as it was then.
+    /// The wave render's file takes its name when it was written whole and
+    /// the render is Complete, or was stopped with no file of that name to
+    /// keep; else it goes, and the old file of that name is left as it was.
     void putWaveInPlace(bool Complete);
-    /// The AVI file takes its name when Whole; else it goes.
+    /// The AVI file takes its name when Whole (complete, or stopped where no
+    /// file of that name was); else it goes.
     void putAviInPlace(bool Whole);
     /// An AVI write or close raised Error: the render fails with it.
     void aviFailed(const std::exception& Error);

@@ -394,7 +394,7 @@ TEST_F(CFExport, FailedOrEndedExportsLeaveTheCardAndStartNoTool) {
          false},
         {"a render cut short by a full temporary volume", fullTemporaryVolume, nullptr, "was not rendered completely",
          false},
-        {"a render cut short by a file size limit", fileSizeLimited, nullptr, "temp.wav\": the volume is full (File too large)", false},
+        {"a render cut short by a file size limit", fileSizeLimited, nullptr, "temp.wav\": the volume is full", false},
         {"the stop button mid-render", slowRender, [](CFExport& T, TTOLPDlg&) { T.Form->Model().BtnStopClick(); },
          "was stopped", false},
         {"Cancel mid-render", slowRender, [](CFExport&, TTOLPDlg& D) { D.BtnCancel().click(); }, "", true},

@@ -57,7 +57,7 @@ TEST(RecorderReplaces, YesAndCloseWithoutATakeLeaveThePlacedWaveAsItWas) {
     FakeDialogs dialogs;
     dialogs.names = {rec.string()};
     dialogs.answers = {true}; // Yes: replace it
-    testing::TRecorderHostStub host;
+    mainwin::testing::TRecorderHostStub host;
     host.placedFile = rec.string();
     host.placedUse = "audio lane A (1 sample)";
     TRecordCommand command(host, dialogs);

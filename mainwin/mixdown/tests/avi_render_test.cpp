@@ -229,7 +229,7 @@ TEST_F(AviRenders, PastALoweredPartSizeTheFileIsOpenDMLAndReadsWhole) {
     EXPECT_NE(std::search(bytes.begin(), bytes.end(), avix.begin(), avix.end()), bytes.end());
 }
 
-TEST_F(AviRenders, AStopLeavesNoHalfFile) {
+TEST_F(AviRenders, AStopLeavesAReadableFileWithPicturesAndSoundTogether) {
     host->ShowEndMs = 600000;
     host->SaveAnswers.push_back(dir() / "stopped.avi");
     host->Mixdowns->MergetoAVIClick();
@@ -239,8 +239,13 @@ TEST_F(AviRenders, AStopLeavesNoHalfFile) {
     });
     host->BtnStopClick(); // in the middle of the render
     host->WaitForRenders();
-    EXPECT_FALSE(fs::exists(dir() / "stopped.avi")) << "a stopped export took the name";
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 0);
+    const fs::path avi = dir() / "stopped.avi";
+    EXPECT_EQ(avitest::decodeErrors(avi), "");
+    const int64_t samples = int64_t(avitest::decodeSound(avi, "s16le").size() / 4);
+    const int64_t frames = std::stoll(avitest::probe(avi, "v:0", "nb_read_frames", true)["nb_read_frames"]);
+    EXPECT_GE(frames, 20);
+    EXPECT_LT(frames, 3000); // stopped early
+    EXPECT_LE(std::abs(double(frames) / 5 - double(samples) / 44100), 1.0 / 5);
     EXPECT_EQ(host->Done, std::vector<bool>{false});
     EXPECT_EQ(host->FrameHolds, 0);
     EXPECT_TRUE(host->Errors.empty());

@@ -167,8 +167,7 @@ TEST_F(Renders, TheStopButtonEndsASectionRenderWithNoFurtherSection) {
     startSections(*host, {{0, 1}, {60000, 1}, {120000, 1}}, dir() / "show.wav");
     host->BtnStopClick(); // while the first section renders
     host->WaitForRenders();
-    // A stopped section is no file: it never took its name.
-    EXPECT_FALSE(fs::exists(dir() / "show01.WAV"));
+    EXPECT_TRUE(fs::exists(dir() / "show01.WAV"));
     EXPECT_FALSE(fs::exists(dir() / "show02.WAV"));
     EXPECT_EQ(host->Starts, 1);
     EXPECT_FALSE(host->Locked);

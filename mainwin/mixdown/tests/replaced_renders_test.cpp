@@ -65,6 +65,7 @@ TEST_F(RendersReplaceWhole, AKillAtManyMomentsLeavesTheOldFileOrTheWholeNewOne) 
     constexpr int32_t ShowMs = 120000; // about 21 MB of mixdown
     const int64_t wholeFrames = int64_t{ShowMs} * 441 / 10;
     const fs::path log = dir() / "child.log";
+    int midway = 0; // kills that came while the render was writing
     for (int kill = 0; kill < 10; ++kill) {
         platform::testsupport::StartedProgram child({MIXDOWN_KILL_CHILD, mix.string(), std::to_string(ShowMs)}, {},
                                                     log);
@@ -80,8 +81,10 @@ TEST_F(RendersReplaceWhole, AKillAtManyMomentsLeavesTheOldFileOrTheWholeNewOne) 
                 return readFile(mix) != before;
             },
             [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+        std::vector<fs::path> parts = partsOf(mix);
         child.signal(SIGKILL);
         ASSERT_TRUE(child.wait(platform::testsupport::WaitCapMs).has_value());
+        midway += !parts.empty() && sizeOrZero(parts.front()) > 0;
         const std::string after = readFile(mix);
         if (after != before) {
             EXPECT_EQ(soxiFrames(mix), wholeFrames) << "kill " << kill << " left a file that is neither";
@@ -89,6 +92,7 @@ TEST_F(RendersReplaceWhole, AKillAtManyMomentsLeavesTheOldFileOrTheWholeNewOne) 
         }
         EXPECT_LE(partsOf(mix).size(), 1u) << "a part file outlived the next render";
     }
+    EXPECT_GT(midway, 0) << "no kill came in the middle of a render";
     // A render let alone ends whole, and clears what the kills left.
     platform::testsupport::StartedProgram child({MIXDOWN_KILL_CHILD, mix.string(), "1000"}, {}, log);
     EXPECT_EQ(child.wait(platform::testsupport::WaitCapMs), 0) << readFile(log);
@@ -134,8 +138,13 @@ TEST_F(RendersReplaceWhole, AStoppedSectionLeavesItsOldFileAndTheWholeSectionsTa
     });
     ASSERT_TRUE(host->HeldSection);
     EXPECT_EQ(soxiFrames(first), 400 * 441 / 10) << "the whole first section took its name";
+    host->HoldSections = false;
     host->HeldSection();
-    platform::testsupport::untilDone([&] { return !partsOf(second).empty() && sizeOrZero(partsOf(second)[0]) > 0; },
+    platform::testsupport::untilDone(
+        [&] {
+            const std::vector<fs::path> parts = partsOf(second);
+            return !host->Rendering() || (!parts.empty() && sizeOrZero(parts[0]) > 0);
+        },
                                      [] {
                                          platform::waitForPostedTasks(5);
                                          platform::processPostedTasks();
