@@ -367,13 +367,13 @@ TEST_F(CDCopyModelTest, AnAbortOrAReadErrorOverAWaveLeaveItByteForByte) {
         job->StartCopy();
         pumpUntil([&] { return job->GaugeTimerEnabled(); });
         gate.waitHeld();
-        EXPECT_EQ(platform::testsupport::readFile(wave), before) << "the copy writes into the wave";
+        EXPECT_TRUE(platform::testsupport::readFile(wave) == before) << "the copy writes into the wave";
         EXPECT_FALSE(job->CloseQuery());
         gate.release();
         pumpUntil([&] { return job->Finished(); });
         ASSERT_TRUE(job->Finished());
     }
-    EXPECT_EQ(platform::testsupport::readFile(wave), before) << "the abort replaced the wave";
+    EXPECT_TRUE(platform::testsupport::readFile(wave) == before) << "the abort replaced the wave";
     {
         TCDCopyModel model(host);
         image::TImageDriveFaults faults;
@@ -384,7 +384,7 @@ TEST_F(CDCopyModelTest, AnAbortOrAReadErrorOverAWaveLeaveItByteForByte) {
         pumpUntil([&] { return job->Finished(); });
         EXPECT_TRUE(job->Failed());
     }
-    EXPECT_EQ(platform::testsupport::readFile(wave), before) << "the failed copy replaced the wave";
+    EXPECT_TRUE(platform::testsupport::readFile(wave) == before) << "the failed copy replaced the wave";
     EXPECT_EQ(std::count_if(fs::directory_iterator(wave.parent_path()), fs::directory_iterator(),
                             [](const fs::directory_entry& E) { return E.path().extension() == ".part"; }),
               0);

@@ -143,11 +143,11 @@ TEST(KaleonReplacesWhole, CancelInTheCompressionOptionsLeavesTheOldAviByteForByt
 
     const std::optional<XWindow> Options = WaitForFocusedWindow(S.Desktop->Display(), "Compression Options");
     ASSERT_TRUE(Options) << S.Kaleon->LogText();
-    EXPECT_EQ(readFile(Avi), Old) << "the old AVI changed while the dialog is open";
+    EXPECT_TRUE(readFile(Avi) == Old) << "the old AVI changed while the dialog is open";
     ASSERT_TRUE(pressKeys(S.Desktop->Display(), *Options, {"Escape"}));
     ASSERT_TRUE(untilDone([&] { return !FocusedWindow(S.Desktop->Display(), "Compression Options"); }, shortPause));
     ASSERT_TRUE(S.Kaleon->WaitForMainWindow(WaitCapMs));
-    EXPECT_EQ(readFile(Avi), Old) << "Cancel changed the old AVI";
+    EXPECT_TRUE(readFile(Avi) == Old) << "Cancel changed the old AVI";
     EXPECT_EQ(partsOf(Avi), 0u) << "a part file was left";
     EXPECT_FALSE(MessageBoxShown(S.Desktop->Display())) << "a cancel is no failure";
 }
@@ -172,7 +172,7 @@ TEST(KaleonReplacesWhole, AMixdownOntoAFullVolumeKeepsTheOldWaveAndSaysWhichFile
     const std::string Message = readAndCloseMessage(S.Desktop->Display());
     EXPECT_NE(Message.find(Mix.string()), std::string::npos) << Message << S.Kaleon->LogText();
     EXPECT_NE(Message.find("volume is full"), std::string::npos) << Message;
-    EXPECT_EQ(readFile(Mix), Old) << "the old mixdown changed";
+    EXPECT_TRUE(readFile(Mix) == Old) << "the old mixdown changed";
     EXPECT_EQ(partsOf(Mix), 0u) << "a part file was left";
 }
 

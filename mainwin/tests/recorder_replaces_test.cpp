@@ -65,19 +65,19 @@ TEST(RecorderReplaces, YesAndCloseWithoutATakeLeaveThePlacedWaveAsItWas) {
     ASSERT_EQ(file, rec.string());
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_NE(dialogs.questions[0].find("audio lane A (1 sample)"), std::string::npos);
-    EXPECT_EQ(readFile(rec), before) << "the answer changed the wave";
+    EXPECT_TRUE(readFile(rec) == before) << "the answer changed the wave";
 
     RecorderBench bench("virtual");
     TRecorderModel& model = bench.open();
     model.OnFileReplaced = [&](const std::string& File) { show.replaced(File); };
     bench.target(rec);
     ASSERT_TRUE(model.InputRunning());
-    EXPECT_EQ(readFile(rec), before) << "the input's start changed the wave";
+    EXPECT_TRUE(readFile(rec) == before) << "the input's start changed the wave";
     bench.run(500);
     model.BtnExitClick(false);
     model.FormClose();
     command.Finish(model.InsertFileName());
-    EXPECT_EQ(readFile(rec), before) << "Close without a take changed the wave";
+    EXPECT_TRUE(readFile(rec) == before) << "Close without a take changed the wave";
     EXPECT_EQ(partsOf(rec), 0u);
     EXPECT_EQ(show.lanes[0]->GetSample(0)->GetEndTime(), 11000);
 }

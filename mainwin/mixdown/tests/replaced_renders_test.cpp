@@ -164,7 +164,7 @@ TEST_F(RendersReplaceWhole, ACancelInTheAviOptionsLeavesTheOldAviByteForByte) {
     host->SaveAnswers.push_back(avi);
     host->Mixdowns->MergetoAVIClick();
     host->WaitForRenders();
-    EXPECT_EQ(readFile(avi), std::string(100000, 'A'));
+    EXPECT_TRUE(readFile(avi) == std::string(100000, 'A'));
     EXPECT_TRUE(partsOf(avi).empty());
     EXPECT_TRUE(host->Errors.empty());
 }
@@ -182,7 +182,7 @@ TEST_F(RendersReplaceWhole, AFullVolumeDuringTheAviExportLeavesTheOldAviAndNames
     ASSERT_EQ(host->Errors.size(), 1u);
     EXPECT_NE(host->Errors[0].find(avi.string()), std::string::npos) << host->Errors[0];
     EXPECT_NE(host->Errors[0].find("volume is full"), std::string::npos) << host->Errors[0];
-    EXPECT_EQ(readFile(avi), std::string(100000, 'A'));
+    EXPECT_TRUE(readFile(avi) == std::string(100000, 'A'));
     EXPECT_TRUE(partsOf(avi).empty());
 
     // The same export with room replaces it by the whole new file.
