@@ -23,6 +23,7 @@
 #include "platform/main_thread.h"
 #include "platform/registry.h"
 #include "platform/testing/file_contents.h"
+#include "platform/testing/part_files.h"
 #include "platform/testing/test_home.h"
 #include "platform/user_message.h"
 
@@ -385,9 +386,7 @@ TEST_F(CDCopyModelTest, AnAbortOrAReadErrorOverAWaveLeaveItByteForByte) {
         EXPECT_TRUE(job->Failed());
     }
     EXPECT_TRUE(platform::testsupport::readFile(wave) == before) << "the failed copy replaced the wave";
-    EXPECT_EQ(std::count_if(fs::directory_iterator(wave.parent_path()), fs::directory_iterator(),
-                            [](const fs::directory_entry& E) { return E.path().extension() == ".part"; }),
-              0);
+    EXPECT_TRUE(platform::testsupport::PartFilesOf(wave).empty());
 }
 
 TEST_F(CDCopyModelTest, AReadErrorEndsTheCopyWithItsMessageAndNoFile) {
@@ -406,9 +405,7 @@ TEST_F(CDCopyModelTest, AReadErrorEndsTheCopyWithItsMessageAndNoFile) {
     EXPECT_EQ(messages, std::vector<std::string>{"Unable to read audio data"});
     // A failed copy takes no name: nothing half-copied is left.
     EXPECT_FALSE(fs::exists(wave));
-    EXPECT_EQ(std::distance(fs::directory_iterator(wave.parent_path()), fs::directory_iterator()),
-              std::count_if(fs::directory_iterator(wave.parent_path()), fs::directory_iterator(),
-                            [](const fs::directory_entry& E) { return E.path().extension() != ".part"; }));
+    EXPECT_TRUE(platform::testsupport::PartFilesOf(wave).empty());
 }
 
 TEST_F(CDCopyModelTest, ACopyThatCannotStartEndsAtOnceWithItsMessage) {

@@ -12,9 +12,9 @@
 #include "mainwin/testing/managed_desktop.h"
 #include "mainwin/testing/program_session.h"
 
-#include "platform/temp_file.h"
 #include "platform/testing/file_contents.h"
 #include "platform/testing/file_size_limit.h"
+#include "platform/testing/part_files.h"
 #include "platform/testing/run_program.h"
 #include "platform/testing/test_home.h"
 #include "platform/testing/wait_cap.h"
@@ -33,14 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace mainwin::testing;
 using namespace platform::testsupport;
-
-/// The part files beside File.
-size_t partsOf(const fs::path& File) {
-    size_t n = 0;
-    for (const fs::directory_entry& e : fs::directory_iterator(File.parent_path()))
-        n += platform::PartFileTarget(e.path().filename().string()) == File.filename().string();
-    return n;
-}
 
 /// A desktop, a generated project and the program on it, its windows placed.
 struct TSession {
@@ -105,31 +97,6 @@ bool startRender(TSession& S, int Item, const std::string& Title, const fs::path
     return asked && pressKeys(Display, *Question, {"alt+y"});
 }
 
-/// The text of the message box as a user copies it; the box is closed
-/// with Return afterwards. Empty when none showed.
-std::string readAndCloseMessage(const std::string& Display) {
-    std::optional<XWindow> Box;
-    if (!untilDone([&] { return (Box = MessageBoxShown(Display)).has_value(); }, shortPause))
-        return {};
-    std::string Text;
-    untilDone(
-        [&] {
-            if (const std::optional<XWindow> Now = MessageBoxShown(Display); Now && Now->id == Box->id)
-                Box = Now;
-            if (!clickAt(Display, Box->left + 100, Box->top + 25) ||
-                !pressKeys(Display, *Box, {"ctrl+a", "ctrl+c"}))
-                return false;
-            const ProgramResult Copied = runProgram({"xclip", "-display", Display, "-selection", "clipboard", "-o"});
-            if (Copied.exitCode != 0 || Copied.out.empty())
-                return false;
-            Text = Copied.out;
-            return true;
-        },
-        shortPause);
-    pressKeys(Display, *Box, {"Return"});
-    return Text;
-}
-
 TEST(KaleonReplacesWhole, CancelInTheCompressionOptionsLeavesTheOldAviByteForByte) {
     if (!WindowManagerToolsInstalled())
         GTEST_SKIP() << WindowManagerToolsMissing;
@@ -148,7 +115,7 @@ TEST(KaleonReplacesWhole, CancelInTheCompressionOptionsLeavesTheOldAviByteForByt
     ASSERT_TRUE(untilDone([&] { return !FocusedWindow(S.Desktop->Display(), "Compression Options"); }, shortPause));
     ASSERT_TRUE(S.Kaleon->WaitForMainWindow(WaitCapMs));
     EXPECT_TRUE(readFile(Avi) == Old) << "Cancel changed the old AVI";
-    EXPECT_EQ(partsOf(Avi), 0u) << "a part file was left";
+    EXPECT_EQ(PartFilesOf(Avi).size(), 0u) << "a part file was left";
     EXPECT_FALSE(MessageBoxShown(S.Desktop->Display())) << "a cancel is no failure";
 }
 
@@ -169,11 +136,11 @@ TEST(KaleonReplacesWhole, AMixdownOntoAFullVolumeKeepsTheOldWaveAndSaysWhichFile
     const std::string Old = readFile(Mix);
     ASSERT_TRUE(startRender(S, 0, "Save mixdown as", Mix));
 
-    const std::string Message = readAndCloseMessage(S.Desktop->Display());
+    const std::string Message = ReadAndCloseMessage(S.Desktop->Display());
     EXPECT_NE(Message.find(Mix.string()), std::string::npos) << Message << S.Kaleon->LogText();
     EXPECT_NE(Message.find("volume is full"), std::string::npos) << Message;
     EXPECT_TRUE(readFile(Mix) == Old) << "the old mixdown changed";
-    EXPECT_EQ(partsOf(Mix), 0u) << "a part file was left";
+    EXPECT_EQ(PartFilesOf(Mix).size(), 0u) << "a part file was left";
 }
 
 } // namespace

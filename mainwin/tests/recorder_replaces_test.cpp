@@ -11,8 +11,8 @@
 #include "arranger/audio_panel_model.h"
 #include "arranger/replaced_wave.h"
 #include "arranger/tests/mixer_fixtures.h"
-#include "platform/temp_file.h"
 #include "platform/testing/file_contents.h"
+#include "platform/testing/part_files.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +24,6 @@ namespace {
 using namespace recordertest;
 using namespace mainwin;
 using platform::testsupport::readFile;
-
-/// The part files a take left beside File.
-size_t partsOf(const fs::path& File) {
-    size_t n = 0;
-    for (const fs::directory_entry& e : fs::directory_iterator(File.parent_path()))
-        n += platform::PartFileTarget(e.path().filename().string()) == File.filename().string();
-    return n;
-}
 
 struct TPlacedWave {
     std::array<std::unique_ptr<arranger::TAudioPanelModel>, 8> lanes;
@@ -78,7 +70,7 @@ TEST(RecorderReplaces, YesAndCloseWithoutATakeLeaveThePlacedWaveAsItWas) {
     model.FormClose();
     command.Finish(model.InsertFileName());
     EXPECT_TRUE(readFile(rec) == before) << "Close without a take changed the wave";
-    EXPECT_EQ(partsOf(rec), 0u);
+    EXPECT_EQ(platform::testsupport::PartFilesOf(rec).size(), 0u);
     EXPECT_EQ(show.lanes[0]->GetSample(0)->GetEndTime(), 11000);
 }
 
@@ -109,7 +101,7 @@ TEST(RecorderReplaces, AShorterTakeOverAPlacedWaveShowsItsLengthOnTheLaneAtOnce)
     EXPECT_EQ(soxi(rec).samples, int64_t(model.Switch().WrittenBytes() / 4));
     model.BtnExitClick(false);
     model.FormClose();
-    EXPECT_EQ(partsOf(rec), 0u);
+    EXPECT_EQ(platform::testsupport::PartFilesOf(rec).size(), 0u);
 }
 
 } // namespace

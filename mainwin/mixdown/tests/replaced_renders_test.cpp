@@ -6,9 +6,9 @@
 #include "mainwin/mixdown/tests/mixdown_fixture.h"
 
 #include "engine/tests/avi_fixtures.h"
-#include "platform/temp_file.h"
 #include "platform/testing/file_contents.h"
 #include "platform/testing/file_size_limit.h"
+#include "platform/testing/part_files.h"
 #include "platform/testing/wait_cap.h"
 #include "platform/testing/x_session.h"
 
@@ -21,16 +21,8 @@
 namespace {
 
 using namespace mixdowntest;
+using platform::testsupport::PartFilesOf;
 using platform::testsupport::readFile;
-
-/// The part files a render left beside File.
-std::vector<fs::path> partsOf(const fs::path& File) {
-    std::vector<fs::path> found;
-    for (const fs::directory_entry& e : fs::directory_iterator(File.parent_path()))
-        if (platform::PartFileTarget(e.path().filename().string()) == File.filename().string())
-            found.push_back(e.path());
-    return found;
-}
 
 uintmax_t sizeOrZero(const fs::path& File) {
     std::error_code ec;
@@ -75,13 +67,13 @@ TEST_F(RendersReplaceWhole, AKillAtManyMomentsLeavesTheOldFileOrTheWholeNewOne) 
         const uintmax_t reached = uintmax_t(kill) * 2'000'000 + 1;
         platform::testsupport::untilDone(
             [&] {
-                for (const fs::path& part : partsOf(mix))
+                for (const fs::path& part : PartFilesOf(mix))
                     if (sizeOrZero(part) >= reached)
                         return true;
                 return readFile(mix) != before;
             },
             [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
-        std::vector<fs::path> parts = partsOf(mix);
+        std::vector<fs::path> parts = PartFilesOf(mix);
         child.signal(SIGKILL);
         ASSERT_TRUE(child.wait(platform::testsupport::WaitCapMs).has_value());
         midway += !parts.empty() && sizeOrZero(parts.front()) > 0;
@@ -90,14 +82,14 @@ TEST_F(RendersReplaceWhole, AKillAtManyMomentsLeavesTheOldFileOrTheWholeNewOne) 
             EXPECT_EQ(soxiFrames(mix), wholeFrames) << "kill " << kill << " left a file that is neither";
             before = after;
         }
-        EXPECT_LE(partsOf(mix).size(), 1u) << "a part file outlived the next render";
+        EXPECT_LE(PartFilesOf(mix).size(), 1u) << "a part file outlived the next render";
     }
     EXPECT_GT(midway, 0) << "no kill came in the middle of a render";
     // A render let alone ends whole, and clears what the kills left.
     platform::testsupport::StartedProgram child({MIXDOWN_KILL_CHILD, mix.string(), "1000"}, {}, log);
     EXPECT_EQ(child.wait(platform::testsupport::WaitCapMs), 0) << readFile(log);
     EXPECT_EQ(soxiFrames(mix), 6000 * 441 / 10);
-    EXPECT_TRUE(partsOf(mix).empty());
+    EXPECT_TRUE(PartFilesOf(mix).empty());
 }
 
 TEST_F(RendersReplaceWhole, AFullVolumeLeavesTheOldWaveAndNamesTheFileAndTheFullVolume) {
@@ -115,7 +107,7 @@ TEST_F(RendersReplaceWhole, AFullVolumeLeavesTheOldWaveAndNamesTheFileAndTheFull
     EXPECT_NE(host->Errors[0].find("volume is full"), std::string::npos) << host->Errors[0];
     EXPECT_EQ(host->Done, std::vector<bool>{false});
     EXPECT_TRUE(readFile(mix) == before) << "the old mixdown was changed";
-    EXPECT_TRUE(partsOf(mix).empty());
+    EXPECT_TRUE(PartFilesOf(mix).empty());
 }
 
 TEST_F(RendersReplaceWhole, AStoppedSectionLeavesItsOldFileAndTheWholeSectionsTakeTheirNames) {
@@ -142,7 +134,7 @@ TEST_F(RendersReplaceWhole, AStoppedSectionLeavesItsOldFileAndTheWholeSectionsTa
     host->HeldSection();
     platform::testsupport::untilDone(
         [&] {
-            const std::vector<fs::path> parts = partsOf(second);
+            const std::vector<fs::path> parts = PartFilesOf(second);
             return !host->Rendering() || (!parts.empty() && sizeOrZero(parts[0]) > 0);
         },
                                      [] {
@@ -152,8 +144,8 @@ TEST_F(RendersReplaceWhole, AStoppedSectionLeavesItsOldFileAndTheWholeSectionsTa
     host->BtnStopClick(); // in the middle of the second section
     host->WaitForRenders();
     EXPECT_TRUE(readFile(second) == secondBefore) << "the stopped section replaced its file";
-    EXPECT_TRUE(partsOf(first).empty());
-    EXPECT_TRUE(partsOf(second).empty());
+    EXPECT_TRUE(PartFilesOf(first).empty());
+    EXPECT_TRUE(PartFilesOf(second).empty());
 }
 
 TEST_F(RendersReplaceWhole, ACancelInTheAviOptionsLeavesTheOldAviByteForByte) {
@@ -165,7 +157,7 @@ TEST_F(RendersReplaceWhole, ACancelInTheAviOptionsLeavesTheOldAviByteForByte) {
     host->Mixdowns->MergetoAVIClick();
     host->WaitForRenders();
     EXPECT_TRUE(readFile(avi) == std::string(100000, 'A'));
-    EXPECT_TRUE(partsOf(avi).empty());
+    EXPECT_TRUE(PartFilesOf(avi).empty());
     EXPECT_TRUE(host->Errors.empty());
 }
 
@@ -183,7 +175,7 @@ TEST_F(RendersReplaceWhole, AFullVolumeDuringTheAviExportLeavesTheOldAviAndNames
     EXPECT_NE(host->Errors[0].find(avi.string()), std::string::npos) << host->Errors[0];
     EXPECT_NE(host->Errors[0].find("volume is full"), std::string::npos) << host->Errors[0];
     EXPECT_TRUE(readFile(avi) == std::string(100000, 'A'));
-    EXPECT_TRUE(partsOf(avi).empty());
+    EXPECT_TRUE(PartFilesOf(avi).empty());
 
     // The same export with room replaces it by the whole new file.
     host->Errors.clear();
