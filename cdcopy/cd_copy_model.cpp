@@ -305,6 +305,22 @@ void TCDCopyModel::TriggerStop() {
     if (!m_job)
         return;
     m_job->m_gaugeTimer = false;
+    if (m_waveFile.WriteFailed() && !m_job->m_failed) {
+        m_job->m_failed = true;
+        platform::showUserMessage(platform::WriteFailureText(m_job->m_fileName, m_waveFile.WriteError()) +
+                                  ". The track was not copied.");
+    }
+    // A whole track takes the file's name; an aborted one only where no
+    // file of that name is to be kept (it is a shorter valid wave then).
+    if (m_job->m_target && !m_job->m_failed && (!m_job->m_aborted || !m_job->m_target->Replaces())) {
+        try {
+            m_job->m_target->Commit();
+        } catch (const platform::ReplaceError& e) {
+            m_job->m_failed = true;
+            platform::showUserMessage(std::string(e.what()) + ".");
+        }
+    }
+    m_job->m_target.reset();
     if (!m_job->m_failed)
         m_job->m_gaugePosition = m_job->m_gaugeMax;
     m_job->m_finished = true;
@@ -365,11 +381,15 @@ void TCopyJob::StartCopy() {
         m_form.m_reader->SetRange(m_track.Start, m_track.Length);
         m_gaugeMax = MSFToFrames(m_track.Length);
         m_gaugePosition = 0;
+        // The track goes beside the file; the wave writer makes the part
+        // file itself, whose name stays the copy's while its folder is held.
+        m_target = std::make_unique<platform::TFileReplacement>(m_fileName);
         std::error_code ignored;
-        std::filesystem::remove(m_fileName, ignored);
-        m_form.m_waveFile.Wave()->SetFileName(m_fileName);
+        std::filesystem::remove(m_target->Part(), ignored);
+        m_form.m_waveFile.Wave()->SetFileName(m_target->Part().string());
         m_form.m_trigger.StartDevice();
     } catch (const std::exception& e) {
+        m_target.reset();
         try {
             m_form.m_trigger.StopDevice();
             m_form.m_trigger.CloseDevice();
@@ -396,6 +416,7 @@ void TCopyJob::GaugeTick() {
 bool TCopyJob::CloseQuery() {
     engine::TMMTrigger& trigger = m_form.m_trigger;
     if (trigger.IsStarted() || trigger.IsPaused()) {
+        m_aborted = true;
         trigger.StopDevice();
         return false;
     }

@@ -19,6 +19,8 @@
 #include "engine/mm_trigger.h"
 #include "engine/mm_wave_file.h"
 
+#include "platform/file_replacement.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -156,8 +158,11 @@ public:
 
     const std::string& FileName() const { return m_fileName; }
     /// Starts the copy: the reader's range, the gauge from 0 to the track's
-    /// frames, the target deleted and named, the trigger started. A start
-    /// that fails shows its message and ends the job.
+    /// frames, the trigger started on a file beside the target, which takes
+    /// the target's place when the whole track is copied (an abort, an
+    /// error or a full disk leave a file of that name as it was; an abort
+    /// where none was leaves the shorter wave). A start that fails shows
+    /// its message and ends the job.
     void StartCopy();
     int32_t GaugeMax() const { return m_gaugeMax; }
     int32_t GaugePosition() const { return m_gaugePosition; }
@@ -187,6 +192,8 @@ private:
     bool m_started = false;
     bool m_finished = false;
     bool m_failed = false;
+    bool m_aborted = false;
+    std::unique_ptr<platform::TFileReplacement> m_target; ///< the copy beside the file until whole
 };
 
 } // namespace cdcopy

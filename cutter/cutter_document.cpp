@@ -8,6 +8,7 @@
 #include "engine/wave_display_data.h"
 #include "engine/wave_io.h"
 
+#include "platform/file_replacement.h"
 #include "platform/ini_file.h"
 
 #include <algorithm>
@@ -56,22 +57,15 @@ bool containsNoCase(const std::string& Text, std::string_view Part) {
     return upper.find(Part) != std::string::npos;
 }
 
-/// Copies a file to a new one in the target's folder and renames it over
-/// the target; the copy keeps the original's modification time, so an
-/// overview made for the original stays valid for the copy.
+/// Copies a file to a new one beside the target that takes its place once
+/// whole (platform/file_replacement.h); the copy keeps the original's
+/// modification time, so an overview made for the original stays valid for
+/// the copy.
 void copyFileWhole(const fs::path& From, const fs::path& To) {
-    std::string temp = To.string();
-    if (!MakeTempFileName(temp))
-        throw ECutterError(SDiskFull);
-    try {
-        fs::copy_file(From, temp, fs::copy_options::overwrite_existing);
-        fs::last_write_time(temp, fs::last_write_time(From));
-        fs::rename(temp, To);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw;
-    }
+    platform::TFileReplacement replacement(To);
+    fs::copy_file(From, replacement.Part(), fs::copy_options::overwrite_existing);
+    fs::last_write_time(replacement.Part(), fs::last_write_time(From));
+    replacement.Commit();
 }
 
 /// Copies a wave and its overview (when there is one) to To, whose overview
@@ -461,10 +455,9 @@ void TCutterDocument::writeSources(const std::string& Target, const TWaveFormatE
     for (const TSource& source : Sources)
         total += int64_t{std::max(source.Wave->GetPlaySamples(), 0)} * block;
 
-    // A new file beside the target, renamed over it once it is whole.
-    std::string temp = Target;
-    if (!MakeTempFileName(temp))
-        throw ECutterError(SDiskFull);
+    // A new file beside the target, which takes its place once it is whole.
+    platform::TFileReplacement replacement(Target);
+    const std::string temp = replacement.Part().string();
     TMMWave out;
     try {
         out.CreateFile(temp, &Format);
@@ -493,14 +486,9 @@ void TCutterDocument::writeSources(const std::string& Target, const TWaveFormatE
             }
         }
         out.CloseFile();
-        std::error_code error;
-        if (fs::exists(Target, error))
-            fs::permissions(temp, fs::status(Target).permissions(), error);
-        fs::rename(temp, Target);
+        replacement.Commit();
     } catch (...) {
         out.FreeWave();
-        std::error_code ignored;
-        fs::remove(temp, ignored);
         throw;
     }
 }

@@ -80,6 +80,7 @@ void TMMBinaryFile::Open() {
     if (m_opened.load() || !GetPWaveFormat() || !GetInput() || m_fileName.empty())
         return;
     m_writeFailed = false;
+    m_writeError = 0;
     std::remove(m_fileName.c_str());
     if (!OpenOutput()) {
         CloseOutput();
@@ -131,7 +132,7 @@ bool TMMBinaryFile::OpenOutput() {
         m_encodeMP3 ? MakeMpegLayer3Format(m_outputFormat) : *input;
     bool created = false;
     if (m_fileType == ftRAW) {
-        m_fd = ::open(m_fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        m_fd = ::open(m_fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         created = m_fd >= 0;
     } else {
         created = engine::CreateWaveInfo(m_wave, &format.Format, format.Extra) == 0 &&
@@ -180,8 +181,10 @@ void TMMBinaryFile::CloseOutput() {
 
 bool TMMBinaryFile::WriteData(const uint8_t* Data, int32_t Length) {
     if (!engine::EnoughDiskSpace(std::filesystem::path(m_fileName),
-                                 int64_t(Length) + DiskSpaceReserve))
+                                 int64_t(Length) + DiskSpaceReserve)) {
+        m_writeError = ENOSPC;
         return false;
+    }
     int32_t left = Length;
     while (left > 0) {
         const uint8_t* chunk = Data;
@@ -213,15 +216,21 @@ bool TMMBinaryFile::writeOut(const uint8_t* Data, int32_t Length) {
             const ssize_t done = ::write(m_fd, Data, size_t(Length));
             if (done < 0 && errno == EINTR)
                 continue;
-            if (done <= 0)
+            if (done <= 0) {
+                m_writeError = done < 0 ? errno : ENOSPC;
                 return false;
+            }
             Data += done;
             Length -= int32_t(done);
         }
         return true;
     }
-    if (m_wave)
-        return engine::WriteWaveData(m_wave.get(), Data, Length) == Length;
+    if (m_wave) {
+        if (engine::WriteWaveData(m_wave.get(), Data, Length) == Length)
+            return true;
+        m_writeError = m_wave->WriteError;
+        return false;
+    }
     return false;
 }
 

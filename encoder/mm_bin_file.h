@@ -78,6 +78,9 @@ public:
     /// Set when a write failed since the last Open (disk full, short write,
     /// encoder error): the output ends where the failure happened. Any thread.
     bool WriteFailed() const { return m_writeFailed.load(); }
+    /// Why the write failed: the system's error number (ENOSPC when the
+    /// volume ran short before it); 0 when none failed or the encoder did.
+    int WriteError() const { return m_writeError.load(); }
 
 protected:
     virtual bool OpenOutput();
@@ -98,6 +101,7 @@ private:
     std::atomic<bool> m_opened{false};
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_writeFailed{false};
+    std::atomic<int> m_writeError{0};
 };
 
 } // namespace encoder

@@ -9,6 +9,7 @@
 #include "engine/wave_io.h"
 #include "platform/clock.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -27,12 +28,6 @@ int64_t fileSize(const std::string& Path) {
     std::error_code ec;
     const auto size = fs::file_size(Path, ec);
     return ec ? 0 : int64_t(size);
-}
-
-void removeFile(const std::string& Path) {
-    std::error_code ec;
-    if (!Path.empty())
-        fs::remove(Path, ec);
 }
 
 int32_t scaled(int64_t Done, int64_t Size, int64_t Full) {
@@ -187,13 +182,14 @@ void SonpressBatch::encode(const std::string& Source) {
     try {
         if (!setSource(Source))
             return;
+        m_output = std::make_unique<platform::TFileReplacement>(target);
         m_sink->SetEncodeMP3(true);
         m_sink->SetFileType(ftRAW);
-        m_sink->SetFileName(target);
+        m_sink->SetFileName(m_output->Part().string());
         const EncodedFormat format = EncodedFormatOf(m_settings);
         m_sink->SetOutputFormat(OutputFormat{format.SampleRate, format.Channels, format.BitRate});
     } catch (const std::exception& e) {
-        fail(e.what(), {});
+        fail(e.what());
         return;
     }
     if (m_settings.MakeMFI)
@@ -212,7 +208,13 @@ void SonpressBatch::encode(const std::string& Source) {
             // The open's own error is the one to show.
         }
         m_triggerFailed = false; // errors of the open come here unshown
-        fail(e.what(), target);
+        // The sink names the file it writes, beside the MP3: the user's
+        // file is the MP3.
+        std::string message = e.what();
+        if (m_output)
+            for (std::size_t at; (at = message.find(m_output->Part().string())) != std::string::npos;)
+                message.replace(at, m_output->Part().string().size(), target);
+        fail(message);
     }
 }
 
@@ -274,11 +276,24 @@ void SonpressBatch::encodingEnded() {
     }
     if (writeFailed || m_triggerFailed || !closeError.empty()) {
         // The trigger has shown its own error already.
+        const bool replaces = m_output && m_output->Replaces();
         const std::string message =
-            writeFailed ? "Unable to write \"" + m_encodeTarget + "\"" : closeError;
-        fail(message, m_encodeTarget);
+            writeFailed ? platform::WriteFailureText(m_encodeTarget, m_sink->WriteError()) +
+                              (replaces ? ". The file of that name is kept as it was." : ".")
+                        : closeError;
+        fail(message);
         return;
     }
+    // An encoding cut short by Cancel leaves the file it was to replace;
+    // where there was none, the part encoded is the file, and indexed.
+    if (m_cancel && m_output && m_output->Replaces()) {
+        m_output.reset();
+        m_pendingIndex.clear();
+        stepDone();
+        return;
+    }
+    if (!putOutputInPlace())
+        return;
     showProgress();
     if (m_pendingIndex.empty())
         ++m_index;
@@ -295,24 +310,39 @@ void SonpressBatch::copy(const std::string& Source) {
     } else {
         std::FILE* in = std::fopen(Source.c_str(), "rb");
         if (!in) {
-            fail("Cannot open file \"" + Source + "\".", {});
+            fail("Cannot open file \"" + Source + "\".");
             return;
         }
-        std::FILE* out = std::fopen(dest.c_str(), "wb");
+        std::FILE* out = nullptr;
+        try {
+            m_output = std::make_unique<platform::TFileReplacement>(dest);
+            out = std::fopen(m_output->Part().c_str(), "wb");
+        } catch (const platform::ReplaceError& e) {
+            std::fclose(in);
+            fail(std::string(e.what()) + ".");
+            return;
+        }
         if (!out) {
             std::fclose(in);
-            fail("Cannot create file \"" + dest + "\".", {});
+            fail("Cannot create file \"" + dest + "\".");
             return;
         }
         m_stepRunning = true;
         std::vector<uint8_t> block(CopyBlockBytes);
         bool failed = false;
+        int writeError = 0;
         std::size_t n = 0;
         do {
             n = std::fread(block.data(), 1, block.size(), in);
-            if (std::ferror(in) ||
-                (n > 0 && (!engine::EnoughDiskSpace(fs::path(dest), int64_t(n)) ||
-                           std::fwrite(block.data(), 1, n, out) != n))) {
+            if (std::ferror(in)) {
+                failed = true;
+                break;
+            }
+            if (n > 0 && !engine::EnoughDiskSpace(fs::path(dest), int64_t(n)))
+                writeError = ENOSPC;
+            else if (n > 0 && std::fwrite(block.data(), 1, n, out) != n)
+                writeError = errno ? errno : ENOSPC;
+            if (writeError != 0) {
                 failed = true;
                 break;
             }
@@ -322,20 +352,27 @@ void SonpressBatch::copy(const std::string& Source) {
         } while (n == block.size() && !m_cancel);
         const bool readError = std::ferror(in) != 0;
         std::fclose(in);
-        failed = (std::fclose(out) != 0) || failed;
+        errno = 0;
+        if (std::fclose(out) != 0 && !failed) {
+            failed = true;
+            writeError = errno ? errno : EIO;
+        }
         m_stepRunning = false;
         if (failed) {
-            fail((readError ? "Cannot read file \"" + Source : "Cannot write file \"" + dest) +
-                     "\".",
-                 dest);
+            const bool replaces = m_output->Replaces();
+            fail(readError ? "Cannot read file \"" + Source + "\"."
+                           : platform::WriteFailureText(dest, writeError) +
+                                 (replaces ? ". The file of that name is kept as it was." : "."));
             return;
         }
         if (m_cancel && n == block.size()) {
             // A copy cut short is no file to play or to index.
-            removeFile(dest);
+            m_output.reset();
             stepDone();
             return;
         }
+        if (!putOutputInPlace())
+            return;
     }
     if (IndexAfterCopy(dest, m_settings.MakeMFI))
         m_pendingIndex = dest;
@@ -368,7 +405,7 @@ void SonpressBatch::writeIndex() {
         });
     } catch (const std::exception& e) {
         m_stepRunning = false;
-        fail(e.what(), {});
+        fail(e.what());
         return;
     }
     m_stepRunning = false;
@@ -392,11 +429,24 @@ void SonpressBatch::finish() {
     m_view.BatchFinished(cancelled);
 }
 
-void SonpressBatch::fail(const std::string& Message, const std::string& PartialFile) {
+bool SonpressBatch::putOutputInPlace() {
+    try {
+        if (m_output)
+            m_output->Commit();
+    } catch (const platform::ReplaceError& e) {
+        fail(std::string(e.what()) + ".");
+        return false;
+    }
+    m_output.reset();
+    return true;
+}
+
+void SonpressBatch::fail(const std::string& Message) {
     // A file that failed is not indexed, and what was written of it goes:
-    // nothing in the destination may look like a finished file.
+    // nothing in the destination may look like a finished file, and a file
+    // it was to replace stays as it was.
     m_pendingIndex.clear();
-    removeFile(PartialFile);
+    m_output.reset();
     m_waitingAfterError = true;
     if (!m_triggerFailed)
         m_view.ShowError(Message);

@@ -14,6 +14,7 @@
 #include "encoder/sonpress_settings.h"
 #include "engine/mm_trigger.h"
 #include "engine/mm_wave_file.h"
+#include "platform/file_replacement.h"
 #include "platform/main_thread.h"
 
 #include <atomic>
@@ -98,7 +99,10 @@ private:
     void copy(const std::string& Source);
     void writeIndex();
     void finish();
-    void fail(const std::string& Message, const std::string& PartialFile);
+    /// Shows Message and waits for Cancel; the output being written goes.
+    void fail(const std::string& Message);
+    /// The output takes its name; false (shown) when it could not.
+    bool putOutputInPlace();
     void addDone(int64_t Bytes);
     void showProgress();
     /// The file bar at Percent of its range, the total bar as it stands.
@@ -117,6 +121,9 @@ private:
     std::atomic<int64_t> m_fileDoneBytes{0};
     std::string m_pendingIndex;
     std::string m_encodeTarget;
+    /// The MP3 or copy being written beside its name, which it takes only
+    /// when whole: a failure or a cancel leave a file of that name as it was.
+    std::unique_ptr<platform::TFileReplacement> m_output;
     bool m_running = false;
     bool m_cancel = false;
     bool m_stepRunning = false; ///< an encoding, copy or index scan is under way

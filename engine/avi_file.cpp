@@ -255,6 +255,8 @@ int64_t TAVIFile::headerReserve() const {
 }
 
 AVIRESULT TAVIFile::fail() {
+    if (m_writeError == 0 && m_file)
+        m_writeError = m_file->writeError();
     m_failed = true;
     return AVIERR_FILEWRITE;
 }
@@ -646,6 +648,8 @@ AVIRESULT TAVIFile::Close() {
     }
     if (!m_file->close() && result == AVIERR_OK)
         result = AVIERR_FILEWRITE;
+    if (m_writeError == 0)
+        m_writeError = m_file->writeError();
     m_file.reset();
     return result;
 }

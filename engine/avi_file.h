@@ -159,6 +159,9 @@ public:
     bool IsDetached() const { return m_detached; }
     /// A write failed: the file is finished up to its last whole picture.
     bool Failed() const { return m_failed; }
+    /// The system's error number of the first write that failed (ENOSPC
+    /// for one that reached the disk in part only); 0 while none did.
+    int WriteError() const { return m_file && m_file->writeError() ? m_file->writeError() : m_writeError; }
 
     /// The RIFF part size (tests lower it to reach the OpenDML layout soon).
     int64_t RiffSizeLimit() const { return m_riffLimit; }
@@ -222,6 +225,7 @@ private:
     std::filesystem::path m_path;
     bool m_detached = false;
     bool m_failed = false;
+    int m_writeError = 0;
     bool m_dataStarted = false;
     int64_t m_riffLimit = DefaultRiffSizeLimit;
     int64_t m_headerSpace = 0; ///< bytes from offset 12 to the first movi list

@@ -525,6 +525,7 @@ const std::shared_ptr<TAVIFile>& TMMCustomAVIFile::GetHandle() const {
 
 void TMMCustomAVIFile::setFile(std::shared_ptr<TAVIFile> File, bool Temporary) {
     m_file = std::move(File);
+    m_writeError = 0;
     m_temporary = Temporary;
 }
 
@@ -582,7 +583,13 @@ void TMMCustomAVIFile::CloseFile() {
         file->Discard();
         return;
     }
-    CheckAVIError(file->Close());
+    const AVIRESULT closed = file->Close();
+    m_writeError = file->WriteError();
+    CheckAVIError(closed);
+}
+
+int TMMCustomAVIFile::WriteError() const {
+    return m_file ? m_file->WriteError() : m_writeError;
 }
 
 void TMMCustomAVIFile::DiscardFile() {

@@ -353,6 +353,9 @@ public:
     void CloseFile();
     /// Releases the streams and closes the file, then removes it.
     void DiscardFile();
+    /// The system's error number of the first write to the (last) file that
+    /// failed; 0 when none did.
+    int WriteError() const;
 
 protected:
     void setFile(std::shared_ptr<TAVIFile> File, bool Temporary);
@@ -362,6 +365,7 @@ protected:
 private:
     void releaseStreams();
     bool m_temporary = false;
+    int m_writeError = 0; ///< of the file last closed
 };
 
 class TMMAVIFile : public TMMCustomAVIFile {

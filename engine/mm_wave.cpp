@@ -6,15 +6,14 @@
 #include "engine/mm_time.h"
 #include "engine/wave_format.h"
 
+#include "platform/file_replacement.h"
+
 #include <algorithm>
 #include <climits>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace engine {
@@ -46,32 +45,6 @@ int32_t clampToInt32(int64_t v) {
 
 int64_t cutEnd(const TMMCut& cut) {
     return int64_t{cut.Start} + cut.Length;
-}
-
-/// The permission bits a saved file gets: those of the file it replaces, or
-/// those of any new file of this process.
-mode_t savedFileMode(const std::string& target) {
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0)
-        return st.st_mode & 07777;
-    mode_t mask = 022;
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("Umask:", 0) == 0) {
-            mask = mode_t(std::stoul(line.substr(6), nullptr, 8));
-            break;
-        }
-    return 0666 & ~mask;
-}
-
-/// Forces a file's (or a folder's) contents to the disk.
-bool syncPath(const std::string& path, bool folder) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 /// Thrown inside SaveToFile to leave the copy loop; turned into the texts.
@@ -618,27 +591,17 @@ void TMMWave::SaveToFile(const std::string& Name) {
     std::string target = Name;
     if (!m_info || target.empty() || !ParseWaveFileName(target))
         raise(TextInvalidParam);
-    std::string temp = target;
-    bool tempMade = false;
     bool cancelled = false;
     bool saved = false;
     try {
         SetPosition(0);
         OpenFile();
-        tempMade = MakeTempFileName(temp);
-        if (!tempMade)
-            throw SaveFailed{};
-        saveInto(temp);
         // The whole new file reaches the disk before it takes the target's
         // name in one step: after a crash the folder holds the old file or
         // the new one, never neither.
-        if (::chmod(temp.c_str(), savedFileMode(target)) != 0 || !syncPath(temp, false) ||
-            ::rename(temp.c_str(), target.c_str()) != 0)
-            throw SaveFailed{};
-        tempMade = false;
-        std::string folder = target;
-        StripFileName(folder);
-        syncPath(folder, true);
+        platform::TFileReplacement replacement(target);
+        saveInto(replacement.Part().string());
+        replacement.Commit();
         saved = true;
     } catch (const SaveFailed& failure) {
         cancelled = failure.cancelled;
@@ -646,8 +609,6 @@ void TMMWave::SaveToFile(const std::string& Name) {
         // Whatever went wrong on the way, the caller hears one text.
     }
     CloseFile();
-    if (tempMade)
-        DeleteWaveFile(temp);
     if (!saved)
         raise(cancelled ? TextSavingAborted : TextUnableToSave);
 }

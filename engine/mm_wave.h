@@ -191,6 +191,9 @@ public:
     /// a failed write. Raises "Can't write to MemoryWave".
     int32_t WriteData(const void* Buffer, int32_t Bytes);
     int32_t WriteSamples(const void* Buffer, int32_t Samples);
+    /// The system's error number of the first write to the created file
+    /// that failed (the finish included); 0 when none did.
+    int WriteError() const { return m_info ? m_info->WriteError : 0; }
     /// Makes what a created file holds so far a whole wave file on disk and
     /// goes on appending (CommitWaveFile); false without a created file or
     /// when a write failed.

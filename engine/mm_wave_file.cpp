@@ -3,6 +3,7 @@
 #include "engine/mm_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -110,6 +111,7 @@ void TMMCustomWaveFile::Open() {
             const WaveFormatBlock create = *format;
             m_wave->CreateFile(m_wave->FileName(), &create.Format, create.Extra);
             m_writeFailed.store(false);
+            m_writeError.store(0);
             m_open.store(true);
         }
     } else if (!m_wave->IsEmpty()) {
@@ -163,6 +165,12 @@ void TMMCustomWaveFile::Close() {
             m_wave->WriteData(zeros, sizeof zeros);
         }
         m_wave->CloseFile();
+        // A finish that failed (the last buffered samples did not fit) is
+        // a failed write too.
+        if (GetInput() && m_wave->WriteError() != 0 && !m_writeFailed.load()) {
+            m_writeError.store(m_wave->WriteError());
+            m_writeFailed.store(true);
+        }
         m_open.store(false);
         if (OnClose)
             SynchronizeDSP([this] { DoClose(); });
@@ -183,9 +191,13 @@ void TMMCustomWaveFile::record(const uint8_t* Data, uint32_t Bytes) {
         return;
     const int64_t needed = int64_t{m_wave->IOBufferSize()} + Bytes + ReserveBytes;
     const auto bytes = static_cast<int32_t>(Bytes);
-    if (!EnoughDiskSpace(std::filesystem::path(m_wave->FileName()), needed) ||
-        m_wave->WriteData(Data, bytes) != bytes)
+    if (!EnoughDiskSpace(std::filesystem::path(m_wave->FileName()), needed)) {
+        m_writeError.store(ENOSPC);
         endRecording();
+    } else if (m_wave->WriteData(Data, bytes) != bytes) {
+        m_writeError.store(m_wave->WriteError() ? m_wave->WriteError() : EIO);
+        endRecording();
+    }
 }
 
 // The file is finished by Close in the main thread; until then this thread

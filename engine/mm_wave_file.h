@@ -57,6 +57,10 @@ public:
     /// the recording has ended and the file is being (or was) closed. The
     /// thread that writes may ask after each buffer.
     bool WriteFailed() const { return m_writeFailed.load(); }
+    /// Why: the system's error number (ENOSPC when the volume ran short
+    /// before the write); 0 while nothing failed. Main thread, after the
+    /// close that followed the failure.
+    int WriteError() const { return m_writeError.load(); }
 
     void SetPWaveFormat(PWaveFormat Format) override;
     void Open() override;
@@ -96,6 +100,7 @@ private:
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_writeFailed{false};
+    std::atomic<int> m_writeError{0};
     platform::MainThreadToken m_token;
 };
 

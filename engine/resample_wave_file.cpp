@@ -5,6 +5,7 @@
 #include "engine/wave_format.h"
 #include "engine/wave_io.h"
 
+#include "platform/file_replacement.h"
 #include "platform/main_thread.h"
 
 #include <algorithm>
@@ -103,24 +104,18 @@ namespace {
 
 constexpr int32_t OutputFrames = 4096;
 
-/// The output file: written under a temporary name in the target's folder
-/// and renamed over the target only when finished whole.
+/// The output file: written into a part file beside the target, which takes
+/// the target's place only when finished whole.
 class TempWaveWriter {
 public:
-    TempWaveWriter(const std::string& DestName, const TWaveFormatEx& Format) : m_dest(DestName) {
-        m_temp = DestName;
-        if (!MakeTempFileName(m_temp))
-            throw std::runtime_error("no temporary file");
-        if (CreateWaveInfo(m_info, &Format) != WaveIOOk || CreateWaveFile(m_info.get(), m_temp) != WaveIOOk)
+    TempWaveWriter(const std::string& DestName, const TWaveFormatEx& Format) : m_replacement(DestName) {
+        if (CreateWaveInfo(m_info, &Format) != WaveIOOk ||
+            CreateWaveFile(m_info.get(), m_replacement.Part().string()) != WaveIOOk)
             throw std::runtime_error("cannot create");
     }
     ~TempWaveWriter() {
         if (m_info)
             FreeWaveInfo(m_info);
-        if (!m_committed) {
-            std::error_code ec;
-            std::filesystem::remove(m_temp, ec);
-        }
     }
     TempWaveWriter(const TempWaveWriter&) = delete;
     TempWaveWriter& operator=(const TempWaveWriter&) = delete;
@@ -134,15 +129,12 @@ public:
         FreeWaveInfo(m_info);
         if (finished != WaveIOOk)
             throw std::runtime_error("finish failed");
-        std::filesystem::rename(m_temp, m_dest);
-        m_committed = true;
+        m_replacement.Commit();
     }
 
 private:
-    std::string m_dest;
-    std::string m_temp;
+    platform::TFileReplacement m_replacement;
     PWaveIOInfo m_info;
-    bool m_committed = false;
 };
 
 /// Reads whole frames until Wanted frames or the end; the frames read.

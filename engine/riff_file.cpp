@@ -47,7 +47,7 @@ std::unique_ptr<RiffFile> RiffFile::openRead(const std::filesystem::path& path, 
 }
 
 std::unique_ptr<RiffFile> RiffFile::create(const std::filesystem::path& path, int64_t bufferSize) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return nullptr;
     std::unique_ptr<RiffFile> f(new RiffFile);
@@ -208,6 +208,8 @@ bool RiffFile::writeOut(const void* first, int64_t firstBytes, const void* secon
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
+            if (!m_failed)
+                m_writeError = put < 0 ? errno : ENOSPC;
             m_failed = true;
             return false;
         }

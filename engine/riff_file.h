@@ -75,7 +75,8 @@ public:
     /// Opens an existing file read-only; nullptr (errno set) on failure.
     static std::unique_ptr<RiffFile> openRead(const std::filesystem::path& path,
                                               int64_t bufferSize = DefaultBufferSize);
-    /// Creates or truncates a file for reading and writing; nullptr (errno set) on failure.
+    /// Creates or truncates a file for reading and writing (a new file gets
+    /// read and write for all, less the umask); nullptr (errno set) on failure.
     static std::unique_ptr<RiffFile> create(const std::filesystem::path& path,
                                             int64_t bufferSize = DefaultBufferSize);
     /// A read-only view of a memory image; the caller keeps the bytes alive.
@@ -114,6 +115,9 @@ public:
     bool written() const { return m_written; }
     /// True once a write reached the disk only in part or not at all.
     bool failed() const { return m_failed; }
+    /// The system's error number of the first failed write (ENOSPC for a
+    /// write that reached the disk in part only); 0 while none failed.
+    int writeError() const { return m_writeError; }
     bool isMemory() const { return m_memory != nullptr; }
 
     /// Largest file size writes may reach (tests lower it to reach the limit quickly).
@@ -160,6 +164,7 @@ private:
     int64_t m_writeLength = 0; // pending write bytes in the buffer
     bool m_written = false;
     bool m_failed = false;
+    int m_writeError = 0;
     int64_t m_sizeLimit = MaxRiffFileSize;
 };
 

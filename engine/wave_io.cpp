@@ -366,6 +366,13 @@ bool writeTrailer(TWaveIOInfo& info) {
 /// After a failed write: keeps the whole blocks that reached the disk, cuts
 /// the file after them and sets the sizes to match, without writing past
 /// what is already there.
+/// Keeps why the first write that failed did (a failure without the
+/// system's word is an I/O error).
+void noteWriteError(TWaveIOInfo& info) {
+    if (info.WriteError == 0)
+        info.WriteError = info.Handle && info.Handle->writeError() ? info.Handle->writeError() : EIO;
+}
+
 void closeOffAfterFailure(TWaveIOInfo& info) {
     RiffFile& file = *info.Handle;
     file.flush();
@@ -463,8 +470,10 @@ int32_t CreateWaveFile(TWaveIOInfo* Info, std::string_view Name) {
     Info->Handle.reset();
     const std::string name(Name);
     std::unique_ptr<RiffFile> file = RiffFile::create(name);
-    if (!file)
+    if (!file) {
+        Info->WriteError = errno;
         return WaveIOFileError;
+    }
     Info->RiffChunk = RiffChunkInfo{};
     Info->RiffChunk.fccType = FOURCC_WAVE;
     RiffChunkInfo fmt;
@@ -479,11 +488,13 @@ int32_t CreateWaveFile(TWaveIOInfo* Info, std::string_view Name) {
                         static_cast<int64_t>(format.size()) &&
                     file->ascend(fmt) && file->createChunk(Info->DataChunk) && file->flush();
     if (!ok) {
+        Info->WriteError = file->writeError() ? file->writeError() : EIO;
         file->close();
         std::error_code ec;
         fs::remove(name, ec);
         return WaveIOFileError;
     }
+    Info->WriteError = 0;
     Info->Mode = WaveModeFile;
     Info->Name = name;
     Info->Handle = std::move(file);
@@ -507,8 +518,10 @@ int32_t WriteWaveData(TWaveIOInfo* Info, const void* Data, int32_t Bytes) {
     if (dataAfter > maxDataBytes(Info->Format) || Info->DataOffset + dataAfter + trailerBytes(*Info) > fileLimit)
         return -1;
     const int64_t end = int64_t{Info->DataOffset} + Info->DataSize;
-    if ((file.tell() != end && file.seek(end, SEEK_SET) < 0) || file.write(Data, Bytes) != Bytes)
+    if ((file.tell() != end && file.seek(end, SEEK_SET) < 0) || file.write(Data, Bytes) != Bytes) {
+        noteWriteError(*Info);
         return -1;
+    }
     Info->DataSize += Bytes;
     const int32_t samples = BytesToSamples(&Info->Format, Bytes);
     Info->SampleCount += samples;
@@ -527,8 +540,10 @@ int32_t CommitWaveFile(TWaveIOInfo* Info) {
     if (!Info || !Info->Handle)
         return WaveIOBadArgument;
     RiffFile& file = *Info->Handle;
-    if (!file.flush() || file.failed())
+    if (!file.flush() || file.failed()) {
+        noteWriteError(*Info);
         return WaveIOFileError;
+    }
     // No "fact" or lists yet: a PCM file is whole without them, and the
     // next samples go where they would stand. An odd size's pad byte is
     // the place of the next sample, written over by it.
@@ -541,6 +556,8 @@ int32_t CommitWaveFile(TWaveIOInfo* Info) {
     ok = ok && file.seek(int64_t{Info->DataOffset} - 4, SEEK_SET) >= 0 && file.write(bytes, 4) == 4;
     putLE32(bytes, static_cast<uint32_t>(end - 8));
     ok = ok && file.seek(4, SEEK_SET) >= 0 && file.write(bytes, 4) == 4 && file.flush();
+    if (!ok)
+        noteWriteError(*Info);
     return ok ? WaveIOOk : WaveIOFileError;
 }
 
@@ -551,13 +568,17 @@ int32_t FinishWaveFile(TWaveIOInfo* Info) {
     if (Info->Handle && Info->Handle->written()) {
         RiffFile& file = *Info->Handle;
         ok = file.flush() && !file.failed() && writeTrailer(*Info) && file.flush();
-        if (!ok)
+        if (!ok) {
+            noteWriteError(*Info);
             closeOffAfterFailure(*Info);
+        }
         Info->FileSize = static_cast<int32_t>(std::min<int64_t>(file.size(), INT32_MAX));
         Info->EndSample = Info->SampleCount;
     }
     if (Info->Handle) {
         ok = Info->Handle->close() && ok;
+        if (!ok)
+            noteWriteError(*Info);
         Info->Handle.reset();
     }
     Info->BytesLeft = 0;

@@ -62,6 +62,7 @@ struct TWaveIOInfo {
     int32_t BytesLeft = 0;   // from the position to EndSample
     int32_t Position = 0;    // frames from StartSample
     std::string Name;        // the file's name (empty for a memory image)
+    int WriteError = 0;      // the system's error number of the first failed write, 0 when none
     const void* MemoryData = nullptr; // the memory image, owned by the caller
     int64_t MemorySize = 0;
     std::unique_ptr<TDispList> Disp;

@@ -34,6 +34,7 @@ public:
     const show::TAuxList& AuxList() const override { return m_model.AuxList(); }
     engine::TMMMarkerList& ShowMarkers() override { return m_model.ShowMarkers; }
     void BuildAllLists() override { m_model.BuildAllLists(); }
+    void BuildWaveOverview(engine::TMMWave& Wave) override { m_model.BuildWaveOverview(Wave); }
 
     void ShowTrackPeaks(std::span<const int32_t> Peaks) override;
     void ResetTrackPeakMeters() override { m_peaks.fill(0); }

@@ -99,6 +99,9 @@ public:
     /// is the other project rate. False without the arranger's window: the
     /// caller places it itself.
     virtual bool InsertWaveFile(const std::string& FileName) { return false; }
+    /// Makes the waveform overview of a wave anew (with the arranger's
+    /// progress); nothing without an arranger that shows waveforms.
+    virtual void BuildWaveOverview(engine::TMMWave& Wave) {}
 };
 
 } // namespace mainwin

@@ -20,6 +20,7 @@
 #include "show/show_snapshot.h"
 
 #include "arranger/audio_panel_model.h"
+#include "arranger/replaced_wave.h"
 #include "arranger/wave_use.h"
 
 #include "platform/clock.h"
@@ -1058,6 +1059,17 @@ std::string TMainModel::ShowUseOfWave(const std::string& FileName) const {
     return arranger::ShowUseOfWave(
         [this](int32_t N) -> const arranger::TAudioPanelModel& { return m_arranger->AudioLane(N); },
         FileName);
+}
+
+void TMainModel::WaveFileReplaced(const std::string& FileName) {
+    assertMainThread();
+    if (!m_arranger)
+        return;
+    const int32_t Changed = arranger::ReadReplacedWave(
+        [this](int32_t N) -> arranger::TAudioPanelModel& { return m_arranger->AudioLane(N); }, FileName,
+        [this](engine::TMMWave& Wave) { m_arranger->BuildWaveOverview(Wave); });
+    if (Changed > 0)
+        ProjectModified = true;
 }
 
 void TMainModel::InsertWaveFile(const std::string& FileName) {

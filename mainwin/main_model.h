@@ -305,6 +305,7 @@ public:
     /// when no lane has room).
     void InsertWaveFile(const std::string& FileName) override;
     std::string ShowUseOfWave(const std::string& FileName) const override;
+    void WaveFileReplaced(const std::string& FileName) override;
 
     // --- Projects ---------------------------------------------------------------
 

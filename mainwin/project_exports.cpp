@@ -13,7 +13,7 @@
 #include "show/sample.h"
 #include "show/settings.h"
 
-#include "platform/temp_file.h"
+#include "platform/file_replacement.h"
 
 #include <algorithm>
 #include <array>
@@ -37,25 +37,15 @@ std::string foldedName(const fs::path& Name) {
     return Key;
 }
 
-/// Copies Source to a new file beside Target and renames it over Target,
-/// so Target is the old file or the whole copy. Keeps the source's
-/// modification time. Throws on failure, leaving nothing behind.
+/// Copies Source to a new file beside Target that takes Target's place
+/// once whole (platform/file_replacement.h), so Target is the old file or
+/// the whole copy. Keeps the source's modification time. Throws on failure,
+/// leaving nothing behind.
 void copyOver(const fs::path& Source, const fs::path& Target) {
-    // The part file is ours until it is renamed: no copy takes it for a leftover.
-    const platform::TPartFolderHold Hold(Target.parent_path());
-    const fs::path Temp = platform::createFileBeside(Target, platform::PartFileSuffix);
-    if (Temp.empty())
-        throw fs::filesystem_error("cannot create a file in the folder", Target,
-                                   std::error_code(errno, std::generic_category()));
-    try {
-        fs::copy_file(Source, Temp, fs::copy_options::overwrite_existing);
-        fs::last_write_time(Temp, fs::last_write_time(Source));
-        fs::rename(Temp, Target);
-    } catch (...) {
-        std::error_code Ignored;
-        fs::remove(Temp, Ignored);
-        throw;
-    }
+    platform::TFileReplacement Replacement(Target);
+    fs::copy_file(Source, Replacement.Part(), fs::copy_options::overwrite_existing);
+    fs::last_write_time(Replacement.Part(), fs::last_write_time(Source));
+    Replacement.Commit();
 }
 
 /// Every slide of the trays (slot order) and then of the light table.

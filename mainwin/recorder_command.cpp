@@ -1,8 +1,6 @@
 #include "mainwin/recorder_command.h"
 
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
 namespace mainwin {
 
@@ -26,8 +24,7 @@ std::optional<std::string> TRecordCommand::Begin() {
         Finish(std::nullopt);
         return std::nullopt;
     }
-    std::error_code ec;
-    std::filesystem::remove(*file, ec);
+    // The file stays as it is: a take takes its place at its first stop.
     return file;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's record button without a window: SYNC output off and the
-// button down, the target file asked for (an existing one is deleted), the
-// recorder shown; afterwards the recorded file handed to the arranger when
+// button down, the target file asked for (an existing one stays until a take
+// takes its place), the recorder shown; afterwards the recorded file handed to the arranger when
 // the user asked for it, the button up and SYNC output on again when the
 // user's SYNC choice is on. The window part (mainwin/ui/recorder_launch.h)
 // shows the recorder between Begin and Finish.
@@ -21,7 +21,7 @@ public:
     TRecordCommand(TRecorderHost& Host, TRecorderDialogs& Dialogs) : m_host(Host), m_dialogs(Dialogs) {}
 
     /// Up to the recorder: the file to record into (a file of that name is
-    /// gone), or nothing when the user chose none (then the command has
+    /// left as it is), or nothing when the user chose none (then the command has
     /// finished already).
     std::optional<std::string> Begin();
     /// After the recorder has closed: InsertFile, when given, goes to the

@@ -31,6 +31,9 @@ public:
     /// How the show places the wave FileName ("audio lane C (2 samples)");
     /// empty when no sample plays it. Asked before a recording replaces it.
     virtual std::string ShowUseOfWave(const std::string& FileName) const = 0;
+    /// A take has taken the place of the wave FileName (or grown there):
+    /// every sample that plays it reads it anew (arranger/replaced_wave.h).
+    virtual void WaveFileReplaced(const std::string& FileName) = 0;
 };
 
 } // namespace mainwin

@@ -34,14 +34,6 @@ int32_t magnitude(int16_t Peak) {
     return Peak < 0 ? -int32_t{Peak} : Peak;
 }
 
-/// Removes a file (or a link) of that name; folders and the rest stay.
-void removeFile(const std::string& Name) {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(Name, ec);
-    if (fs::is_regular_file(status) || fs::is_symlink(status))
-        fs::remove(Name, ec);
-}
-
 } // namespace
 
 TRecorderMemory& RecorderMemory() {
@@ -132,7 +124,7 @@ TRecorderModel::TRecorderModel(TRecorderDialogs& Dialogs, TRecorderMemory& Memor
         if (!m_closingInput)
             platform::postToMainThread(m_token, [this, target = m_target] {
                 if (target == m_target)
-                    recordingEnded(FileEndedText);
+                    recordingEnded(fileEndedText());
             });
     };
     // The meters' refresh runs in the main thread about every millisecond
@@ -180,8 +172,36 @@ void TRecorderModel::FormClose() {
         m_switch.SetOn(false);
         reportLoss("");
     }
-    if (!m_fileName.empty() && m_file.Wave()->DataSize() < 1)
-        removeFile(m_fileName);
+    // What was recorded since the last stop is in the file already; a take
+    // that never stopped (the window closed while it ran) takes its place
+    // now. Less than a millisecond is no take: the file stays as it was.
+    if (m_take && m_file.Wave()->DataSize() >= 1)
+        putTakeInPlace();
+    m_take.reset();
+}
+
+std::string TRecorderModel::fileEndedText() const {
+    const int error = m_file.WriteError();
+    if (error == 0)
+        return FileEndedText;
+    return "The recording has ended: " + platform::WriteFailureText(m_fileName, error) +
+           ". The file keeps what was recorded until then.";
+}
+
+bool TRecorderModel::putTakeInPlace() {
+    if (m_take) {
+        try {
+            m_take->Commit();
+        } catch (const platform::ReplaceError& e) {
+            m_take.reset();
+            m_dialogs.ShowWarning(std::string(e.what()) + ".");
+            return false;
+        }
+        m_take.reset();
+    }
+    if (OnFileReplaced)
+        OnFileReplaced(m_fileName);
+    return true;
 }
 
 void TRecorderModel::closeInput() {
@@ -194,7 +214,7 @@ void TRecorderModel::closeInput() {
     m_closingInput = false;
     // Closing writes what was queued; the file may refuse that last part.
     if (m_inputRunning && m_file.WriteFailed())
-        recordingEnded(FileEndedText);
+        recordingEnded(fileEndedText());
 }
 
 // ---------------------------------------------------------------------------
@@ -224,15 +244,21 @@ void TRecorderModel::SetTargetFile(const std::string& FileName) {
 }
 
 bool TRecorderModel::startInput() {
+    m_take.reset();
     try {
-        // The chain creates the file anew when it opens; whatever had the
-        // name goes now, so that no older file of another kind is read.
+        // The take goes beside the file; the file stays as it was until a
+        // take takes its place. The chain creates the take's file when it
+        // opens: the part file's name stays ours while its folder is held.
+        m_take = std::make_unique<platform::TFileReplacement>(m_fileName);
+        std::error_code ec;
+        fs::remove(m_take->Part(), ec);
         m_file.Wave()->SetFileName("");
-        removeFile(m_fileName);
-        m_file.Wave()->SetFileName(m_fileName);
+        m_file.Wave()->SetFileName(m_take->Part().string());
         m_waveIn.SetSampleRate(m_recordRate);
         m_waveIn.StartDevice();
         return true;
+    } catch (const platform::ReplaceError& e) {
+        m_dialogs.ShowWarning(std::string(e.what()) + ".");
     } catch (const engine::EMMWaveError& e) {
         // The file, not the sound card, failed: say so.
         closeInput();
@@ -241,6 +267,7 @@ bool TRecorderModel::startInput() {
         closeInput();
         m_dialogs.ShowWarning(NoDataText);
     }
+    m_take.reset();
     return false;
 }
 
@@ -354,8 +381,14 @@ void TRecorderModel::commitTake() {
     } catch (const std::exception&) {
         committed = false;
     }
-    if (!committed)
-        recordingEnded(FileEndedText);
+    if (!committed) {
+        recordingEnded(fileEndedText());
+        return;
+    }
+    // The take replaces the file at its first stop with audio in it; a
+    // later stop has grown it in place.
+    if (m_switch.WrittenBytes() > 0)
+        putTakeInPlace();
 }
 
 void TRecorderModel::BtnFileClick() {
@@ -466,6 +499,9 @@ void TRecorderModel::recordingEnded(const std::string& Why) {
         // The file is finished; it holds what it holds, whatever was lent.
         if (const engine::TWaveFormatEx* format = m_file.Wave()->GetPWaveFormat())
             m_switch.SetWrittenBytes(int64_t{m_file.Wave()->SampleCount()} * format->nBlockAlign);
+        // What was recorded up to the end is the take, whole as far as it went.
+        if (m_take && m_switch.WrittenBytes() > 0)
+            putTakeInPlace();
     }
     m_panelTime = TimeText(DataSizeMs());
     UpdateButtons();

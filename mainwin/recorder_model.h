@@ -26,12 +26,14 @@
 #include "engine/mm_connector.h"
 #include "engine/mm_wave_in.h"
 
+#include "platform/file_replacement.h"
 #include "platform/main_thread.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -89,8 +91,7 @@ public:
     static constexpr const char* NoDataText = "Die Soundkarte sendet keine Daten !";
     /// Why a recording ended by itself.
     static constexpr const char* FileEndedText =
-        "The recording has ended: the file could not be written (is the volume full?). It keeps what "
-        "was recorded until then.";
+        "The recording has ended: the file could not be written. It keeps what was recorded until then.";
     static constexpr const char* InputStoppedText = "The sound card stopped sending data: the recording has ended.";
 
     /// The window's creation: 44.1 kHz, input not running, the slider and
@@ -110,6 +111,9 @@ public:
     /// How the show places a wave: the question before BtnFile's file
     /// replaces one names it (set by whoever opens the recorder).
     TShowUseOfWave ShowUseOfWave;
+    /// A take has taken (or grown in) the place of the named file: what
+    /// plays that wave reads it anew (set by whoever opens the recorder).
+    std::function<void(const std::string& FileName)> OnFileReplaced;
     /// Tests: runs in the input's thread for every buffer, before the
     /// automatic start looks at it. Set only while the input is closed.
     std::function<void()> OnInputBuffer;
@@ -132,9 +136,11 @@ public:
     TRecordWaveFile& RecWaveFile() { return m_file; }
     const TRecordSwitch& Switch() const { return m_switch; }
 
-    /// Makes FileName the target (a file of that name is replaced when the
-    /// chain opens) and starts the input; a failure shows the warning and
-    /// leaves the input stopped.
+    /// Makes FileName the target and starts the input; a failure shows the
+    /// warning and leaves the input stopped. The take is written beside
+    /// the file and takes its place at the first Stop that leaves audio in
+    /// it (or when the recording ends by itself); until then a file of that
+    /// name stays as it was, and one that had no take stays so.
     void SetTargetFile(const std::string& FileName);
     /// Brings the buttons up to date.
     void UpdateButtons();
@@ -172,7 +178,8 @@ public:
     void Timer1Timer();
     bool TimerEnabled() const { return m_timerEnabled; }
     /// The window closes: the tick off, the slider and box remembered, the
-    /// input closed, a file of less than 1 ms deleted. Runs once.
+    /// input closed, a take of less than 1 ms dropped (the file of that
+    /// name stays as it was). Runs once.
     void FormClose();
 
     bool InputRunning() const { return m_inputRunning; }
@@ -208,6 +215,12 @@ private:
     /// After a stop: the file takes what was queued before it and is made
     /// whole on disk.
     void commitTake();
+    /// A take that holds audio takes the target's place (once; later
+    /// stops only grow it there) and what plays the target hears of it.
+    /// False when it could not (the recording has ended then).
+    bool putTakeInPlace();
+    /// The text for a recording whose file failed.
+    std::string fileEndedText() const;
     bool rateChangeAllowed() const;
     int64_t bytesToMs(int64_t Bytes) const;
 
@@ -238,6 +251,8 @@ private:
     bool m_formClosed = false;
     uint64_t m_target = 0; ///< counts targets, so a late notice of an old one is dropped
     std::string m_fileName;
+    /// The take beside m_fileName until it takes its place.
+    std::unique_ptr<platform::TFileReplacement> m_take;
     std::optional<std::string> m_insertFile;
     TRecorderButtons m_buttons;
     std::string m_panelFileName, m_panelTime, m_panelFree, m_panelLost;

@@ -7,17 +7,17 @@
 
 #include "platform/detached_program.h"
 #include "platform/error_text.h"
+#include "platform/file_replacement.h"
 #include "platform/paths.h"
 #include "platform/temp_file.h"
 #include "platform/volume.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
-#include <system_error>
 #include <unistd.h>
+#include <cstdio>
+#include <system_error>
 
 namespace mainwin {
 
@@ -36,24 +36,6 @@ constexpr int64_t FramesPerHour = 3600LL * 44100 / 1152 + 1;
 constexpr int64_t MfiHeaderBytes = 38;
 // Room for the cue file and the file system's own blocks.
 constexpr int64_t CueFileAllowance = 1 << 20;
-
-// Opens Path without following a link and syncs it (a file or a folder).
-bool syncPath(const fs::path& Path) {
-    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-void removeQuietly(fs::path& Path) {
-    if (Path.empty())
-        return;
-    std::error_code ec;
-    fs::remove(Path, ec);
-    Path.clear();
-}
 
 bool endsWith(std::string_view Name, std::string_view Extension) {
     return Name.size() >= Extension.size() &&
@@ -250,44 +232,37 @@ bool TTOLPModel::Start() {
     // goes before this one makes its own.
     platform::RemoveLeftoverPartFiles(m_card, isCueFile);
     platform::RemoveLeftoverPartFiles(m_wave.parent_path(), isWave);
-    m_cardHold.emplace(m_card);
-    m_waveHold.emplace(m_wave.parent_path());
 
     // The cue file first, so a card that fails stops the export before the
-    // render; under a temporary name until the tool starts.
-    m_cueTemp = platform::createFileBeside(m_cueFile, platform::PartFileSuffix);
-    if (m_cueTemp.empty()) {
-        m_view.ShowError("Cannot write the cue file " + quoted(m_cueFile) + ": " +
-                         platform::systemErrorText(errno));
+    // render; beside its name until the tool starts.
+    try {
+        m_cue.emplace(m_cueFile);
+    } catch (const platform::ReplaceError& e) {
+        m_view.ShowError(std::string(e.what()) + ".");
         return false;
     }
     try {
-        m_host.WriteCueFile(m_cueTemp, ExportSignalMode);
+        m_host.WriteCueFile(m_cue->Part(), ExportSignalMode);
     } catch (const std::exception& e) {
         fail("Cannot write the cue file " + quoted(m_cueFile) + ": " + e.what());
         return false;
     }
-    if (!syncPath(m_cueTemp)) {
-        fail("Cannot write the cue file " + quoted(m_cueFile) + ": " +
-             platform::systemErrorText(errno));
-        return false;
-    }
-    if (sizeOrZero(m_cueTemp) == 0) {
+    if (sizeOrZero(m_cue->Part()) == 0) {
         fail("Cannot write the cue file " + quoted(m_cueFile) + ": nothing was written.");
         return false;
     }
 
-    m_renderTemp = platform::createFileBeside(m_wave, platform::PartFileSuffix);
-    if (m_renderTemp.empty()) {
-        fail("Cannot create the temporary wave beside " + quoted(m_wave) + ": " +
-             platform::systemErrorText(errno));
+    try {
+        m_renderFile.emplace(m_wave);
+    } catch (const platform::ReplaceError& e) {
+        fail(std::string(e.what()) + ".");
         return false;
     }
     m_view.EnableStart(false);
     m_state = State::Rendering;
     const std::weak_ptr<int> alive = m_alive;
     try {
-        m_render.Start(m_renderTemp, show::Settings.clampedCueSignalMode() != 0,
+        m_render.Start(m_renderFile->Part(), show::Settings.clampedCueSignalMode() != 0,
                        [this, alive](TShowRender::Outcome Result, const std::string& Message) {
                            if (!alive.expired())
                                renderDone(Result, Message);
@@ -311,15 +286,13 @@ void TTOLPModel::renderDone(TShowRender::Outcome Result, const std::string& Mess
         fail("The show was not rendered completely into " + quoted(m_wave) + ": " + Message);
         return;
     }
-    std::error_code ec;
-    if (!syncPath(m_renderTemp) || (fs::rename(m_renderTemp, m_wave, ec), ec)) {
-        fail("Cannot put the rendered show in place as " + quoted(m_wave) + ": " +
-             (ec ? ec.message() : platform::systemErrorText(errno)));
+    try {
+        m_renderFile->Commit();
+    } catch (const platform::ReplaceError& e) {
+        fail("Cannot put the rendered show in place: " + std::string(e.what()) + ".");
         return;
     }
-    m_renderTemp.clear();
-    m_waveHold.reset();
-    syncPath(m_wave.parent_path());
+    m_renderFile.reset();
     m_state = State::Waiting;
     m_view.StartTimer(ToolStartDelayMs);
 }
@@ -337,15 +310,11 @@ void TTOLPModel::TOLPTimerTimer() {
     }
     m_toolId = started.Id;
     // The tool writes the MP3 now; the cue file for it takes its place.
-    std::error_code ec;
-    fs::rename(m_cueTemp, m_cueFile, ec);
-    if (ec) {
-        removeQuietly(m_cueTemp);
-        m_view.ShowError("The encoder tool runs, but the cue file " + quoted(m_cueFile) +
-                         " could not be put in place: " + ec.message());
-    } else {
-        m_cueTemp.clear();
-        syncPath(m_card);
+    try {
+        m_cue->Commit();
+    } catch (const platform::ReplaceError& e) {
+        m_view.ShowError("The encoder tool runs, but the cue file could not be put in place: " +
+                         std::string(e.what()) + ".");
     }
     finish();
 }
@@ -378,15 +347,13 @@ void TTOLPModel::abandon(bool TellView) {
         m_render.Cancel();
     if (m_state == State::Waiting && TellView)
         m_view.StopTimer();
-    removeQuietly(m_renderTemp);
-    removeQuietly(m_cueTemp);
-    m_waveHold.reset();
-    m_cardHold.reset();
+    m_renderFile.reset();
+    m_cue.reset();
 }
 
 void TTOLPModel::finish() {
-    m_waveHold.reset();
-    m_cardHold.reset();
+    m_renderFile.reset();
+    m_cue.reset();
     m_state = State::Closed;
     m_view.CloseDialog();
 }

@@ -16,7 +16,7 @@
 // is behind TShowRender, and the dialog shows messages, the Start button
 // and its 200 ms timer through TTOLPView. Threads: main thread only.
 
-#include "platform/temp_file.h"
+#include "platform/file_replacement.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -181,10 +181,9 @@ private:
     std::filesystem::path m_wave;       ///< TempWavName as a path
     std::filesystem::path m_card;       ///< the card folder
     std::filesystem::path m_cueFile;    ///< where the cue file goes
-    std::filesystem::path m_cueTemp;    ///< the cue file until the tool starts
-    std::filesystem::path m_renderTemp; ///< the render's file until it is complete
-    /// The card's and the wave's folder, held while part files are there.
-    std::optional<platform::TPartFolderHold> m_cardHold, m_waveHold;
+    /// The cue file beside its name until the tool starts, and the render
+    /// beside the temporary wave until it is complete.
+    std::optional<platform::TFileReplacement> m_cue, m_renderFile;
     int64_t m_toolId = 0;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0); ///< guards the render's callback
 };

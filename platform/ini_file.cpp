@@ -1,15 +1,13 @@
 #include "platform/ini_file.h"
 
+#include "platform/file_replacement.h"
 #include "platform/text_encoding.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
-#include <unistd.h>
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -44,45 +42,7 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 }
 
 void writeFileAtomically(const fs::path& fileName, std::string_view contents) {
-    const fs::path folder = fileName.has_parent_path() ? fileName.parent_path() : fs::path(".");
-    std::random_device random;
-    std::string tempName;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempName = (folder / ("." + fileName.filename().string() + "." +
-                              std::to_string(random()) + ".tmp"))
-                       .string();
-        fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        throw std::runtime_error("Cannot create " + tempName + ": " + std::strerror(errno));
-    const char* data = contents.data();
-    size_t left = contents.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            ::unlink(tempName.c_str());
-            throw std::runtime_error("Cannot write " + fileName.string() + ": " + std::strerror(error));
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(tempName.c_str());
-        throw std::runtime_error("Cannot write " + fileName.string() + ": " + std::strerror(error));
-    }
-    if (::rename(tempName.c_str(), fileName.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(tempName.c_str());
-        throw std::runtime_error("Cannot replace " + fileName.string() + ": " + std::strerror(error));
-    }
+    ReplaceFileContents(fileName, contents);
 }
 
 IniFile::IniFile(fs::path fileName) : m_fileName(std::move(fileName)) {

@@ -94,8 +94,9 @@ private:
     bool m_unicode = false;
 };
 
-/// Writes bytes to a file atomically: a temporary file in the same folder,
-/// flushed, then renamed over the target. Throws std::runtime_error.
+/// Writes bytes to a file atomically (platform/file_replacement.h): the
+/// file is the old one or the whole new one. Throws platform::ReplaceError
+/// (a std::runtime_error) naming the file and the cause.
 void writeFileAtomically(const std::filesystem::path& fileName, std::string_view contents);
 
 /// Case-insensitive ASCII comparison, as the profile and registry names use.

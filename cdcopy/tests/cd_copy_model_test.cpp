@@ -14,6 +14,7 @@
 #include "cdcopy/cd_copy_texts.h"
 
 #include "engine/mm_wave_in.h"
+#include "engine/tests/wave_fixtures.h"
 #include "engine/peak_displays.h"
 #include "engine/reg_value.h"
 #include "engine/frequency_displays.h"
@@ -21,6 +22,8 @@
 #include "platform/clock.h"
 #include "platform/main_thread.h"
 #include "platform/registry.h"
+#include "platform/testing/file_contents.h"
+#include "platform/testing/part_files.h"
 #include "platform/testing/test_home.h"
 #include "platform/user_message.h"
 
@@ -350,7 +353,43 @@ TEST_F(CDCopyModelTest, AbortingStopsTheCopyAndLeavesAShorterValidWave) {
     EXPECT_FALSE(shortenedCopy(wave, disc.TrackBytes(0)).empty());
 }
 
-TEST_F(CDCopyModelTest, AReadErrorEndsTheCopyWithItsMessageAndAValidWave) {
+// A copy over a wave that is there replaces it only when the whole track
+// was copied: an abort and a read error leave it byte for byte.
+TEST_F(CDCopyModelTest, AnAbortOrAReadErrorOverAWaveLeaveItByteForByte) {
+    auto drive = addDrive(disc.Cue);
+    const fs::path wave = disc.Cue.parent_path() / "track.wav";
+    wavetest::writeWave(wave, 16, 2, 44100, wavetest::randomBytes(4 * 4410, 5));
+    const std::string before = platform::testsupport::readFile(wave);
+    {
+        TCDCopyModel model(host);
+        ReadGate gate;
+        gate.attach(model.Reader(), 4);
+        auto job = model.NewCopyJob(wave.string());
+        job->StartCopy();
+        pumpUntil([&] { return job->GaugeTimerEnabled(); });
+        gate.waitHeld();
+        EXPECT_TRUE(platform::testsupport::readFile(wave) == before) << "the copy writes into the wave";
+        EXPECT_FALSE(job->CloseQuery());
+        gate.release();
+        pumpUntil([&] { return job->Finished(); });
+        ASSERT_TRUE(job->Finished());
+    }
+    EXPECT_TRUE(platform::testsupport::readFile(wave) == before) << "the abort replaced the wave";
+    {
+        TCDCopyModel model(host);
+        image::TImageDriveFaults faults;
+        faults.FailRead = [](int32_t Lba, int32_t Count) { return Lba + Count > 100; };
+        drive->SetFaults(faults);
+        auto job = model.NewCopyJob(wave.string());
+        job->StartCopy();
+        pumpUntil([&] { return job->Finished(); });
+        EXPECT_TRUE(job->Failed());
+    }
+    EXPECT_TRUE(platform::testsupport::readFile(wave) == before) << "the failed copy replaced the wave";
+    EXPECT_TRUE(platform::testsupport::PartFilesOf(wave).empty());
+}
+
+TEST_F(CDCopyModelTest, AReadErrorEndsTheCopyWithItsMessageAndNoFile) {
     auto drive = addDrive(disc.Cue);
     TCDCopyModel model(host);
     image::TImageDriveFaults faults;
@@ -364,9 +403,9 @@ TEST_F(CDCopyModelTest, AReadErrorEndsTheCopyWithItsMessageAndAValidWave) {
     EXPECT_TRUE(job->Failed());
     EXPECT_LT(job->GaugePosition(), job->GaugeMax()) << "never a full gauge";
     EXPECT_EQ(messages, std::vector<std::string>{"Unable to read audio data"});
-    const Bytes samples = shortenedCopy(wave, disc.TrackBytes(0));
-    EXPECT_FALSE(samples.empty());
-    EXPECT_LT(samples.size(), 100u * kCDSectorSize);
+    // A failed copy takes no name: nothing half-copied is left.
+    EXPECT_FALSE(fs::exists(wave));
+    EXPECT_TRUE(platform::testsupport::PartFilesOf(wave).empty());
 }
 
 TEST_F(CDCopyModelTest, ACopyThatCannotStartEndsAtOnceWithItsMessage) {

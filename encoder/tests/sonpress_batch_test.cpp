@@ -7,6 +7,8 @@
 
 #include "platform/clock.h"
 #include "platform/main_thread.h"
+#include "platform/testing/file_contents.h"
+#include "platform/testing/part_files.h"
 #include "platform/volume.h"
 
 #include <chrono>
@@ -485,6 +487,40 @@ TEST_F(SonpressBatchTest, FailuresShowAnErrorAndLeaveNoFinishedLookingFile) {
         platform::setVolumeHooks({});
     }
     FreeCodecLibrary();
+}
+
+// An MP3 and a copy written over files the card holds take their place
+// only when whole: a full volume leaves the old ones byte for byte, says
+// which file and why, and leaves no part file.
+TEST_F(SonpressBatchTest, AFullVolumeLeavesTheMp3AndTheCopyThatWereThere) {
+    const fs::path in = wav("temp.wav");
+    const fs::path klx = dir / "show.klx";
+    platform::testsupport::writeFile(klx, std::string(300000, 'k'));
+    platform::testsupport::writeFile(dest / "temp.mp3", "the earlier mp3");
+    platform::testsupport::writeFile(dest / "show.klx", "the earlier exchange file");
+    for (const fs::path& Source : {in, klx}) {
+        view = RecordingView{};
+        seenErrors = 0;
+        platform::setVolumeHooks(
+            {[](const fs::path&) { return std::optional<platform::DiskSpace>(platform::DiskSpace{5000, 1u << 30}); },
+             {}});
+        SonpressBatch batch(view, texts);
+        ASSERT_TRUE(batch.Start({Source.string()}, dest.string(), {}));
+        run(batch);
+        platform::setVolumeHooks({});
+        const fs::path Target = dest / (Source == in ? "temp.mp3" : "show.klx");
+        ASSERT_EQ(view.errors.size(), 1u) << Source;
+        EXPECT_EQ(view.errors[0], "Cannot write " + Target.string() +
+                                      ": the volume is full (No space left on device). The file of that name is "
+                                      "kept as it was.");
+        batch.Cancel();
+        run(batch);
+    }
+    EXPECT_EQ(platform::testsupport::readFile(dest / "temp.mp3"), "the earlier mp3");
+    EXPECT_EQ(platform::testsupport::readFile(dest / "show.klx"), "the earlier exchange file");
+    EXPECT_FALSE(fs::exists(dest / "temp.mfi"));
+    EXPECT_TRUE(platform::testsupport::PartFilesOf(dest / "temp.mp3").empty());
+    EXPECT_TRUE(platform::testsupport::PartFilesOf(dest / "show.klx").empty());
 }
 
 } // namespace

@@ -5,12 +5,14 @@
 #include "engine/tests/wave_fixtures.h"
 
 #include "platform/main_thread.h"
+#include "platform/temp_file.h"
 #include "platform/testing/run_program.h"
 
 #include <gtest/gtest.h>
 #include <soxr.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,7 +173,7 @@ protected:
     size_t tempFilesLeft() {
         size_t n = 0;
         for (const auto& e : fs::directory_iterator(dir))
-            n += e.path().extension() == ".TMP";
+            n += e.path().extension() == ".TMP" || platform::PartFileTarget(e.path().filename().string());
         return n;
     }
 };
@@ -322,6 +324,18 @@ TEST_F(ResampleFile, RefusalsLeaveTheTargetAsItWas) {
     EXPECT_FALSE(ResampleWaveFile(src.string(), (dir / "nowhere" / "out.wav").string(), 48000));
 
     EXPECT_EQ(readBytes(dst), before);
+    EXPECT_EQ(tempFilesLeft(), 0u);
+}
+
+TEST_F(ResampleFile, TheConvertedWaveFollowsTheUmaskAsEveryOtherNewFile) {
+    writeMono(std::vector<int16_t>(4410, 100), 44100);
+    const mode_t old = ::umask(002);
+    const bool converted = ResampleWaveFile(src.string(), dst.string(), 48000);
+    ::umask(old);
+    ASSERT_TRUE(converted);
+    struct stat st {};
+    ASSERT_EQ(::stat(dst.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u) << std::oct << (st.st_mode & 07777);
     EXPECT_EQ(tempFilesLeft(), 0u);
 }
 

@@ -3,7 +3,6 @@
 #include "arranger/audio_panel_model.h"
 #include "arranger/wave_use.h"
 #include "engine/mm_marker_list.h"
-#include "engine/mm_strings.h"
 #include "engine/mm_time.h"
 #include "show/language_texts.h"
 #include "show/sample.h"
@@ -11,6 +10,7 @@
 #include "show/slide_pictures.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 
@@ -21,8 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int32_t AudioLanes = 8;
-/// Engine text: a write that did not reach the disk.
-constexpr int32_t TextDiskFull = 148;
 
 /// The save dialogs as the main window's captions set them.
 TSaveDialog waveDialog() {
@@ -239,7 +237,29 @@ bool TMixdowns::MergeToWave(int32_t Start, int32_t End) {
             name = SectionFileName(m_sectionName, SectionIndex - FirstSection + 1);
         }
     }
-    m_mergeFile.Wave()->SetFileName(name.string());
+    fs::path writeTo = name;
+    m_waveFile.reset();
+    if (!m_host.ExportPending()) {
+        // The render goes beside the name and takes it only when whole: a
+        // stop, a failure or a full disk leave the file that was there.
+        try {
+            m_waveFile = std::make_unique<platform::TFileReplacement>(name);
+        } catch (const platform::ReplaceError& e) {
+            const std::string text = std::string(e.what()) + ".";
+            if (m_renderActive) {
+                m_failed = m_failureShown = true;
+                m_failure = text;
+            }
+            m_host.ShowError(text);
+            return false;
+        }
+        // The wave writer makes the file itself; the part file's name stays
+        // this render's while its folder is held.
+        std::error_code ec;
+        fs::remove(m_waveFile->Part(), ec);
+        writeTo = m_waveFile->Part();
+    }
+    m_mergeFile.Wave()->SetFileName(writeTo.string());
     m_fileName = name;
     engine::ProcessWindowMessages();
     ++SectionIndex;
@@ -253,17 +273,28 @@ bool TMixdowns::MergeToAvi(int32_t Start, int32_t End) {
     const std::optional<fs::path> chosen = askRenderFile(aviDialog(), "AVI export");
     if (!chosen)
         return false;
+    // The AVI file is written beside the name: the file there stays as it
+    // was until the whole new one takes its place.
+    try {
+        m_aviFileReplacement = std::make_unique<platform::TFileReplacement>(*chosen);
+    } catch (const platform::ReplaceError& e) {
+        m_host.ShowError(std::string(e.what()) + ".");
+        return false;
+    }
+    m_aviName = *chosen;
     m_host.SetAviRender(true);
-    m_aviFile.SetFileName(chosen->string());
+    m_aviFile.SetFileName(m_aviFileReplacement->Part().string());
     m_aviStart = Start;
     m_aviRender = true;
     bool opened = false;
     try {
         opened = OpenAviExport();
     } catch (const std::exception& e) {
+        const int error = m_aviFile.WriteError();
+        const bool replaces = m_aviFileReplacement && m_aviFileReplacement->Replaces();
         CloseAviExport();
         m_host.SetAviRender(false);
-        m_host.ShowError(e.what());
+        m_host.ShowError(error ? writeFailureText(m_aviName, error, replaces) : std::string(e.what()));
         return false;
     }
     if (!opened) {
@@ -340,6 +371,7 @@ bool TMixdowns::startRender(int32_t Start, int32_t End) {
             if (m_aviRender)
                 CloseAviExport();
             m_host.SetAviRender(false);
+            m_waveFile.reset();
             return false;
         }
     } catch (const std::exception& e) {
@@ -348,6 +380,7 @@ bool TMixdowns::startRender(int32_t Start, int32_t End) {
         if (m_aviRender)
             CloseAviExport();
         m_host.SetAviRender(false);
+        m_waveFile.reset();
         m_failed = true;
         m_failure = e.what();
         m_failureShown = true;
@@ -422,9 +455,47 @@ void TMixdowns::fail(const std::string& Text) {
     });
 }
 
+std::string TMixdowns::writeFailureText(const fs::path& File, int Error, bool Replaces) const {
+    // The CompactFlash export names its own file (this one is its part
+    // file) and says what became of it.
+    if (m_host.ExportPending())
+        return platform::WriteErrorCause(Error ? Error : ENOSPC);
+    return platform::WriteFailureText(File, Error ? Error : ENOSPC) +
+           (Replaces ? ". The file of that name is kept as it was." : ". No file was made.");
+}
+
 void TMixdowns::mergeFileClosed() {
     if (m_host.Rendering() && !m_aviRender && m_mergeFile.WriteFailed())
-        fail(m_fileName.string() + ": " + engine::LoadMMString(TextDiskFull));
+        fail(writeFailureText(m_fileName, m_mergeFile.WriteError(), m_waveFile && m_waveFile->Replaces()));
+}
+
+void TMixdowns::putWaveInPlace(bool Complete) {
+    if (!m_waveFile)
+        return;
+    // A render whose start failed made no file.
+    std::error_code ec;
+    if (!fs::exists(m_waveFile->Part(), ec)) {
+        m_waveFile.reset();
+        return;
+    }
+    // Finished now (the chain's close comes later and then finds it closed),
+    // so that it is whole before it takes the name.
+    m_mergeFile.Close();
+    if (m_mergeFile.WriteFailed() && !m_failed) {
+        m_failed = true;
+        m_failure = writeFailureText(m_fileName, m_mergeFile.WriteError(), m_waveFile->Replaces());
+    }
+    // A stopped render keeps the file it replaces; under a new name it is
+    // a shorter mixdown, whole as far as it went.
+    if (!m_failed && (Complete || !m_waveFile->Replaces())) {
+        try {
+            m_waveFile->Commit();
+        } catch (const platform::ReplaceError& e) {
+            m_failed = true;
+            m_failure = std::string(e.what()) + ".";
+        }
+    }
+    m_waveFile.reset();
 }
 
 void TMixdowns::RenderStopped() {
@@ -432,9 +503,13 @@ void TMixdowns::RenderStopped() {
         return;
     if (!m_aviRender && m_mergeFile.WriteFailed() && !m_failed) {
         m_failed = true;
-        m_failure = m_fileName.string() + ": " + engine::LoadMMString(TextDiskFull);
+        m_failure = writeFailureText(m_fileName, m_mergeFile.WriteError(), m_waveFile && m_waveFile->Replaces());
     }
     m_lastComplete = !m_failed && m_mixer.Position() >= m_mixer.EndPosition();
+    if (!m_aviRender) {
+        putWaveInPlace(m_lastComplete);
+        m_lastComplete = m_lastComplete && !m_failed;
+    }
     if (m_host.RenderWithCue()) {
         if (m_lastComplete)
             m_host.Beep();
@@ -467,6 +542,7 @@ void TMixdowns::finishRender(bool Complete) {
     m_renderActive = false;
     m_aviRender = false;
     m_selection = false;
+    m_waveFile.reset();
     m_mixer.SetSelectedOnly(false);
     // The export that waits says it in its own words.
     if (m_failed && !m_failureShown && !m_host.ExportPending()) {
@@ -527,8 +603,10 @@ bool TMixdowns::OpenAviExport() {
 
 void TMixdowns::CloseAviExport() {
     m_aviActive = false;
-    if (!m_aviFile.IsOpen() && !m_frames)
+    if (!m_aviFile.IsOpen() && !m_frames) {
+        m_aviFileReplacement.reset();
         return;
+    }
     m_host.SetAviRender(false);
     try {
         if (m_audioWriter)
@@ -537,7 +615,7 @@ void TMixdowns::CloseAviExport() {
         if (m_videoWriter && m_aviStarted)
             m_videoWriter->EndWrite();
     } catch (const std::exception& e) {
-        fail(e.what());
+        aviFailed(e);
     }
     // A compressor that failed leaves no file that looks finished.
     const bool discard = !m_aviStarted || (m_videoWriter && m_videoWriter->CompressorFailed());
@@ -546,18 +624,24 @@ void TMixdowns::CloseAviExport() {
     m_videoWriter.reset();
     m_videoStream.reset();
     m_firstFrame.reset();
+    bool whole = false;
     if (m_aviFile.IsOpen()) {
         if (!discard) {
             try {
                 m_aviFile.EndRecord();
                 m_aviFile.CloseFile();
+                // Stopped over an existing file, it leaves that file;
+                // under a new name it is an export whole as far as it went.
+                whole = !m_failed && (m_mixer.Position() >= m_mixer.EndPosition() ||
+                                      !(m_aviFileReplacement && m_aviFileReplacement->Replaces()));
             } catch (const std::exception& e) {
-                fail(e.what());
+                aviFailed(e);
             }
         } else {
             m_aviFile.DiscardFile();
         }
     }
+    putAviInPlace(whole);
     m_aviStarted = false;
     if (m_frames) {
         m_frames = nullptr;
@@ -585,8 +669,28 @@ void TMixdowns::WriteAviFrames(engine::PWaveHdr Buffer) {
             ++AviFrame;
         }
     } catch (const std::exception& e) {
-        fail(e.what());
+        aviFailed(e);
     }
+}
+
+void TMixdowns::aviFailed(const std::exception& Error) {
+    // A write the system refused is said with the file and its cause.
+    const int error = m_aviFile.WriteError();
+    fail(error ? writeFailureText(m_aviName, error, m_aviFileReplacement && m_aviFileReplacement->Replaces())
+               : std::string(Error.what()));
+}
+
+void TMixdowns::putAviInPlace(bool Whole) {
+    if (!m_aviFileReplacement)
+        return;
+    if (Whole) {
+        try {
+            m_aviFileReplacement->Commit();
+        } catch (const platform::ReplaceError& e) {
+            fail(std::string(e.what()) + ".");
+        }
+    }
+    m_aviFileReplacement.reset();
 }
 
 } // namespace mixdown

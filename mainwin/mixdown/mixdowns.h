@@ -35,12 +35,14 @@
 #include "engine/mm_trigger.h"
 #include "engine/mm_wave_file.h"
 
+#include "platform/file_replacement.h"
 #include "platform/main_thread.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -186,6 +188,18 @@ private:
     void fail(const std::string& Text);
     /// The wave file closed itself: a recording that lost buffers.
     void mergeFileClosed();
+    /// Why writing File failed (the system's error number), and that the
+    /// file of that name stays as it was.
+    std::string writeFailureText(const std::filesystem::path& File, int Error, bool Replaces) const;
+    /// The wave render's file takes its name when it was written whole and
+    /// the render is Complete, or was stopped with no file of that name to
+    /// keep; else it goes, and the old file of that name is left as it was.
+    void putWaveInPlace(bool Complete);
+    /// The AVI file takes its name when Whole (complete, or stopped where no
+    /// file of that name was); else it goes.
+    void putAviInPlace(bool Whole);
+    /// An AVI write or close raised Error: the render fails with it.
+    void aviFailed(const std::exception& Error);
     /// The render (every section of it) is over.
     void finishRender(bool Complete);
     /// Whether an end marker stands at T (ms).
@@ -201,6 +215,11 @@ private:
     control::TCueSignalEncoder& m_cueSignal;
 
     std::filesystem::path m_fileName;    ///< the running wave render's file
+    /// The file the running render writes beside its name (a wave render
+    /// of the menus, an AVI render); none while the CompactFlash export,
+    /// which names a part file of its own, renders.
+    std::unique_ptr<platform::TFileReplacement> m_waveFile, m_aviFileReplacement;
+    std::filesystem::path m_aviName; ///< the AVI file's name
     std::filesystem::path m_sectionName; ///< the name the first section's dialog gave
     bool m_renderActive = false;         ///< a render began and OnRenderDone is due
     bool m_selection = false;            ///< the render holds the selected samples only

@@ -371,4 +371,40 @@ std::map<std::string, XWindow> stillFrames(TKaleonSession& Kaleon,
     return Now;
 }
 
+std::string ReadAndCloseMessage(const std::string& Display, const std::string& Previous) {
+    using namespace platform::testsupport;
+    std::optional<XWindow> Box;
+    if (!untilDone([&] { return (Box = MessageBoxShown(Display)).has_value(); }, shortPause))
+        return {};
+    std::string Text;
+    untilDone(
+        [&] {
+            // Into the text (right of a box's icon, on its first line): it
+            // is selected whole and copied as a user copies a file's name.
+            // Where the box is now: a busy window manager may place it
+            // after it was first found.
+            if (const std::optional<XWindow> Now = MessageBoxShown(Display);
+                Now && Now->id == Box->id)
+                Box = Now;
+            if (!clickAt(Display, Box->left + 100, Box->top + 25) ||
+                !pressKeys(Display, *Box, {"ctrl+a", "ctrl+c"}))
+                return false;
+            const ProgramResult Copied =
+                runProgram({"xclip", "-display", Display, "-selection", "clipboard", "-o"});
+            if (Copied.exitCode != 0 || Copied.out.empty() || Copied.out == Previous)
+                return false;
+            Text = Copied.out;
+            return true;
+        },
+        shortPause);
+    pressKeys(Display, *Box, {"Return"});
+    untilDone(
+        [&] {
+            const std::optional<XWindow> Shown = MessageBoxShown(Display);
+            return !Shown || Shown->id != Box->id;
+        },
+        shortPause);
+    return Text;
+}
+
 } // namespace mainwin::testing

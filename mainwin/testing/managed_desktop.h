@@ -128,6 +128,12 @@ template <typename D, typename A> bool untilDoneAsking(D&& Done, A&& Ask) {
     });
 }
 
+/// The text of the program's message box as a user copies it (selected
+/// whole, copied, read back by xclip; another text than Previous, the last
+/// box's); the box is closed with Return afterwards. Empty when no box
+/// showed.
+std::string ReadAndCloseMessage(const std::string& Display, const std::string& Previous = {});
+
 /// The first shown window whose title holds Title when it has the keyboard;
 /// nothing otherwise.
 std::optional<platform::testsupport::XWindow> FocusedWindow(const std::string& Display,

@@ -19,7 +19,7 @@ public:
     /// SetSyncOutput raises with this text when it is not empty.
     std::string syncError;
     /// Every call in order: "sync on", "sync off", "button down", "button up",
-    /// "insert <file>".
+    /// "insert <file>", "replaced <file>".
     std::vector<std::string> calls;
     std::vector<std::string> inserted;
     /// ShowUseOfWave's answer for a file; empty for the others.
@@ -40,6 +40,9 @@ public:
     void InsertWaveFile(const std::string& FileName) override {
         calls.push_back("insert " + FileName);
         inserted.push_back(FileName);
+    }
+    void WaveFileReplaced(const std::string& FileName) override {
+        calls.push_back("replaced " + FileName);
     }
     std::string ShowUseOfWave(const std::string& FileName) const override {
         return FileName == placedFile ? placedUse : std::string();

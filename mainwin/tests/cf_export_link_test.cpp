@@ -12,7 +12,6 @@
 #include "control/av_quinta.h"
 #include "control/old_show_file.h"
 #include "control/qno_track.h"
-#include "engine/mm_strings.h"
 
 #include "platform/temp_file.h"
 #include "platform/testing/file_contents.h"
@@ -144,7 +143,7 @@ TEST_F(LiveWindowExport, AStoppedOrCutShortRenderReachesTheExportOnce) {
         ASSERT_EQ(End.Count, 1);
         EXPECT_EQ(End.Result, C.result);
         if (C.fullDisk)
-            EXPECT_NE(End.Message.find(engine::LoadMMString(148)), std::string::npos) << End.Message;
+            EXPECT_NE(End.Message.find("the volume is full"), std::string::npos) << End.Message;
         else
             EXPECT_EQ(End.Message, "");
         EXPECT_TRUE(View.Messages.empty()) << "the export says it";

@@ -28,6 +28,7 @@
 #include "platform/main_thread.h"
 #include "platform/paths.h"
 #include "platform/testing/file_contents.h"
+#include "platform/testing/file_size_limit.h"
 #include "platform/testing/run_program.h"
 #include "platform/testing/test_home.h"
 #include "platform/volume.h"
@@ -374,6 +375,8 @@ TEST_F(CFExport, FailedOrEndedExportsLeaveTheCardAndStartNoTool) {
                                   },
                                   {}});
     };
+    std::optional<platform::testsupport::TFileSizeLimit> fileSizeLimit;
+    const auto fileSizeLimited = [&fileSizeLimit](CFExport&, TTOLPDlg&) { fileSizeLimit.emplace(300000); };
     const Case Cases[] = {
         {"no card folder",
          [](CFExport& T, TTOLPDlg& D) { D.EditCardFolder().setText(QString::fromStdString((T.Home / "no card").string())); },
@@ -383,6 +386,7 @@ TEST_F(CFExport, FailedOrEndedExportsLeaveTheCardAndStartNoTool) {
          false},
         {"a render cut short by a full temporary volume", fullTemporaryVolume, nullptr, "was not rendered completely",
          false},
+        {"a render cut short by a file size limit", fileSizeLimited, nullptr, "temp.wav\": the volume is full", false},
         {"the stop button mid-render", slowRender, [](CFExport& T, TTOLPDlg&) { T.Form->Model().BtnStopClick(); },
          "was stopped", false},
         {"Cancel mid-render", slowRender, [](CFExport&, TTOLPDlg& D) { D.BtnCancel().click(); }, "", true},
@@ -428,6 +432,7 @@ TEST_F(CFExport, FailedOrEndedExportsLeaveTheCardAndStartNoTool) {
             return !Form->Model().Rendering() && (C.closes ? !Form->CueExportCommands().TOLPDlg() : !Messages.empty());
         }));
         platform::setVolumeHooks({});
+        fileSizeLimit.reset();
 
         if (std::string(C.message).empty()) {
             EXPECT_TRUE(Messages.empty()) << Messages[0];

@@ -36,44 +36,6 @@ namespace fs = std::filesystem;
 using namespace mainwin::testing;
 using namespace platform::testsupport;
 
-/// The text of the message box as a user copies it (another text than
-/// Previous, the last box's); the box is closed with Return afterwards.
-/// Empty when no box showed.
-std::string readAndCloseMessage(const std::string& Display, const std::string& Previous = {}) {
-    std::optional<XWindow> Box;
-    if (!untilDone([&] { return (Box = MessageBoxShown(Display)).has_value(); }, shortPause))
-        return {};
-    std::string Text;
-    untilDone(
-        [&] {
-            // Into the text (right of a box's icon, on its first line): it
-            // is selected whole and copied as a user copies a file's name.
-            // Where the box is now: a busy window manager may place it
-            // after it was first found.
-            if (const std::optional<XWindow> Now = MessageBoxShown(Display);
-                Now && Now->id == Box->id)
-                Box = Now;
-            if (!clickAt(Display, Box->left + 100, Box->top + 25) ||
-                !pressKeys(Display, *Box, {"ctrl+a", "ctrl+c"}))
-                return false;
-            const ProgramResult Copied =
-                runProgram({"xclip", "-display", Display, "-selection", "clipboard", "-o"});
-            if (Copied.exitCode != 0 || Copied.out.empty() || Copied.out == Previous)
-                return false;
-            Text = Copied.out;
-            return true;
-        },
-        shortPause);
-    pressKeys(Display, *Box, {"Return"});
-    untilDone(
-        [&] {
-            const std::optional<XWindow> Shown = MessageBoxShown(Display);
-            return !Shown || Shown->id != Box->id;
-        },
-        shortPause);
-    return Text;
-}
-
 using KaleonOpensChangedFiles = ManagedDesktopTest;
 
 TEST_F(KaleonOpensChangedFiles, TellsOfAShorterWaveAndAGarbledPictureAndAPlainSaveKeepsThePlace) {
@@ -101,12 +63,12 @@ TEST_F(KaleonOpensChangedFiles, TellsOfAShorterWaveAndAGarbledPictureAndAPlainSa
     ASSERT_TRUE(Kaleon.Started());
 
     // The project's reader tells of the wave, then the main window of the slide.
-    const std::string Waves = readAndCloseMessage(X.display());
+    const std::string Waves = ReadAndCloseMessage(X.display());
     EXPECT_NE(Waves.find("1 wave file is shorter than its place in the show:\n" +
                          Project.Wave.string() + " holds 0:00.400, the show plays it to 0:01.000"),
               std::string::npos)
         << Waves << Kaleon.LogText();
-    const std::string Pictures = readAndCloseMessage(X.display(), Waves);
+    const std::string Pictures = ReadAndCloseMessage(X.display(), Waves);
     EXPECT_NE(Pictures.find("Slides whose pictures are missing or cannot be read show black"),
               std::string::npos)
         << Pictures << Kaleon.LogText();
@@ -122,7 +84,7 @@ TEST_F(KaleonOpensChangedFiles, TellsOfAShorterWaveAndAGarbledPictureAndAPlainSa
     ASSERT_TRUE(Kaleon.ChooseMenuItem(0, 5));
     ASSERT_TRUE(untilDone([&] { return fs::exists(Backup); }, shortPause))
         << "the project was not saved";
-    EXPECT_FALSE(MessageBoxShown(X.display())) << readAndCloseMessage(X.display());
+    EXPECT_FALSE(MessageBoxShown(X.display())) << ReadAndCloseMessage(X.display());
     Kaleon.Process().signal(SIGKILL);
     ASSERT_EQ(runProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", Project.Wave.string(),
                           "synth", "1", "sine", "440"})

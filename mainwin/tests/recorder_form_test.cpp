@@ -110,8 +110,8 @@ TEST(RecordForm, TheRecordButtonsRoundFromSyncOffToTheArranger) {
     insert->click();
     deleteLater();
     EXPECT_FALSE(form) << "the window goes once closed";
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"sync off", "button down", "insert " + (dir / "take.wav").string(),
-                                                    "button up", "sync on"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"sync off", "button down", "replaced " + (dir / "take.wav").string(),
+                                                    "insert " + (dir / "take.wav").string(), "button up", "sync on"}));
     EXPECT_GT(soxi(dir / "take.wav").samples, 44100);
     EXPECT_TRUE(dialogs.warnings.empty());
 }

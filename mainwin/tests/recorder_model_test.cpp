@@ -184,7 +184,7 @@ TEST(RecorderModel, TargetAndCloseWithoutRecordingDeletesTheFile) {
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(model.PanelFileName(), upper);
-    EXPECT_TRUE(fs::exists(dir / "take.wav")) << "the input's start created it";
+    EXPECT_FALSE(fs::exists(dir / "take.wav")) << "a take without audio took the name";
     EXPECT_EQ(model.Buttons(), (TRecorderButtons{true, false, false, true, true, false, false, true}));
     bench.run(500);
     model.Timer1Timer();
@@ -222,7 +222,7 @@ TEST(RecordCommand, SyncOutputIsOffWhileTheRecorderRunsAndTheFileGoesToTheArrang
     dialogs.names = {(dir / "take.wav").string()};
     TRecordCommand command(host, dialogs);
     EXPECT_EQ(command.Begin(), (dir / "take.wav").string());
-    EXPECT_FALSE(fs::exists(dir / "take.wav")) << "the old file is deleted";
+    EXPECT_TRUE(fs::exists(dir / "take.wav")) << "the old file stays until a take replaces it";
     EXPECT_EQ(host.calls, (std::vector<std::string>{"sync off", "button down"}));
     command.Finish((dir / "take.wav").string());
     EXPECT_EQ(host.calls, (std::vector<std::string>{"sync off", "button down", "insert " + (dir / "take.wav").string(),

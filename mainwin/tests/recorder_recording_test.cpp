@@ -6,6 +6,7 @@
 #include "mainwin/recorder_model.h"
 #include "mainwin/tests/recorder_fixtures.h"
 
+#include "platform/temp_file.h"
 #include "platform/user_message.h"
 #include "platform/volume.h"
 
@@ -416,9 +417,14 @@ TEST(RecorderRecording, AFullVolumeEndsTheRecordingWithAMessageAndAFinishedFile)
     auto& [dir, source, bench] = run;
     const fs::path take = dir / "take.wav";
     platform::setVolumeHooks({[take](const fs::path&) -> std::optional<platform::DiskSpace> {
+                                  // The take grows beside its name until it takes it.
                                   std::error_code ec;
-                                  const auto size = fs::file_size(take, ec);
-                                  if (!ec && size > 400000)
+                                  uintmax_t size = fs::exists(take) ? fs::file_size(take, ec) : 0;
+                                  for (fs::directory_iterator it(take.parent_path(), ec), end; !ec && it != end;
+                                       it.increment(ec))
+                                      if (platform::PartFileTarget(it->path().filename().string()) == "take.wav")
+                                          size = std::max(size, fs::file_size(it->path(), ec));
+                                  if (size > 400000)
                                       return platform::DiskSpace{65536, uint64_t(1) << 40};
                                   return platform::DiskSpace{uint64_t(1) << 40, uint64_t(1) << 40};
                               },

@@ -18,6 +18,7 @@ TRecordForm* BtnRecordClick(TRecorderHost& Host, TRecorderDialogs& Dialogs, QWid
     form->Model().ShowUseOfWave = [&Host](const std::string& File) {
         return Host.ShowUseOfWave(File);
     };
+    form->Model().OnFileReplaced = [&Host](const std::string& File) { Host.WaveFileReplaced(File); };
     QObject::connect(form, &QDialog::finished, form, [form, command, MainWindow] {
         // The window has closed its input and finished the file.
         const std::optional<std::string> insert = form->Model().InsertFileName();

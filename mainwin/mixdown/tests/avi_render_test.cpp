@@ -270,8 +270,7 @@ TEST_F(AviRenders, AFailedWriteStopsTheRenderWithItsMessage) {
     EXPECT_EQ(host->Errors[0], "AVI error (80044065): Unsupported");
     EXPECT_EQ(host->Done, std::vector<bool>{false});
     EXPECT_LT(host->Mixer.Position(), host->Mixer.EndPosition());
-    EXPECT_EQ(avitest::decodeErrors(avi), "");
-    EXPECT_EQ(avitest::probe(avi, "v:0", "nb_read_frames", true)["nb_read_frames"], "5");
+    EXPECT_FALSE(fs::exists(avi)) << "a failed export took the name";
 }
 
 /// The options dialog's choice: a compressor with the record's defaults

@@ -3,7 +3,6 @@
 // that stop short (a full disk, a start that fails) or never start.
 #include "mainwin/mixdown/tests/mixdown_fixture.h"
 
-#include "engine/mm_strings.h"
 #include "platform/testing/wait_cap.h"
 
 #include <gtest/gtest.h>
@@ -208,13 +207,14 @@ TEST_F(Renders, AFullDiskStopsTheRenderShortWithAMessageAndNoBeep) {
     host->WaitForRenders();
 
     ASSERT_EQ(host->Errors.size(), 1u);
-    EXPECT_EQ(host->Errors[0], (dir() / "full.wav").string() + ": " + engine::LoadMMString(148));
+    EXPECT_EQ(host->Errors[0], "Cannot write " + (dir() / "full.wav").string() +
+                                   ": the volume is full (No space left on device). No file was made.");
     EXPECT_EQ(host->Beeps, 0);
     EXPECT_EQ(host->Done, std::vector<bool>{false});
     EXPECT_FALSE(host->RenderWithCue());
     EXPECT_FALSE(host->Locked);
-    // The file holds what fitted, and the render did not run on to the end.
-    EXPECT_EQ(soxiFrames(dir() / "full.wav"), 3 * 8820);
+    // No half mixdown takes the name, and the render did not run on to the end.
+    EXPECT_FALSE(fs::exists(dir() / "full.wav"));
     EXPECT_LT(host->Mixer.Position(), host->Mixer.EndPosition());
 }
 
@@ -235,7 +235,7 @@ TEST_F(Renders, AFullDiskUnderTheExportLeavesTheMessageToTheExport) {
 
     EXPECT_TRUE(host->Errors.empty());
     EXPECT_EQ(host->Done, std::vector<bool>{false});
-    EXPECT_EQ(host->Mixdowns->Failure(), (dir() / "temp.wav").string() + ": " + engine::LoadMMString(148));
+    EXPECT_EQ(host->Mixdowns->Failure(), "the volume is full (No space left on device)");
     EXPECT_FALSE(host->ExportPending());
 }
 
