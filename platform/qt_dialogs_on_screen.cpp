@@ -1,0 +1,168 @@
+#include "platform/qt_dialogs_on_screen.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+const QString CheckName = QStringLiteral("frameOnScreenCheck");
+
+/// The margins of the frame the window manager drew around Window; none
+/// while it drew none.
+std::optional<QMargins> drawnFrame(const QWindow* Window) {
+    if (!Window)
+        return std::nullopt;
+    const QMargins Margins = Window->frameMargins();
+    return Margins.isNull() ? std::nullopt : std::optional(Margins);
+}
+
+/// The frame Dialog is to get: its own when it was framed before, else the
+/// frame of the window it opens over or of another of the program's
+/// windows; none without a window manager.
+QMargins expectedFrame(const QWidget& Dialog) {
+    const QWindow* const Own = Dialog.windowHandle();
+    if (const std::optional<QMargins> Margins = drawnFrame(Own))
+        return *Margins;
+    if (const std::optional<QMargins> Margins = drawnFrame(Own ? Own->transientParent() : nullptr))
+        return *Margins;
+    for (const QWidget* Window : QApplication::topLevelWidgets())
+        if (Window != &Dialog && Window->isVisible())
+            if (const std::optional<QMargins> Margins = drawnFrame(Window->windowHandle()))
+                return *Margins;
+    return {};
+}
+
+/// Frame moved into Area, and made smaller down to Smallest where it is
+/// larger: its top-left corner stays in the area, so its title bar can be
+/// grabbed however large it is.
+QRect fittedInto(QRect Frame, const QRect& Area, const QSize& Smallest) {
+    Frame.setWidth(std::max(std::min(Frame.width(), Area.width()), Smallest.width()));
+    Frame.setHeight(std::max(std::min(Frame.height(), Area.height()), Smallest.height()));
+    Frame.moveLeft(std::max(std::min(Frame.left(), Area.left() + Area.width() - Frame.width()), Area.left()));
+    Frame.moveTop(std::max(std::min(Frame.top(), Area.top() + Area.height() - Frame.height()), Area.top()));
+    return Frame;
+}
+
+/// Where Dialog's frame (Frame, with Margins) fits the work area of the
+/// screen it opens on: the screen under the frame's middle, else the one Qt
+/// gave the dialog.
+QRect fittedFrame(const QWidget& Dialog, const QRect& Frame, const QMargins& Margins) {
+    const QScreen* Screen = QGuiApplication::screenAt(Frame.center());
+    if (!Screen)
+        Screen = Dialog.screen();
+    if (!Screen)
+        return Frame;
+    const QSize Smallest = Dialog.minimumSize().expandedTo(Dialog.minimumSizeHint()) +
+                           QSize(Margins.left() + Margins.right(), Margins.top() + Margins.bottom());
+    return fittedInto(Frame, Screen->availableGeometry(), Smallest);
+}
+
+/// Looks at a dialog's frame once the window manager has framed it and
+/// moves a frame that leaves the work area back into it. Goes once the
+/// frame was seen inside, after a few tries (a window manager that keeps a
+/// window where it wants it is not fought) or when the dialog hides.
+class TFrameCheck : public QObject {
+public:
+    explicit TFrameCheck(QWidget& Dialog) : QObject(&Dialog), m_dialog(Dialog) {
+        setObjectName(CheckName);
+        Dialog.windowHandle()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        // The frame's margins come in a property a moment after the window
+        // maps, with no event of their own: every event of the window looks
+        // again. The look runs after the event is handled.
+        if (!m_queued && drawnFrame(m_dialog.windowHandle())) {
+            m_queued = true;
+            QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    static constexpr int MaxMoves = 3;
+
+    void check() {
+        m_queued = false;
+        QWindow* const Native = m_dialog.windowHandle();
+        const std::optional<QMargins> Margins = drawnFrame(Native);
+        if (!Margins || !m_dialog.isVisible())
+            return;
+        // The widget's inside follows a move of the window manager's at
+        // once; Qt's own frame geometry only at the widget's next move.
+        const QRect Frame = m_dialog.geometry().marginsAdded(*Margins);
+        const QRect Fitted = fittedFrame(m_dialog, Frame, *Margins);
+        if (Fitted == Frame || m_moves >= MaxMoves) {
+            deleteLater();
+            return;
+        }
+        ++m_moves;
+        // The inside, where the frame the window manager states puts it:
+        // the native window, as Qt's conversion of a frame's place may
+        // still go by the frame it knew before.
+        Native->setGeometry(Fitted.marginsRemoved(*Margins));
+    }
+
+    QWidget& m_dialog;
+    bool m_queued = false;
+    int m_moves = 0;
+};
+
+class TDialogsOnScreen : public QObject {
+public:
+    explicit TDialogsOnScreen(QApplication& App) : QObject(&App) {
+        setObjectName(QStringLiteral("dialogsOnScreen"));
+        App.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        const QEvent::Type Type = Event->type();
+        if (Type != QEvent::Show && Type != QEvent::Hide)
+            return false;
+        auto* const Window = qobject_cast<QWidget*>(Watched);
+        if (!Window || !Window->isWindow() || !Window->isModal())
+            return false;
+        delete Window->findChild<TFrameCheck*>(CheckName, Qt::FindDirectChildrenOnly);
+        // A widget's show event comes before its native window maps: the
+        // window manager is asked for the fitted place from the start.
+        if (Type == QEvent::Show && Window->windowHandle()) {
+            place(*Window);
+            new TFrameCheck(*Window);
+        }
+        return false;
+    }
+
+private:
+    static void place(QWidget& Dialog) {
+        const QMargins Margins = expectedFrame(Dialog);
+        const QRect Frame = Dialog.geometry().marginsAdded(Margins);
+        const QRect Fitted = fittedFrame(Dialog, Frame, Margins);
+        if (Fitted == Frame)
+            return;
+        // As its inside: Qt takes the place it was given so, since it does
+        // not know the frame yet. Whether the place was the program's own
+        // or Qt's centring stays as it was.
+        const bool Moved = Dialog.testAttribute(Qt::WA_Moved);
+        const bool Resized = Dialog.testAttribute(Qt::WA_Resized);
+        Dialog.setGeometry(Fitted.marginsRemoved(Margins));
+        Dialog.setAttribute(Qt::WA_Moved, Moved);
+        Dialog.setAttribute(Qt::WA_Resized, Resized);
+    }
+};
+
+} // namespace
+
+void installDialogsOnScreen(QApplication& App) {
+    if (!App.findChild<TDialogsOnScreen*>(QStringLiteral("dialogsOnScreen"), Qt::FindDirectChildrenOnly))
+        new TDialogsOnScreen(App);
+}
+
+} // namespace platform
