@@ -1,17 +1,15 @@
 #include "platform/qt_x11_stacking.h"
 
+#include "platform/qt_xcb.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QObject>
 #include <QPointer>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
-
-#include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -20,15 +18,8 @@ namespace platform {
 
 namespace {
 
-xcb_connection_t* connection() {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-struct TFree {
-    void operator()(void* Reply) const { std::free(Reply); }
-};
-template <class T> using TReply = std::unique_ptr<T, TFree>;
+using xcb::connection;
+using xcb::TReply;
 
 xcb_atom_t atom(xcb_connection_t* C, const char* Name) {
     static std::map<std::string, xcb_atom_t> Known;
