@@ -102,8 +102,6 @@ std::optional<std::pair<int32_t, int32_t>> uncovered(const XWindow& Window, cons
 /// windows with its frame in the work area, and a click on a window kept
 /// on top beside it leaves it so.
 void everyDialogOpensAboveAndOnScreen(TWindowManager Manager) {
-    if (!WindowManagerInstalled(Manager))
-        GTEST_SKIP() << WindowManagerMissing(Manager);
     const fs::path Home = useFreshHome();
     TManagedDesktop Desktop(Home, 1280, 720, Manager);
     ASSERT_TRUE(Desktop.Running()) << NameOf(Manager);
@@ -135,7 +133,7 @@ void everyDialogOpensAboveAndOnScreen(TWindowManager Manager) {
                            const std::function<std::optional<XWindow>()>& Shown,
                            const TAnswer& Answer) {
         // A dialog amiss is waited for the whole wait cap: the first one
-        // ends the test.
+        // ends the test, under this window manager and the next.
         if (::testing::Test::HasFailure())
             return;
         SCOPED_TRACE(What + " under " + NameOf(Manager));
@@ -201,16 +199,20 @@ void everyDialogOpensAboveAndOnScreen(TWindowManager Manager) {
           question, keys({"Escape"}));
 }
 
-TEST(KaleonOnRealDesktops, UnderIcewmEveryDialogOpensAboveTheWindowsKeptOnTopWithItsFrameOnScreen) {
-    everyDialogOpensAboveAndOnScreen(TWindowManager::Icewm);
-}
-
-TEST(KaleonOnRealDesktops, UnderOpenboxEveryDialogOpensAboveTheWindowsKeptOnTopWithItsFrameOnScreen) {
-    everyDialogOpensAboveAndOnScreen(TWindowManager::Openbox);
-}
-
-TEST(KaleonOnRealDesktops, UnderXfwm4EveryDialogOpensAboveTheWindowsKeptOnTopWithItsFrameOnScreen) {
-    everyDialogOpensAboveAndOnScreen(TWindowManager::Xfwm4);
+TEST(KaleonOnRealDesktops, EveryDialogAndQuestionOpensAboveTheWindowsKeptOnTopWithItsFrameInTheWorkArea) {
+    std::string Missing;
+    for (const TWindowManager Manager :
+         {TWindowManager::Icewm, TWindowManager::Openbox, TWindowManager::Xfwm4}) {
+        if (!WindowManagerInstalled(Manager)) {
+            Missing += std::string("\n  ") + NameOf(Manager) + ": " + WindowManagerMissing(Manager);
+            continue;
+        }
+        everyDialogOpensAboveAndOnScreen(Manager);
+        if (::testing::Test::HasFailure())
+            return;
+    }
+    if (!Missing.empty())
+        GTEST_SKIP() << "not under every window manager:" << Missing;
 }
 
 } // namespace
