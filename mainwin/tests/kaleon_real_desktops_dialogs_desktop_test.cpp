@@ -127,9 +127,11 @@ void everyDialogOpensAboveAndOnScreen(TWindowManager Manager) {
 
     // Opens a dialog by Open (again until it shows), checks it, clicks the
     // windows kept on top where the dialog leaves them free and checks it
-    // again, and lets Answer close it.
+    // again, and lets Answer close it (again until it closes: keys a busy
+    // program did not take, a name the file dialog replaced as it read its
+    // folder, are given again).
     using TAnswer = std::function<void(const XWindow& Dialog)>;
-    const auto check = [&](const std::string& What, const std::function<void()>& Open,
+    const auto check = [&](const std::string& What, const std::function<void(bool Again)>& Open,
                            const std::function<std::optional<XWindow>()>& Shown,
                            const TAnswer& Answer) {
         // A dialog amiss is waited for the whole wait cap: the first one
@@ -139,7 +141,7 @@ void everyDialogOpensAboveAndOnScreen(TWindowManager Manager) {
         SCOPED_TRACE(What + " under " + NameOf(Manager));
         std::optional<XWindow> Dialog;
         ASSERT_TRUE(
-            untilDoneAsking([&] { return (Dialog = Shown()).has_value(); }, [&](bool) { Open(); }))
+            untilDoneAsking([&] { return (Dialog = Shown()).has_value(); }, Open))
             << "it did not open\n"
             << Kaleon.LogText();
         ASSERT_EQ(amissOnceStill(Display, *Dialog, Program, *Area), "");
@@ -152,12 +154,11 @@ void everyDialogOpensAboveAndOnScreen(TWindowManager Manager) {
                     ASSERT_EQ(amissOnceStill(Display, *Dialog, Program, *Area), "")
                         << "after a click on " << placeText(Window);
                 }
-        Answer(*Dialog);
         const auto closed = [&] {
             const std::vector<XWindow> Now = findWindows(Display, Dialog->title);
             return std::none_of(Now.begin(), Now.end(), [&](const XWindow& W) { return W.id == Dialog->id; });
         };
-        ASSERT_TRUE(untilDone(closed, shortPause)) << "it did not close";
+        ASSERT_TRUE(untilDoneAsking(closed, [&](bool) { Answer(*Dialog); })) << "it did not close";
     };
     const auto titled = [&](const std::string& Title) {
         return [&, Title] { return FramedWindow(Display, Title); };
@@ -167,8 +168,10 @@ void everyDialogOpensAboveAndOnScreen(TWindowManager Manager) {
         return [&, Keys](const XWindow& Dialog) { pressKeys(Display, Dialog, Keys); };
     };
     const auto button = [&](int Panel, int Index) {
-        return [&, Panel, Index] { clickToolButton(Kaleon, Panel, Index); };
+        return [&, Panel, Index](bool) { clickToolButton(Kaleon, Panel, Index); };
     };
+    // Opened by the answer to the dialog before.
+    const auto opened = [](bool) {};
 
     // The options (the fourth speed button); OK changes the project.
     check("the options", button(0, 3), titled("Options"), keys({"Return"}));
@@ -176,7 +179,7 @@ void everyDialogOpensAboveAndOnScreen(TWindowManager Manager) {
     check("the save question", button(0, 1), question, keys({"Escape"}));
     // Open (the first) asks too; No goes on to the file dialog.
     check("the save question before Open", button(0, 0), question, keys({"alt+n"}));
-    check("Open's file dialog", [] {}, titled("Open"), keys({"Escape"}));
+    check("Open's file dialog", opened, titled("Open"), keys({"Escape"}));
     // The CD copy window (the audio controls' third button).
     check("the CD copy window", button(1, 2), titled("CD audio copy"), keys({"Escape"}));
     // The recorder (the audio controls' fourth) asks for its file first:
@@ -188,10 +191,13 @@ void everyDialogOpensAboveAndOnScreen(TWindowManager Manager) {
               typeText(Display, Take.string());
               pressKeys(Display, {"Return"});
           });
-    check("the recorder", [] {}, titled("Recorder"), keys({"Escape"}));
+    check("the recorder", opened, titled("Recorder"), keys({"Escape"}));
     // The marker list's popup on its first marker: Delete asks.
     check("the marker list's delete question",
-          [&] {
+          [&](bool Again) {
+              // A menu a try before left open is closed first.
+              if (Again)
+                  pressKeys(Display, {"Escape"});
               clickAt(Display, List->Window.left + 40, List->Window.top + List->FirstRowY, 3);
               if (untilDone([&] { return Kaleon.MenuOpen(); }, shortPause))
                   pressKeys(Display, {"Down", "Down", "Return"});
