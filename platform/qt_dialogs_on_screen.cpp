@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -65,10 +66,13 @@ QRect fittedFrame(const QWidget& Dialog, const QRect& Frame, const QMargins& Mar
     return fittedInto(Frame, Screen->availableGeometry(), Smallest);
 }
 
-/// Looks at a dialog's frame once the window manager has framed it and
-/// moves a frame that leaves the work area back into it. Goes once the
-/// frame was seen inside, after a few tries (a window manager that keeps a
-/// window where it wants it is not fought) or when the dialog hides.
+/// Looks at a dialog's frame once the window manager has framed it, and
+/// at every event of its window for a while after (the window manager's
+/// answer to the place asked for, or to a move, may come late: until then
+/// the widget holds the place asked for), and moves a frame that leaves the
+/// work area back into it; a few times at most, so that a window manager
+/// that keeps a window where it wants it is not fought. Goes when the
+/// while has passed or when the dialog hides.
 class TFrameCheck : public QObject {
 public:
     explicit TFrameCheck(QWidget& Dialog) : QObject(&Dialog), m_dialog(Dialog) {
@@ -89,6 +93,7 @@ public:
 
 private:
     static constexpr int MaxMoves = 3;
+    static constexpr int WatchMs = 5000;
 
     void check() {
         m_queued = false;
@@ -96,14 +101,16 @@ private:
         const std::optional<QMargins> Margins = drawnFrame(Native);
         if (!Margins || !m_dialog.isVisible())
             return;
+        if (!m_framed) {
+            m_framed = true;
+            QTimer::singleShot(WatchMs, this, [this] { deleteLater(); });
+        }
         // The widget's inside follows a move of the window manager's at
         // once; Qt's own frame geometry only at the widget's next move.
         const QRect Frame = m_dialog.geometry().marginsAdded(*Margins);
         const QRect Fitted = fittedFrame(m_dialog, Frame, *Margins);
-        if (Fitted == Frame || m_moves >= MaxMoves) {
-            deleteLater();
+        if (Fitted == Frame || m_moves >= MaxMoves)
             return;
-        }
         ++m_moves;
         // The inside, where the frame the window manager states puts it:
         // the native window, as Qt's conversion of a frame's place may
@@ -113,6 +120,7 @@ private:
 
     QWidget& m_dialog;
     bool m_queued = false;
+    bool m_framed = false;
     int m_moves = 0;
 };
 

@@ -12,8 +12,8 @@
 // gave the window it opens over (a window manager frames a program's
 // windows alike): its frame inside the work area, made smaller where the
 // dialog allows it when it is larger, else its top-left corner in the
-// area. Once the window manager has framed it, a frame that still leaves
-// the work area is moved back into it.
+// area. Once the window manager has framed it, and for a few seconds
+// after, a frame that still leaves the work area is moved back into it.
 // Window programs install it once after creating their application object.
 
 class QApplication;

@@ -106,8 +106,10 @@ void everyDialogOpensAboveAndOnScreen(TWindowManager Manager) {
     TManagedDesktop Desktop(Home, 1280, 720, Manager);
     ASSERT_TRUE(Desktop.Running()) << NameOf(Manager);
     const std::string& Display = Desktop.Display();
-    const std::optional<XWindow> Area = workArea(Display);
-    ASSERT_TRUE(Area);
+    // Stated a moment after the window manager starts.
+    std::optional<XWindow> Area;
+    ASSERT_TRUE(untilDone([&] { return (Area = workArea(Display)).has_value(); }, shortPause))
+        << "no work area under " << NameOf(Manager);
     const TDemoProject Project = WriteDemoProject(Home / "show", DemoPicture());
     TKaleonSession Kaleon(KALEON_PROGRAM_FILE, Display, Home / "kaleon", {Project.File.string()});
     ASSERT_TRUE(Kaleon.Started());
