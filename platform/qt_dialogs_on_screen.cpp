@@ -1,6 +1,7 @@
 #include "platform/qt_dialogs_on_screen.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QScreen>
 #include <QTimer>
@@ -39,6 +40,26 @@ QMargins expectedFrame(const QWidget& Dialog) {
             if (const std::optional<QMargins> Margins = drawnFrame(Window->windowHandle()))
                 return *Margins;
     return {};
+}
+
+/// Where a dialog that Qt places goes: its frame's middle over the middle of
+/// the window it opens over (its parent's window, else the window it is
+/// transient for or the active one), else of its screen's work area.
+QRect centredFrame(const QWidget& Dialog, const QMargins& Margins) {
+    QRect Over;
+    const QWindow* const Transient = Dialog.windowHandle() ? Dialog.windowHandle()->transientParent() : nullptr;
+    const QWidget* const Active = QApplication::activeWindow();
+    if (const QWidget* const Parent = Dialog.parentWidget())
+        Over = Parent->window()->frameGeometry();
+    else if (Transient)
+        Over = Transient->frameGeometry();
+    else if (Active && Active != &Dialog)
+        Over = Active->frameGeometry();
+    else if (const QScreen* const Screen = Dialog.screen())
+        Over = Screen->availableGeometry();
+    QRect Frame(QPoint(), Dialog.size().grownBy(Margins));
+    Frame.moveCenter(Over.center());
+    return Frame;
 }
 
 /// Frame moved into Area, and made smaller down to Smallest where it is
@@ -151,18 +172,27 @@ public:
 private:
     static void place(QWidget& Dialog) {
         const QMargins Margins = expectedFrame(Dialog);
-        const QRect Frame = Dialog.geometry().marginsAdded(Margins);
+        // A dialog the program did not place is centred here: Qt would
+        // centre it in its own show event, which comes after this one, by
+        // its inside.
+        const bool Centred = qobject_cast<QDialog*>(&Dialog) && !Dialog.testAttribute(Qt::WA_Moved);
+        if (!Centred && !Dialog.testAttribute(Qt::WA_Moved))
+            return; // the window manager places it
+        const QRect Frame =
+            Centred ? centredFrame(Dialog, Margins) : Dialog.geometry().marginsAdded(Margins);
         const QRect Fitted = fittedFrame(Dialog, Frame, Margins);
-        if (Fitted == Frame)
+        if (!Centred && Fitted == Frame)
             return;
-        // As its inside: Qt takes the place it was given so, since it does
-        // not know the frame yet. Whether the place was the program's own
-        // or Qt's centring stays as it was.
-        const bool Moved = Dialog.testAttribute(Qt::WA_Moved);
+        // As its inside: Qt takes a place so while it does not know the
+        // frame.
         const bool Resized = Dialog.testAttribute(Qt::WA_Resized);
         Dialog.setGeometry(Fitted.marginsRemoved(Margins));
-        Dialog.setAttribute(Qt::WA_Moved, Moved);
         Dialog.setAttribute(Qt::WA_Resized, Resized);
+        // Placed now, Qt's show event leaves it there; it is still a dialog
+        // placed anew at its next opening.
+        if (Centred)
+            QMetaObject::invokeMethod(
+                &Dialog, [&Dialog] { Dialog.setAttribute(Qt::WA_Moved, false); }, Qt::QueuedConnection);
     }
 };
 
