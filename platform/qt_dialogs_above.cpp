@@ -1,5 +1,7 @@
 #include "platform/qt_dialogs_above.h"
 
+#include "platform/qt_x11_stacking.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -7,6 +9,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -16,7 +19,28 @@ namespace {
 bool keptOnTop(const QWidget& Window) {
     // Tool tips and popups are the toolkit's own and close by themselves.
     const Qt::WindowType Type = Window.windowType();
-    return Window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) && Type != Qt::ToolTip && Type != Qt::Popup;
+    return Window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) && !Window.isModal() &&
+           Type != Qt::ToolTip && Type != Qt::Popup;
+}
+
+bool keptOnTopShown() {
+    const QWidgetList Windows = QApplication::topLevelWidgets();
+    return std::any_of(Windows.begin(), Windows.end(),
+                       [](const QWidget* W) { return W->isVisible() && keptOnTop(*W); });
+}
+
+/// The native window only: the widget keeps its flags, and with them what
+/// it is to be again. Asked before the window maps, the window manager
+/// reads it as it maps the window; asked of a shown window, it is a request
+/// the window manager may refuse (icewm refuses to take a window out of the
+/// top layer, never to put one in).
+void setNativeOnTop(QWidget& Window, bool OnTop) {
+    QWindow* const Native = Window.windowHandle();
+    if (!Native)
+        return;
+    const Qt::WindowFlags Flags = Native->flags();
+    if (Flags.testFlag(Qt::WindowStaysOnTopHint) != OnTop)
+        Native->setFlags(Flags ^ Qt::WindowStaysOnTopHint);
 }
 
 class TDialogsAbove : public QObject {
@@ -24,6 +48,7 @@ public:
     explicit TDialogsAbove(QApplication& App) : QObject(&App) {
         setObjectName(QStringLiteral("dialogsAbove"));
         App.installEventFilter(this);
+        m_presses = watchPresses([this](QWindow& Pressed) { pressed(Pressed); });
     }
 
     bool eventFilter(QObject* Watched, QEvent* Event) override {
@@ -33,43 +58,72 @@ public:
         auto* const Window = qobject_cast<QWidget*>(Watched);
         if (!Window || !Window->isWindow())
             return false;
-        if (Type == QEvent::Show && Window->isModal()) {
-            // Before the dialog's own window maps: the window manager takes
-            // the others out of the top layer first.
-            if (std::find(m_modal.begin(), m_modal.end(), Window) == m_modal.end()) {
-                m_modal.emplace_back(Window);
-                connect(Window, &QObject::destroyed, this, [this] { settle(nullptr); });
-            }
-            lowerKeptOnTop();
-        } else if (Type == QEvent::Show) {
-            // A window kept on top that shows while a dialog is open (a
-            // layout placing its windows, a window whose flags changed and
-            // that is shown again with them) stands in the normal layer too.
-            if (!m_modal.empty() && !Window->isModal() && keptOnTop(*Window))
-                lower(*Window);
-        } else {
+        // A widget's show event comes before its native window maps.
+        if (Type == QEvent::Show && Window->isModal())
+            openAbove(*Window);
+        else if (Type == QEvent::Show && !m_modal.empty() && keptOnTop(*Window))
+            keepBelow(*Window);
+        else if (Type == QEvent::Hide)
             settle(Window);
-        }
         return false;
     }
 
 private:
-    void lower(QWidget& Window) {
-        QWindow* const Native = Window.windowHandle();
+    void openAbove(QWidget& Dialog) {
+        if (std::find(m_modal.begin(), m_modal.end(), &Dialog) == m_modal.end()) {
+            m_modal.emplace_back(&Dialog);
+            connect(&Dialog, &QObject::destroyed, this, [this] { settle(nullptr); });
+        }
+        QWindow* const Native = Dialog.windowHandle();
         if (!Native)
             return;
-        // The native window only: the widget keeps its flags, and with them
-        // what it is to be again.
-        if (Native->flags().testFlag(Qt::WindowStaysOnTopHint))
-            Native->setFlags(Native->flags() & ~Qt::WindowStaysOnTopHint);
+        // A question without a parent is the active window's: transient
+        // for none, the window manager stacks it by the program's other
+        // windows alone.
+        if (!Native->transientParent())
+            if (const QWidget* Over = QApplication::activeWindow();
+                Over && Over != &Dialog && Over->windowHandle())
+                Native->setTransientParent(Over->windowHandle());
+        setNativeOnTop(Dialog,
+                       Dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint) || keptOnTopShown());
+        for (QWidget* Window : QApplication::topLevelWidgets())
+            if (Window->isVisible() && keptOnTop(*Window))
+                lower(*Window);
+    }
+
+    /// A window kept on top asked to leave the top layer while a modal
+    /// window is open, so that a click on it, which raises it within its
+    /// layer, cannot bring it over the dialog where the window manager
+    /// does as asked (openbox, xfwm4).
+    void lower(QWidget& Window) {
+        setNativeOnTop(Window, false);
         if (std::find(m_lowered.begin(), m_lowered.end(), &Window) == m_lowered.end())
             m_lowered.emplace_back(&Window);
     }
 
-    void lowerKeptOnTop() {
-        for (QWidget* Window : QApplication::topLevelWidgets())
-            if (Window->isVisible() && !Window->isModal() && keptOnTop(*Window))
-                lower(*Window);
+    /// A window kept on top that shows while a modal window is open (a
+    /// layout placing its windows, a window shown again with new flags)
+    /// maps in the normal layer; the open modal windows go to the top
+    /// layer, if they are not there yet, to stay above it.
+    void keepBelow(QWidget& Window) {
+        lower(Window);
+        for (const QPointer<QWidget>& Modal : m_modal)
+            if (Modal && Modal->isVisible())
+                setNativeOnTop(*Modal, true);
+    }
+
+    /// A press on a window kept on top that a dialog blocks: a window
+    /// manager that kept it in the top layer, whatever it was asked
+    /// (icewm), raised it within that layer, over the dialog. The open
+    /// modal windows go back to the top of the layer, the newest last.
+    void pressed(const QWindow& Window) {
+        const bool Lowered = std::any_of(m_lowered.begin(), m_lowered.end(),
+                                         [&](const QPointer<QWidget>& W) { return W && W->windowHandle() == &Window; });
+        if (m_modal.empty() || !Lowered || !windowManagerKeepsAbove(Window))
+            return;
+        for (const QPointer<QWidget>& Modal : m_modal)
+            if (Modal && Modal->isVisible() && Modal->windowHandle())
+                restackOnTop(*Modal->windowHandle());
     }
 
     /// Hidden has closed (or a modal window went without closing).
@@ -90,6 +144,7 @@ private:
 
     std::vector<QPointer<QWidget>> m_modal;
     std::vector<QPointer<QWidget>> m_lowered;
+    std::unique_ptr<QObject> m_presses;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/testing/wait_cap.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -346,6 +347,28 @@ std::vector<uint32_t> stackingOrder(const std::string& Display) {
     while (std::getline(In, Id, ','))
         Order.push_back(uint32_t(std::stoul(Id, nullptr, 16)));
     return Order;
+}
+
+std::string standingAbove(const std::string& Display, const XWindow& Window,
+                          const std::vector<std::string>& Titles) {
+    const std::vector<uint32_t> Order = stackingOrder(Display);
+    const auto place = [&](uint32_t Id) { return std::find(Order.begin(), Order.end(), Id); };
+    const auto WindowAt = place(Window.id);
+    if (WindowAt == Order.end())
+        return "\n  " + placeText(Window) + " is not stacked";
+    std::string Text;
+    for (const std::string& Title : Titles)
+        for (const XWindow& W : findWindows(Display, Title))
+            if (const auto At = place(W.id); At != Order.end() && At > WindowAt)
+                Text += "\n  " + placeText(W) + " stands above " + placeText(Window);
+    return Text;
+}
+
+std::optional<XWindow> FramedWindow(const std::string& Display, const std::string& Title) {
+    for (const XWindow& W : findWindows(Display, Title))
+        if (frameOf(Display, W))
+            return W;
+    return std::nullopt;
 }
 
 std::map<std::string, XWindow> stillFrames(TKaleonSession& Kaleon,

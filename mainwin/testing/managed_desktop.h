@@ -208,6 +208,15 @@ void writeIniIntegers(const std::filesystem::path& File, const TIniIntegers& Val
 /// the top; empty when it states none.
 std::vector<uint32_t> stackingOrder(const std::string& Display);
 
+/// The windows whose titles hold one of Titles that stand above Window in
+/// the window manager's stack, for a failure's message; empty when none.
+std::string standingAbove(const std::string& Display, const platform::testsupport::XWindow& Window,
+                          const std::vector<std::string>& Titles);
+
+/// A framed window whose title holds Title; none while none shows.
+std::optional<platform::testsupport::XWindow> FramedWindow(const std::string& Display,
+                                                           const std::string& Title);
+
 /// The title under which stillFrames gives the main window's frame.
 inline constexpr const char* MainWindowTitle = "main window";
 

@@ -33,41 +33,11 @@ namespace fs = std::filesystem;
 using namespace mainwin::testing;
 using namespace platform::testsupport;
 
-/// Where the window stands in the stack (0 the bottom); none when the
-/// window manager does not stack it.
-std::optional<size_t> stackPlace(const std::vector<uint32_t>& Order, uint32_t Id) {
-    const auto At = std::find(Order.begin(), Order.end(), Id);
-    return At == Order.end() ? std::nullopt : std::optional(size_t(At - Order.begin()));
-}
-
-/// The windows of Titles that stand above the dialog; empty when none.
-std::string aboveDialog(const std::string& Display, const XWindow& Dialog,
-                        const std::vector<std::string>& Titles) {
-    const std::vector<uint32_t> Order = stackingOrder(Display);
-    const std::optional<size_t> DialogAt = stackPlace(Order, Dialog.id);
-    if (!DialogAt)
-        return "the dialog is not stacked";
-    std::string Text;
-    for (const std::string& Title : Titles)
-        for (const XWindow& W : findWindows(Display, Title))
-            if (const std::optional<size_t> At = stackPlace(Order, W.id); At && *At > *DialogAt)
-                Text += "\n  " + placeText(W) + " stands above " + placeText(Dialog);
-    return Text;
-}
-
 /// A message box or question: titled as the main window, framed, and not
 /// the main window (nor a menu, which has no frame).
 std::optional<XWindow> boxShown(const std::string& Display, const XWindow& Main) {
     for (const XWindow& W : findWindows(Display, Main.title))
         if (W.title == Main.title && W.id != Main.id && frameOf(Display, W))
-            return W;
-    return std::nullopt;
-}
-
-/// A framed window whose title holds Title; none while none shows.
-std::optional<XWindow> framedWindow(const std::string& Display, const std::string& Title) {
-    for (const XWindow& W : findWindows(Display, Title))
-        if (frameOf(Display, W))
             return W;
     return std::nullopt;
 }
@@ -109,7 +79,7 @@ TEST_F(KaleonDialogsOnADesktop, EveryDialogStandsAboveTheWindowsKeptOnTop) {
         // Stacked by the window manager a moment after it maps.
         std::string Above;
         EXPECT_TRUE(
-            untilDone([&] { return (Above = aboveDialog(Display, *Dialog, KeptOnTop)).empty(); },
+            untilDone([&] { return (Above = standingAbove(Display, *Dialog, KeptOnTop)).empty(); },
                       [] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); }))
             << Above;
         ASSERT_TRUE(pressKeys(Display, *Dialog, Keys));
@@ -121,7 +91,7 @@ TEST_F(KaleonDialogsOnADesktop, EveryDialogStandsAboveTheWindowsKeptOnTop) {
         ASSERT_TRUE(untilDone(closed, shortPause)) << "it did not close";
     };
     const auto titled = [&](const std::string& Title) {
-        return [&, Title] { return framedWindow(Display, Title); };
+        return [&, Title] { return FramedWindow(Display, Title); };
     };
     const auto button = [&](int Panel, int Index) {
         return [&, Panel, Index] { clickToolButton(Kaleon, Panel, Index); };
@@ -181,14 +151,9 @@ TEST_F(KaleonDialogsOnADesktop, ClosingADialogLeavesTheWindowsStackedAsTheyWere)
 
     // The windows the arranger lies on stand below it.
     const auto underArranger = [&] {
-        const std::vector<uint32_t> Order = stackingOrder(Display);
-        const auto place = [&](const std::string& Title) {
-            const std::vector<XWindow> Found = findWindows(Display, Title);
-            return Found.size() == 1 ? stackPlace(Order, Found.front().id) : std::nullopt;
-        };
-        const std::optional<size_t> Top = place(Arranger), Tray = place("Slide trays"),
-                                    Table = place("Light table");
-        return Top && Tray && Table && *Top > *Tray && *Top > *Table;
+        const std::vector<XWindow> Found = findWindows(Display, Arranger);
+        return Found.size() == 1 &&
+               standingAbove(Display, Found.front(), {"Slide trays", "Light table"}).empty();
     };
     // A click on its title bar brings the arranger up.
     const XWindow& ArrangerFrame = Frames.at(Arranger);
@@ -200,7 +165,7 @@ TEST_F(KaleonDialogsOnADesktop, ClosingADialogLeavesTheWindowsStackedAsTheyWere)
     ASSERT_TRUE(clickToolButton(Kaleon, 0, 11));
     std::optional<XWindow> Info;
     ASSERT_TRUE(
-        untilDone([&] { return (Info = framedWindow(Display, "Info")).has_value(); }, shortPause))
+        untilDone([&] { return (Info = FramedWindow(Display, "Info")).has_value(); }, shortPause))
         << Kaleon.LogText();
     ASSERT_TRUE(pressKeys(Display, *Info, {"Escape"}));
     ASSERT_TRUE(untilDone([&] { return findWindows(Display, "Info").empty(); }, shortPause));

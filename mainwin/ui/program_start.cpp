@@ -18,6 +18,7 @@
 #include "platform/qt_busy_cursor.h"
 #include "platform/qt_closed_dialogs.h"
 #include "platform/qt_dialogs_above.h"
+#include "platform/qt_dialogs_on_screen.h"
 #include "platform/qt_main_thread.h"
 #include "platform/qt_user_message.h"
 
@@ -30,6 +31,7 @@ void InstallProgramHooks(QApplication& App) {
     platform::installQtUserMessages();
     platform::installQtBusyCursor();
     platform::installDialogsAbove(App);
+    platform::installDialogsOnScreen(App);
     platform::installClosedDialogs(App);
     show::LoadLanguageLibrary();
     engine::LoadAcmLibrary();

@@ -1,7 +1,8 @@
-// While a modal dialog is shown, the windows kept on top are no longer kept
-// on top (the window manager would stack them over it); once the last
-// modal window closes or goes, each is kept on top again as the window
-// itself now asks.
+// A modal dialog opened while a window kept on top is shown stands in the
+// top layer itself, transient for the window it opens over; the windows
+// kept on top, and one that shows while a dialog is open, are asked to
+// leave the top layer until the last modal window closes or goes, and are
+// then kept on top as the window itself now asks.
 
 #include "platform/qt_dialogs_above.h"
 
@@ -31,17 +32,22 @@ struct DialogsAbove : ::testing::Test {
     QWidget Plain;
 };
 
-TEST_F(DialogsAbove, AModalDialogTakesTheKeptOnTopWindowsOutOfTheTopLayerUntilTheLastCloses) {
-    QDialog First;
+TEST_F(DialogsAbove, AModalDialogStandsInTheTopLayerItselfUntilTheLastCloses) {
+    QDialog First(&Plain);
     First.setModal(true);
     First.show();
+    EXPECT_TRUE(nativeOnTop(First)) << "it would open under the window kept on top";
+    EXPECT_FALSE(First.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "the widget keeps what it is";
     EXPECT_FALSE(nativeOnTop(Tool));
     EXPECT_TRUE(Tool.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "the widget keeps what it is to be";
     EXPECT_FALSE(nativeOnTop(Plain));
 
-    auto Second = std::make_unique<QDialog>();
+    // A question over the dialog stands there too, transient for it.
+    auto Second = std::make_unique<QDialog>(&First);
     Second->setModal(true);
     Second->show();
+    EXPECT_TRUE(nativeOnTop(*Second));
+    EXPECT_EQ(Second->windowHandle()->transientParent(), First.windowHandle());
     First.hide();
     EXPECT_FALSE(nativeOnTop(Tool)) << "a modal dialog is still open";
     Second.reset(); // gone without closing
@@ -49,8 +55,32 @@ TEST_F(DialogsAbove, AModalDialogTakesTheKeptOnTopWindowsOutOfTheTopLayerUntilTh
     EXPECT_FALSE(nativeOnTop(Plain));
 }
 
+TEST_F(DialogsAbove, WithNoWindowKeptOnTopShownADialogOpensInTheNormalLayer) {
+    Tool.hide();
+    QDialog Options(&Plain);
+    Options.setModal(true);
+    Options.show();
+    EXPECT_FALSE(nativeOnTop(Options));
+    // Shown again once a window kept on top is: in the top layer.
+    Options.hide();
+    Tool.show();
+    Options.show();
+    EXPECT_TRUE(nativeOnTop(Options));
+}
+
+TEST_F(DialogsAbove, AQuestionWithoutAParentIsTransientForTheWindowItOpensOver) {
+    Plain.activateWindow();
+    QApplication::setActiveWindow(&Plain);
+    ASSERT_EQ(QApplication::activeWindow(), &Plain);
+    QDialog Question;
+    Question.setModal(true);
+    Question.show();
+    EXPECT_EQ(Question.windowHandle()->transientParent(), Plain.windowHandle());
+    EXPECT_TRUE(nativeOnTop(Question));
+}
+
 TEST_F(DialogsAbove, AWindowToldWhileTheDialogWasOpenIsAsItNowAsks) {
-    QDialog Options;
+    QDialog Options(&Plain);
     Options.setModal(true);
     Options.show();
     Tool.setWindowFlag(Qt::WindowStaysOnTopHint, false);
@@ -59,10 +89,13 @@ TEST_F(DialogsAbove, AWindowToldWhileTheDialogWasOpenIsAsItNowAsks) {
     EXPECT_FALSE(nativeOnTop(Tool));
 }
 
-TEST_F(DialogsAbove, AKeptOnTopWindowShownWhileADialogIsOpenIsNotOnTopUntilItCloses) {
-    QDialog Question;
+TEST_F(DialogsAbove, AKeptOnTopWindowShownWhileADialogIsOpenStandsBelowItUntilItCloses) {
+    // The dialog opened while no window kept on top was shown.
+    Tool.hide();
+    QDialog Question(&Plain);
     Question.setModal(true);
     Question.show();
+    ASSERT_FALSE(nativeOnTop(Question));
     // A window that opens meanwhile, and one shown again with its flags
     // changed (its native window made anew).
     QWidget Later;
@@ -73,14 +106,16 @@ TEST_F(DialogsAbove, AKeptOnTopWindowShownWhileADialogIsOpenIsNotOnTopUntilItClo
     Tool.show();
     EXPECT_FALSE(nativeOnTop(Later));
     EXPECT_FALSE(nativeOnTop(Tool));
+    EXPECT_TRUE(nativeOnTop(Question)) << "the dialog goes to the top layer to stay above them";
     Question.hide();
     EXPECT_TRUE(nativeOnTop(Later));
     EXPECT_TRUE(nativeOnTop(Tool));
 }
 
-TEST_F(DialogsAbove, AModelessDialogLeavesTheKeptOnTopWindowsAlone) {
-    QDialog Tools;
+TEST_F(DialogsAbove, AModelessDialogLeavesEveryWindowAsItIs) {
+    QDialog Tools(&Plain);
     Tools.show();
+    EXPECT_FALSE(nativeOnTop(Tools));
     EXPECT_TRUE(nativeOnTop(Tool));
 }
 

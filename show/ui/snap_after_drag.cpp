@@ -1,13 +1,11 @@
 #include "show/ui/snap_after_drag.h"
 
+#include "platform/qt_xcb.h"
+
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 #include <memory>
 
 namespace show {
@@ -25,15 +23,8 @@ constexpr int CheckMs = 300;
 /// again for, before the window keeps the window manager's size.
 constexpr int MaxRetries = 8;
 
-xcb_connection_t* connection() {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-struct TFree {
-    void operator()(void* Reply) const { std::free(Reply); }
-};
-template <class T> using TReply = std::unique_ptr<T, TFree>;
+using platform::xcb::connection;
+using platform::xcb::TReply;
 
 } // namespace
 
