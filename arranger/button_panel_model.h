@@ -92,6 +92,22 @@ public:
     };
     static TSlot ButtonSlot(int32_t Position, int32_t InnerTop, int32_t InnerHeight);
 
+    /// A column too low for 28 readable buttons (a short arranger on a
+    /// small screen, a larger font) takes them in several columns side by
+    /// side, in order down each column: the fewest columns that give every
+    /// button at least MinHeight (a caption's text and the button's
+    /// edges); one where the column is tall enough, as the rule above.
+    static int32_t ColumnsFor(int32_t InnerHeight, int32_t MinHeight);
+    /// The button at a position in Columns columns: its column (from the
+    /// left) and its slot within that column's rows, which share the
+    /// height as ButtonSlot shares it among 28.
+    struct TCell {
+        int32_t Column;
+        int32_t Top;
+        int32_t Height;
+    };
+    static TCell ButtonCell(int32_t Position, int32_t Columns, int32_t InnerTop, int32_t InnerHeight);
+
     // Caption colours by kind: index 0 audio (blue), 1 slide (red), 2 aux
     // (green).
     TColor GetColor(int32_t Index) const;

@@ -20,6 +20,7 @@
 // Places and sizes are the windows' outer (frame) rectangles.
 
 #include "mainwin/window_layout.h"
+#include "show/desktop_areas.h"
 
 #include <cstdint>
 #include <optional>
@@ -98,6 +99,10 @@ struct TLayoutScreen {
     /// The tray window's outer height less its rows (its status line and
     /// frame).
     int32_t TrayExtraHeight = 0;
+    /// The work areas of the monitors (show/desktop_areas.h), in the whole
+    /// screen's coordinates; Width and Height are then those of the main
+    /// window's. Empty: one screen of Width x Height at (0, 0).
+    show::TDesktopAreas Areas;
 };
 
 /// The band of menu and tool bar of a main window placed at (Left, Top),
@@ -130,6 +135,11 @@ bool FitPlace(TRect& Rect, TMinSize Min, const TRect& Band, int32_t ScreenWidth,
 /// where the screen has room for it there, else narrowed or shortened
 /// (never below its smallest size); where no such place is, it stays where
 /// fitting put it.
+/// On a desktop of several work areas (Screen.Areas) each window is
+/// fitted to the one it stands on, a window that stands on none to the
+/// nearest, as on a screen of its own: the main window, the arranger and
+/// the cutter go with the main window's, and the menu band counts there
+/// only.
 /// False when a place cannot be fitted even at the smallest sizes; the plan
 /// is then of no use.
 bool FitStoredPlaces(TLayoutPlan& Plan, const TLayoutScreen& Screen);
@@ -140,7 +150,9 @@ bool FitStoredPlaces(TLayoutPlan& Plan, const TLayoutScreen& Screen);
 /// band, as told there. They are placed one after another, those with the
 /// least room first; where that leaves title bars covered, again with one of
 /// the windows involved first, and the arrangement that covers the fewest
-/// stands.
+/// stands. The virtual screen counts as moved where it covers another's
+/// title bar or the band: its size is the program's (the screen designer's
+/// board), not the user's.
 void ClearMovedOfTitleBars(TLayoutPlan& Plan, const TLayoutPlan& Stored,
                            const TLayoutScreen& Screen);
 

@@ -23,6 +23,10 @@ struct TScreenMetrics {
     int32_t C = 0;
     int32_t DesktopWidth = 0;
     int32_t DesktopHeight = 0;
+    /// The desktop is the work area of the monitor the window stands on:
+    /// its top-left corner in the whole screen's coordinates.
+    int32_t DesktopLeft = 0;
+    int32_t DesktopTop = 0;
     /// The main window's menu and tool bar, which the places the program
     /// gives the window keep clear of; empty for none.
     engine::TRect Bars{};

@@ -167,6 +167,8 @@ private:
     /// Moves the window to the nearest place where it covers neither the
     /// bars nor another open window's title bar (PlaceClearOfTitleBars).
     void placeClearOfTitleBars(QWidget& Window);
+    /// Where placeClearOfTitleBars moves the window; none where it stays.
+    std::optional<TRect> clearPlaceOf(const QWidget& Window) const;
     /// The height of the window's title bar, as the window manager framed
     /// it or is to frame it.
     int32_t titleBarHeight(const QWidget& Window) const;
@@ -212,6 +214,8 @@ private:
     void setLaneRows(const TLaneRows& Rows);
     int32_t mainHeight() const;
     TLayoutScreen layoutScreen() const;
+    /// The work area of the monitor the main window stands on.
+    QRect mainArea() const;
     /// Runs a layout step; an error it raises is shown.
     void guarded(const std::function<void()>& Step);
 
