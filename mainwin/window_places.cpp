@@ -276,8 +276,9 @@ bool FitPlace(TRect& Rect, TMinSize Min, const TRect& Band, int32_t ScreenWidth,
 
 namespace {
 
-bool fitOnOneArea(TLayoutPlan& p, const TLayoutScreen& s, bool WithArranger);
-void clearMoved(TLayoutPlan& p, const TLayoutPlan& stored, const TLayoutScreen& s,
+bool fitOnOneArea(TLayoutPlan& p, const TLayoutScreen& s, bool WithArranger, bool& Crowded);
+bool fitStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s, bool& Crowded);
+bool clearMoved(TLayoutPlan& p, const TLayoutPlan& stored, const TLayoutScreen& s,
                 bool WithArranger);
 
 /// The tool windows a layout shows, which may stand on any monitor.
@@ -378,9 +379,19 @@ void takePlace(TLayoutPlan& To, const TLayoutPlan& From, TToolWindow w) {
 
 } // namespace
 
-bool FitStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s) {
+bool FitStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s, bool* Crowded) {
+    bool crowded = false;
+    const bool fitted = fitStoredPlaces(p, s, crowded);
+    if (Crowded)
+        *Crowded = fitted && crowded;
+    return fitted;
+}
+
+namespace {
+
+bool fitStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s, bool& crowded) {
     if (s.Areas.empty())
-        return fitOnOneArea(p, s, true);
+        return fitOnOneArea(p, s, true, crowded);
     const TRect main{p.MainLeft, p.MainTop, held(int64_t(p.MainLeft) + std::max(p.MainWidth, 1)),
                      held(int64_t(p.MainTop) + std::max(s.MainHeight, 1))};
     const size_t mainArea = show::AreaIndexFor(s.Areas, main);
@@ -404,7 +415,7 @@ bool FitStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s) {
             if (areaOf[i] != area)
                 leaveOut(sub, ToolWindows[i]);
         ShiftPlan(sub, -a.Left, -a.Top);
-        if (!fitOnOneArea(sub, one, area == mainArea))
+        if (!fitOnOneArea(sub, one, area == mainArea, crowded))
             return false;
         ShiftPlan(sub, a.Left, a.Top);
         return true;
@@ -426,9 +437,7 @@ bool FitStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s) {
     return true;
 }
 
-namespace {
-
-bool fitOnOneArea(TLayoutPlan& p, const TLayoutScreen& s, bool WithArranger) {
+bool fitOnOneArea(TLayoutPlan& p, const TLayoutScreen& s, bool WithArranger, bool& Crowded) {
     const int64_t sw = std::max(s.Width, 0), sh = std::max(s.Height, 0);
     const TLayoutPlan stored = p;
 
@@ -532,7 +541,7 @@ bool fitOnOneArea(TLayoutPlan& p, const TLayoutScreen& s, bool WithArranger) {
     screen.Top = held(screenTop);
 
     if (!WithArranger) {
-        clearMoved(p, stored, s, false);
+        Crowded = clearMoved(p, stored, s, false) || Crowded;
         return true;
     }
     TArrangerPlacement& arr = p.Arranger;
@@ -549,7 +558,7 @@ bool fitOnOneArea(TLayoutPlan& p, const TLayoutScreen& s, bool WithArranger) {
         return false;
     arr.Top = held(arrTop);
     arr.Lanes = held(clampTo(arr.Lanes, 0, LaneRowCount));
-    clearMoved(p, stored, s, true);
+    Crowded = clearMoved(p, stored, s, true) || Crowded;
     return true;
 }
 
@@ -561,7 +570,9 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
 
 namespace {
 
-void clearMoved(TLayoutPlan& p, const TLayoutPlan& stored, const TLayoutScreen& s,
+/// True when a window fitting moved still lies on a title bar or under
+/// another window's frame at its own: the screen has no room for the layout.
+bool clearMoved(TLayoutPlan& p, const TLayoutPlan& stored, const TLayoutScreen& s,
                 bool WithArranger) {
     const int64_t sw = std::max(s.Width, 0), sh = std::max(s.Height, 0);
     const TFrameMargins& m = s.Frame;
@@ -788,6 +799,10 @@ void clearMoved(TLayoutPlan& p, const TLayoutPlan& stored, const TLayoutScreen& 
             break;
         }
     }
+    for (const size_t i : order)
+        if (coveringOrCovered(best, i, band))
+            return true;
+    return false;
 }
 
 } // namespace

@@ -65,6 +65,27 @@ struct TManagedDesktop {
     std::unique_ptr<platform::testsupport::StartedProgram> WindowManager;
 };
 
+/// A monitor of a screen split into several, as xrandr --setmonitor makes
+/// them (a laptop's screen and a projector beside it).
+struct TMonitor {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Left = 0;
+    int32_t Top = 0;
+};
+
+/// Splits the desktop's screen into Monitors (the first takes the screen's
+/// output) once its window manager runs, and waits until the server lists
+/// them all; a program started afterwards sees them as its screens. They
+/// last while a client of the server stays connected: the window manager
+/// is one. False when xrandr is missing or the server did not take them.
+bool SplitIntoMonitors(const TManagedDesktop& Desktop, const std::vector<TMonitor>& Monitors);
+
+/// The work area the window manager states (_NET_WORKAREA of the first
+/// desktop): the screen less what its panels reserve; none when it states
+/// none.
+std::optional<platform::testsupport::XWindow> WorkArea(const std::string& Display);
+
 /// Whether Xvfb, openbox, xprop, xwininfo, xdotool and ffmpeg are there.
 bool WindowManagerToolsInstalled();
 inline constexpr const char* WindowManagerToolsMissing =

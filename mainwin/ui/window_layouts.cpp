@@ -757,13 +757,13 @@ void TWindowLayouts::ApplyLayout(TLayout Layout) {
     placeLayout(Layout);
 }
 
-void TWindowLayouts::placeLayout(TLayout Layout) {
+void TWindowLayouts::placeLayout(TLayout Layout, std::function<void()> Settled) {
     placeLayoutOnce(Layout);
     // A main window framed later grows by its title bar, and a window the
     // window manager frames later than the main window may be framed at
     // the place and size it was shown with, whatever it was given since:
     // the layout is placed again until every frame is final.
-    holdUntilFramed([this, Layout] { placeLayoutOnce(Layout); });
+    holdUntilFramed([this, Layout] { placeLayoutOnce(Layout); }, std::move(Settled));
 }
 
 void TWindowLayouts::placeLayoutOnce(TLayout Layout) {
@@ -867,9 +867,23 @@ void TWindowLayouts::LoadLayoutFromCfg(const std::filesystem::path& ProjectName)
         if (m_asStored)
             m_asPlaced = CurrentLayout();
     };
-    if (Stored && applyStored(*Stored, Placed)) {
-        m_asStored = Stored;
+    // Once the frames are final: a layout this screen has no room for (a
+    // larger screen's, two monitors' on one), whose windows fitting could
+    // not keep clear of each other's title bars, gets the first start's
+    // arrangement here; saved unchanged, the project keeps its own for the
+    // screen it was made on.
+    const auto Settled = [this, Placed] {
+        bool Crowded = false;
+        if (m_asStored && PlanOfStoredLayout(*m_asStored, layoutScreen(), &Crowded) && Crowded)
+            placeLayout(TLayout::V, Placed);
         Placed();
+    };
+    if (Stored && applyStored(*Stored, Settled)) {
+        m_asStored = Stored;
+        if (m_settleTimer->isActive())
+            Placed();
+        else
+            Settled();
     } else {
         LoadLayoutFromRegistry();
     }

@@ -194,7 +194,7 @@ private:
                  const std::function<void(const TRect& Frame)>& MoveTo);
     /// A fixed layout placed, without modifying the project, and held
     /// until the frames are final.
-    void placeLayout(TLayout Layout);
+    void placeLayout(TLayout Layout, std::function<void()> Settled = {});
     /// A fixed layout placed once with the frames as they stand.
     void placeLayoutOnce(TLayout Layout);
     /// Holds the layout just placed until the window manager has framed
