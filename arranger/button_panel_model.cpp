@@ -168,6 +168,8 @@ TButtonPanelModel::TSlot TButtonPanelModel::ButtonSlot(int32_t Position, int32_t
 }
 
 int32_t TButtonPanelModel::ColumnsFor(int32_t InnerHeight, int32_t MinHeight) {
+    if (InnerHeight / ButtonCount >= LowestInOneColumn)
+        return 1;
     const int32_t rows = std::max(InnerHeight, 0) / std::max(MinHeight, 1);
     if (rows >= ButtonCount)
         return 1;

@@ -92,11 +92,14 @@ public:
     };
     static TSlot ButtonSlot(int32_t Position, int32_t InnerTop, int32_t InnerHeight);
 
-    /// A column too low for 28 readable buttons (a short arranger on a
-    /// small screen, a larger font) takes them in several columns side by
-    /// side, in order down each column: the fewest columns that give every
-    /// button at least MinHeight (a caption's text and the button's
-    /// edges); one where the column is tall enough, as the rule above.
+    /// One column holds the 28 buttons while each is at least
+    /// LowestInOneColumn high (its caption, made smaller where it must, still
+    /// reads). A column lower than that (a short arranger on a small screen,
+    /// a larger font) takes them in several columns side by side, in order
+    /// down each column: the fewest columns that give every button at
+    /// least MinHeight (its caption's text at the panel's font and the
+    /// button's edges).
+    static constexpr int32_t LowestInOneColumn = 8;
     static int32_t ColumnsFor(int32_t InnerHeight, int32_t MinHeight);
     /// The button at a position in Columns columns: its column (from the
     /// left) and its slot within that column's rows, which share the
