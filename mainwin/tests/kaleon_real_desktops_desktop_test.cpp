@@ -70,11 +70,25 @@ void expectClearInside(const std::string& Display, const std::map<std::string, X
         EXPECT_EQ(overlapping(Frames), "");
 }
 
+/// The first start and layouts I to V on a screen of Width x Height under
+/// icewm: inside its work area, clear of each other's title bars.
+void expectInsideTheWorkArea(const fs::path& Home, int32_t Width, int32_t Height);
+
 TEST(KaleonOnRealDesktops, UnderIcewmTheFirstStartAndEveryLayoutStayInsideTheTaskBarsWorkArea) {
     if (!WindowManagerInstalled(TWindowManager::Icewm))
         GTEST_SKIP() << WindowManagerMissing(TWindowManager::Icewm);
-    const fs::path Home = useFreshHome();
-    const TManagedDesktop Desktop(Home, 1280, 720, TWindowManager::Icewm);
+    const fs::path Root = useFreshHome();
+    for (const auto& [Width, Height] : {std::pair{1920, 1080}, std::pair{1280, 720}}) {
+        const std::string Size = std::to_string(Width) + "x" + std::to_string(Height);
+        SCOPED_TRACE("a screen of " + Size);
+        const fs::path Home = Root / Size;
+        fs::create_directories(Home);
+        expectInsideTheWorkArea(Home, Width, Height);
+    }
+}
+
+void expectInsideTheWorkArea(const fs::path& Home, int32_t Width, int32_t Height) {
+    const TManagedDesktop Desktop(Home, Width, Height, TWindowManager::Icewm);
     ASSERT_TRUE(Desktop.Running());
     const std::optional<XWindow> Area = WorkArea(Desktop.Display());
     ASSERT_TRUE(Area && Area->height < Desktop.Height) << "icewm reserved no task bar";
