@@ -691,15 +691,26 @@ bool clearMoved(TLayoutPlan& p, const TLayoutPlan& stored, const TLayoutScreen& 
                   held(int64_t(f.Outer.Right) - m.Left), held(int64_t(f.Outer.Bottom) - m.Top)};
         add(MarkerList, f);
     }
-    // The virtual screen's size is the program's (the screen designer's
-    // board, the picture scale): standing over another's title bar or the
-    // band at its stored corner, it is placed as a moved window is.
+    // The virtual screen showing the screen designer's board has the
+    // program's size: standing over a good part of another's title bar at
+    // its stored corner, it is placed as a moved window is. A few pixels
+    // are the frames' estimate, no cover. Over the band its own rules
+    // place it.
+    constexpr int64_t CoveredAcross = 24;
+    const int64_t coveredDown = std::max<int64_t>(m.Top / 2, 1);
+    const auto coversMuch = [&](const TRect& Over, const TRect& Bar) {
+        const int64_t across =
+            std::min<int64_t>(Over.Right, Bar.Right) - std::max<int64_t>(Over.Left, Bar.Left);
+        const int64_t down =
+            std::min<int64_t>(Over.Bottom, Bar.Bottom) - std::max<int64_t>(Over.Top, Bar.Top);
+        return across >= CoveredAcross && down >= coveredDown;
+    };
     for (size_t i = 0; i < frames.size(); ++i) {
-        if (kinds[i] != VirtualScreen || frames[i].Moved)
+        if (kinds[i] != VirtualScreen || frames[i].Moved || !s.VirtualScreenBoard)
             continue;
-        bool covers = share(frames[i].Outer, band);
+        bool covers = false;
         for (size_t j = 0; j < frames.size(); ++j)
-            covers = covers || (j != i && share(frames[i].Outer, frames[j].guarded()));
+            covers = covers || (j != i && coversMuch(frames[i].Outer, frames[j].guarded()));
         frames[i].Moved = frames[i].Unplaced = covers;
     }
     // Moved windows are given their places one after another, each clear

@@ -96,6 +96,9 @@ struct TLayoutScreen {
     /// the one its own rules keep free beside its corner; 0 x 0 when not
     /// known (its corner then keeps room for the layouts' picture area).
     TMinSize VirtualScreen;
+    /// The virtual screen's picture area holds more than one slide's
+    /// screen: the screen designer's board, which sizes it, not the user.
+    bool VirtualScreenBoard = false;
     /// The tray window's outer height less its rows (its status line and
     /// frame).
     int32_t TrayExtraHeight = 0;
@@ -154,9 +157,9 @@ bool FitStoredPlaces(TLayoutPlan& Plan, const TLayoutScreen& Screen, bool* Crowd
 /// band, as told there. They are placed one after another, those with the
 /// least room first; where that leaves title bars covered, again with one of
 /// the windows involved first, and the arrangement that covers the fewest
-/// stands. The virtual screen counts as moved where it covers another's
-/// title bar or the band: its size is the program's (the screen designer's
-/// board), not the user's.
+/// stands. A virtual screen showing the screen designer's board
+/// (VirtualScreenBoard) counts as moved where it covers a good part of
+/// another's title bar: its size is the program's, not the user's.
 void ClearMovedOfTitleBars(TLayoutPlan& Plan, const TLayoutPlan& Stored,
                            const TLayoutScreen& Screen);
 

@@ -468,6 +468,7 @@ TEST(WindowPlaces, AVirtualScreenGrownOverATitleBarIsMovedClearOfIt) {
     Screen.Minimums.Arranger = {461, 320};
     Screen.Frame = {1, 20, 1, 5};
     Screen.VirtualScreen = {590, 420};
+    Screen.VirtualScreenBoard = true;
     TLayoutPlan Plan;
     Plan.MainWidth = 1600;
     Plan.Arranger = {0, 520, 1600, 4};

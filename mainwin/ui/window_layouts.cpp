@@ -8,6 +8,7 @@
 #include "arranger/ui/sample_cutter.h"
 #include "mainwin/main_model.h"
 #include "mainwin/ui/slide_tools.h"
+#include "show/av_picture.h"
 #include "show/option_store.h"
 #include "show/settings.h"
 #include "show/ui/window_utils.h"
@@ -26,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -216,6 +218,8 @@ TLayoutScreen TWindowLayouts::layoutScreen() const {
     // where the screen's edge leaves less).
     const engine::TRect Outer = slides::ScreenGeometry(
         0, 0, Area.X, Area.Y, show::Settings.ScreenScale * 0.001, {0, 0}, Metrics);
+    Measured.VirtualScreenBoard = Area.X > show::SlidePictureWidth * show::Settings.clampedPicMixScale() ||
+                                  Area.Y > show::SlidePictureHeight * show::Settings.clampedPicMixScale();
     Measured.VirtualScreen = TMinSize{
         Outer.Width() - Metrics.F + std::max(Metrics.F, Margins.left() + Margins.right()),
         Outer.Height() - Metrics.C + std::max(Metrics.C, Margins.top() + Margins.bottom())};
@@ -254,13 +258,15 @@ void TWindowLayouts::SetPlacement(int32_t Left, int32_t Top, int32_t Width) {
     // Never narrower than its menu bar (as far as the screen allows).
     const int32_t W = clampTo(Width, std::min(layoutScreen().MainMinWidth, Screen.width()), Screen.width());
     const int32_t L = clampTo(Left, Area.left(), int64_t(Area.left()) + Screen.width() - W);
-    // The height is the tool bar's: fixed.
-    const int32_t T = clampTo(Top, Area.top(), int64_t(Area.top()) + Screen.height() - mainHeight());
     if (m_main.isMaximized() || m_main.isMinimized())
         m_main.showNormal();
     const int32_t FrameWidth = show::FrameRect(m_main).width() - m_main.width();
-    show::MoveFrame(m_main, L, T);
     m_main.resize(std::max(W - FrameWidth, 0), m_main.height());
+    // The height is the tool bar's, fixed, and it takes more rows of panels
+    // at a narrower width: known once the bar has laid them out.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int32_t T = clampTo(Top, Area.top(), int64_t(Area.top()) + Screen.height() - mainHeight());
+    show::MoveFrame(m_main, L, T);
     m_main.show();
 }
 
