@@ -595,6 +595,10 @@ void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const 
 }
 
 bool TWindowLayouts::applyStored(const TStoredLayout& Layout, std::function<void()> Settled) {
+    // The main window first, at its width: its tool bar takes more rows of
+    // panels where it is narrower, and its bars' height is what the others
+    // keep clear of.
+    SetPlacement(Layout.MainLeft, Layout.MainTop, Layout.MainWidth);
     // One this screen cannot fit leaves the windows as they are.
     const std::optional<TLayoutPlan> Plan = PlanOfStoredLayout(Layout, layoutScreen());
     if (!Plan)
@@ -842,6 +846,13 @@ void TWindowLayouts::SaveLayoutToRegistry() {
 
 void TWindowLayouts::LoadLayoutFromRegistry() {
     m_asStored.reset();
+    // The standard layout is read fitted below the main window's bars: as
+    // the program starts, the main window takes its width first (its tool
+    // bar takes more rows of panels at the width it was made with).
+    if (!m_main.isVisible()) {
+        const QRect Area = mainArea();
+        SetPlacement(Area.left(), Area.top(), Area.width());
+    }
     guarded([this] {
         bool FirstStart = false;
         const TStoredLayout Layout = mainwin::LoadLayoutFromRegistry(layoutScreen(), [this, &FirstStart] {
