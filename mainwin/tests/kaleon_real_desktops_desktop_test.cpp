@@ -227,6 +227,53 @@ TEST(KaleonOnRealDesktops, TheScreenDesignersLargerBoardLeavesEveryTitleBarFree)
                       areaOf(TMonitor{Desktop.Width, Desktop.Height, 0, 0}), false);
 }
 
+/// Layout V as a first start on a 1920 x 1080 screen places it.
+const TIniIntegers FullHdLayout{
+    {"Environment", {{"LayoutValid", 1}}},
+    {"MainWindow", {{"Left", 0}, {"Top", 0}, {"Width", 1920}}},
+    {"ArrangerWindow", {{"Left", 168}, {"Top", 337}, {"Width", 1752}, {"VisibleTracks", 12}}},
+    {"TrayEditor", {{"Left", 0}, {"Top", 179}, {"Width", 852}, {"Rows", 3}, {"Visible", 1}}},
+    {"SlideSorter",
+     {{"Left", 1088}, {"Top", 179}, {"Width", 816}, {"Height", 102}, {"Visible", 1}}},
+    {"StatusWindow",
+     {{"Valid", 1}, {"Left", 743}, {"Top", 90}, {"Width", 1171}, {"Height", 64}, {"Visible", 1}}},
+    {"TitleEditor", {{"Left", 0}, {"Top", 337}, {"Width", 166}, {"Height", 718}, {"Visible", 1}}},
+    {"VirtualScreenWindow", {{"Left", 880}, {"Top", 179}, {"Visible", 1}}}};
+
+// Opened on a 1280 x 720 screen, every window of a layout from a 1920 x
+// 1080 one comes onto it clear of the others' title bars, and the arranger
+// has the room a first start there gives it: a place to work.
+TEST(KaleonOnRealDesktops, AProjectFromAFullHdScreenGivesTheArrangerAFirstStartsRoomOnASmallOne) {
+    if (!WindowManagerToolsInstalled())
+        GTEST_SKIP() << WindowManagerToolsMissing;
+    const fs::path Home = useFreshHome();
+    const TManagedDesktop Desktop(Home, 1280, 720);
+    ASSERT_TRUE(Desktop.Running());
+    const TDemoProject Project = WriteDemoProject(Home / "show", DemoPicture());
+    writeIniIntegers(fs::path(Project.File).replace_extension(".cfg"), FullHdLayout);
+    XWindow FirstStart;
+    {
+        TKaleonSession Kaleon(KALEON_PROGRAM_FILE, Desktop.Display(), Home / "first", {});
+        ASSERT_TRUE(Kaleon.Started());
+        const std::vector<std::string> Titles = withTools(NoProjectArranger, ToolWindowTitles.size());
+        const std::map<std::string, XWindow> Frames = stillFrames(Kaleon, Titles);
+        ASSERT_FALSE(Frames.empty()) << shownWindows(Desktop.Display(), Titles);
+        FirstStart = Frames.at(NoProjectArranger);
+    }
+    TKaleonSession Kaleon(KALEON_PROGRAM_FILE, Desktop.Display(), Home / "project",
+                          {Project.File.string()});
+    ASSERT_TRUE(Kaleon.Started());
+    const std::string Arranger = Project.File.filename().string();
+    const std::vector<std::string> Titles = withTools(Arranger, ToolWindowTitles.size());
+    const std::map<std::string, XWindow> Frames = stillFrames(Kaleon, Titles);
+    expectClearInside(Desktop.Display(), Frames, Titles, Arranger,
+                      areaOf(TMonitor{Desktop.Width, Desktop.Height, 0, 0}), false);
+    ASSERT_FALSE(Frames.empty());
+    const XWindow& Shown = Frames.at(Arranger);
+    EXPECT_GE(Shown.width, FirstStart.width) << placeText(Shown) << " against " << placeText(FirstStart);
+    EXPECT_GE(Shown.height, FirstStart.height) << placeText(Shown) << " against " << placeText(FirstStart);
+}
+
 /// The rows of a column of the window's pixels (Left to Right) that hold a
 /// lane button's caption (blue audio, red slide, green aux lanes), as runs
 /// from top to bottom: [top, bottom).
