@@ -570,8 +570,8 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
 
 namespace {
 
-/// True when a window fitting moved still lies on a title bar or under
-/// another window's frame at its own: the screen has no room for the layout.
+/// True when fitting moved a window and a title bar is still covered
+/// afterwards: the screen has no room for the layout.
 bool clearMoved(TLayoutPlan& p, const TLayoutPlan& stored, const TLayoutScreen& s,
                 bool WithArranger) {
     const int64_t sw = std::max(s.Width, 0), sh = std::max(s.Height, 0);
@@ -810,10 +810,9 @@ bool clearMoved(TLayoutPlan& p, const TLayoutPlan& stored, const TLayoutScreen& 
             break;
         }
     }
-    for (const size_t i : order)
-        if (coveringOrCovered(best, i, band))
-            return true;
-    return false;
+    // Fitted to this screen, the windows still lie on title bars: the
+    // layout was made for another screen, which had room for it.
+    return !order.empty() && coveredCount(best, band) > 0;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "mainwin/testing/program_session.h"
 
 #include "arranger/arranger_geometry.h"
+#include "platform/ini_file.h"
 #include "platform/testing/test_home.h"
 #include "platform/testing/wait_cap.h"
 #include "platform/testing/x_session.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -240,14 +242,16 @@ const TIniIntegers FullHdLayout{
     {"TitleEditor", {{"Left", 0}, {"Top", 337}, {"Width", 166}, {"Height", 718}, {"Visible", 1}}},
     {"VirtualScreenWindow", {{"Left", 880}, {"Top", 179}, {"Visible", 1}}}};
 
-// Opened on a 1280 x 720 screen, every window of a layout from a 1920 x
-// 1080 one comes onto it clear of the others' title bars, and the arranger
-// has the room a first start there gives it: a place to work.
+// Opened on a 1280 x 720 screen under icewm (whose frames are taller than
+// those the layout was made with), a layout from a 1920 x 1080 one has no
+// room: every window comes onto the work area clear of the others' title
+// bars, the arranger with the room a first start there gives it; saved
+// unchanged, the project keeps its places for the larger screen.
 TEST(KaleonOnRealDesktops, AProjectFromAFullHdScreenGivesTheArrangerAFirstStartsRoomOnASmallOne) {
-    if (!WindowManagerToolsInstalled())
-        GTEST_SKIP() << WindowManagerToolsMissing;
+    if (!WindowManagerInstalled(TWindowManager::Icewm))
+        GTEST_SKIP() << WindowManagerMissing(TWindowManager::Icewm);
     const fs::path Home = useFreshHome();
-    const TManagedDesktop Desktop(Home, 1280, 720);
+    const TManagedDesktop Desktop(Home, 1280, 720, TWindowManager::Icewm);
     ASSERT_TRUE(Desktop.Running());
     const TDemoProject Project = WriteDemoProject(Home / "show", DemoPicture());
     writeIniIntegers(fs::path(Project.File).replace_extension(".cfg"), FullHdLayout);
@@ -266,12 +270,26 @@ TEST(KaleonOnRealDesktops, AProjectFromAFullHdScreenGivesTheArrangerAFirstStarts
     const std::string Arranger = Project.File.filename().string();
     const std::vector<std::string> Titles = withTools(Arranger, ToolWindowTitles.size());
     const std::map<std::string, XWindow> Frames = stillFrames(Kaleon, Titles);
-    expectClearInside(Desktop.Display(), Frames, Titles, Arranger,
-                      areaOf(TMonitor{Desktop.Width, Desktop.Height, 0, 0}), false);
+    const std::optional<XWindow> Area = WorkArea(Desktop.Display());
+    ASSERT_TRUE(Area);
+    expectClearInside(Desktop.Display(), Frames, Titles, Arranger, *Area, false);
     ASSERT_FALSE(Frames.empty());
     const XWindow& Shown = Frames.at(Arranger);
     EXPECT_GE(Shown.width, FirstStart.width) << placeText(Shown) << " against " << placeText(FirstStart);
     EXPECT_GE(Shown.height, FirstStart.height) << placeText(Shown) << " against " << placeText(FirstStart);
+    // Saved unchanged here, it keeps its places for the larger screen.
+    const fs::path Cfg = fs::path(Project.File).replace_extension(".cfg");
+    const fs::file_time_type Written = fs::last_write_time(Cfg);
+    ASSERT_TRUE(untilDoneAsking([&] { return fs::last_write_time(Cfg) != Written; },
+                                [&](bool) { clickToolButton(Kaleon, 0, 2); }));
+    platform::IniFile Ini(Cfg);
+    std::string Changed;
+    for (const auto& [Section, Keys] : FullHdLayout)
+        for (const auto& [Key, Value] : Keys)
+            if (const int32_t Saved = Ini.readInteger(Section, Key, INT32_MIN); Saved != Value)
+                Changed += "\n  [" + Section + "] " + Key + " " + std::to_string(Value) + " -> " +
+                           std::to_string(Saved);
+    EXPECT_EQ(Changed, "");
 }
 
 /// The rows of a column of the window's pixels (Left to Right) that hold a
