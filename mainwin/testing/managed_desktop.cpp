@@ -6,6 +6,7 @@
 
 #include "platform/testing/wait_cap.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -273,6 +274,25 @@ bool chooseMenuItem(TKaleonSession& Kaleon, int Right, int Down, bool Again) {
     while (!menuOpen(Display, *Now) && std::chrono::steady_clock::now() < Until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return platform::testsupport::pressKeys(Display, Keys);
+}
+
+std::vector<std::string> withTools(const std::string& Arranger, size_t Tools) {
+    std::vector<std::string> Titles{Arranger};
+    Titles.insert(Titles.end(), ToolWindowTitles.begin(),
+                  ToolWindowTitles.begin() + std::ptrdiff_t(std::min(Tools, ToolWindowTitles.size())));
+    return Titles;
+}
+
+bool chooseLayout(TKaleonSession& Kaleon, int Layout) {
+    const auto shown = [&] {
+        for (size_t Tool = 0; Tool < ToolWindowTitles.size(); ++Tool)
+            if ((Tool < size_t(Layout)) ==
+                findWindows(Kaleon.Display(), ToolWindowTitles[Tool]).empty())
+                return false;
+        return true;
+    };
+    return untilDoneAsking(shown,
+                           [&](bool Again) { chooseMenuItem(Kaleon, 3, Layout - 1, Again); });
 }
 
 bool clickToolButton(TKaleonSession& Kaleon, int Panel, int Index) {

@@ -32,6 +32,13 @@ namespace mainwin::testing {
 inline const std::vector<std::string> ToolWindowTitles{
     "Controller", "Slide trays", "Virtual screen", "Light table", "Slide titles"};
 
+/// The arranger's caption without a project.
+inline const std::string NoProjectArranger = "KALEON :";
+
+/// Arranger and the first Tools of ToolWindowTitles: the windows a layout
+/// of that number shows.
+std::vector<std::string> withTools(const std::string& Arranger, size_t Tools);
+
 /// The window managers the desktop tests run under: openbox, Xfce's xfwm4
 /// (without its compositor), which answers a window's own size requests
 /// during a user's drag differently, and icewm, whose task bar reserves the
@@ -176,6 +183,12 @@ std::optional<TMarkerListShown> OpenMarkerList(TKaleonSession& Kaleon);
 /// a menu reached by the arrow keys comes with its first. Again, a menu an
 /// earlier try left open is closed first.
 bool chooseMenuItem(TKaleonSession& Kaleon, int Right, int Down, bool Again);
+
+/// Chooses layout Layout (1 to 5) from the Layout menu, again while the
+/// tool windows it shows (layout I the controller window, each further one
+/// a tool window more) and no others have not come; false when they did
+/// not within the wait cap.
+bool chooseLayout(TKaleonSession& Kaleon, int Layout);
 
 /// Clicks the main window's tool bar button Index (0 the first) of its
 /// panel Panel (0 the speed buttons, 1 the audio controls): the panels

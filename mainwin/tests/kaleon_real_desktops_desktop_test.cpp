@@ -31,16 +31,6 @@ namespace fs = std::filesystem;
 using namespace mainwin::testing;
 using namespace platform::testsupport;
 
-/// The arranger's caption without a project.
-const std::string NoProjectArranger = "KALEON :";
-
-std::vector<std::string> withTools(const std::string& Arranger, size_t Tools) {
-    std::vector<std::string> Titles{Arranger};
-    Titles.insert(Titles.end(), ToolWindowTitles.begin(),
-                  ToolWindowTitles.begin() + std::ptrdiff_t(Tools));
-    return Titles;
-}
-
 bool inside(const XWindow& Frame, const XWindow& Area) {
     return Frame.left >= Area.left && Frame.top >= Area.top &&
            Frame.left + Frame.width <= Area.left + Area.width &&
@@ -105,18 +95,8 @@ void expectInsideTheWorkArea(const fs::path& Home, int32_t Width, int32_t Height
     }
     for (int Layout = 1; Layout <= 5; ++Layout) {
         SCOPED_TRACE("layout " + std::to_string(Layout));
-        // Layout I shows the controller window, each further one a tool
-        // window more.
         const std::vector<std::string> Titles = withTools(NoProjectArranger, size_t(Layout));
-        const auto shown = [&] {
-            for (size_t Tool = 0; Tool < ToolWindowTitles.size(); ++Tool)
-                if ((Tool < size_t(Layout)) ==
-                    findWindows(Desktop.Display(), ToolWindowTitles[Tool]).empty())
-                    return false;
-            return true;
-        };
-        ASSERT_TRUE(untilDoneAsking(
-            shown, [&](bool Again) { chooseMenuItem(Kaleon, 3, Layout - 1, Again); }))
+        ASSERT_TRUE(chooseLayout(Kaleon, Layout))
             << shownWindows(Desktop.Display(), withTools(NoProjectArranger, ToolWindowTitles.size()));
         expectClearInside(Desktop.Display(), stillFrames(Kaleon, Titles), Titles,
                           NoProjectArranger, *Area, true);
