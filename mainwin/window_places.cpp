@@ -570,8 +570,9 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
 
 namespace {
 
-/// True when fitting moved a window and a title bar is still covered
-/// afterwards: the screen has no room for the layout.
+/// True when the screen has no room for the layout: a window fitting moved
+/// still lies on a title bar or has its own under another's frame, or the
+/// arranger was narrowed to less than half the screen.
 bool clearMoved(TLayoutPlan& p, const TLayoutPlan& stored, const TLayoutScreen& s,
                 bool WithArranger) {
     const int64_t sw = std::max(s.Width, 0), sh = std::max(s.Height, 0);
@@ -810,9 +811,18 @@ bool clearMoved(TLayoutPlan& p, const TLayoutPlan& stored, const TLayoutScreen& 
             break;
         }
     }
-    // Fitted to this screen, the windows still lie on title bars: the
-    // layout was made for another screen, which had room for it.
-    return !order.empty() && coveredCount(best, band) > 0;
+    // The layout was made for a screen with room for it: a window fitting
+    // moved still lies on a title bar or under another's frame at its own,
+    // or the arranger, the place of the work, was narrowed to less than
+    // half the screen.
+    for (const size_t i : order) {
+        if (coveringOrCovered(best, i, band))
+            return true;
+        if (kinds[i] == Arranger && int64_t(best[i].Outer.Width()) * 2 < sw &&
+            stored.Arranger.Width > best[i].Outer.Width())
+            return true;
+    }
+    return false;
 }
 
 } // namespace

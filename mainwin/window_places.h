@@ -144,11 +144,12 @@ bool FitPlace(TRect& Rect, TMinSize Min, const TRect& Band, int32_t ScreenWidth,
 /// the cutter go with the main window's, and the menu band counts there
 /// only.
 /// False when a place cannot be fitted even at the smallest sizes; the plan
-/// is then of no use. Crowded, when given, tells whether fitting had to
-/// move a window and a window still lies on another's title bar afterwards:
-/// the screen has no room for the layout (a layout of a larger screen, of
-/// two monitors on one), and the caller may give the windows an arrangement
-/// of its own instead.
+/// is then of no use. Crowded, when given, tells whether the screen has no
+/// room for the layout (a layout of a larger screen, of two monitors on
+/// one): a window fitting moved still lies on another's title bar or has
+/// its own under another, or the arranger, moved, was narrowed to less than
+/// half the screen. The caller may then give the windows an arrangement of
+/// its own instead.
 bool FitStoredPlaces(TLayoutPlan& Plan, const TLayoutScreen& Screen, bool* Crowded = nullptr);
 
 /// FitStoredPlaces' last step: each shown window of Plan that stands at

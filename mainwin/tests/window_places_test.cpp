@@ -485,15 +485,27 @@ TEST(WindowPlaces, AVirtualScreenGrownOverATitleBarIsMovedClearOfIt) {
 // A layout the screen has no room for: fitting cannot keep the windows it
 // moved off each other's title bars, and says so; one it can is no crowd.
 TEST(WindowPlaces, ALayoutTheScreenHasNoRoomForIsTold) {
-    const TLayoutScreen Screen = laptopScreen({1, 20, 1, 5});
+    TLayoutScreen Screen = laptopScreen({1, 20, 1, 5});
+    // A screen as large as the one the layout was made on has room for it.
+    TLayoutScreen Large = Screen;
+    Large.Width = 3840;
+    Large.Height = 2160;
     TLayoutPlan Plan = largeScreensPlan();
     bool Crowded = true;
-    ASSERT_TRUE(FitStoredPlaces(Plan, Screen, &Crowded));
-    EXPECT_FALSE(Crowded) << "the laptop has room for the large screen's windows";
-    TLayoutScreen Small = Screen;
-    Small.Width = 800;
-    Small.Height = 600;
-    Plan = largeScreensPlan();
-    ASSERT_TRUE(FitStoredPlaces(Plan, Small, &Crowded));
+    ASSERT_TRUE(FitStoredPlaces(Plan, Large, &Crowded));
+    EXPECT_FALSE(Crowded);
+    // A virtual screen from another monitor finds no place beside an
+    // arranger that takes the screen below the bars.
+    TLayoutPlan Tight;
+    Tight.MainWidth = 1366;
+    Tight.Arranger = {0, 300, 1366, 8};
+    Tight.VirtualScreen = {TWindowAction::Show, 2000, 300};
+    ASSERT_TRUE(FitStoredPlaces(Tight, Screen, &Crowded));
     EXPECT_TRUE(Crowded);
+    // The large screen's windows come onto the laptop clear of the title
+    // bars, the arranger narrowed to leave them room: less than half the
+    // screen is no room to work.
+    Plan = largeScreensPlan();
+    ASSERT_TRUE(FitStoredPlaces(Plan, Screen, &Crowded));
+    EXPECT_EQ(Crowded, Plan.Arranger.Width * 2 < Screen.Width) << Plan.Arranger.Width;
 }
