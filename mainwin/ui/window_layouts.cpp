@@ -767,16 +767,17 @@ void TWindowLayouts::ApplyLayout(TLayout Layout) {
     placeLayout(Layout);
 }
 
-void TWindowLayouts::placeLayout(TLayout Layout, std::function<void()> Settled) {
-    placeLayoutOnce(Layout);
+void TWindowLayouts::placeLayout(TLayout Layout, std::function<void()> Settled, bool KeepOptions) {
+    placeLayoutOnce(Layout, KeepOptions);
     // A main window framed later grows by its title bar, and a window the
     // window manager frames later than the main window may be framed at
     // the place and size it was shown with, whatever it was given since:
     // the layout is placed again until every frame is final.
-    holdUntilFramed([this, Layout] { placeLayoutOnce(Layout); }, std::move(Settled));
+    holdUntilFramed([this, Layout, KeepOptions] { placeLayoutOnce(Layout, KeepOptions); },
+                    std::move(Settled));
 }
 
-void TWindowLayouts::placeLayoutOnce(TLayout Layout) {
+void TWindowLayouts::placeLayoutOnce(TLayout Layout, bool KeepOptions) {
     // On the work area of the monitor the main window stands on.
     const QRect Area = mainArea();
     const QSize Screen = Area.size();
@@ -785,6 +786,9 @@ void TWindowLayouts::placeLayoutOnce(TLayout Layout) {
         ShiftPlan(P, Area.left(), Area.top());
         return P;
     };
+    // The virtual screen is shown at the layout's scale, which the project
+    // need not take as its own.
+    const int32_t KeptScale = show::Settings.ScreenScale;
     // Again at once when the main window's frame came while the windows
     // were placed: the others go below its real height.
     for (int Round = 0; Round < 2; ++Round) {
@@ -795,6 +799,8 @@ void TWindowLayouts::placeLayoutOnce(TLayout Layout) {
         if (!mainFramed() || mainHeight() == Height)
             break;
     }
+    if (KeepOptions)
+        show::Settings.ScreenScale = KeptScale;
 }
 
 // --- The stores -----------------------------------------------------------------------------
@@ -891,8 +897,9 @@ void TWindowLayouts::LoadLayoutFromCfg(const std::filesystem::path& ProjectName)
     // screen it was made on.
     const auto Settled = [this, Placed] {
         bool Crowded = false;
+        // The project's picture scale stays its option.
         if (m_asStored && PlanOfStoredLayout(*m_asStored, layoutScreen(), &Crowded) && Crowded)
-            placeLayout(TLayout::V, Placed);
+            placeLayout(TLayout::V, Placed, true);
         Placed();
     };
     if (Stored && applyStored(*Stored, Settled)) {

@@ -193,10 +193,12 @@ private:
     void clearOf(QWidget& Window, std::vector<TRect>& Placed,
                  const std::function<void(const TRect& Frame)>& MoveTo);
     /// A fixed layout placed, without modifying the project, and held
-    /// until the frames are final.
-    void placeLayout(TLayout Layout, std::function<void()> Settled = {});
+    /// until the frames are final; with KeepOptions the picture scale the
+    /// layout shows the virtual screen at is not taken as the option (a
+    /// save keeps the project's).
+    void placeLayout(TLayout Layout, std::function<void()> Settled = {}, bool KeepOptions = false);
     /// A fixed layout placed once with the frames as they stand.
-    void placeLayoutOnce(TLayout Layout);
+    void placeLayoutOnce(TLayout Layout, bool KeepOptions = false);
     /// Holds the layout just placed until the window manager has framed
     /// every open window and the frames stay put (mainwin/layout_settle.h):
     /// PlaceAgain places it again whenever they changed, Settled runs once
