@@ -1,7 +1,9 @@
 #include "show/desktop_areas.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <limits>
 
 namespace show {
 
@@ -13,19 +15,26 @@ int64_t shared(const TRect& A, const TRect& B) {
     return w > 0 && h > 0 ? w * h : 0;
 }
 
-/// The squared gap between two rectangles that share no pixel.
-int64_t gap(const TRect& A, const TRect& B) {
-    const int64_t dx = std::max<int64_t>({int64_t(B.Left) - A.Right, int64_t(A.Left) - B.Right, 0});
-    const int64_t dy = std::max<int64_t>({int64_t(B.Top) - A.Bottom, int64_t(A.Top) - B.Bottom, 0});
+/// The squared gap between two rectangles that share no pixel (in double:
+/// places at the ends of the 32-bit range square past 64 bits).
+double gap(const TRect& A, const TRect& B) {
+    const double dx = double(std::max<int64_t>({int64_t(B.Left) - A.Right, int64_t(A.Left) - B.Right, 0}));
+    const double dy = double(std::max<int64_t>({int64_t(B.Top) - A.Bottom, int64_t(A.Top) - B.Bottom, 0}));
     return dx * dx + dy * dy;
+}
+
+/// Held to the 32-bit range: places are outside input (a settings file).
+int32_t held(int64_t v) {
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
 
 size_t AreaIndexFor(const TDesktopAreas& Areas, const TRect& Frame) {
     // An empty frame (a window not sized yet) counts by its corner.
-    const TRect frame{Frame.Left, Frame.Top, std::max(Frame.Right, Frame.Left + 1),
-                      std::max(Frame.Bottom, Frame.Top + 1)};
+    const TRect frame{Frame.Left, Frame.Top,
+                      held(std::max<int64_t>(Frame.Right, int64_t(Frame.Left) + 1)),
+                      held(std::max<int64_t>(Frame.Bottom, int64_t(Frame.Top) + 1))};
     size_t best = 0;
     int64_t mostShared = 0;
     for (size_t i = 0; i < Areas.size(); ++i)
@@ -35,9 +44,9 @@ size_t AreaIndexFor(const TDesktopAreas& Areas, const TRect& Frame) {
         }
     if (mostShared > 0)
         return best;
-    int64_t nearest = INT64_MAX;
+    double nearest = std::numeric_limits<double>::infinity();
     for (size_t i = 0; i < Areas.size(); ++i)
-        if (const int64_t g = gap(Areas[i], frame); g < nearest) {
+        if (const double g = gap(Areas[i], frame); g < nearest) {
             nearest = g;
             best = i;
         }
@@ -51,7 +60,8 @@ TRect AreaFor(const TDesktopAreas& Areas, const TRect& Frame) {
 }
 
 TRect Shifted(const TRect& Rect, int32_t Dx, int32_t Dy) {
-    return TRect{Rect.Left + Dx, Rect.Top + Dy, Rect.Right + Dx, Rect.Bottom + Dy};
+    return TRect{held(int64_t(Rect.Left) + Dx), held(int64_t(Rect.Top) + Dy),
+                 held(int64_t(Rect.Right) + Dx), held(int64_t(Rect.Bottom) + Dy)};
 }
 
 } // namespace show

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 using namespace show;
 
@@ -22,11 +24,14 @@ TEST(DesktopAreas, AWindowStandsOnTheAreaItSharesMostWithElseTheNearest) {
         {"far right of everything", {5000, 100, 5200, 300}, 1},
         {"far up left", {-900, -900, -800, -800}, 0},
         {"an empty frame counts by its corner", {2000, 500, 2000, 500}, 1},
+        {"at the end of the range", {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, 1},
+        {"at the start of the range", {INT32_MIN, INT32_MIN, INT32_MIN + 10, INT32_MIN + 10}, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AreaIndexFor(areas, c.frame), c.area) << c.what;
     EXPECT_EQ(AreaFor({}, {100, 100, 200, 200}), (TRect{0, 0, 1024, 768}));
     EXPECT_EQ(Shifted({1, 2, 3, 4}, 10, -2), (TRect{11, 0, 13, 2}));
+    EXPECT_EQ(Shifted({INT32_MAX - 1, 0, INT32_MAX, 1}, 10, 0), (TRect{INT32_MAX, 0, INT32_MAX, 1}));
 }
 
 } // namespace
