@@ -613,6 +613,8 @@ bool TWindowLayouts::applyStored(const TStoredLayout& Layout, std::function<void
     // would mark the project changed.
     holdUntilFramed(
         [this, Layout] {
+            if (placedFirstStartIfCrowded())
+                return;
             std::optional<TLayoutPlan> Again = PlanOfStoredLayout(Layout, layoutScreen());
             if (!Again)
                 return;
@@ -767,14 +769,13 @@ void TWindowLayouts::ApplyLayout(TLayout Layout) {
     placeLayout(Layout);
 }
 
-void TWindowLayouts::placeLayout(TLayout Layout, std::function<void()> Settled, bool KeepOptions) {
-    placeLayoutOnce(Layout, KeepOptions);
+void TWindowLayouts::placeLayout(TLayout Layout) {
+    placeLayoutOnce(Layout);
     // A main window framed later grows by its title bar, and a window the
     // window manager frames later than the main window may be framed at
     // the place and size it was shown with, whatever it was given since:
     // the layout is placed again until every frame is final.
-    holdUntilFramed([this, Layout, KeepOptions] { placeLayoutOnce(Layout, KeepOptions); },
-                    std::move(Settled));
+    holdUntilFramed([this, Layout] { placeLayoutOnce(Layout); });
 }
 
 void TWindowLayouts::placeLayoutOnce(TLayout Layout, bool KeepOptions) {
@@ -890,27 +891,28 @@ void TWindowLayouts::LoadLayoutFromCfg(const std::filesystem::path& ProjectName)
         if (m_asStored)
             m_asPlaced = CurrentLayout();
     };
-    // Once the frames are final: a layout this screen has no room for (a
-    // larger screen's, two monitors' on one), whose windows fitting could
-    // not keep clear of each other's title bars, gets the first start's
-    // arrangement here; saved unchanged, the project keeps its own for the
-    // screen it was made on.
-    const auto Settled = [this, Placed] {
-        bool Crowded = false;
-        // The project's picture scale stays its option.
-        if (m_asStored && PlanOfStoredLayout(*m_asStored, layoutScreen(), &Crowded) && Crowded)
-            placeLayout(TLayout::V, Placed, true);
-        Placed();
-    };
-    if (Stored && applyStored(*Stored, Settled)) {
+    if (Stored && applyStored(*Stored, Placed)) {
         m_asStored = Stored;
-        if (m_settleTimer->isActive())
-            Placed();
-        else
-            Settled();
+        // Framed already (a project opened later), the frames are known:
+        // else each placing again while they come judges it anew.
+        if (!m_settleTimer->isActive())
+            placedFirstStartIfCrowded();
+        Placed();
     } else {
         LoadLayoutFromRegistry();
     }
+}
+
+bool TWindowLayouts::placedFirstStartIfCrowded() {
+    // A project's layout this screen has no room for (a larger screen's,
+    // two monitors' on one) gets the first start's arrangement here; saved
+    // unchanged, the project keeps its own for the screen it was made on,
+    // and its picture scale stays its option.
+    bool Crowded = false;
+    if (!m_asStored || !PlanOfStoredLayout(*m_asStored, layoutScreen(), &Crowded) || !Crowded)
+        return false;
+    placeLayoutOnce(TLayout::V, true);
+    return true;
 }
 
 void TWindowLayouts::SaveLayoutToCfg(const std::filesystem::path& ProjectName) {

@@ -193,11 +193,15 @@ private:
     void clearOf(QWidget& Window, std::vector<TRect>& Placed,
                  const std::function<void(const TRect& Frame)>& MoveTo);
     /// A fixed layout placed, without modifying the project, and held
-    /// until the frames are final; with KeepOptions the picture scale the
-    /// layout shows the virtual screen at is not taken as the option (a
-    /// save keeps the project's).
-    void placeLayout(TLayout Layout, std::function<void()> Settled = {}, bool KeepOptions = false);
-    /// A fixed layout placed once with the frames as they stand.
+    /// until the frames are final.
+    void placeLayout(TLayout Layout);
+    /// Layout V placed once, the project's options kept, when the project's
+    /// layout (m_asStored) leaves this screen crowded (FitStoredPlaces'
+    /// Crowded, with the frames as they stand); false otherwise.
+    bool placedFirstStartIfCrowded();
+    /// A fixed layout placed once with the frames as they stand; with
+    /// KeepOptions the picture scale it shows the virtual screen at is not
+    /// taken as the option (a save keeps the project's).
     void placeLayoutOnce(TLayout Layout, bool KeepOptions = false);
     /// Holds the layout just placed until the window manager has framed
     /// every open window and the frames stay put (mainwin/layout_settle.h):
