@@ -71,11 +71,13 @@ TWindowBounds PlaceWindow(const TWindowMetrics& Metrics, int32_t Left, int32_t T
                           int32_t Width, int32_t LaneCount) {
     const int64_t sw = Metrics.ScreenWidth;
     const int64_t sh = Metrics.ScreenHeight;
+    const int64_t x0 = Metrics.ScreenLeft, y0 = Metrics.ScreenTop;
     TWindowBounds bounds;
     bounds.Width = int32_t(hold(Width, 0, sw));
-    bounds.Left = int32_t(hold(Left, 0, sw - bounds.Width));
-    bounds.Top = int32_t(hold(Top, 0, sh - HeightForLanes(Metrics, 1) - Metrics.Decoration()));
-    const int32_t fit = LanesForHeight(Metrics, SaturateInt32(sh - bounds.Top));
+    bounds.Left = SaturateInt32(x0 + hold(int64_t(Left) - x0, 0, sw - bounds.Width));
+    bounds.Top = SaturateInt32(
+        y0 + hold(int64_t(Top) - y0, 0, sh - HeightForLanes(Metrics, 1) - Metrics.Decoration()));
+    const int32_t fit = LanesForHeight(Metrics, SaturateInt32(y0 + sh - bounds.Top));
     int32_t lanes = int32_t(hold(LaneCount, 0, fit));
     if (lanes == 0)
         lanes = std::max(fit, 0);

@@ -28,6 +28,9 @@ struct TWindowMetrics {
     int32_t StatusBarHeight = 0;
     int32_t ScreenWidth = 0;
     int32_t ScreenHeight = 0;
+    /// The screen is the work area of a monitor: its top-left corner.
+    int32_t ScreenLeft = 0;
+    int32_t ScreenTop = 0;
 
     /// Caption and the two frame edges: what the frame adds to the client.
     int32_t Decoration() const { return CaptionHeight + 2 * FrameHeight; }

@@ -167,6 +167,26 @@ TButtonPanelModel::TSlot TButtonPanelModel::ButtonSlot(int32_t Position, int32_t
     return {InnerTop + top, next - top};
 }
 
+int32_t TButtonPanelModel::ColumnsFor(int32_t InnerHeight, int32_t MinHeight) {
+    if (InnerHeight / ButtonCount >= LowestInOneColumn)
+        return 1;
+    const int32_t rows = std::max(InnerHeight, 0) / std::max(MinHeight, 1);
+    if (rows >= ButtonCount)
+        return 1;
+    return rows <= 0 ? ButtonCount : (ButtonCount + rows - 1) / rows;
+}
+
+TButtonPanelModel::TCell TButtonPanelModel::ButtonCell(int32_t Position, int32_t Columns,
+                                                       int32_t InnerTop, int32_t InnerHeight) {
+    const int32_t columns = std::clamp(Columns, 1, int32_t(ButtonCount));
+    const int32_t rows = (ButtonCount + columns - 1) / columns;
+    const int64_t h = InnerHeight;
+    const int32_t row = Position % rows;
+    const int32_t top = int32_t(h * row / rows);
+    const int32_t next = int32_t(h * (row + 1) / rows);
+    return {Position / rows, InnerTop + top, next - top};
+}
+
 TColor TButtonPanelModel::GetColor(int32_t Index) const {
     return (Index >= 0 && Index < 3) ? m_colors[std::size_t(Index)] : 0;
 }

@@ -92,6 +92,25 @@ public:
     };
     static TSlot ButtonSlot(int32_t Position, int32_t InnerTop, int32_t InnerHeight);
 
+    /// One column holds the 28 buttons while each is at least
+    /// LowestInOneColumn high (its caption, made smaller where it must, still
+    /// reads). A column lower than that (a short arranger on a small screen,
+    /// a larger font) takes them in several columns side by side, in order
+    /// down each column: the fewest columns that give every button at
+    /// least MinHeight (its caption's text at the panel's font and the
+    /// button's edges).
+    static constexpr int32_t LowestInOneColumn = 8;
+    static int32_t ColumnsFor(int32_t InnerHeight, int32_t MinHeight);
+    /// The button at a position in Columns columns: its column (from the
+    /// left) and its slot within that column's rows, which share the
+    /// height as ButtonSlot shares it among 28.
+    struct TCell {
+        int32_t Column;
+        int32_t Top;
+        int32_t Height;
+    };
+    static TCell ButtonCell(int32_t Position, int32_t Columns, int32_t InnerTop, int32_t InnerHeight);
+
     // Caption colours by kind: index 0 audio (blue), 1 slide (red), 2 aux
     // (green).
     TColor GetColor(int32_t Index) const;

@@ -184,7 +184,8 @@ void WriteLayout(show::OptionStore& store, const TStoredLayout& s) {
     store.writeBool(VirtualScreenSection, "Visible", s.VirtualScreenVisible);
 }
 
-std::optional<TLayoutPlan> PlanOfStoredLayout(const TStoredLayout& s, const TLayoutScreen& screen) {
+std::optional<TLayoutPlan> PlanOfStoredLayout(const TStoredLayout& s, const TLayoutScreen& screen,
+                                              bool* Crowded) {
     TLayoutPlan p;
     p.MainLeft = s.MainLeft;
     p.MainTop = s.MainTop;
@@ -199,7 +200,7 @@ std::optional<TLayoutPlan> PlanOfStoredLayout(const TStoredLayout& s, const TLay
     p.LightTable = TRectWindow{actionOf(s.LightTableVisible), s.LightTableRect};
     p.VirtualScreen =
         TVirtualScreenPlacement{actionOf(s.VirtualScreenVisible), s.VirtualScreenLeft, s.VirtualScreenTop};
-    if (!FitStoredPlaces(p, screen))
+    if (!FitStoredPlaces(p, screen, Crowded))
         return std::nullopt;
     return p;
 }

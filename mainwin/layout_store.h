@@ -76,7 +76,9 @@ void WriteLayout(show::OptionStore& Store, const TStoredLayout& Layout);
 /// or closed at its remembered place, the controller window, the cutter's
 /// rectangle, the arranger), fitted (FitStoredPlaces). None when a place
 /// cannot be fitted.
-std::optional<TLayoutPlan> PlanOfStoredLayout(const TStoredLayout& Layout, const TLayoutScreen& Screen);
+/// Crowded as FitStoredPlaces tells it.
+std::optional<TLayoutPlan> PlanOfStoredLayout(const TStoredLayout& Layout, const TLayoutScreen& Screen,
+                                              bool* Crowded = nullptr);
 
 /// The windows after a plan was carried out, as far as the plan decides
 /// them: the remembered values the show-or-close operations store, the open

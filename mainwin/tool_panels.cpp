@@ -71,6 +71,33 @@ void TToolBarPanels::arrange(TToolPanel moved) {
     }
 }
 
+TPanelPlaces WrapPanels(const TToolBarPanels& Panels, int32_t BarWidth, int32_t CommentsMin) {
+    TPanelPlaces places{};
+    const int64_t bar = BarWidth > 0 ? BarWidth : INT32_MAX;
+    int32_t row = 0;
+    int64_t left = 0;
+    for (const TToolPanel p : Panels.Order()) {
+        const bool comments = p == TToolPanel::Comments;
+        const int64_t least = comments ? std::max(CommentsMin, 0) : Panels.Panel(p).Width;
+        if (left > 0 && left + least > bar) {
+            ++row;
+            left = 0;
+        }
+        const int64_t width = comments && BarWidth > 0 ? std::max(least, bar - left) : least;
+        places[static_cast<size_t>(p)] = TPanelPlace{row, int32_t(left), int32_t(width)};
+        left += width;
+    }
+    return places;
+}
+
+int32_t RowsOf(const TPanelPlaces& Places) {
+    int32_t rows = 1;
+    for (const std::optional<TPanelPlace>& place : Places)
+        if (place)
+            rows = std::max(rows, place->Row + 1);
+    return rows;
+}
+
 engine::TRect TToolPanelDrag::Frame() const {
     const engine::TRect& r = m_geometry.PanelRect;
     const int32_t left = m_pointer.X - m_grab.X;

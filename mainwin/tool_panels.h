@@ -56,6 +56,27 @@ private:
     std::array<TToolPanelState, ToolPanelCount> m_panels{};
 };
 
+/// Where a shown panel stands on a tool bar of a given width.
+struct TPanelPlace {
+    int32_t Row = 0; ///< 0: the top row
+    int32_t Left = 0;
+    int32_t Width = 0;
+    bool operator==(const TPanelPlace&) const = default;
+};
+using TPanelPlaces = std::array<std::optional<TPanelPlace>, ToolPanelCount>;
+
+/// The shown panels of Panels placed on a bar BarWidth wide: in their
+/// order, packed from the left; a panel that would reach past the bar's
+/// right edge begins the next row (the first of a row stays there however
+/// wide it is), so that no panel is cut off or left out on a narrow bar (a
+/// small screen, a larger font). The comment panel takes the rest of its
+/// row, at least CommentsMin, else a row of its own. A bar wide enough for
+/// them all has one row, the panels at their places of the order; a
+/// BarWidth of 0 or less is taken as wide enough.
+TPanelPlaces WrapPanels(const TToolBarPanels& Panels, int32_t BarWidth, int32_t CommentsMin);
+/// The rows the places take (at least 1).
+int32_t RowsOf(const TPanelPlaces& Places);
+
 /// Dragging a tool panel with the left button. Coordinates of the mouse
 /// messages are the panel's own; the frame and the result are the tool
 /// bar's.

@@ -115,6 +115,32 @@ TLayoutPlan ComputeLayout(TLayout Layout, const TLayoutInput& in) {
     return plan;
 }
 
+void ShiftPlan(TLayoutPlan& p, int32_t Dx, int32_t Dy) {
+    const auto x = [Dx](int32_t& v) { v = clampTo(int64_t(v) + Dx, INT32_MIN, INT32_MAX); };
+    const auto y = [Dy](int32_t& v) { v = clampTo(int64_t(v) + Dy, INT32_MIN, INT32_MAX); };
+    const auto rect = [&](TRect& r) {
+        x(r.Left);
+        x(r.Right);
+        y(r.Top);
+        y(r.Bottom);
+    };
+    x(p.MainLeft);
+    y(p.MainTop);
+    rect(p.MarkerList.Rect);
+    rect(p.TitleEditor.Rect);
+    rect(p.LightTable.Rect);
+    x(p.Tray.Left);
+    y(p.Tray.Top);
+    x(p.VirtualScreen.Left);
+    y(p.VirtualScreen.Top);
+    x(p.Arranger.Left);
+    y(p.Arranger.Top);
+    x(p.Controller.Left);
+    y(p.Controller.Top);
+    if (p.CutterWindowRect)
+        rect(*p.CutterWindowRect);
+}
+
 TRect HoldRectToScreen(const TRect& r, int32_t ScreenWidth, int32_t ScreenHeight) {
     const int64_t sw = std::max(ScreenWidth, 0), sh = std::max(ScreenHeight, 0);
     const int64_t width = std::clamp<int64_t>(int64_t(r.Right) - r.Left, 0, sw);

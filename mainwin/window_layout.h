@@ -164,6 +164,10 @@ TLayoutPlan ComputeLayout(TLayout Layout, const TLayoutInput& Input);
 /// of the 28 lanes replaced by the default rows.
 void HoldToScreen(TLayoutPlan& Plan, int32_t ScreenWidth, int32_t ScreenHeight);
 
+/// Every place of a plan moved by (Dx, Dy): a plan made for a work area
+/// whose corner is (0, 0) put on one whose corner is (Dx, Dy).
+void ShiftPlan(TLayoutPlan& Plan, int32_t Dx, int32_t Dy);
+
 /// A rectangle moved and, when larger than the screen, cut so it lies on it.
 /// Corners in the wrong order give an empty rectangle at the left/top corner.
 TRect HoldRectToScreen(const TRect& Rect, int32_t ScreenWidth, int32_t ScreenHeight);

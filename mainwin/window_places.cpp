@@ -274,7 +274,170 @@ bool FitPlace(TRect& Rect, TMinSize Min, const TRect& Band, int32_t ScreenWidth,
     return true;
 }
 
-bool FitStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s) {
+namespace {
+
+bool fitOnOneArea(TLayoutPlan& p, const TLayoutScreen& s, bool WithArranger, bool& Crowded);
+bool fitStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s, bool& Crowded);
+bool clearMoved(TLayoutPlan& p, const TLayoutPlan& stored, const TLayoutScreen& s,
+                bool WithArranger);
+
+/// The tool windows a layout shows, which may stand on any monitor.
+enum class TToolWindow : uint8_t { Tray, VirtualScreen, Controller, TitleEditor, LightTable, MarkerList };
+constexpr TToolWindow ToolWindows[] = {TToolWindow::Tray,        TToolWindow::VirtualScreen,
+                                       TToolWindow::Controller,  TToolWindow::TitleEditor,
+                                       TToolWindow::LightTable,  TToolWindow::MarkerList};
+
+bool shownIn(const TLayoutPlan& p, TToolWindow w) {
+    switch (w) {
+    case TToolWindow::Tray:
+        return p.Tray.Action == TWindowAction::Show;
+    case TToolWindow::VirtualScreen:
+        return p.VirtualScreen.Action == TWindowAction::Show;
+    case TToolWindow::Controller:
+        return p.Controller.Valid && p.Controller.Visible;
+    case TToolWindow::TitleEditor:
+        return p.TitleEditor.Action == TWindowAction::Show;
+    case TToolWindow::LightTable:
+        return p.LightTable.Action == TWindowAction::Show;
+    case TToolWindow::MarkerList:
+        break;
+    }
+    return p.MarkerList.Action == TWindowAction::Show;
+}
+
+/// Where a tool window of the plan stands, roughly (its corner and size).
+TRect placeOf(const TLayoutPlan& p, TToolWindow w, const TLayoutScreen& s) {
+    const auto sized = [](int64_t l, int64_t t, int64_t w, int64_t h) {
+        return TRect{held(l), held(t), held(l + std::max<int64_t>(w, 1)), held(t + std::max<int64_t>(h, 1))};
+    };
+    switch (w) {
+    case TToolWindow::Tray:
+        return sized(p.Tray.Left, p.Tray.Top, p.Tray.Width, int64_t(p.Tray.Rows) * TrayRowHeight);
+    case TToolWindow::VirtualScreen:
+        return sized(p.VirtualScreen.Left, p.VirtualScreen.Top,
+                     s.VirtualScreen.Width > 0 ? s.VirtualScreen.Width : VirtualScreenSpace,
+                     s.VirtualScreen.Height > 0 ? s.VirtualScreen.Height : VirtualScreenHeight);
+    case TToolWindow::Controller:
+        return sized(p.Controller.Left, p.Controller.Top, p.Controller.Width, p.Controller.Height);
+    case TToolWindow::TitleEditor:
+        return p.TitleEditor.Rect;
+    case TToolWindow::LightTable:
+        return p.LightTable.Rect;
+    case TToolWindow::MarkerList:
+        break;
+    }
+    return p.MarkerList.Rect;
+}
+
+/// The window left as it is by the plan (not placed on this area).
+void leaveOut(TLayoutPlan& p, TToolWindow w) {
+    switch (w) {
+    case TToolWindow::Tray:
+        p.Tray.Action = TWindowAction::Keep;
+        break;
+    case TToolWindow::VirtualScreen:
+        p.VirtualScreen.Action = TWindowAction::Keep;
+        break;
+    case TToolWindow::Controller:
+        p.Controller.Valid = false;
+        break;
+    case TToolWindow::TitleEditor:
+        p.TitleEditor.Action = TWindowAction::Keep;
+        break;
+    case TToolWindow::LightTable:
+        p.LightTable.Action = TWindowAction::Keep;
+        break;
+    case TToolWindow::MarkerList:
+        p.MarkerList.Action = TWindowAction::Keep;
+        break;
+    }
+}
+
+/// The window's places of From taken into To.
+void takePlace(TLayoutPlan& To, const TLayoutPlan& From, TToolWindow w) {
+    switch (w) {
+    case TToolWindow::Tray:
+        To.Tray = From.Tray;
+        break;
+    case TToolWindow::VirtualScreen:
+        To.VirtualScreen = From.VirtualScreen;
+        break;
+    case TToolWindow::Controller:
+        To.Controller = From.Controller;
+        break;
+    case TToolWindow::TitleEditor:
+        To.TitleEditor = From.TitleEditor;
+        break;
+    case TToolWindow::LightTable:
+        To.LightTable = From.LightTable;
+        break;
+    case TToolWindow::MarkerList:
+        To.MarkerList = From.MarkerList;
+        break;
+    }
+}
+
+} // namespace
+
+bool FitStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s, bool* Crowded) {
+    bool crowded = false;
+    const bool fitted = fitStoredPlaces(p, s, crowded);
+    if (Crowded)
+        *Crowded = fitted && crowded;
+    return fitted;
+}
+
+namespace {
+
+bool fitStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s, bool& crowded) {
+    if (s.Areas.empty())
+        return fitOnOneArea(p, s, true, crowded);
+    const TRect main{p.MainLeft, p.MainTop, held(int64_t(p.MainLeft) + std::max(p.MainWidth, 1)),
+                     held(int64_t(p.MainTop) + std::max(s.MainHeight, 1))};
+    const size_t mainArea = show::AreaIndexFor(s.Areas, main);
+    std::vector<size_t> areaOf;
+    for (const TToolWindow w : ToolWindows)
+        areaOf.push_back(shownIn(p, w) ? show::AreaIndexFor(s.Areas, placeOf(p, w, s)) : mainArea);
+
+    // Each area as a screen of its own, its corner at (0, 0).
+    const auto fitOn = [&](size_t area, TLayoutPlan& sub) {
+        const TRect a = s.Areas[area];
+        TLayoutScreen one = s;
+        one.Areas.clear();
+        one.Width = a.Width();
+        one.Height = a.Height();
+        if (area != mainArea) {
+            one.MainMinWidth = 0;
+            one.MainHeight = 0;
+            one.MenuBottom = 0;
+        }
+        for (size_t i = 0; i < areaOf.size(); ++i)
+            if (areaOf[i] != area)
+                leaveOut(sub, ToolWindows[i]);
+        ShiftPlan(sub, -a.Left, -a.Top);
+        if (!fitOnOneArea(sub, one, area == mainArea, crowded))
+            return false;
+        ShiftPlan(sub, a.Left, a.Top);
+        return true;
+    };
+    TLayoutPlan result = p;
+    if (!fitOn(mainArea, result))
+        return false;
+    for (size_t area = 0; area < s.Areas.size(); ++area) {
+        if (area == mainArea || std::find(areaOf.begin(), areaOf.end(), area) == areaOf.end())
+            continue;
+        TLayoutPlan sub = p;
+        if (!fitOn(area, sub))
+            return false;
+        for (size_t i = 0; i < areaOf.size(); ++i)
+            if (areaOf[i] == area)
+                takePlace(result, sub, ToolWindows[i]);
+    }
+    p = result;
+    return true;
+}
+
+bool fitOnOneArea(TLayoutPlan& p, const TLayoutScreen& s, bool WithArranger, bool& Crowded) {
     const int64_t sw = std::max(s.Width, 0), sh = std::max(s.Height, 0);
     const TLayoutPlan stored = p;
 
@@ -377,6 +540,10 @@ bool FitStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s) {
         return false;
     screen.Top = held(screenTop);
 
+    if (!WithArranger) {
+        Crowded = clearMoved(p, stored, s, false) || Crowded;
+        return true;
+    }
     TArrangerPlacement& arr = p.Arranger;
     int64_t arrLeft = arr.Left, arrWidth = arr.Width;
     const int64_t arrHeight = std::max(min.Arranger.Height, ArrangerFloor);
@@ -391,11 +558,23 @@ bool FitStoredPlaces(TLayoutPlan& p, const TLayoutScreen& s) {
         return false;
     arr.Top = held(arrTop);
     arr.Lanes = held(clampTo(arr.Lanes, 0, LaneRowCount));
-    ClearMovedOfTitleBars(p, stored, s);
+    Crowded = clearMoved(p, stored, s, true) || Crowded;
     return true;
 }
 
+} // namespace
+
 void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLayoutScreen& s) {
+    clearMoved(p, stored, s, true);
+}
+
+namespace {
+
+/// True when the screen has no room for the layout: a window fitting moved
+/// still lies on a title bar or has its own under another's frame, or the
+/// arranger was narrowed to less than half the screen.
+bool clearMoved(TLayoutPlan& p, const TLayoutPlan& stored, const TLayoutScreen& s,
+                bool WithArranger) {
     const int64_t sw = std::max(s.Width, 0), sh = std::max(s.Height, 0);
     const TFrameMargins& m = s.Frame;
     const int64_t mw = int64_t(m.Left) + m.Right, mh = int64_t(m.Top) + m.Bottom;
@@ -445,7 +624,8 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
                      arr.Width != stored.Arranger.Width;
     arrFrame.Outer = outer(arr.Left, arr.Top, arr.Width, 0);
     arrFrame.Outer.Bottom = held(arr.Top + arrFrame.naturalHeight(arr.Top, sh));
-    add(Arranger, arrFrame);
+    if (WithArranger)
+        add(Arranger, arrFrame);
 
     TTrayPlacement& tray = p.Tray;
     if (tray.Action == TWindowAction::Show) {
@@ -511,6 +691,28 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
             TRect{held(int64_t(f.Outer.Left) - m.Left), held(int64_t(f.Outer.Top) - m.Top),
                   held(int64_t(f.Outer.Right) - m.Left), held(int64_t(f.Outer.Bottom) - m.Top)};
         add(MarkerList, f);
+    }
+    // The virtual screen showing the screen designer's board has the
+    // program's size: standing over a good part of another's title bar at
+    // its stored corner, it is placed as a moved window is. A few pixels
+    // are the frames' estimate, no cover. Over the band its own rules
+    // place it.
+    constexpr int64_t CoveredAcross = 24;
+    const int64_t coveredDown = std::max<int64_t>(m.Top / 2, 1);
+    const auto coversMuch = [&](const TRect& Over, const TRect& Bar) {
+        const int64_t across =
+            std::min<int64_t>(Over.Right, Bar.Right) - std::max<int64_t>(Over.Left, Bar.Left);
+        const int64_t down =
+            std::min<int64_t>(Over.Bottom, Bar.Bottom) - std::max<int64_t>(Over.Top, Bar.Top);
+        return across >= CoveredAcross && down >= coveredDown;
+    };
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (kinds[i] != VirtualScreen || frames[i].Moved || !s.VirtualScreenBoard)
+            continue;
+        bool covers = false;
+        for (size_t j = 0; j < frames.size(); ++j)
+            covers = covers || (j != i && coversMuch(frames[i].Outer, frames[j].guarded()));
+        frames[i].Moved = frames[i].Unplaced = covers;
     }
     // Moved windows are given their places one after another, each clear
     // of those placed before it; where one then finds no place clear of
@@ -609,7 +811,21 @@ void ClearMovedOfTitleBars(TLayoutPlan& p, const TLayoutPlan& stored, const TLay
             break;
         }
     }
+    // The layout was made for a screen with room for it: a window fitting
+    // moved still lies on a title bar or under another's frame at its own,
+    // or the arranger, the place of the work, was narrowed to less than
+    // half the screen.
+    for (const size_t i : order) {
+        if (coveringOrCovered(best, i, band))
+            return true;
+        if (kinds[i] == Arranger && int64_t(best[i].Outer.Width()) * 2 < sw &&
+            stored.Arranger.Width > best[i].Outer.Width())
+            return true;
+    }
+    return false;
 }
+
+} // namespace
 
 std::optional<TRect> PlaceClearOfTitleBars(const TRect& Frame, int32_t Guard,
                                            std::span<const TTitledFrame> Others, const TRect& Band,

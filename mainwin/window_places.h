@@ -20,6 +20,7 @@
 // Places and sizes are the windows' outer (frame) rectangles.
 
 #include "mainwin/window_layout.h"
+#include "show/desktop_areas.h"
 
 #include <cstdint>
 #include <optional>
@@ -95,9 +96,16 @@ struct TLayoutScreen {
     /// the one its own rules keep free beside its corner; 0 x 0 when not
     /// known (its corner then keeps room for the layouts' picture area).
     TMinSize VirtualScreen;
+    /// The virtual screen's picture area holds more than one slide's
+    /// screen: the screen designer's board, which sizes it, not the user.
+    bool VirtualScreenBoard = false;
     /// The tray window's outer height less its rows (its status line and
     /// frame).
     int32_t TrayExtraHeight = 0;
+    /// The work areas of the monitors (show/desktop_areas.h), in the whole
+    /// screen's coordinates; Width and Height are then those of the main
+    /// window's. Empty: one screen of Width x Height at (0, 0).
+    show::TDesktopAreas Areas;
 };
 
 /// The band of menu and tool bar of a main window placed at (Left, Top),
@@ -130,9 +138,19 @@ bool FitPlace(TRect& Rect, TMinSize Min, const TRect& Band, int32_t ScreenWidth,
 /// where the screen has room for it there, else narrowed or shortened
 /// (never below its smallest size); where no such place is, it stays where
 /// fitting put it.
+/// On a desktop of several work areas (Screen.Areas) each window is
+/// fitted to the one it stands on, a window that stands on none to the
+/// nearest, as on a screen of its own: the main window, the arranger and
+/// the cutter go with the main window's, and the menu band counts there
+/// only.
 /// False when a place cannot be fitted even at the smallest sizes; the plan
-/// is then of no use.
-bool FitStoredPlaces(TLayoutPlan& Plan, const TLayoutScreen& Screen);
+/// is then of no use. Crowded, when given, tells whether the screen has no
+/// room for the layout (a layout of a larger screen, of two monitors on
+/// one): a window fitting moved still lies on another's title bar or has
+/// its own under another, or the arranger, moved, was narrowed to less than
+/// half the screen. The caller may then give the windows an arrangement of
+/// its own instead.
+bool FitStoredPlaces(TLayoutPlan& Plan, const TLayoutScreen& Screen, bool* Crowded = nullptr);
 
 /// FitStoredPlaces' last step: each shown window of Plan that stands at
 /// another corner or is narrower than in Stored (the plan before fitting)
@@ -140,7 +158,9 @@ bool FitStoredPlaces(TLayoutPlan& Plan, const TLayoutScreen& Screen);
 /// band, as told there. They are placed one after another, those with the
 /// least room first; where that leaves title bars covered, again with one of
 /// the windows involved first, and the arrangement that covers the fewest
-/// stands.
+/// stands. A virtual screen showing the screen designer's board
+/// (VirtualScreenBoard) counts as moved where it covers a good part of
+/// another's title bar: its size is the program's, not the user's.
 void ClearMovedOfTitleBars(TLayoutPlan& Plan, const TLayoutPlan& Stored,
                            const TLayoutScreen& Screen);
 

@@ -50,10 +50,46 @@ TPlaced fitted(int32_t Left, int32_t Top, int64_t Right, int64_t Bottom, int32_t
             scale};
 }
 
+engine::TRect shifted(const engine::TRect& r, int32_t dx, int32_t dy) {
+    return {held(int64_t(r.Left) + dx), held(int64_t(r.Top) + dy), held(int64_t(r.Right) + dx),
+            held(int64_t(r.Bottom) + dy)};
+}
+
+/// The metrics with the desktop's corner at (0, 0): the rules count from
+/// there. The bars and the other window kept on top count only where they
+/// stand on this desktop (the main window may be on another monitor).
+TScreenMetrics local(const TScreenMetrics& m) {
+    TScreenMetrics l = m;
+    l.DesktopLeft = l.DesktopTop = 0;
+    const engine::TRect desktop{0, 0, m.DesktopWidth, m.DesktopHeight};
+    l.Bars = shifted(m.Bars, -m.DesktopLeft, -m.DesktopTop);
+    if (isEmpty(m.Bars) || !overlaps(l.Bars, desktop))
+        l.Bars = {};
+    l.OnTop = shifted(m.OnTop, -m.DesktopLeft, -m.DesktopTop);
+    if (isEmpty(m.OnTop) || !overlaps(l.OnTop, desktop))
+        l.OnTop = {};
+    return l;
+}
+
+engine::TRect localGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t Height, double Scale,
+                            engine::TPoint Current, const TScreenMetrics& Metrics, double* Shown);
+
 } // namespace
 
 engine::TRect ScreenGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t Height, double Scale,
                              engine::TPoint Current, const TScreenMetrics& Metrics, double* Shown) {
+    const int32_t dx = Metrics.DesktopLeft, dy = Metrics.DesktopTop;
+    const auto toLocal = [](int32_t v, int32_t d) { return v == -1 ? -1 : held(int64_t(v) - d); };
+    const engine::TRect placed = localGeometry(
+        toLocal(Left, dx), toLocal(Top, dy), Width, Height, Scale,
+        {held(int64_t(Current.X) - dx), held(int64_t(Current.Y) - dy)}, local(Metrics), Shown);
+    return shifted(placed, dx, dy);
+}
+
+namespace {
+
+engine::TRect localGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t Height, double Scale,
+                            engine::TPoint Current, const TScreenMetrics& Metrics, double* Shown) {
     const int32_t width = std::max(Width, 1), height = std::max(Height, 1);
     const int32_t F = Metrics.F, C = Metrics.C;
     const int32_t W = Metrics.DesktopWidth, H = Metrics.DesktopHeight;
@@ -108,8 +144,11 @@ engine::TRect ScreenGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t H
     return best.Window;
 }
 
+} // namespace
+
 TScreenSizeLimits ScreenSizeLimits(int32_t RealSizeX, int32_t RealSizeY, int32_t PicMixScale,
-                                   const TScreenMetrics& Metrics, double Smallest) {
+                                   const TScreenMetrics& Given, double Smallest) {
+    const TScreenMetrics Metrics = local(Given);
     const int64_t x = std::max<int64_t>(int64_t(PicMixScale) * RealSizeX, 1);
     const int64_t y = std::max<int64_t>(int64_t(PicMixScale) * RealSizeY, 1);
     // No drag size beyond the desktop, nor taller than the room the main
@@ -151,10 +190,13 @@ engine::TRect PictureRect(int32_t InsideWidth, int32_t InsideHeight, int32_t Wid
 
 engine::TRect HoldOnDesktop(const engine::TRect& Outer, const TScreenSizeLimits& Limits,
                             const TScreenMetrics& Metrics) {
+    const int64_t x0 = Metrics.DesktopLeft, y0 = Metrics.DesktopTop;
     const int64_t width = std::max<int64_t>(int64_t(Outer.Right) - Outer.Left, Limits.MinTrack.X);
     const int64_t height = std::max<int64_t>(int64_t(Outer.Bottom) - Outer.Top, Limits.MinTrack.Y);
-    const int64_t left = std::clamp<int64_t>(Outer.Left, 0, std::max<int64_t>(Metrics.DesktopWidth - width, 0));
-    const int64_t top = std::clamp<int64_t>(Outer.Top, 0, std::max<int64_t>(Metrics.DesktopHeight - height, 0));
+    const int64_t left =
+        std::clamp<int64_t>(Outer.Left, x0, x0 + std::max<int64_t>(Metrics.DesktopWidth - width, 0));
+    const int64_t top =
+        std::clamp<int64_t>(Outer.Top, y0, y0 + std::max<int64_t>(Metrics.DesktopHeight - height, 0));
     return {held(left), held(top), held(left + width), held(top + height)};
 }
 

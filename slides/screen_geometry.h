@@ -31,6 +31,11 @@ struct TScreenMetrics {
     /// that neither covers the other's title bar and buttons; empty for
     /// none.
     engine::TRect OnTop{};
+    /// The desktop is the work area of the monitor the window stands on:
+    /// its top-left corner in the whole screen's coordinates (Bars and
+    /// OnTop count there too).
+    int32_t DesktopLeft = 0;
+    int32_t DesktopTop = 0;
 };
 
 /// The panel's bevel, which the smallest drag size adds to the picture

@@ -85,6 +85,20 @@ TEST(ArrangerGeometry, PlaceWindowHoldsTheWindowOnTheScreen) {
             << c.left << "," << c.top << "," << c.width << "," << c.lanes;
 }
 
+// A screen that is a monitor's work area beside another (a projector at
+// 1280) or below a panel (26 at the top): the same rules, from its corner.
+TEST(ArrangerGeometry, PlaceWindowHoldsTheWindowOnTheWorkAreaItStandsOn) {
+    TWindowMetrics m = metrics();
+    m.ScreenLeft = 1280;
+    m.ScreenTop = 26;
+    EXPECT_EQ(PlaceWindow(m, 1280, 126, 1280, 5), (TWindowBounds{1280, 126, 1280, HeightForLanes(m, 5) + 19}));
+    // Left of it and above its top: onto its corner; lanes fit below it.
+    EXPECT_EQ(PlaceWindow(m, 100, 0, 800, 0), (TWindowBounds{1280, 26, 800, HeightForLanes(m, 18) + 19}));
+    // Past its right and bottom edges: back onto it.
+    EXPECT_EQ(PlaceWindow(m, 2400, 2000, 400, 3),
+              (TWindowBounds{2160, 26 + 830, 400, HeightForLanes(m, 1) + 19}));
+}
+
 TEST(ArrangerGeometry, InitialBoundsFillTheScreenBelowTheMainWindow) {
     const TWindowMetrics m = metrics();
     // (1024 - 19 - 115 - 116) div 50 = 15 lanes.

@@ -141,5 +141,37 @@ TEST(ButtonPanelModelTest, ADragStartsWhenThePointerLeavesAboveOrBelow) {
     EXPECT_FALSE(TButtonPanelModel::LeavesVertically(-1, 20, 18, 9));
 }
 
+// Down to 8 pixels a button the 28 share one column as they always have;
+// a lower column (a short arranger on a small screen, a larger font) takes
+// them in columns side by side, each button as high as its caption needs.
+TEST(ButtonPanelModelTest, ALowColumnTakesTheButtonsInColumnsEachAsHighAsItsCaption) {
+    const struct {
+        int32_t height, caption, columns;
+    } cases[] = {{252, 14, 1}, {224, 14, 1}, {223, 14, 2}, {196, 14, 2}, {150, 14, 3},
+                 {100, 14, 4}, {10, 14, 28}, {0, 14, 28}};
+    for (const auto& c : cases) {
+        const int32_t columns = TButtonPanelModel::ColumnsFor(c.height, c.caption);
+        EXPECT_EQ(columns, c.columns) << c.height;
+        int32_t shown = 0;
+        for (int32_t i = 0; i < TButtonPanelModel::ButtonCount; ++i) {
+            const auto cell = TButtonPanelModel::ButtonCell(i, columns, 1, c.height);
+            EXPECT_LT(cell.Column, columns) << c.height << " " << i;
+            if (columns > 1 && c.height >= c.caption)
+                EXPECT_GE(cell.Height, c.caption) << c.height << " " << i;
+            shown += cell.Height > 0 ? 1 : 0;
+        }
+        if (c.height >= 28 * 8)
+            EXPECT_EQ(shown, 28);
+    }
+    // Down each column in order: 14 rows of two columns.
+    EXPECT_EQ(TButtonPanelModel::ButtonCell(13, 2, 1, 196).Column, 0);
+    EXPECT_EQ(TButtonPanelModel::ButtonCell(14, 2, 1, 196).Column, 1);
+    EXPECT_EQ(TButtonPanelModel::ButtonCell(14, 2, 1, 196).Top, 1);
+    EXPECT_EQ(TButtonPanelModel::ButtonCell(27, 2, 1, 196).Top, 1 + 196 * 13 / 14);
+    // One column is the column's own rule.
+    for (int32_t i = 0; i < 28; ++i)
+        EXPECT_EQ(TButtonPanelModel::ButtonCell(i, 1, 1, 252).Top, TButtonPanelModel::ButtonSlot(i, 1, 252).Top);
+}
+
 } // namespace
 } // namespace arranger

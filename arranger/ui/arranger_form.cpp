@@ -270,7 +270,13 @@ QWidget* TArrangerForm::buildRightColumn() {
     m_vertScroll->setFixedWidth(RightColumnWidth - 20);
     m_buttons = new TButtonPanel(column);
     m_buttons->setObjectName("ButtonPanel");
-    m_buttons->setFixedWidth(20);
+    m_buttons->setFixedWidth(TButtonPanel::ColumnWidth);
+    // Too low for 28 readable buttons, the panel takes them in columns
+    // side by side: the column widens with it.
+    m_buttons->OnWidthWanted = [this, column](int32_t Width) {
+        m_buttons->setFixedWidth(Width);
+        column->setFixedWidth(RightColumnWidth - TButtonPanel::ColumnWidth + Width);
+    };
     lanes->addWidget(m_vertScroll);
     lanes->addWidget(m_buttons);
     layout->addLayout(lanes, 1);
@@ -323,6 +329,10 @@ void TArrangerForm::SetScreenSize(const QSize& Size) {
 }
 
 TWindowMetrics TArrangerForm::Metrics() const {
+    return Metrics(show::FrameRect(*this));
+}
+
+TWindowMetrics TArrangerForm::Metrics(const QRect& Near) const {
     TWindowMetrics metrics;
     // The frame as the window manager drew it: its title bar and bottom
     // edge may differ from the side edges, and a lane count computed with
@@ -335,13 +345,16 @@ TWindowMetrics TArrangerForm::Metrics() const {
     metrics.CaptionHeight = vertical - 2 * metrics.FrameHeight;
     metrics.TopPanelHeight = ArrangerTopHeight;
     metrics.StatusBarHeight = StatusBarHeight;
-    QSize screenSize;
+    // The work area of the monitor it stands on, or is to stand on.
+    QRect area;
     if (m_screenSize)
-        screenSize = *m_screenSize;
-    else if (const QScreen* s = screen())
-        screenSize = s->availableGeometry().size();
-    metrics.ScreenWidth = screenSize.width();
-    metrics.ScreenHeight = screenSize.height();
+        area = QRect(QPoint(0, 0), *m_screenSize);
+    else if (screen())
+        area = show::WorkAreaFor(Near);
+    metrics.ScreenWidth = area.width();
+    metrics.ScreenHeight = area.height();
+    metrics.ScreenLeft = area.left();
+    metrics.ScreenTop = area.top();
     return metrics;
 }
 
@@ -380,7 +393,7 @@ void TArrangerForm::applySizeLimits() {
 void TArrangerForm::PlaceWindow(int32_t Left, int32_t Top, int32_t Width, int32_t LaneCount) {
     // The limits hold the frame the window manager drew, once it drew one.
     applySizeLimits();
-    const TWindowMetrics metrics = Metrics();
+    const TWindowMetrics metrics = Metrics(QRect(Left, Top, std::max(Width, 1), std::max(height(), 1)));
     const TWindowBounds bounds = arranger::PlaceWindow(metrics, Left, Top, Width, LaneCount);
     if (isMaximized() || isMinimized())
         showNormal();

@@ -94,6 +94,9 @@ public:
     void SetScreenSize(const QSize& Size);
     /// The metrics the geometry rules get now.
     TWindowMetrics Metrics() const;
+    /// The metrics for the window standing at Near: the work area of the
+    /// monitor there is its screen.
+    TWindowMetrics Metrics(const QRect& Near) const;
     int32_t LanesForHeight(int32_t WindowHeight) const;
     int32_t HeightForLanes(int32_t Lanes) const;
     /// The layouts' placing (see arranger::PlaceWindow): normal state,

@@ -116,20 +116,37 @@ QFont captionFont(const QFont& Panel, int32_t LowestButton, const std::array<QSt
 
 } // namespace
 
+int32_t TButtonPanel::columns() const {
+    // A caption's text with a pixel above it and the button's two edges
+    // below (fitsBetweenEdges).
+    const int32_t readable = QFontMetrics(font()).height() + 3;
+    return TButtonPanelModel::ColumnsFor(GetInnerRect().height(), readable);
+}
+
+int32_t TButtonPanel::WantedWidth() const {
+    return columns() * ColumnWidth + (width() - GetInnerRect().width());
+}
+
 void TButtonPanel::Arrange() {
     const QRect inner = GetInnerRect();
+    const int32_t columnCount = columns();
+    const int32_t columnWidth = inner.width() / columnCount;
     int32_t lowest = inner.height();
     std::array<QString, TButtonPanelModel::ButtonCount> captions;
     for (int32_t i = 0; i < TButtonPanelModel::ButtonCount; ++i) {
-        const auto slot = TButtonPanelModel::ButtonSlot(i, inner.top(), inner.height());
+        const auto cell = TButtonPanelModel::ButtonCell(i, columnCount, inner.top(), inner.height());
         TPanelButton* button = GetButton(i);
-        button->setGeometry(inner.left(), slot.Top, inner.width(), slot.Height);
-        lowest = std::min(lowest, slot.Height);
+        const int32_t left = inner.left() + cell.Column * columnWidth;
+        const int32_t right = cell.Column + 1 == columnCount ? inner.left() + inner.width() : left + columnWidth;
+        button->setGeometry(left, cell.Top, right - left, cell.Height);
+        lowest = std::min(lowest, cell.Height);
         captions[std::size_t(i)] = button->Caption();
     }
     const QFont caption = captionFont(font(), lowest, captions);
     for (TPanelButton* button : m_buttons)
         button->setFont(caption);
+    if (OnWidthWanted && WantedWidth() != width())
+        OnWidthWanted(WantedWidth());
 }
 
 void TButtonPanel::resizeEvent(QResizeEvent* event) {

@@ -12,6 +12,7 @@
 #include "engine/ui/mm_speed_button.h"
 
 #include <array>
+#include <functional>
 #include <span>
 
 namespace arranger {
@@ -43,8 +44,18 @@ public:
     TPanelButton* ButtonByTag(int32_t Tag) const;
     /// See TButtonPanelModel::SetButtonStates; false for a refused order.
     bool SetButtonStates(std::span<const int32_t> Order, std::span<const bool> Downs);
-    /// Places the buttons in the order, inside the bevel.
+    /// Places the buttons in the order, inside the bevel: in one column
+    /// where it is tall enough for every caption, else in as few columns
+    /// side by side as give each button its caption's height
+    /// (TButtonPanelModel::ColumnsFor).
     void Arrange();
+    /// Width of one column of buttons.
+    static constexpr int32_t ColumnWidth = 20;
+    /// The width the panel needs for the columns its height calls for.
+    int32_t WantedWidth() const;
+    /// Told the width the panel needs when its height calls for another
+    /// number of columns; the owner gives the panel that width.
+    std::function<void(int32_t Width)> OnWidthWanted;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -53,6 +64,7 @@ protected:
 
 private:
     void sync();
+    int32_t columns() const;
     void startDrag(TPanelButton* Button);
 
     TButtonPanelModel m_model;

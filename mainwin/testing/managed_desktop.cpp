@@ -31,21 +31,77 @@ bool menuOpen(const std::string& Display, const XWindow& Main) {
 /// work area is shorter than the screen. A program started before would
 /// see the whole screen.
 bool taskBarPlaced(const std::string& Display, int32_t ScreenHeight) {
+    const std::optional<XWindow> Area = WorkArea(Display);
+    return Area && Area->height > 0 && Area->height < ScreenHeight;
+}
+
+/// The monitors the server lists ("xrandr --listmonitors"): their count,
+/// and the first one's output name.
+std::pair<int, std::string> listedMonitors(const std::string& Display) {
+    const platform::testsupport::ProgramResult Listed =
+        platform::testsupport::runProgram({"xrandr", "-display", Display, "--listmonitors"});
+    if (Listed.exitCode != 0)
+        return {0, ""};
+    // "Monitors: 2", then " 0: +*MONITOR0 1600/423x900/238+0+0  screen".
+    std::istringstream Lines(Listed.out);
+    std::string Line;
+    int Count = 0;
+    std::string FirstOutput;
+    while (std::getline(Lines, Line)) {
+        if (Line.rfind("Monitors:", 0) == 0)
+            continue;
+        const size_t Last = Line.find_last_of(' ');
+        if (Count == 0 && Last != std::string::npos)
+            FirstOutput = Line.substr(Last + 1);
+        ++Count;
+    }
+    return {Count, FirstOutput};
+}
+
+} // namespace
+
+std::optional<XWindow> WorkArea(const std::string& Display) {
     const platform::testsupport::ProgramResult Area =
         platform::testsupport::runProgram({"xprop", "-display", Display, "-root", "_NET_WORKAREA"});
     const size_t Equals = Area.out.find('=');
     if (Area.exitCode != 0 || Equals == std::string::npos)
-        return false;
+        return std::nullopt;
     std::istringstream Values(Area.out.substr(Equals + 1));
     int32_t Field[4] = {};
     char Comma = 0;
     for (int I = 0; I < 4; ++I)
         if (!(Values >> Field[I]) || (I < 3 && !(Values >> Comma)))
-            return false;
-    return Field[3] > 0 && Field[3] < ScreenHeight;
+            return std::nullopt;
+    XWindow W;
+    W.title = "the work area";
+    W.left = Field[0];
+    W.top = Field[1];
+    W.width = Field[2];
+    W.height = Field[3];
+    return W;
 }
 
-} // namespace
+bool SplitIntoMonitors(const TManagedDesktop& Desktop, const std::vector<TMonitor>& Monitors) {
+    using platform::testsupport::runProgram;
+    if (runProgram({"which", "xrandr"}).exitCode != 0 || !Desktop.Running())
+        return false;
+    const std::string Output = listedMonitors(Desktop.Display()).second;
+    for (size_t I = 0; I < Monitors.size(); ++I) {
+        const TMonitor& M = Monitors[I];
+        // Sizes in millimetres too: a monitor of 96 dots an inch.
+        const std::string Geometry =
+            std::to_string(M.Width) + "/" + std::to_string(M.Width * 254 / 960) + "x" +
+            std::to_string(M.Height) + "/" + std::to_string(M.Height * 254 / 960) + "+" +
+            std::to_string(M.Left) + "+" + std::to_string(M.Top);
+        if (runProgram({"xrandr", "-display", Desktop.Display(), "--setmonitor",
+                        "MONITOR" + std::to_string(I), Geometry, I == 0 ? Output : "none"})
+                .exitCode != 0)
+            return false;
+    }
+    return platform::testsupport::untilDone(
+        [&] { return listedMonitors(Desktop.Display()).first == int(Monitors.size()); },
+        shortPause);
+}
 
 const char* NameOf(TWindowManager Manager) {
     switch (Manager) {
@@ -218,6 +274,25 @@ bool chooseMenuItem(TKaleonSession& Kaleon, int Right, int Down, bool Again) {
     while (!menuOpen(Display, *Now) && std::chrono::steady_clock::now() < Until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return platform::testsupport::pressKeys(Display, Keys);
+}
+
+std::vector<std::string> withTools(const std::string& Arranger, size_t Tools) {
+    std::vector<std::string> Titles{Arranger};
+    Titles.insert(Titles.end(), ToolWindowTitles.begin(),
+                  ToolWindowTitles.begin() + std::ptrdiff_t(std::min(Tools, ToolWindowTitles.size())));
+    return Titles;
+}
+
+bool chooseLayout(TKaleonSession& Kaleon, int Layout) {
+    const auto shown = [&] {
+        for (size_t Tool = 0; Tool < ToolWindowTitles.size(); ++Tool)
+            if ((Tool < size_t(Layout)) ==
+                findWindows(Kaleon.Display(), ToolWindowTitles[Tool]).empty())
+                return false;
+        return true;
+    };
+    return untilDoneAsking(shown,
+                           [&](bool Again) { chooseMenuItem(Kaleon, 3, Layout - 1, Again); });
 }
 
 bool clickToolButton(TKaleonSession& Kaleon, int Panel, int Index) {

@@ -32,6 +32,13 @@ namespace mainwin::testing {
 inline const std::vector<std::string> ToolWindowTitles{
     "Controller", "Slide trays", "Virtual screen", "Light table", "Slide titles"};
 
+/// The arranger's caption without a project.
+inline const std::string NoProjectArranger = "KALEON :";
+
+/// Arranger and the first Tools of ToolWindowTitles: the windows a layout
+/// of that number shows.
+std::vector<std::string> withTools(const std::string& Arranger, size_t Tools);
+
 /// The window managers the desktop tests run under: openbox, Xfce's xfwm4
 /// (without its compositor), which answers a window's own size requests
 /// during a user's drag differently, and icewm, whose task bar reserves the
@@ -64,6 +71,27 @@ struct TManagedDesktop {
     std::unique_ptr<platform::testsupport::StartedProgram> Bus;
     std::unique_ptr<platform::testsupport::StartedProgram> WindowManager;
 };
+
+/// A monitor of a screen split into several, as xrandr --setmonitor makes
+/// them (a laptop's screen and a projector beside it).
+struct TMonitor {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Left = 0;
+    int32_t Top = 0;
+};
+
+/// Splits the desktop's screen into Monitors (the first takes the screen's
+/// output) once its window manager runs, and waits until the server lists
+/// them all; a program started afterwards sees them as its screens. They
+/// last while a client of the server stays connected: the window manager
+/// is one. False when xrandr is missing or the server did not take them.
+bool SplitIntoMonitors(const TManagedDesktop& Desktop, const std::vector<TMonitor>& Monitors);
+
+/// The work area the window manager states (_NET_WORKAREA of the first
+/// desktop): the screen less what its panels reserve; none when it states
+/// none.
+std::optional<platform::testsupport::XWindow> WorkArea(const std::string& Display);
 
 /// Whether Xvfb, openbox, xprop, xwininfo, xdotool and ffmpeg are there.
 bool WindowManagerToolsInstalled();
@@ -161,6 +189,12 @@ std::optional<TMarkerListShown> OpenMarkerList(TKaleonSession& Kaleon);
 /// a menu reached by the arrow keys comes with its first. Again, a menu an
 /// earlier try left open is closed first.
 bool chooseMenuItem(TKaleonSession& Kaleon, int Right, int Down, bool Again);
+
+/// Chooses layout Layout (1 to 5) from the Layout menu, again while the
+/// tool windows it shows (layout I the controller window, each further one
+/// a tool window more) and no others have not come; false when they did
+/// not within the wait cap.
+bool chooseLayout(TKaleonSession& Kaleon, int Layout);
 
 /// Clicks the main window's tool bar button Index (0 the first) of its
 /// panel Panel (0 the speed buttons, 1 the audio controls): the panels

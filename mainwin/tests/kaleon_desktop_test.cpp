@@ -478,14 +478,16 @@ TEST(KaleonOnADesktop, LayoutsFromElsewhereAreFittedAndEveryPlaceKeepsOffTheBars
         << notOffTheBars({Screen});
 
     // Alt and the right button resize a window under openbox from the edge
-    // nearest the press: the top edge from the arranger's upper part.
+    // nearest the press: the top edge from the arranger's upper part, left
+    // of the middle, where no window kept on top stands over it (the
+    // virtual screen of the first start's arrangement this screen gets).
     for (const int32_t Dragged : {-120, 120}) {
         SCOPED_TRACE("the top edge dragged by " + std::to_string(Dragged));
         const auto Window = Kaleon.WaitForWindow(Arranger, WaitCapMs);
         ASSERT_TRUE(Window);
         const std::optional<XWindow> Before = frameOf(X.display(), *Window);
         ASSERT_TRUE(Before);
-        const int32_t Left = Before->left + Before->width / 2, Top = Before->top + Before->height / 5;
+        const int32_t Left = Before->left + Before->width / 8, Top = Before->top + Before->height / 5;
         ASSERT_TRUE(dragAt(X.display(), Left, Top, Left, Top + Dragged, 3, {"alt"}));
         std::optional<XWindow> After;
         ASSERT_TRUE(untilDone(

@@ -26,16 +26,6 @@ namespace fs = std::filesystem;
 using namespace mainwin::testing;
 using namespace platform::testsupport;
 
-/// The arranger's caption without a project.
-const std::string NoProjectArranger = "KALEON :";
-
-std::vector<std::string> withTools(const std::string& Arranger, size_t Tools) {
-    std::vector<std::string> Titles{Arranger};
-    Titles.insert(Titles.end(), ToolWindowTitles.begin(),
-                  ToolWindowTitles.begin() + std::ptrdiff_t(Tools));
-    return Titles;
-}
-
 /// Every frame of Frames (the main window's among them) on the screen,
 /// none over another's title bar, and, for a layout, none on another.
 void expectFitted(const TManagedDesktop& Desktop, const std::map<std::string, XWindow>& Frames,
@@ -80,15 +70,7 @@ TEST(KaleonOnScreens, TheFirstStartAndEveryLayoutFitASmallAndALargeScreen) {
             // window, II the tray window, III the virtual screen, IV the
             // light table, V the title editor.
             const std::vector<std::string> Titles = withTools(NoProjectArranger, size_t(Layout));
-            const auto shown = [&] {
-                for (size_t Tool = 0; Tool < ToolWindowTitles.size(); ++Tool)
-                    if ((Tool < size_t(Layout)) ==
-                        findWindows(Desktop.Display(), ToolWindowTitles[Tool]).empty())
-                        return false;
-                return true;
-            };
-            ASSERT_TRUE(untilDoneAsking(
-                shown, [&](bool Again) { chooseMenuItem(Kaleon, 3, Layout - 1, Again); }))
+            ASSERT_TRUE(chooseLayout(Kaleon, Layout))
                 << shownWindows(Desktop.Display(),
                                 withTools(NoProjectArranger, ToolWindowTitles.size()));
             expectFitted(Desktop, stillFrames(Kaleon, Titles), Titles, NoProjectArranger, true);

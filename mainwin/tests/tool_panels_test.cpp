@@ -114,4 +114,35 @@ TEST(ToolPanels, AWidthChangeMovesThePanelsAfterItAndKeepsTheOrder) {
     EXPECT_EQ(b.Panel(P::Display).Width, 0);
 }
 
+// A bar narrower than the panels (a small screen, a larger font) takes
+// them in rows, none cut off or left out: the comment panel takes the rest
+// of its row, or a row of its own.
+TEST(ToolPanels, ANarrowBarTakesThePanelsInRows) {
+    const TToolBarPanels b = bar(); // 300, 200, 100, 150 and the comments
+    const struct {
+        int32_t barWidth;
+        std::vector<std::pair<int32_t, int32_t>> rowsAndLefts; // in menu order
+        int32_t commentsWidth, rows;
+    } cases[] = {
+        {1000, {{0, 0}, {0, 300}, {0, 500}, {0, 600}, {0, 750}}, 250, 1},
+        {870, {{0, 0}, {0, 300}, {0, 500}, {0, 600}, {0, 750}}, 120, 1},
+        {860, {{0, 0}, {0, 300}, {0, 500}, {0, 600}, {1, 0}}, 860, 2},
+        {620, {{0, 0}, {0, 300}, {0, 500}, {1, 0}, {1, 150}}, 470, 2},
+        {250, {{0, 0}, {1, 0}, {2, 0}, {2, 100}, {3, 0}}, 250, 4},
+        {0, {{0, 0}, {0, 300}, {0, 500}, {0, 600}, {0, 750}}, 120, 1},
+    };
+    for (const auto& c : cases) {
+        const TPanelPlaces places = WrapPanels(b, c.barWidth, 120);
+        for (size_t i = 0; i < places.size(); ++i) {
+            ASSERT_TRUE(places[i]) << c.barWidth;
+            EXPECT_EQ(std::pair(places[i]->Row, places[i]->Left), c.rowsAndLefts[i]) << c.barWidth << " " << i;
+        }
+        EXPECT_EQ(places[size_t(P::Comments)]->Width, c.commentsWidth) << c.barWidth;
+        EXPECT_EQ(RowsOf(places), c.rows) << c.barWidth;
+    }
+    TToolBarPanels hidden = bar();
+    hidden.SetVisible(P::Display, false);
+    EXPECT_FALSE(WrapPanels(hidden, 620, 120)[size_t(P::Display)]);
+}
+
 } // namespace

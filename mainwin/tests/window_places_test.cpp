@@ -411,3 +411,101 @@ TEST(WindowPlaces, AMovedWindowsPlaceFitsAsItIsWhenReadAgain) {
 }
 
 } // namespace
+
+namespace {
+
+bool within(const TRect& Inner, const TRect& Outer) {
+    return Inner.Left >= Outer.Left && Inner.Top >= Outer.Top && Inner.Right <= Outer.Right &&
+           Inner.Bottom <= Outer.Bottom;
+}
+
+/// A laptop's screen and a projector beside it, taller.
+constexpr TRect Laptop{0, 0, 1366, 768};
+constexpr TRect Projector{1366, 0, 2646, 1024};
+
+} // namespace
+
+// A layout of two monitors: each window is fitted to the work area it
+// stands on, one whose monitor is missing to the nearest; on the laptop
+// alone every window comes onto it.
+TEST(WindowPlaces, EachWindowIsFittedToTheMonitorItStandsOnOrTheNearest) {
+    TLayoutScreen Screen = laptopScreen({1, 20, 1, 5});
+    Screen.Areas = {Laptop, Projector};
+    TLayoutPlan Stored = largeScreensPlan();
+    Stored.MainWidth = 1366;
+    Stored.Arranger = {0, 400, 1366, 6};
+    Stored.Tray = {TWindowAction::Show, 0, 115, 600, 3};
+    Stored.TitleEditor.Action = TWindowAction::Close;
+    Stored.VirtualScreen = {TWindowAction::Show, 1800, 100};       // on the projector
+    Stored.LightTable = {TWindowAction::Show, {2300, 900, 2900, 1000}}; // past its edge
+    Stored.Controller = {true, 3000, 2000, 300, 88, true};        // on no monitor
+    TLayoutPlan Plan = Stored;
+    ASSERT_TRUE(FitStoredPlaces(Plan, Screen));
+    EXPECT_EQ(Plan.VirtualScreen, Stored.VirtualScreen) << "it stays on the projector";
+    const TRect Table{Plan.LightTable.Rect.Left, Plan.LightTable.Rect.Top,
+                      Plan.LightTable.Rect.Right + 2, Plan.LightTable.Rect.Bottom + 25};
+    EXPECT_TRUE(within(Table, Projector)) << rectText(Plan.LightTable.Rect);
+    const TRect Controller{Plan.Controller.Left, Plan.Controller.Top,
+                           Plan.Controller.Left + Plan.Controller.Width + 2,
+                           Plan.Controller.Top + Plan.Controller.Height + 25};
+    EXPECT_TRUE(within(Controller, Projector)) << rectText(Controller) << " on the nearest monitor";
+    EXPECT_EQ(Plan.Arranger, Stored.Arranger);
+    EXPECT_EQ(Plan.Tray, Stored.Tray);
+
+    Screen.Areas = {Laptop};
+    Plan = Stored;
+    ASSERT_TRUE(FitStoredPlaces(Plan, Screen));
+    EXPECT_LE(Plan.VirtualScreen.Left + Screen.VirtualScreen.Width, Laptop.Right);
+    EXPECT_LE(Plan.LightTable.Rect.Right, Laptop.Right);
+    EXPECT_LE(Plan.Controller.Left + Plan.Controller.Width, Laptop.Right);
+}
+
+// The virtual screen stands where the user put it, but its size is the
+// program's: grown by the screen designer's board over the arranger's
+// title bar, it moves clear of it like a window fitting moved.
+TEST(WindowPlaces, AVirtualScreenGrownOverATitleBarIsMovedClearOfIt) {
+    TLayoutScreen Screen{1600, 1000, 75, 600, 75};
+    Screen.Minimums.Arranger = {461, 320};
+    Screen.Frame = {1, 20, 1, 5};
+    Screen.VirtualScreen = {590, 420};
+    Screen.VirtualScreenBoard = true;
+    TLayoutPlan Plan;
+    Plan.MainWidth = 1600;
+    Plan.Arranger = {0, 520, 1600, 4};
+    Plan.VirtualScreen = {TWindowAction::Show, 900, 300};
+    bool Crowded = true;
+    ASSERT_TRUE(FitStoredPlaces(Plan, Screen, &Crowded));
+    const TRect Shown{Plan.VirtualScreen.Left, Plan.VirtualScreen.Top, Plan.VirtualScreen.Left + 590,
+                      Plan.VirtualScreen.Top + 420};
+    EXPECT_FALSE(Shown.Top < 520 + 20 + 69 && Shown.Bottom > 520) << rectText(Shown);
+    EXPECT_GE(Shown.Top, 75) << "below the bars";
+    EXPECT_FALSE(Crowded);
+}
+
+// A layout the screen has no room for: fitting cannot keep the windows it
+// moved off each other's title bars, and says so; one it can is no crowd.
+TEST(WindowPlaces, ALayoutTheScreenHasNoRoomForIsTold) {
+    TLayoutScreen Screen = laptopScreen({1, 20, 1, 5});
+    // A screen as large as the one the layout was made on has room for it.
+    TLayoutScreen Large = Screen;
+    Large.Width = 3840;
+    Large.Height = 2160;
+    TLayoutPlan Plan = largeScreensPlan();
+    bool Crowded = true;
+    ASSERT_TRUE(FitStoredPlaces(Plan, Large, &Crowded));
+    EXPECT_FALSE(Crowded);
+    // A virtual screen from another monitor finds no place beside an
+    // arranger that takes the screen below the bars.
+    TLayoutPlan Tight;
+    Tight.MainWidth = 1366;
+    Tight.Arranger = {0, 300, 1366, 8};
+    Tight.VirtualScreen = {TWindowAction::Show, 2000, 300};
+    ASSERT_TRUE(FitStoredPlaces(Tight, Screen, &Crowded));
+    EXPECT_TRUE(Crowded);
+    // The large screen's windows come onto the laptop clear of the title
+    // bars, the arranger narrowed to leave them room: less than half the
+    // screen is no room to work.
+    Plan = largeScreensPlan();
+    ASSERT_TRUE(FitStoredPlaces(Plan, Screen, &Crowded));
+    EXPECT_EQ(Crowded, Plan.Arranger.Width * 2 < Screen.Width) << Plan.Arranger.Width;
+}

@@ -123,6 +123,8 @@ void TSlideTools::MenuScreenDesignerClick() {
             return;
         const engine::TPoint Area = slides::PictureArea(show::Settings);
         slides::VirtualScreen->SetScreenGeometry(-1, -1, Area.X, Area.Y, show::Settings.ScreenScale * 0.001);
+        if (m_placeResized && slides::VirtualScreen)
+            m_placeResized(*slides::VirtualScreen);
     });
 }
 

@@ -49,6 +49,10 @@ public:
     /// place (the window layouts keep it off the main window's bars); none:
     /// it stays where it placed itself.
     void SetPlaceOpened(std::function<void(QWidget&)> Place) { m_placeOpened = std::move(Place); }
+    /// Places the virtual screen once the screen designer's OK has sized it
+    /// (a larger board grows it where it stands): the window layouts keep
+    /// it clear of the other windows' title bars; none: it stays.
+    void SetPlaceResized(std::function<void(QWidget&)> Place) { m_placeResized = std::move(Place); }
     /// Where the main window's menu and tool bar stand, which the virtual
     /// screen's own places keep clear of (the window layouts measure them);
     /// none: nothing to keep clear of.
@@ -113,6 +117,7 @@ private:
     std::unique_ptr<slides::TSlideWindows> m_windows;
     engine::TPoint m_screenPlace{};
     std::function<void(QWidget&)> m_placeOpened;
+    std::function<void(QWidget&)> m_placeResized;
     std::function<engine::TRect()> m_bars;
     QPointer<QWidget> m_controller;
     QAction* m_virtualScreen = nullptr;

@@ -89,34 +89,49 @@ QRect TToolBar::DragFrame() const {
     return QRect(F.Left, F.Top, F.Width(), F.Height());
 }
 
+int TToolBar::rowHeight() const {
+    int Height = 0;
+    for (QWidget* P : m_panels)
+        if (P)
+            Height = std::max(Height, P->sizeHint().height());
+    return Height;
+}
+
 QSize TToolBar::sizeHint() const {
     int Width = 0;
-    int Height = 0;
-    for (QWidget* P : m_panels) {
-        if (!P)
-            continue;
-        Height = std::max(Height, P->sizeHint().height());
-        if (P->isVisibleTo(this))
+    for (QWidget* P : m_panels)
+        if (P && P->isVisibleTo(this))
             Width += P == m_panels[size_t(TToolPanel::Comments)] ? CommentsMinWidth
                                                                  : P->sizeHint().width();
-    }
-    return QSize(Width, Height);
+    // As many rows as the panels take at the bar's width.
+    const int Rows = m_row ? RowsOf(WrapPanels(*m_row, width(), CommentsMinWidth)) : 1;
+    return QSize(Width, Rows * rowHeight());
 }
 
 void TToolBar::place() {
     if (!m_row)
         return;
-    int32_t Others = 0;
-    for (TToolPanel P : m_row->Order())
-        if (P != TToolPanel::Comments)
-            Others += m_row->Panel(P).Width;
-    m_row->SetWidth(TToolPanel::Comments, std::max(CommentsMinWidth, width() - Others));
-    for (size_t I = 0; I < m_panels.size(); ++I) {
-        const TToolPanelState& S = m_row->Panel(TToolPanel(I));
-        if (S.Visible)
-            m_panels[I]->setGeometry(S.Left, 0, S.Width, height());
-    }
+    const TPanelPlaces Places = WrapPanels(*m_row, width(), CommentsMinWidth);
+    if (const auto& Comments = Places[size_t(TToolPanel::Comments)])
+        m_row->SetWidth(TToolPanel::Comments, Comments->Width);
+    const int Row = RowsOf(Places) > 1 ? rowHeight() : height();
+    for (size_t I = 0; I < m_panels.size(); ++I)
+        if (const auto& P = Places[I])
+            m_panels[I]->setGeometry(P->Left, P->Row * Row, P->Width, Row);
     updateGeometry();
+}
+
+int32_t TToolBar::rowLeftToRow(int32_t Left, int32_t Y) const {
+    // A panel dropped on a lower row: its left counts from where that row
+    // begins in the order.
+    const TPanelPlaces Places = WrapPanels(*m_row, width(), CommentsMinWidth);
+    const int Height = std::max(rowHeight(), 1);
+    const int32_t Row = std::clamp(Y / Height, 0, RowsOf(Places) - 1);
+    std::optional<int32_t> Start;
+    for (size_t I = 0; I < Places.size(); ++I)
+        if (Places[I] && Places[I]->Row == Row && Places[I]->Left == 0)
+            Start = m_row->Panel(TToolPanel(I)).Left;
+    return Start ? *Start + Left : Left;
 }
 
 void TToolBar::resizeEvent(QResizeEvent* Event) {
@@ -191,7 +206,7 @@ bool TToolBar::eventFilter(QObject* Watched, QEvent* Event) {
             engine::TMouseButton::mbLeft, engine::ShiftStateOf(*Mouse), P.x(), P.y());
         m_overlay->FrameChanged();
         if (Left) {
-            m_row->MoveTo(Dragged, *Left);
+            m_row->MoveTo(Dragged, rowLeftToRow(*Left, m_drag.Pointer().Y));
             place();
         }
         return true;

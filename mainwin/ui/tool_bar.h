@@ -8,7 +8,9 @@
 // released. While it is dragged a frame of its size follows the pointer,
 // held to the tool bar, on an overlay that inverts what lies below it.
 // Every panel keeps the width it asks for; the comment panel takes what
-// the others leave of the bar (at least CommentsMinWidth). Main thread.
+// the others leave of the bar (at least CommentsMinWidth). A bar too
+// narrow for them all (a small screen, a larger font) takes them in rows
+// (WrapPanels), and grows by a row's height for each. Main thread.
 
 #include "mainwin/tool_panels.h"
 
@@ -54,6 +56,10 @@ private:
     /// The comment panel takes what the others leave; every panel goes to
     /// its place in the row.
     void place();
+    /// The height of one row of panels: the tallest panel's.
+    int rowHeight() const;
+    /// A left edge on the row at Y as one of the single row the order is.
+    int32_t rowLeftToRow(int32_t Left, int32_t Y) const;
 
     std::array<QWidget*, ToolPanelCount> m_panels{};
     std::optional<TToolBarPanels> m_row;

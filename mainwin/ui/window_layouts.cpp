@@ -8,6 +8,7 @@
 #include "arranger/ui/sample_cutter.h"
 #include "mainwin/main_model.h"
 #include "mainwin/ui/slide_tools.h"
+#include "show/av_picture.h"
 #include "show/option_store.h"
 #include "show/settings.h"
 #include "show/ui/window_utils.h"
@@ -26,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -71,7 +73,9 @@ int32_t clampTo(int64_t Value, int64_t Lo, int64_t Hi) {
 /// whole cells may round up again, so it shrinks further each time) and
 /// moved back onto the screen (the left and top edges first).
 void keepOnScreen(QWidget& Window) {
-    const QSize Screen = show::screenSize();
+    // The work area of the monitor it stands on.
+    const QRect Area = show::WorkAreaFor(show::PlannedFrameRect(Window));
+    const QSize Screen = Area.size();
     for (int Step = 1; Step <= 4; ++Step) {
         const int Wider = std::max(show::FrameRect(Window).width() - Screen.width(), 0);
         const int Higher = std::max(show::FrameRect(Window).height() - Screen.height(), 0);
@@ -79,9 +83,9 @@ void keepOnScreen(QWidget& Window) {
             break;
         Window.resize(std::max(Window.width() - Step * Wider, 0), std::max(Window.height() - Step * Higher, 0));
     }
-    const QRect Frame = show::FrameRect(Window);
-    const int32_t Left = clampTo(Frame.left(), 0, int64_t(Screen.width()) - Frame.width());
-    const int32_t Top = clampTo(Frame.top(), 0, int64_t(Screen.height()) - Frame.height());
+    const QRect Frame = show::PlannedFrameRect(Window);
+    const int32_t Left = clampTo(Frame.left(), Area.left(), int64_t(Area.left()) + Screen.width() - Frame.width());
+    const int32_t Top = clampTo(Frame.top(), Area.top(), int64_t(Area.top()) + Screen.height() - Frame.height());
     if (Left != Frame.left() || Top != Frame.top())
         show::MoveFrame(Window, Left, Top);
 }
@@ -124,12 +128,19 @@ TWindowLayouts::TWindowLayouts(TMainModel& Model, QWidget& MainWindow, TSlideToo
     // A remembered place may lie over the bars: layouts I and II close the
     // virtual screen at (0, 0), and the main window may have grown since.
     m_tools.SetPlaceOpened([this](QWidget& Window) { holdOffBars(Window, barsBand()); });
+    // Grown by the screen designer's board where it stood, the virtual
+    // screen, kept on top, would cover the windows beside it.
+    m_tools.SetPlaceResized([this](QWidget& Window) {
+        if (const std::optional<TRect> Place = clearPlaceOf(Window))
+            ShowVirtualScreen(true, Place->Left, Place->Top);
+    });
     // The virtual screen places itself too (options, screen designer).
     m_tools.SetMainWindowBars([this] { return barsBand(); });
 }
 
 TWindowLayouts::~TWindowLayouts() {
     m_tools.SetPlaceOpened({});
+    m_tools.SetPlaceResized({});
     m_tools.SetMainWindowBars({});
 }
 
@@ -163,13 +174,18 @@ QSize TWindowLayouts::ScreenSize() {
     return show::screenSize();
 }
 
+QRect TWindowLayouts::mainArea() const {
+    return show::WorkAreaFor(show::FrameRect(m_main));
+}
+
 int32_t TWindowLayouts::mainHeight() const {
     return show::FrameRect(m_main).height();
 }
 
 TLayoutScreen TWindowLayouts::layoutScreen() const {
-    const QSize Screen = ScreenSize();
+    const QSize Screen = mainArea().size();
     TLayoutScreen Measured{Screen.width(), Screen.height(), mainHeight()};
+    Measured.Areas = show::DesktopAreas();
     if (const QMenuBar* Menu = m_main.findChild<QMenuBar*>()) {
         const int FrameWidth = show::FrameRect(m_main).width() - m_main.width();
         Measured.MainMinWidth = Menu->sizeHint().width() + FrameWidth;
@@ -202,6 +218,8 @@ TLayoutScreen TWindowLayouts::layoutScreen() const {
     // where the screen's edge leaves less).
     const engine::TRect Outer = slides::ScreenGeometry(
         0, 0, Area.X, Area.Y, show::Settings.ScreenScale * 0.001, {0, 0}, Metrics);
+    Measured.VirtualScreenBoard = Area.X > show::SlidePictureWidth * show::Settings.clampedPicMixScale() ||
+                                  Area.Y > show::SlidePictureHeight * show::Settings.clampedPicMixScale();
     Measured.VirtualScreen = TMinSize{
         Outer.Width() - Metrics.F + std::max(Metrics.F, Margins.left() + Margins.right()),
         Outer.Height() - Metrics.C + std::max(Metrics.C, Margins.top() + Margins.bottom())};
@@ -234,17 +252,21 @@ void TWindowLayouts::guarded(const std::function<void()>& Step) {
 // --- Show or close ------------------------------------------------------------------------
 
 void TWindowLayouts::SetPlacement(int32_t Left, int32_t Top, int32_t Width) {
-    const QSize Screen = ScreenSize();
+    // On the work area of the monitor it is to stand on.
+    const QRect Area = show::WorkAreaFor(QRect(Left, Top, std::max(Width, 1), std::max(mainHeight(), 1)));
+    const QSize Screen = Area.size();
     // Never narrower than its menu bar (as far as the screen allows).
     const int32_t W = clampTo(Width, std::min(layoutScreen().MainMinWidth, Screen.width()), Screen.width());
-    const int32_t L = clampTo(Left, 0, int64_t(Screen.width()) - W);
-    // The height is the tool bar's: fixed.
-    const int32_t T = clampTo(Top, 0, int64_t(Screen.height()) - mainHeight());
+    const int32_t L = clampTo(Left, Area.left(), int64_t(Area.left()) + Screen.width() - W);
     if (m_main.isMaximized() || m_main.isMinimized())
         m_main.showNormal();
     const int32_t FrameWidth = show::FrameRect(m_main).width() - m_main.width();
-    show::MoveFrame(m_main, L, T);
     m_main.resize(std::max(W - FrameWidth, 0), m_main.height());
+    // The height is the tool bar's, fixed, and it takes more rows of panels
+    // at a narrower width: known once the bar has laid them out.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int32_t T = clampTo(Top, Area.top(), int64_t(Area.top()) + Screen.height() - mainHeight());
+    show::MoveFrame(m_main, L, T);
     m_main.show();
 }
 
@@ -372,6 +394,11 @@ int32_t TWindowLayouts::titleBarHeight(const QWidget& Window) const {
 }
 
 void TWindowLayouts::placeClearOfTitleBars(QWidget& Window) {
+    if (const std::optional<TRect> Place = clearPlaceOf(Window))
+        show::MoveFrame(Window, Place->Left, Place->Top);
+}
+
+std::optional<TRect> TWindowLayouts::clearPlaceOf(const QWidget& Window) const {
     std::vector<TTitledFrame> Others;
     QWidget* const Windows[] = {m_status,          m_arranger,          slides::VirtualScreen,
                                 slides::TrayForm, slides::DiaPultForm, slides::TrayTitleForm};
@@ -382,11 +409,20 @@ void TWindowLayouts::placeClearOfTitleBars(QWidget& Window) {
         Others.push_back({show::toTRect(expectedFrame(*Other)), titleBarHeight(*Other) + Rulers});
     }
     const QRect Frame = expectedFrame(Window);
-    const QSize Screen = ScreenSize();
-    const std::optional<TRect> Place = PlaceClearOfTitleBars(
-        show::toTRect(Frame), titleBarHeight(Window), Others, barsBand(), Screen.width(), Screen.height());
-    if (Place && (Place->Left != Frame.left() || Place->Top != Frame.top()))
-        show::MoveFrame(Window, Place->Left, Place->Top);
+    // Within the work area of the monitor it stands on, counted from its
+    // corner.
+    const QRect Area = show::WorkAreaFor(Frame);
+    for (TTitledFrame& Other : Others)
+        Other.Frame = show::Shifted(Other.Frame, -Area.left(), -Area.top());
+    std::optional<TRect> Place = PlaceClearOfTitleBars(
+        show::Shifted(show::toTRect(Frame), -Area.left(), -Area.top()), titleBarHeight(Window), Others,
+        show::Shifted(barsBand(), -Area.left(), -Area.top()), Area.width(), Area.height());
+    if (!Place)
+        return std::nullopt;
+    Place = show::Shifted(*Place, Area.left(), Area.top());
+    if (Place->Left == Frame.left() && Place->Top == Frame.top())
+        return std::nullopt;
+    return Place;
 }
 
 void TWindowLayouts::MarkerListeClick() {
@@ -463,7 +499,10 @@ void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const 
     // window that only now opens is judged once shown (its first places
     // are followed up until framed).
     std::vector<TRect> Placed;
-    const int32_t ScreenHeight = ScreenSize().height();
+    // A fixed layout stands on the work area of the main window's monitor:
+    // the windows go down to its bottom edge.
+    const QRect Area = mainArea();
+    const int32_t ScreenHeight = Area.top() + Area.height();
     const auto clearFrame = [&](const TRect& Frame, const QWidget* Window) {
         if (!Fixed)
             return Frame;
@@ -526,7 +565,7 @@ void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const 
     };
     placeRectWindow(P.LightTable, slides::DiaPultForm, &TWindowLayouts::ShowLightTable);
 
-    TLayoutInput In{ScreenSize().width(), ScreenHeight, mainHeight(), 0, 0};
+    TLayoutInput In{Area.width(), Area.height(), mainHeight(), 0, 0};
     const QMargins Margins = toolFrameMargins();
     In.TitleEditorWidth = slides::TitleEditorMinWidth + Margins.left() + Margins.right();
     if (Remeasure) {
@@ -556,6 +595,10 @@ void TWindowLayouts::apply(TLayoutPlan P, const std::function<TLayoutPlan(const 
 }
 
 bool TWindowLayouts::applyStored(const TStoredLayout& Layout, std::function<void()> Settled) {
+    // The main window first, at its width: its tool bar takes more rows of
+    // panels where it is narrower, and its bars' height is what the others
+    // keep clear of.
+    SetPlacement(Layout.MainLeft, Layout.MainTop, Layout.MainWidth);
     // One this screen cannot fit leaves the windows as they are.
     const std::optional<TLayoutPlan> Plan = PlanOfStoredLayout(Layout, layoutScreen());
     if (!Plan)
@@ -570,6 +613,8 @@ bool TWindowLayouts::applyStored(const TStoredLayout& Layout, std::function<void
     // would mark the project changed.
     holdUntilFramed(
         [this, Layout] {
+            if (placedFirstStartIfCrowded())
+                return;
             std::optional<TLayoutPlan> Again = PlanOfStoredLayout(Layout, layoutScreen());
             if (!Again)
                 return;
@@ -670,13 +715,19 @@ void TWindowLayouts::holdOffBars(QWidget& Window, const TRect& Band) {
     // stands until then: a place stored as a corner and an inside size
     // lies on the screen only once its frame is known.
     const QRect Frame = expectedFrame(Window);
-    const QSize Screen = ScreenSize();
-    TRect Place = HoldRectToScreen(show::toTRect(Frame), Screen.width(), Screen.height());
+    // Counted from the corner of the work area it stands on.
+    const QRect Area = show::WorkAreaFor(Frame);
+    const QSize Screen = Area.size();
+    TRect Place = HoldRectToScreen(show::Shifted(show::toTRect(Frame), -Area.left(), -Area.top()),
+                                   Screen.width(), Screen.height());
     // Moved only: a window too tall for the room below the bars keeps its
     // place rather than a size its own rules did not give it.
-    if (FitPlace(Place, {}, Band, Screen.width(), Screen.height()) && Place.Width() == Frame.width() &&
-        Place.Height() == Frame.height() && (Place.Left != Frame.left() || Place.Top != Frame.top()))
-        show::MoveFrame(Window, Place.Left, Place.Top);
+    if (FitPlace(Place, {}, show::Shifted(Band, -Area.left(), -Area.top()), Screen.width(), Screen.height()) &&
+        Place.Width() == Frame.width() && Place.Height() == Frame.height()) {
+        Place = show::Shifted(Place, Area.left(), Area.top());
+        if (Place.Left != Frame.left() || Place.Top != Frame.top())
+            show::MoveFrame(Window, Place.Left, Place.Top);
+    }
 }
 
 QMargins TWindowLayouts::toolFrameMargins() const {
@@ -704,8 +755,9 @@ int32_t TWindowLayouts::smallestFrameHeight(const QWidget& Window) const {
 void TWindowLayouts::clearOf(QWidget& Window, std::vector<TRect>& Placed,
                              const std::function<void(const TRect& Frame)>& MoveTo) {
     const TRect Frame = show::toTRect(expectedFrame(Window));
+    const QRect Area = show::WorkAreaFor(expectedFrame(Window));
     const TRect Clear =
-        FrameClearOf(Frame, smallestFrameHeight(Window), Placed, ScreenSize().height());
+        FrameClearOf(Frame, smallestFrameHeight(Window), Placed, Area.top() + Area.height());
     if (Clear != Frame && MoveTo)
         MoveTo(Clear);
     Placed.push_back(show::toTRect(expectedFrame(Window)));
@@ -726,19 +778,30 @@ void TWindowLayouts::placeLayout(TLayout Layout) {
     holdUntilFramed([this, Layout] { placeLayoutOnce(Layout); });
 }
 
-void TWindowLayouts::placeLayoutOnce(TLayout Layout) {
-    const QSize Screen = ScreenSize();
-    const auto Plan = [Layout](const TLayoutInput& In) { return ComputeLayout(Layout, In); };
+void TWindowLayouts::placeLayoutOnce(TLayout Layout, bool KeepOptions) {
+    // On the work area of the monitor the main window stands on.
+    const QRect Area = mainArea();
+    const QSize Screen = Area.size();
+    const auto Plan = [Layout, Area](const TLayoutInput& In) {
+        TLayoutPlan P = ComputeLayout(Layout, In);
+        ShiftPlan(P, Area.left(), Area.top());
+        return P;
+    };
+    // The virtual screen is shown at the layout's scale, which the project
+    // need not take as its own.
+    const int32_t KeptScale = show::Settings.ScreenScale;
     // Again at once when the main window's frame came while the windows
     // were placed: the others go below its real height.
     for (int Round = 0; Round < 2; ++Round) {
         // The main window first: the others go below its height.
-        SetPlacement(0, 0, Screen.width());
+        SetPlacement(Area.left(), Area.top(), Screen.width());
         const int32_t Height = mainHeight();
         apply(Plan(TLayoutInput{Screen.width(), Screen.height(), Height, 0, 0}), Plan);
         if (!mainFramed() || mainHeight() == Height)
             break;
     }
+    if (KeepOptions)
+        show::Settings.ScreenScale = KeptScale;
 }
 
 // --- The stores -----------------------------------------------------------------------------
@@ -790,6 +853,13 @@ void TWindowLayouts::SaveLayoutToRegistry() {
 
 void TWindowLayouts::LoadLayoutFromRegistry() {
     m_asStored.reset();
+    // The standard layout is read fitted below the main window's bars: as
+    // the program starts, the main window takes its width first (its tool
+    // bar takes more rows of panels at the width it was made with).
+    if (!m_main.isVisible()) {
+        const QRect Area = mainArea();
+        SetPlacement(Area.left(), Area.top(), Area.width());
+    }
     guarded([this] {
         bool FirstStart = false;
         const TStoredLayout Layout = mainwin::LoadLayoutFromRegistry(layoutScreen(), [this, &FirstStart] {
@@ -823,10 +893,26 @@ void TWindowLayouts::LoadLayoutFromCfg(const std::filesystem::path& ProjectName)
     };
     if (Stored && applyStored(*Stored, Placed)) {
         m_asStored = Stored;
+        // Framed already (a project opened later), the frames are known:
+        // else each placing again while they come judges it anew.
+        if (!m_settleTimer->isActive())
+            placedFirstStartIfCrowded();
         Placed();
     } else {
         LoadLayoutFromRegistry();
     }
+}
+
+bool TWindowLayouts::placedFirstStartIfCrowded() {
+    // A project's layout this screen has no room for (a larger screen's,
+    // two monitors' on one) gets the first start's arrangement here; saved
+    // unchanged, the project keeps its own for the screen it was made on,
+    // and its picture scale stays its option.
+    bool Crowded = false;
+    if (!m_asStored || !PlanOfStoredLayout(*m_asStored, layoutScreen(), &Crowded) || !Crowded)
+        return false;
+    placeLayoutOnce(TLayout::V, true);
+    return true;
 }
 
 void TWindowLayouts::SaveLayoutToCfg(const std::filesystem::path& ProjectName) {

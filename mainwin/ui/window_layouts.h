@@ -167,6 +167,8 @@ private:
     /// Moves the window to the nearest place where it covers neither the
     /// bars nor another open window's title bar (PlaceClearOfTitleBars).
     void placeClearOfTitleBars(QWidget& Window);
+    /// Where placeClearOfTitleBars moves the window; none where it stays.
+    std::optional<TRect> clearPlaceOf(const QWidget& Window) const;
     /// The height of the window's title bar, as the window manager framed
     /// it or is to frame it.
     int32_t titleBarHeight(const QWidget& Window) const;
@@ -193,8 +195,14 @@ private:
     /// A fixed layout placed, without modifying the project, and held
     /// until the frames are final.
     void placeLayout(TLayout Layout);
-    /// A fixed layout placed once with the frames as they stand.
-    void placeLayoutOnce(TLayout Layout);
+    /// Layout V placed once, the project's options kept, when the project's
+    /// layout (m_asStored) leaves this screen crowded (FitStoredPlaces'
+    /// Crowded, with the frames as they stand); false otherwise.
+    bool placedFirstStartIfCrowded();
+    /// A fixed layout placed once with the frames as they stand; with
+    /// KeepOptions the picture scale it shows the virtual screen at is not
+    /// taken as the option (a save keeps the project's).
+    void placeLayoutOnce(TLayout Layout, bool KeepOptions = false);
     /// Holds the layout just placed until the window manager has framed
     /// every open window and the frames stay put (mainwin/layout_settle.h):
     /// PlaceAgain places it again whenever they changed, Settled runs once
@@ -212,6 +220,8 @@ private:
     void setLaneRows(const TLaneRows& Rows);
     int32_t mainHeight() const;
     TLayoutScreen layoutScreen() const;
+    /// The work area of the monitor the main window stands on.
+    QRect mainArea() const;
     /// Runs a layout step; an error it raises is shown.
     void guarded(const std::function<void()>& Step);
 

@@ -20,7 +20,22 @@ namespace show {
 
 QSize screenSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().size() : QSize(1024, 768);
+    return screen ? screen->availableGeometry().size() : QSize(1024, 768);
+}
+
+TDesktopAreas DesktopAreas() {
+    TDesktopAreas areas;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        areas.push_back(toTRect(primary->availableGeometry()));
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen != primary && !screen->availableGeometry().isEmpty())
+            areas.push_back(toTRect(screen->availableGeometry()));
+    return areas;
+}
+
+QRect WorkAreaFor(const QRect& Frame) {
+    return toQRect(AreaFor(DesktopAreas(), toTRect(Frame)));
 }
 
 TRect FitRectToScreen(const TRect& rect) {

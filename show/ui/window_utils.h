@@ -4,6 +4,7 @@
 // screen, the inverting drag frame, bitmap headers for Qt images and three
 // text and frame drawing helpers. Main thread only.
 
+#include "show/desktop_areas.h"
 #include "show/show_utils.h"
 
 #include <QRect>
@@ -22,8 +23,14 @@ namespace show {
 inline QRect toQRect(const TRect& r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
 inline TRect toTRect(const QRect& r) { return TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
 
-/// Size of the primary screen (1024 x 768 when there is none).
+/// Size of the primary monitor's work area (1024 x 768 when there is none).
 QSize screenSize();
+
+/// The work areas of every monitor Qt knows (each monitor less what the
+/// panels reserve on it), the primary's first.
+TDesktopAreas DesktopAreas();
+/// The work area a window's frame stands on (AreaFor over DesktopAreas).
+QRect WorkAreaFor(const QRect& Frame);
 
 /// Puts a top-level window's frame (title bar and border) at (left, top),
 /// as the program's places mean, with or without a window manager. Qt

@@ -51,6 +51,24 @@ TEST(ScreenGeometry, EveryPlacingIsHeldOnTheDesktopAtItsSmallestSizeOrMore) {
     EXPECT_EQ(HoldOnDesktop({-40, -3, 10, 20}, small, desktop), (TRect{0, 0, 8 + 194, 31 + 130}));
 }
 
+// The desktop is the work area of the monitor the window stands on: a
+// projector right of a laptop, the main window's bars on the laptop.
+TEST(ScreenGeometry, OnAProjectorBesideTheLaptopTheWindowKeepsToTheProjector) {
+    TScreenMetrics projector{8, 31, 1280, 1024, {0, 0, 1600, 75}};
+    projector.DesktopLeft = 1600;
+    const TScreenSizeLimits limits = ScreenSizeLimits(192, 128, 1, projector);
+    EXPECT_EQ(limits.MaxTrack, (engine::TPoint{8 + 576 + 2, 31 + 384 + 2})) << "the laptop's bars are not here";
+    // At least the smallest drag size, 8 + 192 + 2 by 31 + 128 + 2.
+    EXPECT_EQ(HoldOnDesktop({1900, 200, 1900 + 202, 200 + 161}, limits, projector),
+              (TRect{1900, 200, 2102, 361}));
+    EXPECT_EQ(HoldOnDesktop({2800, -20, 2800 + 202, 141}, limits, projector),
+              (TRect{2880 - 202, 0, 2880, 161}));
+    EXPECT_EQ(ScreenGeometry(1900, 10, 192, 128, 2.0, {}, projector),
+              (TRect{1900, 10, 1900 + 384 + 8, 10 + 256 + 31}));
+    EXPECT_EQ(ScreenGeometry(1500, 10, 192, 128, 1.0, {}, projector),
+              (TRect{1600, 10, 1600 + 192 + 8, 10 + 128 + 31}));
+}
+
 // Scaled alike across and down: a drag limit of another shape than the
 // picture area's would give the picture another shape too.
 TEST(ScreenGeometry, DragSizesOfAPictureAreaLargerThanTheDesktopStayOnItAtItsProportions) {

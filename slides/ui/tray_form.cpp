@@ -4,6 +4,7 @@
 #include "arranger/arranger_drag_drop.h"
 #include "show/language_texts.h"
 #include "show/ui/snap_after_drag.h"
+#include "show/ui/window_utils.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -86,14 +87,14 @@ TTrayForm::TTrayForm(TSlideWindowHost& Host, QWidget* Parent)
     setMinimumSize(Extra.width() + TTrayWindowModel::MinColumns * CellW, Extra.height() + CellH);
     setMaximumSize(Extra.width() + TTrayWindowModel::MaxColumns * CellW,
                    Extra.height() + TTrayWindowModel::RowCount * CellH);
-    const QRect Desktop = screen() ? screen()->availableGeometry() : QRect(0, 0, 1920, 1080);
+    const QRect Desktop = show::WorkAreaFor(QRect(TrayFormLeft, TrayFormTop, std::max(TrayFormWidth, 1), height()));
     const int Columns = TrayFormWidth > 0
                             ? TTrayWindowModel::SnapCells(TrayFormWidth, 0, Extra.width(), 0).second
                             : 12;
     SetCells(std::clamp(TrayFormRows, 1, int32_t(TTrayWindowModel::RowCount)), Columns);
-    const auto Place = TTrayWindowModel::ClampPlacement(TrayFormLeft, TrayFormTop, width(), Desktop.width(),
-                                                        Desktop.height(), 30);
-    move(Place.Left, Place.Top);
+    const auto Place = TTrayWindowModel::ClampPlacement(TrayFormLeft - Desktop.left(), TrayFormTop - Desktop.top(),
+                                                        width(), Desktop.width(), Desktop.height(), 30);
+    move(Desktop.left() + Place.Left, Desktop.top() + Place.Top);
     TrayForm = this;
     m_loading = false;
 }
@@ -195,15 +196,17 @@ void TTrayForm::layCells(int32_t Rows, int32_t Columns) {
 }
 
 void TTrayForm::SetPlacement(int32_t Left, int32_t Top, int32_t Width, int32_t Rows) {
-    const QRect Desktop = screen() ? screen()->geometry() : QRect(0, 0, 1920, 1080);
+    // The work area of the monitor it is to stand on.
+    const QRect Desktop = show::WorkAreaFor(QRect(Left, Top, std::max(Width, 1), std::max(height(), 1)));
     const int32_t ExtraWidth = nonGridSize().width();
     // Whole columns inside the width: a layout's tray never reaches into
     // the window beside it.
     SetCells(Rows, int32_t(std::clamp<int64_t>((int64_t(Width) - ExtraWidth) / CellW, 0, TTrayWindowModel::MaxColumns)));
     const int32_t Decoration = frameGeometry().height() - height();
-    const auto Place = TTrayWindowModel::ClampPlacement(Left, Top, frameGeometry().width(), Desktop.width(),
+    const auto Place = TTrayWindowModel::ClampPlacement(Left - Desktop.left(), Top - Desktop.top(),
+                                                        frameGeometry().width(), Desktop.width(),
                                                         Desktop.height(), Decoration);
-    move(Place.Left, Place.Top);
+    move(Desktop.left() + Place.Left, Desktop.top() + Place.Top);
     show();
     rememberPlace();
 }

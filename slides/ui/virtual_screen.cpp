@@ -89,7 +89,8 @@ TVirtualScreen::TVirtualScreen(TVirtualScreenHost& Host, QWidget* Parent)
     m_limitsLater.setInterval(LimitsDelayMs);
     connect(&m_limitsLater, &QTimer::timeout, this, [this] { applySizeLimits(); });
 
-    const TScreenMetrics metrics = SystemMetrics();
+    const engine::TPoint remembered = Host.VirtualScreenPlace();
+    const TScreenMetrics metrics = SystemMetrics(QRect(remembered.X, remembered.Y, 1, 1));
     const engine::TRect outer = m_model.CreationGeometry(metrics);
     applySizeLimits();
     placeOuter(outer, metrics);
@@ -103,10 +104,16 @@ TVirtualScreen::~TVirtualScreen() {
         VirtualScreen = nullptr;
 }
 
-TScreenMetrics TVirtualScreen::SystemMetrics() {
-    const QSize desktop = show::screenSize();
-    return {2 * engine::SizingFrameHeight(), engine::CaptionFrameHeight(), desktop.width(),
-            desktop.height()};
+TScreenMetrics TVirtualScreen::SystemMetrics(const QRect& Near) {
+    const show::TDesktopAreas areas = show::DesktopAreas();
+    const QRect desktop = !Near.isNull()  ? show::WorkAreaFor(Near)
+                          : areas.empty() ? QRect(0, 0, 1024, 768)
+                                          : show::toQRect(areas.front());
+    TScreenMetrics metrics{2 * engine::SizingFrameHeight(), engine::CaptionFrameHeight(),
+                           desktop.width(), desktop.height()};
+    metrics.DesktopLeft = desktop.left();
+    metrics.DesktopTop = desktop.top();
+    return metrics;
 }
 
 engine::TRect TVirtualScreen::outerRect(const TScreenMetrics& metrics) const {
@@ -167,7 +174,7 @@ std::pair<QSize, QSize> TVirtualScreen::insideLimits(const TScreenSizeLimits& li
 }
 
 void TVirtualScreen::applySizeLimits() {
-    const TScreenMetrics metrics = SystemMetrics();
+    const TScreenMetrics metrics = SystemMetrics(show::FrameRect(*this));
     const auto [smallest, largest] = insideLimits(m_model.SizeLimits(metrics), metrics);
     // New limits resize the window at once: that is no drag of the user's,
     // whose sides would follow the picture area from the old place.
@@ -179,7 +186,10 @@ void TVirtualScreen::applySizeLimits() {
 
 void TVirtualScreen::SetScreenGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t Height,
                                        double Scale) {
-    const TScreenMetrics metrics = SystemMetrics();
+    // The monitor the window is to stand on sets its room.
+    const QRect frame = show::FrameRect(*this);
+    const TScreenMetrics metrics = SystemMetrics(
+        QRect(Left == -1 ? frame.left() : Left, Top == -1 ? frame.top() : Top, frame.width(), frame.height()));
     const engine::TRect outer = m_model.SetScreenGeometry(Left, Top, Width, Height, Scale, metrics);
     // The picture area may have changed with the options, and its limits
     // with it. Set at once, they would resize the window where it stands,
@@ -221,7 +231,7 @@ void TVirtualScreen::closeEvent(QCloseEvent* event) {
 
 void TVirtualScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const TScreenMetrics metrics = SystemMetrics();
+    const TScreenMetrics metrics = SystemMetrics(show::FrameRect(*this));
     const engine::TRect now = outerRect(metrics);
     if (m_adjusting)
         asked();
@@ -257,7 +267,7 @@ void TVirtualScreen::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     if (m_adjusting)
         asked();
-    const TScreenMetrics metrics = SystemMetrics();
+    const TScreenMetrics metrics = SystemMetrics(show::FrameRect(*this));
     const engine::TRect now = outerRect(metrics);
     if (now.Width() == m_lastOuter.Width() && now.Height() == m_lastOuter.Height())
         m_lastOuter = now; // a move; a drag of a left or top side is the resize's
@@ -267,7 +277,7 @@ void TVirtualScreen::moveEvent(QMoveEvent* event) {
     const QRect frame = frameGeometry();
     const bool placing = show::PlannedFrameRect(*this).topLeft() != show::FrameRect(*this).topLeft();
     if (!m_adjusting && !m_loading && !placing && frame != geometry() &&
-        !QRect(QPoint(0, 0), show::screenSize()).contains(frame)) {
+        !show::WorkAreaFor(frame).contains(frame)) {
         placeOuter(now, metrics);
         return;
     }
@@ -276,6 +286,8 @@ void TVirtualScreen::moveEvent(QMoveEvent* event) {
     if (!placedByRules()) {
         placedByUser();
         m_model.Host().VirtualScreenMoved({x(), y()});
+        // Moved onto another monitor, it may be dragged to that one's size.
+        m_limitsLater.start();
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QTimer>
+#include <QRect>
 #include <QWidget>
 
 #include <utility>
@@ -61,8 +62,10 @@ public:
     /// then redraw.
     void TimerTick();
 
-    /// The rules' frame allowances and desktop for this window system.
-    static TScreenMetrics SystemMetrics();
+    /// The rules' frame allowances and desktop for this window system: the
+    /// desktop is the work area of the monitor Near stands on (the
+    /// primary's for an empty rectangle).
+    static TScreenMetrics SystemMetrics(const QRect& Near = QRect());
 
 protected:
     void showEvent(QShowEvent* event) override;
