@@ -503,8 +503,10 @@ QWidget* TMainForm::buildAudioControlPanel() {
     m_btnSync->OnClick = [this](engine::TMMSpeedButton*) {
         // The button shows the state the rules leave, not the click's.
         Guarded([this] { m_model->BtnSyncClick(); });
-        m_btnSync->SetDown(m_model->SyncMode() || (m_model->Hardware() && m_model->Hardware()->Online() &&
-                                                   show::Settings.clampedCueSignalMode() == 0));
+        m_btnSync->SetDown(m_model->SyncMode() ||
+                           (m_model->Hardware() &&
+                            m_model->Hardware()->LinkState() != control::TLinkState::Offline &&
+                            show::Settings.clampedCueSignalMode() == 0));
     };
     for (QWidget* B : std::initializer_list<QWidget*>{m_btnStop, m_btnStart, m_btnCDCopy, m_btnRecord, m_syncPanel})
         P->layout()->addWidget(B);
@@ -778,25 +780,14 @@ void TMainForm::ShowComment(const std::string& Comment) {
     m_commentsPanel->SetComment(Comment);
 }
 
-void TMainForm::ShowFeedState(control::TFeedState State) {
-    switch (State) {
-    case control::TFeedState::Idle:
-    case control::TFeedState::Following:
-    case control::TFeedState::Finished:
-        // Green while the controllers follow, as red says they do not: a
-        // glance at the panel tells the operator which holds.
-        m_feedLabel->setText(State == control::TFeedState::Idle ? QString() : QString("online"));
-        m_feedLabel->setStyleSheet(State == control::TFeedState::Idle ? QString() : QString("color: #008000"));
-        break;
-    case control::TFeedState::PortClosed:
-        m_feedLabel->setText("port closed");
-        m_feedLabel->setStyleSheet("color: red");
-        break;
-    case control::TFeedState::Stalled:
-        m_feedLabel->setText("line stalled");
-        m_feedLabel->setStyleSheet("color: red");
-        break;
-    }
+void TMainForm::ShowLinkStatus(TLinkStatus Status) {
+    // Each state its words and colour: a glance at the panel tells the
+    // operator whether the controllers follow, and if not, why.
+    const TLinkStatusLook Look = LinkStatusLook(Status);
+    m_feedLabel->setText(QString::fromLatin1(Look.Words));
+    m_feedLabel->setStyleSheet(Status == TLinkStatus::None
+                                   ? QString()
+                                   : QString("color: #%1").arg(Look.Rgb, 6, 16, QChar('0')));
 }
 
 bool TMainForm::LevelPanelVisible() const {
@@ -854,6 +845,11 @@ std::optional<fs::path> TMainForm::AskOpenName(const TFileDialog& Dialog) {
 
 void TMainForm::ShowMessage(const std::string& Text, TMessageKind Kind) {
     showMessage(this, Text, Kind);
+}
+
+void TMainForm::HideNotice() {
+    if (m_notice)
+        m_notice->close();
 }
 
 void TMainForm::ShowNotice(const std::string& Text) {
