@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
+#include <utility>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -126,9 +127,11 @@ void ControllerSimulator::runClock() {
         const bool second = ++ticks % 20 == 0;
         const int64_t now = m_clockMs;
         lock.unlock();
-        sendTick(runs);
-        if (second)
-            sendTimeCode(now);
+        if (!m_off.load()) {
+            sendTick(runs);
+            if (second)
+                sendTimeCode(now);
+        }
         lock.lock();
     }
 }
@@ -199,6 +202,8 @@ void ControllerSimulator::run() {
 }
 
 void ControllerSimulator::take(const uint8_t* data, size_t size, int64_t now) {
+    if (m_off.load())
+        return; // switched off: what comes is lost
     std::string answers;
     std::vector<std::pair<int, std::string>> late;
     {
@@ -271,6 +276,8 @@ std::string ControllerSimulator::execute(const std::string& c) {
                                        (m_version ? hexText(static_cast<uint32_t>(m_version), 1)
                                                   : "") +
                                        "\r";
+                if (m_answerDelayMs > 0 && !answer.empty())
+                    m_lateAnswers.emplace_back(m_answerDelayMs, std::exchange(answer, std::string()));
             }
             break;
         }
@@ -579,6 +586,8 @@ void ControllerSimulator::sendDue() {
 }
 
 void ControllerSimulator::reply(std::string_view bytes) {
+    if (m_off.load())
+        return;
     std::string mixed;
     {
         std::lock_guard lock(m_mutex);
@@ -606,6 +615,31 @@ void ControllerSimulator::setIdentityReply(std::string reply) {
 void ControllerSimulator::setSilent(bool silent) {
     std::lock_guard lock(m_mutex);
     m_silent = silent;
+}
+
+void ControllerSimulator::setAnswerDelay(int ms) {
+    std::lock_guard lock(m_mutex);
+    m_answerDelayMs = ms;
+}
+
+void ControllerSimulator::switchOff() {
+    m_off.store(true);
+    std::lock_guard lock(m_writeMutex);
+    m_outgoing.clear();
+    m_later.clear();
+}
+
+void ControllerSimulator::switchOn() {
+    {
+        std::lock_guard lock(m_mutex);
+        const int identifications = m_state.identifications;
+        m_state = SimulatedControllerState{};
+        m_state.identifications = identifications;
+        m_pending.clear();
+        m_pendingStart = -1;
+    }
+    m_off.store(false);
+    m_changed.notify_all();
 }
 
 void ControllerSimulator::setDirectory(std::vector<std::string> entries) {

@@ -109,8 +109,17 @@ public:
     void setIdentity(int model, int version);
     /// Answers identification with exactly these bytes instead.
     void setIdentityReply(std::string reply);
-    /// Answers nothing at all (a controller that is switched off).
+    /// Answers nothing at all (a controller that does not answer).
     void setSilent(bool silent);
+    /// Answers identification this long after the request (0: at once).
+    void setAnswerDelay(int ms);
+    /// Switched off: it sends nothing (no ticks, no time code, no answers)
+    /// and takes nothing of what comes; the line stays (no hang-up).
+    void switchOff();
+    /// Switched on again: it has forgotten what it held (offline, every
+    /// projector at 0, lamps off) and ticks again.
+    void switchOn();
+    bool switchedOff() const { return m_off.load(); }
     /// Directory entries (62 bytes each, shorter ones padded with blanks):
     /// four follow a form feed, three are followed by a CR.
     void setDirectory(std::vector<std::string> entries);
@@ -181,6 +190,7 @@ private:
     int m_fd;
     int m_wakeFd;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_off{false};
     std::thread m_thread;
 
     mutable std::mutex m_mutex;
@@ -198,6 +208,7 @@ private:
     int m_version = 110;
     std::string m_identityReply;
     bool m_silent = false;
+    int m_answerDelayMs = 0;
     std::vector<std::string> m_directory;
     int m_ackLimit = -1;
     int m_acks = 0;

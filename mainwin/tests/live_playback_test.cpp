@@ -391,11 +391,12 @@ TEST_F(ControllerFollows, ALostLineIsToldWithoutABoxAndTheControllerFoundAgainWh
     }));
     Sim.unplug();
     ASSERT_TRUE(pumpUntil([&] {
-        return !View.FeedStates.empty() && View.FeedStates.back() == control::TFeedState::PortClosed;
+        return !View.LinkStatuses.empty() && View.LinkStatuses.back() == TLinkStatus::PortClosed;
     })) << "the lost line was not shown";
     EXPECT_TRUE(Model->Playing());
-    EXPECT_FALSE(View.SyncDown) << "the SYNC button still shows the link online";
+    EXPECT_TRUE(View.SyncDown) << "the operator's SYNC choice was dropped";
     EXPECT_EQ(View.Notices.size(), 1u) << "the link did not say that the line is gone";
+    EXPECT_NE(View.Notice, "");
     EXPECT_TRUE(Messages.texts.empty()) << "a message box: " << Messages.texts.front();
 
     control::testing::PseudoTerminal Back;
@@ -408,6 +409,8 @@ TEST_F(ControllerFollows, ALostLineIsToldWithoutABoxAndTheControllerFoundAgainWh
     ASSERT_TRUE(pumpUntil([&] { return Model->PlayPosition >= FoundAt + 1500; }));
     EXPECT_TRUE(View.SyncDown);
     EXPECT_EQ(View.FeedStates.back(), control::TFeedState::Following);
+    EXPECT_EQ(View.LinkStatuses.back(), TLinkStatus::Online);
+    EXPECT_EQ(View.Notice, "") << "the notice outlived the lost line";
     Model->BtnStopClick();
     EXPECT_EQ(states(), 1) << "the state went out more than once";
     const std::vector<control::testing::TFollowedRun> Runs = followedRuns(Found.commands());
@@ -431,9 +434,10 @@ TEST_F(ControllerFollows, TheSyncButtonFollowsTheLinkWhateverSwitchedIt) {
     EXPECT_FALSE(View.SyncDown);
 }
 
-// The controller comes back on another line after the lost one: once it
-// has answered, the closed port is no longer shown.
-TEST_F(ControllerFollows, AControllerBackOnlineIsNoLongerShownAsAClosedPort) {
+// The line is lost while the show plays and a controller is on it again
+// after the stop: it is found without a click, and once it has answered
+// the closed port is no longer shown, nor the notice.
+TEST_F(ControllerFollows, AControllerBackAfterTheStopIsFoundAndShownOnline) {
     ASSERT_TRUE(createInModeZero());
     addCue(0, 1, 0, 20000, 0);
     arranger().BuildAllLists();
@@ -443,19 +447,21 @@ TEST_F(ControllerFollows, AControllerBackOnlineIsNoLongerShownAsAClosedPort) {
     ASSERT_TRUE(Model->Playing());
     Sim.unplug();
     ASSERT_TRUE(pumpUntil([&] {
-        return !View.FeedStates.empty() &&
-               View.FeedStates.back() == control::TFeedState::PortClosed;
+        return !View.LinkStatuses.empty() && View.LinkStatuses.back() == TLinkStatus::PortClosed;
     }));
     Model->BtnStopClick();
-    EXPECT_EQ(View.FeedStates.back(), control::TFeedState::PortClosed);
+    EXPECT_EQ(View.LinkStatuses.back(), TLinkStatus::PortClosed);
 
     control::testing::PseudoTerminal Back;
     control::testing::ControllerSimulator Found{Back};
     control::testing::useSerialDevice(1, Back.slavePath());
-    Model->BtnSyncClick();
-    ASSERT_TRUE(Model->Hardware()->Online());
-    EXPECT_EQ(View.FeedStates.back(), control::TFeedState::Idle);
+    ASSERT_TRUE(pumpUntil([&] { return Model->Hardware()->Online(); }));
+    EXPECT_EQ(View.LinkStatuses.back(), TLinkStatus::Online);
+    EXPECT_EQ(View.Notice, "");
     EXPECT_TRUE(View.SyncDown);
+    // The controller got the state of the stop.
+    ASSERT_TRUE(Found.waitForCommands(1, 5000));
+    EXPECT_TRUE(Messages.texts.empty());
     Model->Hardware()->SetOnline(false);
 }
 
