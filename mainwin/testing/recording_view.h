@@ -69,6 +69,8 @@ public:
 
     TAnswer Ask(const std::string& Text, bool WithCancel) override {
         Questions.push_back(Text);
+        if (OnAsk)
+            OnAsk(); // what holds while a real question is up
         if (Answers.empty())
             return WithCancel ? TAnswer::Cancel : TAnswer::No;
         const TAnswer A = Answers.front();
@@ -88,6 +90,7 @@ public:
             OnMessage(); // what runs while a real box is up
     }
     std::function<void()> OnMessage;
+    std::function<void()> OnAsk;
     void ShowNotice(const std::string& Text) override {
         Notices.push_back(Text);
         Notice = Text;
