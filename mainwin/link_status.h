@@ -6,6 +6,7 @@
 #include "control/controller_events.h"
 #include "control/hardware.h"
 
+#include <array>
 #include <cstdint>
 
 namespace mainwin {
@@ -20,6 +21,11 @@ enum class TLinkStatus : uint8_t {
     NoAnswer,    // the port is open, the controller does not answer: asked again
     PortClosed,  // the line is lost or cannot be opened: looked for again
 };
+
+/// Every status, for a window that makes room for the widest words.
+inline constexpr std::array<TLinkStatus, 8> LinkStatuses{
+    TLinkStatus::None,    TLinkStatus::Offline,  TLinkStatus::GoingOnline, TLinkStatus::Online,
+    TLinkStatus::Stalled, TLinkStatus::Silent,   TLinkStatus::NoAnswer,    TLinkStatus::PortClosed};
 
 /// The words and their colour (0xRRGGBB).
 struct TLinkStatusLook {

@@ -832,10 +832,16 @@ void TMainModel::FeedController() {
 }
 
 void TMainModel::StopControllerFeed(bool AfterLiveRun) {
-    if (AfterLiveRun && m_hardware->Online()) {
+    if (AfterLiveRun) {
+        // What the feed queued ahead is dropped whatever the link's state: a
+        // silent controller may still listen, and the show goes no further
+        // on it after the stop. An online controller gets the stop's state;
+        // one found later gets it as it comes online.
         m_hardware->ClearSendQueue();
-        m_hardware->ResetSentState();
-        m_hardware->SendProjectorState();
+        if (m_hardware->Online()) {
+            m_hardware->ResetSentState();
+            m_hardware->SendProjectorState();
+        }
     }
     if (m_controllerEvents) {
         // A failure stays in sight after the stop; a feed that went well
@@ -1159,6 +1165,12 @@ void TMainModel::ApplyOptions() {
         SetSyncMode(Mode != 0 && SyncMode());
     } catch (const std::exception& E) {
         showError(E.what());
+    }
+    // In mode 0 SYNC is the link's, not the SYNC output's that was just
+    // switched off: it shows whether the operator wants the controller.
+    if (Mode == 0) {
+        m_linkShownOnline = m_hardware->LinkState() != control::TLinkState::Offline;
+        m_view.SetSyncDown(m_linkShownOnline);
     }
 
     if (!m_picPathsApplied || S.PicPath != m_appliedPicPath || S.AltPicPath != m_appliedAltPicPath) {

@@ -455,6 +455,39 @@ protected:
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the notice is " << (Open ? "not open" : "still open");
     }
+    /// What the notice covers that it must not (another window's title bar,
+    /// the main window's bars), once the program has placed it; empty when
+    /// nothing does.
+    std::string coveredByTheNotice() {
+        std::vector<std::string> Titles = ToolWindowTitles;
+        Titles.push_back(Show.File.filename().string());
+        const auto covered = [&] {
+            std::string Text;
+            for (const XWindow& Notice : findWindows(Desktop->Display(), mainwin::NoticeTitle)) {
+                const std::optional<XWindow> Over = frameOf(Desktop->Display(), Notice);
+                if (!Over)
+                    return std::string("the notice has no frame");
+                for (const std::string& Title : Titles)
+                    for (const XWindow& W : findWindows(Desktop->Display(), Title))
+                        if (const std::optional<XWindow> Frame = frameOf(Desktop->Display(), W);
+                            Frame && W.title.find(mainwin::NoticeTitle) == std::string::npos) {
+                            XWindow Strip = *Frame;
+                            Strip.height = W.top - Frame->top;
+                            if (overlaps(*Over, Strip))
+                                Text += placeText(*Over) + " covers the title bar of " + placeText(*Frame) + "; ";
+                        }
+                if (const std::optional<XWindow> Bars = Main ? frameOf(Desktop->Display(), *Main) : std::nullopt;
+                    Bars && overlaps(*Over, *Bars))
+                    Text += placeText(*Over) + " covers the main window's bars; ";
+            }
+            return Text;
+        };
+        std::string Text;
+        // The window manager places a new window first; the program moves
+        // it to its place once it is framed.
+        untilDone([&] { return (Text = covered()).empty(); }, shortPause);
+        return Text;
+    }
     /// No message box or question stands over the show.
     bool noModalWindow() { return !MessageBoxShown(Desktop->Display()); }
     /// How often the controller received the command.
@@ -498,15 +531,18 @@ protected:
 
     /// What is wrong with the runs of the show the controller received:
     /// Stopped says, run by run, whether it was stopped before the show's
-    /// end (else it played to the end). Empty when nothing is.
-    std::string wrongRuns(const std::vector<SimulatedCommand>& Commands, const std::vector<bool>& Stopped) {
+    /// end (else it played to the end); nothing for a run cut short (the
+    /// controller switched off), which is not judged. Empty when nothing is.
+    std::string wrongRuns(const std::vector<SimulatedCommand>& Commands,
+                          const std::vector<std::optional<bool>>& Stopped) {
         const std::vector<TFollowedRun> Runs = control::testing::FollowedRuns(Commands, Show.Events, Show.DueUntilMs(), EarlyMs, LateMs);
         std::string Wrong;
         if (Runs.size() != Stopped.size())
             Wrong += std::to_string(Runs.size()) + " runs of the show came where " +
                      std::to_string(Stopped.size()) + " were played; ";
         for (size_t r = 0; r < std::min(Runs.size(), Stopped.size()); ++r)
-            Wrong += wrongRun(Runs[r], Stopped[r], "run " + std::to_string(r + 1), Show.DueUntilMs());
+            if (Stopped[r])
+                Wrong += wrongRun(Runs[r], *Stopped[r], "run " + std::to_string(r + 1), Show.DueUntilMs());
         const control::testing::SimulatedControllerState S = Controller->state();
         if (S.rejectedCommands + S.overlongCommands > 0)
             Wrong += std::to_string(S.rejectedCommands + S.overlongCommands) +

@@ -53,16 +53,35 @@ protected:
         return ::testing::AssertionFailure() << "no state of the locator came\n"
                                              << ListedCommands(Controller->commands());
     }
-    /// The one run of the show this controller received, stopped by Space,
-    /// followed from the state of the play position on.
-    std::string wrongStoppedRun() {
-        const std::vector<SimulatedCommand> Got = Controller->commands();
-        const std::vector<TFollowedRun> Runs =
-            control::testing::FollowedRuns(Got, Show.Events, Show.DueUntilMs(), EarlyMs, LateMs);
-        if (Runs.size() != 1)
-            return std::to_string(Runs.size()) + " runs came where one was played\n" + ListedCommands(Got);
-        const std::string Wrong = wrongRun(Runs[0], true, "the run", Show.DueUntilMs());
-        return Wrong.empty() ? Wrong : Wrong + "\n" + ListedCommands(Got);
+    /// How many identification requests (Requests) or other commands (the
+    /// show's) came on the line from the From'th on while the controller
+    /// was switched off.
+    int32_t unheardSince(size_t From, bool Requests) {
+        const std::vector<std::string> Got = Controller->unheardCommands();
+        return int32_t(std::count_if(Got.begin() + long(std::min(From, Got.size())), Got.end(),
+                                     [&](const std::string& C) {
+                                         return (C.size() == 4 && C.rfind("G0", 0) == 0) == Requests;
+                                     }));
+    }
+    /// The controller switched off, the program asks for it a dozen times
+    /// (some 15 s of silence with the 3 s before the first: the port is
+    /// opened anew meanwhile), and each time a request came the status says
+    /// "silent", with the notice and no box, the show playing or standing.
+    ::testing::AssertionResult staysSilentWhileAskedFor(bool Playing) {
+        constexpr int32_t Asks = 12;
+        const size_t From = Controller->unheardCommands().size();
+        for (int32_t Seen = 0; Seen < Asks;) {
+            if (!untilDone([&] { return unheardSince(From, true) > Seen; }, shortPause))
+                return ::testing::AssertionFailure() << "the program asked " << Seen << " times, then no more";
+            Seen = unheardSince(From, true);
+            const std::string Step = "the silence after request " + std::to_string(Seen);
+            if (const ::testing::AssertionResult Shown = waitUntilShown(TLinkShown::Silent, Playing, Step); !Shown)
+                return Shown;
+            if (!noticeOpen() || !noModalWindow())
+                return ::testing::AssertionFailure()
+                       << Step << ": " << (noticeOpen() ? "a message box stands over the show" : "no notice");
+        }
+        return ::testing::AssertionSuccess();
     }
     /// The program ends on SIGTERM (as on its close button: no project
     /// change, so no question) within the wait cap.
@@ -109,6 +128,7 @@ TEST_F(KaleonControllerLinkStates, AControllerThatDoesNotAnswerAtSyncAndSpaceIsL
     Controller->setClockRunning(true);
     ASSERT_TRUE(waitUntilShown(TLinkShown::Failed, true, "no answer while the show plays"));
     EXPECT_TRUE(waitForNotice(true));
+    EXPECT_EQ(coveredByTheNotice(), "");
     EXPECT_TRUE(noModalWindow()) << "a message box stands over the show";
     EXPECT_EQ(received("HFFFF7"), 0);
 
@@ -121,7 +141,7 @@ TEST_F(KaleonControllerLinkStates, AControllerThatDoesNotAnswerAtSyncAndSpaceIsL
     pressSpace();
     ASSERT_TRUE(waitUntilShown(TLinkShown::Online, false, "the stop"));
     EXPECT_EQ(received("HFFFF7"), 1);
-    EXPECT_EQ(wrongStoppedRun(), "");
+    EXPECT_EQ(wrongRuns(Controller->commands(), {true}), "");
     EXPECT_TRUE(noModalWindow());
 }
 
@@ -139,6 +159,7 @@ TEST_F(KaleonControllerLinkStates, ALineLostWhileStoppedIsFoundStandingAndPlayin
     takeAwayTheController();
     ASSERT_TRUE(waitUntilShown(TLinkShown::Failed, false, "the lost line"));
     EXPECT_TRUE(waitForNotice(true));
+    EXPECT_EQ(coveredByTheNotice(), "");
     EXPECT_TRUE(noModalWindow()) << "a message box takes the operator's next key";
     pressSpace();
     ASSERT_TRUE(waitUntilShown(TLinkShown::Failed, true, "the show playing without its controller"));
@@ -167,7 +188,7 @@ TEST_F(KaleonControllerLinkStates, ALineLostWhileStoppedIsFoundStandingAndPlayin
     pressSpace();
     ASSERT_TRUE(waitUntilShown(TLinkShown::Online, false, "the stop"));
     EXPECT_EQ(received("HFFFF7"), 1);
-    EXPECT_EQ(wrongStoppedRun(), "");
+    EXPECT_EQ(wrongRuns(Controller->commands(), {true}), "");
     EXPECT_TRUE(noModalWindow());
 }
 
@@ -203,14 +224,16 @@ TEST_F(KaleonControllerLinkStates, ALineLostWhilePlayingIsFoundAfterTheStopAndTh
     pressSpace();
     ASSERT_TRUE(waitUntilShown(TLinkShown::Online, false, "the stop"));
     EXPECT_EQ(received("HFFFF7"), 1);
-    EXPECT_EQ(wrongStoppedRun(), "");
+    EXPECT_EQ(wrongRuns(Controller->commands(), {true}), "");
 }
 
 // The controller is switched off on a line that gives no hang-up, while the
 // show plays and while it stands: no tick, no answer. The status says
-// "silent" with the notice, Space plays and stops; switched on again (it
-// has forgotten everything), it is found, online, and gets the state of
-// the play position once (playing) or the locator's (standing).
+// "silent" with the notice, and stays so while the program asks for the
+// controller again and again; Space stops and plays, and a stop sends
+// nothing more of the show. Switched on again (it has forgotten
+// everything), the controller is found, online, and gets the state of the
+// play position once and the show (playing) or the locator's (standing).
 TEST_F(KaleonControllerLinkStates, AControllerSilentWhilePlayingAndStandingIsFoundWhenItTicksAgain) {
     useALongShow();
     startFollowingWithTheClockAt(0);
@@ -223,6 +246,18 @@ TEST_F(KaleonControllerLinkStates, AControllerSilentWhilePlayingAndStandingIsFou
     ASSERT_TRUE(waitUntilShown(TLinkShown::Silent, true, "the silent controller while playing"));
     EXPECT_TRUE(waitForNotice(true));
     EXPECT_TRUE(noModalWindow());
+    // Stopped at once, while the feed's look-ahead still waits on the line.
+    pressSpace();
+    ASSERT_TRUE(waitUntilShown(TLinkShown::Silent, false, "the stop, the controller silent"));
+    const size_t Stopped = Controller->unheardCommands().size();
+    ASSERT_TRUE(untilDone([&] { return unheardSince(Stopped, true) > 0; }, shortPause))
+        << "the silent controller was not asked for after the stop";
+    EXPECT_LE(unheardSince(Stopped, false), 1) << "the show went on on the line after the stop: "
+                                             << ::testing::PrintToString(Controller->unheardCommands());
+    EXPECT_EQ(coveredByTheNotice(), "");
+    pressSpace();
+    ASSERT_TRUE(waitUntilShown(TLinkShown::Silent, true, "the show playing, the controller silent"));
+    EXPECT_TRUE(staysSilentWhileAskedFor(true));
     const int32_t States = received("HFFFF7");
     Controller->switchOn();
     ASSERT_TRUE(waitUntilShown(TLinkShown::Online, true, "the controller back while playing"));
@@ -236,10 +271,12 @@ TEST_F(KaleonControllerLinkStates, AControllerSilentWhilePlayingAndStandingIsFou
     pressSpace();
     ASSERT_TRUE(waitUntilShown(TLinkShown::Online, false, "the stop"));
     EXPECT_EQ(received("HFFFF7"), States + 1);
+    EXPECT_EQ(wrongRuns(Controller->commands(), {std::nullopt, true}), "");
 
     Controller->switchOff();
     ASSERT_TRUE(waitUntilShown(TLinkShown::Silent, false, "the silent controller while the show stands"));
     EXPECT_TRUE(waitForNotice(true));
+    EXPECT_TRUE(staysSilentWhileAskedFor(false));
     pressSpace();
     ASSERT_TRUE(waitUntilShown(TLinkShown::Silent, true, "the show playing, the controller silent"));
     pressSpace();

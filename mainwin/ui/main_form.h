@@ -209,6 +209,9 @@ private:
     /// The window's fixed height: the menu bar as it stands and the tool
     /// bar whole, whatever the font.
     void fitHeight();
+    /// The notice near the bars, over no title bar, dialog or bar, and over
+    /// the show only when nothing else is left (NoticePlace).
+    void placeNotice();
     void btnCDCopyClick();
     void btnRecordClick();
     /// The options dialog over the main window; the options are applied
