@@ -35,8 +35,8 @@ std::vector<int32_t> candidates(int32_t Low, int32_t High, int32_t Size, int32_t
 
 } // namespace
 
-engine::TPoint NoticePlace(const engine::TRect& Screen, int32_t Width, int32_t Height, engine::TPoint Wanted,
-                           const std::vector<TNoticeArea>& Areas) {
+engine::TPoint NoticePlace(const engine::TRect& Screen, int32_t Width, int32_t Height,
+                           engine::TPoint Wanted, const std::vector<TNoticeArea>& Areas) {
     std::vector<std::pair<int32_t, int32_t>> Columns, Rows;
     for (const TNoticeArea& Area : Areas) {
         Columns.emplace_back(Area.Rect.Left, Area.Rect.Right);
@@ -44,7 +44,8 @@ engine::TPoint NoticePlace(const engine::TRect& Screen, int32_t Width, int32_t H
     }
     const std::vector<int32_t> Xs = candidates(Screen.Left, Screen.Right, Width, Wanted.X, Columns);
     const std::vector<int32_t> Ys = candidates(Screen.Top, Screen.Bottom, Height, Wanted.Y, Rows);
-    using TCost = std::tuple<int64_t, int64_t, int64_t, int64_t>; // never, show, tool windows, distance
+    using TCost =
+        std::tuple<int64_t, int64_t, int64_t, int64_t>; // never, show, tool windows, distance
     engine::TPoint Best{Xs.front(), Ys.front()};
     TCost BestCost{std::numeric_limits<int64_t>::max(), 0, 0, 0};
     for (const int32_t Y : Ys)
@@ -54,7 +55,8 @@ engine::TPoint NoticePlace(const engine::TRect& Screen, int32_t Width, int32_t H
             for (const TNoticeArea& Area : Areas)
                 Covered[size_t(Area.Cover)] += overlap(Notice, Area.Rect);
             const int64_t Dx = X - Wanted.X, Dy = Y - Wanted.Y;
-            const TCost Cost{Covered[size_t(TNoticeCover::Never)], Covered[size_t(TNoticeCover::Show)],
+            const TCost Cost{Covered[size_t(TNoticeCover::Never)],
+                             Covered[size_t(TNoticeCover::Show)],
                              Covered[size_t(TNoticeCover::ToolWindow)], Dx * Dx + Dy * Dy};
             if (Cost < BestCost) {
                 BestCost = Cost;

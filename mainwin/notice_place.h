@@ -30,7 +30,7 @@ struct TNoticeArea {
 /// Screen: the place that covers the least of the Never areas (nothing
 /// where there is room), then of the show, then of tool windows; among
 /// equal places the one nearest Wanted.
-engine::TPoint NoticePlace(const engine::TRect& Screen, int32_t Width, int32_t Height, engine::TPoint Wanted,
-                           const std::vector<TNoticeArea>& Areas);
+engine::TPoint NoticePlace(const engine::TRect& Screen, int32_t Width, int32_t Height,
+                           engine::TPoint Wanted, const std::vector<TNoticeArea>& Areas);
 
 } // namespace mainwin

@@ -442,6 +442,29 @@ protected:
         Controller->setClockRunning(true);
         ASSERT_TRUE(waitUntilShown(TLinkShown::Online, true, "the controller following"));
     }
+    /// The controller's clock standing at 0, the program started, SYNC
+    /// clicked and Space pressed at once (into the main window, clicked
+    /// just now): the show starts while the link waits for the answer.
+    void syncAndSpaceAtOnce() {
+        Controller->startClock(0, false);
+        startProgram();
+        if (HasFatalFailure())
+            return;
+        clickSync();
+        ASSERT_TRUE(pressKeys(Desktop->Display(), {"space"}));
+    }
+    /// A show of 40 dissolves: whatever a busy machine takes to see a loss
+    /// or a silence, the show still plays when the controller is back.
+    void useALongShow() { Show = writeFollowShow(Home / "longer", 40); }
+    /// The long show followed online from its start until the controller
+    /// has had its commands up to Ms.
+    void followALongShowTo(int32_t Ms) {
+        useALongShow();
+        startFollowingWithTheClockAt(0);
+        if (HasFatalFailure())
+            return;
+        waitUntilTheShowReached(Ms);
+    }
     /// Plays from the locator until the show ends at its stop cue.
     void playToTheEnd() {
         pressSpace();

@@ -38,12 +38,9 @@ TEST_F(KaleonWithAController, AFirstStartShowsProjectorsABCInTheControllerWindow
 // the controller's answer. Once it has answered, the controller gets the
 // state of the play position and follows to the end.
 TEST_F(KaleonWithAController, SpaceAtOnceAfterSyncIsFollowedOnceTheControllerAnswers) {
-    Controller->startClock(0, false);
-    startProgram();
+    syncAndSpaceAtOnce();
     if (HasFatalFailure())
         return;
-    clickSync();
-    ASSERT_TRUE(pressKeys(Desktop->Display(), {"space"})); // into the main window, clicked just now
     ASSERT_TRUE(waitUntilShown(TLinkShown::Online, true, "the controller following"));
     ASSERT_TRUE(waitUntilShown(TLinkShown::Online, false, "the end of the show"));
     EXPECT_EQ(wrongRuns(Controller->commands(), {false}), "");
@@ -136,13 +133,7 @@ TEST_F(KaleonWithAController, ARulerClickWhilePlayingMovesNothing) {
 // controller is found, gets the state of the play position and follows,
 // and the notice goes.
 TEST_F(KaleonWithAController, ACablePulledAndPluggedBackMidShow) {
-    // A long show: however long a busy machine takes to see the loss, the
-    // show still plays when the controller is back.
-    Show = writeFollowShow(Home / "longer", 40);
-    startFollowingWithTheClockAt(0);
-    if (HasFatalFailure())
-        return;
-    waitUntilTheShowReached(500);
+    followALongShowTo(500);
     if (HasFatalFailure())
         return;
     takeAwayTheController();

@@ -2,11 +2,12 @@
 // its end, as the operator meets it in `kaleon` (controller_desktop.h): a
 // controller that does not answer, answers late, falls silent, is taken
 // away and brought back under the same name, while the show stands or
-// plays; the program closed while online or playing; a mixdown while
-// online. Each test reads what the program shows (the status under SYNC,
-// the SYNC and start buttons, the notice, no message box), presses Space in
-// each state, and reads from the commands received that the controller got
-// the state of the moment once it was back, then the show.
+// plays; the program closed while online or playing; a wave and an AVI
+// mixdown while online. Each test reads what the program shows (the status
+// under SYNC, the SYNC and start buttons, the notice, no message box),
+// presses Space in each state, and reads from the commands received that
+// the controller got the state of the moment once it was back, then the
+// show.
 
 #include "mainwin/tests/controller_desktop.h"
 
@@ -21,10 +22,6 @@ using namespace mainwin::testing::controller_desktop;
 
 class KaleonControllerLinkStates : public ControllerDesktopTest {
 protected:
-    /// A show of 40 dissolves: whatever a busy machine takes to see a
-    /// loss or a silence, the show still plays when the controller is back.
-    void useALongShow() { Show = writeFollowShow(Home / "longer", 40); }
-
     /// Waits until the controller has had a state of the show (its
     /// "HFFFF7") and more than ten commands after it: it follows.
     void waitUntilFollowedAfterTheState() {
@@ -37,6 +34,23 @@ protected:
             },
             shortPause))
             << ListedCommands(Controller->commands());
+    }
+    /// The controller answering (or back) while the show plays: shown
+    /// online, the notice gone, the state of the play position once (States
+    /// of them came before) and the show after it; Space stops the show,
+    /// and the runs this controller received are Runs.
+    void followedOnceThenStopped(const std::string& What, const std::vector<std::optional<bool>>& Runs,
+                                 int32_t States = 0) {
+        ASSERT_TRUE(waitUntilShown(TLinkShown::Online, true, What));
+        EXPECT_TRUE(waitForNotice(false)) << "the notice outlived its cause";
+        waitUntilFollowedAfterTheState();
+        if (HasFatalFailure())
+            return;
+        pressSpace();
+        ASSERT_TRUE(waitUntilShown(TLinkShown::Online, false, "the stop"));
+        EXPECT_EQ(received("HFFFF7"), States + 1) << "the state of the play position went out other than once";
+        EXPECT_EQ(wrongRuns(Controller->commands(), Runs), "");
+        EXPECT_TRUE(noModalWindow());
     }
     /// Waits until the controller has received a state of the link's own
     /// (the locator's: its snap shutters, then "LFFFF") since command From.
@@ -119,12 +133,9 @@ protected:
 TEST_F(KaleonControllerLinkStates, AControllerThatDoesNotAnswerAtSyncAndSpaceIsLookedForUntilItAnswers) {
     useALongShow();
     Controller->setSilent(true);
-    Controller->startClock(0, false);
-    startProgram();
+    syncAndSpaceAtOnce();
     if (HasFatalFailure())
         return;
-    clickSync();
-    ASSERT_TRUE(pressKeys(Desktop->Display(), {"space"})); // into the main window, clicked just now
     Controller->setClockRunning(true);
     ASSERT_TRUE(waitUntilShown(TLinkShown::Failed, true, "no answer while the show plays"));
     EXPECT_TRUE(waitForNotice(true));
@@ -133,16 +144,7 @@ TEST_F(KaleonControllerLinkStates, AControllerThatDoesNotAnswerAtSyncAndSpaceIsL
     EXPECT_EQ(received("HFFFF7"), 0);
 
     Controller->setSilent(false);
-    ASSERT_TRUE(waitUntilShown(TLinkShown::Online, true, "the controller answering"));
-    EXPECT_TRUE(waitForNotice(false)) << "the notice outlived its cause";
-    waitUntilFollowedAfterTheState();
-    if (HasFatalFailure())
-        return;
-    pressSpace();
-    ASSERT_TRUE(waitUntilShown(TLinkShown::Online, false, "the stop"));
-    EXPECT_EQ(received("HFFFF7"), 1);
-    EXPECT_EQ(wrongRuns(Controller->commands(), {true}), "");
-    EXPECT_TRUE(noModalWindow());
+    followedOnceThenStopped("the controller answering", {true});
 }
 
 // The line is lost while the show stands: the status and the notice say
@@ -180,27 +182,14 @@ TEST_F(KaleonControllerLinkStates, ALineLostWhileStoppedIsFoundStandingAndPlayin
     plugInAController();
     Controller->setAnswerDelay(2500);
     Controller->startClock(0, true);
-    ASSERT_TRUE(waitUntilShown(TLinkShown::Online, true, "the controller found while the show plays"));
-    EXPECT_TRUE(waitForNotice(false));
-    waitUntilFollowedAfterTheState();
-    if (HasFatalFailure())
-        return;
-    pressSpace();
-    ASSERT_TRUE(waitUntilShown(TLinkShown::Online, false, "the stop"));
-    EXPECT_EQ(received("HFFFF7"), 1);
-    EXPECT_EQ(wrongRuns(Controller->commands(), {true}), "");
-    EXPECT_TRUE(noModalWindow());
+    followedOnceThenStopped("the controller found while the show plays", {true});
 }
 
 // The line is lost while the show plays and the controller (another one,
 // switched on meanwhile) is back after the stop: it is found, shown
 // online, gets the state of the stop, and the next run goes to it whole.
 TEST_F(KaleonControllerLinkStates, ALineLostWhilePlayingIsFoundAfterTheStopAndTheNextRunFollows) {
-    useALongShow();
-    startFollowingWithTheClockAt(0);
-    if (HasFatalFailure())
-        return;
-    waitUntilTheShowReached(1500);
+    followALongShowTo(1500);
     if (HasFatalFailure())
         return;
     takeAwayTheController();
@@ -217,14 +206,7 @@ TEST_F(KaleonControllerLinkStates, ALineLostWhilePlayingIsFoundAfterTheStopAndTh
 
     pressSpace();
     Controller->setClockRunning(true);
-    ASSERT_TRUE(waitUntilShown(TLinkShown::Online, true, "the next run followed"));
-    waitUntilFollowedAfterTheState();
-    if (HasFatalFailure())
-        return;
-    pressSpace();
-    ASSERT_TRUE(waitUntilShown(TLinkShown::Online, false, "the stop"));
-    EXPECT_EQ(received("HFFFF7"), 1);
-    EXPECT_EQ(wrongRuns(Controller->commands(), {true}), "");
+    followedOnceThenStopped("the next run followed", {true});
 }
 
 // The controller is switched off on a line that gives no hang-up, while the
@@ -235,11 +217,7 @@ TEST_F(KaleonControllerLinkStates, ALineLostWhilePlayingIsFoundAfterTheStopAndTh
 // everything), the controller is found, online, and gets the state of the
 // play position once and the show (playing) or the locator's (standing).
 TEST_F(KaleonControllerLinkStates, AControllerSilentWhilePlayingAndStandingIsFoundWhenItTicksAgain) {
-    useALongShow();
-    startFollowingWithTheClockAt(0);
-    if (HasFatalFailure())
-        return;
-    waitUntilTheShowReached(1000);
+    followALongShowTo(1000);
     if (HasFatalFailure())
         return;
     Controller->switchOff();
@@ -260,18 +238,9 @@ TEST_F(KaleonControllerLinkStates, AControllerSilentWhilePlayingAndStandingIsFou
     EXPECT_TRUE(staysSilentWhileAskedFor(true));
     const int32_t States = received("HFFFF7");
     Controller->switchOn();
-    ASSERT_TRUE(waitUntilShown(TLinkShown::Online, true, "the controller back while playing"));
-    EXPECT_TRUE(waitForNotice(false)) << "the notice outlived its cause";
-    ASSERT_TRUE(untilDone([&] { return received("HFFFF7") == States + 1; }, shortPause))
-        << "no state of the play position\n"
-        << ListedCommands(Controller->commands());
-    waitUntilFollowedAfterTheState();
+    followedOnceThenStopped("the controller back while playing", {std::nullopt, true}, States);
     if (HasFatalFailure())
         return;
-    pressSpace();
-    ASSERT_TRUE(waitUntilShown(TLinkShown::Online, false, "the stop"));
-    EXPECT_EQ(received("HFFFF7"), States + 1);
-    EXPECT_EQ(wrongRuns(Controller->commands(), {std::nullopt, true}), "");
 
     Controller->switchOff();
     ASSERT_TRUE(waitUntilShown(TLinkShown::Silent, false, "the silent controller while the show stands"));
@@ -348,9 +317,9 @@ TEST_F(KaleonControllerLinkStates, ClosingWhileOnlineAndWhilePlayingTakesTheCont
     EXPECT_EQ(wrongOfflineEnd(From), "") << "closed while playing";
 }
 
-/// Whether File holds a whole wave file: its RIFF size is the file's less
-/// the RIFF header, and there is sound in it.
-bool wholeWave(const fs::path& File) {
+/// Whether File holds a whole RIFF file (a wave, an AVI): its RIFF size is
+/// the file's less the RIFF header, and there is something in it.
+bool wholeRiff(const fs::path& File) {
     std::error_code Ec;
     const uintmax_t Size = fs::file_size(File, Ec);
     if (Ec || Size < 1000)
@@ -363,25 +332,40 @@ bool wholeWave(const fs::path& File) {
     return In && std::string(Head, 4) == "RIFF" && Riff == Size - 8;
 }
 
-// A mixdown of the whole show while the link is online makes a file and
-// sends nothing on the line: afterwards SYNC off sends "Q" and nothing
-// came before it.
-TEST_F(KaleonControllerLinkStates, AWavMixdownWhileOnlineSendsNothingOnTheLine) {
+// A mixdown of the whole show to a wave, then to an AVI file, while the
+// link is online makes its file and sends nothing on the line: afterwards
+// SYNC off sends "Q" and nothing came before it.
+TEST_F(KaleonControllerLinkStates, AWaveAndAnAviMixdownWhileOnlineSendNothingOnTheLine) {
     startOnlineWithTheClockAt(0);
     if (HasFatalFailure())
         return;
     const size_t Before = Controller->commands().size();
-    const fs::path Wave = Home / "mixdown.wav";
-    // File > mixdowns > the whole show, then its file name.
-    ASSERT_TRUE(untilDone([&] { return Kaleon->ChooseMenuItem(0, 14); }, shortPause));
-    ASSERT_TRUE(pressKeys(Desktop->Display(), {"Return"}));
-    const std::optional<XWindow> Dialog = WaitForFocusedWindow(Desktop->Display(), show::LLStr(116));
-    ASSERT_TRUE(Dialog) << "no wave save dialog";
-    ASSERT_TRUE(pressKeys(Desktop->Display(), *Dialog, {"ctrl+a"}));
-    ASSERT_TRUE(typeText(Desktop->Display(), Wave.string()));
-    ASSERT_TRUE(pressKeys(Desktop->Display(), *Dialog, {"Return"}));
-    ASSERT_TRUE(untilDone([&] { return wholeWave(Wave); }, shortPause)) << "the mixdown made no file";
-    ASSERT_TRUE(waitUntilShown(TLinkShown::Online, false, "online after the mixdown"));
+    const struct {
+        std::vector<std::string> Item; // in File > Mixdown
+        std::string SaveTitle;
+        fs::path File;
+        const char* OptionsTitle; // the dialog after the file name, if any
+    } Mixdowns[] = {
+        {{"Return"}, show::LLStr(116), Home / "mixdown.wav", nullptr},          // the whole show
+        {{"Up", "Return"}, "Save AVI File", Home / "mixdown.avi", "Compression Options"}, // the last item
+    };
+    for (const auto& M : Mixdowns) {
+        SCOPED_TRACE(M.File.filename().string());
+        ASSERT_TRUE(untilDone([&] { return Kaleon->ChooseMenuItem(0, 14); }, shortPause));
+        ASSERT_TRUE(pressKeys(Desktop->Display(), M.Item));
+        const std::optional<XWindow> Dialog = WaitForFocusedWindow(Desktop->Display(), M.SaveTitle);
+        ASSERT_TRUE(Dialog) << "no save dialog";
+        ASSERT_TRUE(pressKeys(Desktop->Display(), *Dialog, {"ctrl+a"}));
+        ASSERT_TRUE(typeText(Desktop->Display(), M.File.string()));
+        ASSERT_TRUE(pressKeys(Desktop->Display(), *Dialog, {"Return"}));
+        if (M.OptionsTitle) {
+            const std::optional<XWindow> Options = WaitForFocusedWindow(Desktop->Display(), M.OptionsTitle);
+            ASSERT_TRUE(Options) << "no options dialog";
+            ASSERT_TRUE(pressKeys(Desktop->Display(), *Options, {"Return"}));
+        }
+        ASSERT_TRUE(untilDone([&] { return wholeRiff(M.File); }, shortPause)) << "the mixdown made no file";
+        ASSERT_TRUE(waitUntilShown(TLinkShown::Online, false, "online after the mixdown"));
+    }
     clickSync();
     ASSERT_TRUE(waitUntilShown(TLinkShown::Offline, false, "SYNC off"));
     ASSERT_TRUE(untilDone([&] { return !Controller->state().online; }, shortPause));

@@ -52,8 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
         // as little of a tool window's inside as it can, but not the show
         // nor its title bar.
         TPlaceCase{"OverAToolWindowRatherThanTheShow",
-                   {Bars, {{0, 90, 1280, 110}, TNoticeCover::Never}, {{0, 110, 1280, 245}, TNoticeCover::ToolWindow},
-                    ShowTitle, Show},
+                   {Bars,
+                    {{0, 90, 1280, 110}, TNoticeCover::Never},
+                    {{0, 110, 1280, 245}, TNoticeCover::ToolWindow},
+                    ShowTitle,
+                    Show},
                    {390, 90},
                    {390, 229}},
         // No room but over the show: over the show, below its title bar.
