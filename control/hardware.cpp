@@ -4,7 +4,6 @@
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/main_thread.h"
-#include "platform/user_message.h"
 #include "show/language_texts.h"
 #include "show/show_utils.h"
 #include "show/text_format.h"
@@ -19,14 +18,15 @@
 namespace control {
 namespace {
 
-// The controller needs these pauses around its online and offline commands.
-constexpr int32_t kOnlineWait = 800; // ms after the identification request
-constexpr int32_t kQuitWait = 500;   // ms after "Q" before the port closes
-constexpr int32_t kCloseWait = 300;  // ms after closing
-// Going online looks for the identification this often once the 800 ms are over.
-constexpr int32_t kAnswerPollStep = 50; // ms
-// A controller lost while the show plays is looked for this often.
-constexpr int32_t kFindAgainEvery = 1000; // ms
+// The controller needs these pauses around its offline command.
+constexpr int32_t kQuitWait = 500;  // ms after "Q" before the port closes
+constexpr int32_t kCloseWait = 300; // ms after closing
+// Going offline lets what is queued reach the line, the waits polled in
+// steps of this; a line that takes nothing for this long is given up.
+constexpr int32_t kDrainStep = 50;        // ms
+constexpr int32_t kDrainStallMs = 2000;   // ms
+// WaitUntilOnline looks this often.
+constexpr int32_t kOnlinePollStep = 50; // ms
 
 // The controller's port: 8 data bits and a transmit queue that holds a
 // whole burst of the feed's commands.
@@ -136,8 +136,9 @@ THardware::THardware(std::unique_ptr<platform::SerialBackend> Backend)
 
 THardware::~THardware() {
     m_token->revoke();
+    OnLinkChange = nullptr;
     try {
-        if (m_online)
+        if (m_state == TLinkState::Online || m_state == TLinkState::Silent)
             goOffline();
     } catch (const std::exception&) {
         // Going away regardless: the port closes with m_serial.
@@ -164,6 +165,8 @@ bool THardware::portOpen() const {
 bool THardware::openPortAnew() {
     m_lineFailed = false;
     m_answered = false;
+    m_askedMs = -1;
+    m_openedMs = platform::currentClock().milliseconds();
     try {
         m_serial->SetActive(true);
     } catch (const ESerialError&) {
@@ -172,158 +175,231 @@ bool THardware::openPortAnew() {
     return portOpen() && !m_lineFailed;
 }
 
+void THardware::closePort() {
+    if (portOpen())
+        m_serial->SetActive(false);
+    m_askedMs = -1;
+}
+
+void THardware::ask() {
+    m_answered = false;
+    m_askedMs = platform::currentClock().milliseconds();
+    SendCommand(fixed("G0%2.2d", m_address));
+}
+
+void THardware::setState(TLinkState State) {
+    m_state = State;
+    changed();
+}
+
+void THardware::changed() {
+    if (OnLinkChange)
+        OnLinkChange();
+}
+
 // ---------------------------------------------------------------- online
 
 void THardware::SetOnline(bool On) {
     assertMainThread();
-    // A request made from inside one of the waits below (posted work runs
-    // there) would interleave two switches on one port.
-    if (m_phase == Phase::GoingOnline || m_phase == Phase::GoingOffline)
+    // A request made from inside the waits below (posted work runs there)
+    // would interleave two switches on one port.
+    if (m_switching)
         return;
-    stopLooking();
-    if (On && !m_online)
-        goOnline();
-    else if (!On && m_online)
+    if (On) {
+        if (m_state != TLinkState::Offline)
+            return;
+        m_switching = true;
+        m_goingOnlineSinceMs = platform::currentClock().milliseconds();
+        m_lookReason = TLookReason::NoAnswer;
+        if (!openPortAnew()) {
+            closePort();
+            m_switching = false;
+            startLooking(TLinkState::Looking, TLookReason::NoAnswer);
+            return;
+        }
+        ResetSentState();
+        setState(TLinkState::GoingOnline);
+        engine::ProcessWindowMessages();
+        ask();
+        delay(kOnlineWait);
+        m_switching = false;
+        // An answer by now takes the link online; a later one through
+        // LinkStep, without holding the window meanwhile.
+        if (m_state == TLinkState::GoingOnline)
+            LinkStep();
+        return;
+    }
+    switch (m_state) {
+    case TLinkState::Offline:
+        return;
+    case TLinkState::Online:
+    case TLinkState::Silent:
+        m_switching = true;
         goOffline();
+        m_switching = false;
+        break;
+    case TLinkState::GoingOnline:
+    case TLinkState::Looking:
+        closePort();
+        break;
+    }
+    setState(TLinkState::Offline);
 }
 
-bool THardware::goOnline() {
-    m_phase = Phase::GoingOnline;
-    bool ok = false;
-    if (openPortAnew()) {
-        ResetSentState();
-        engine::ProcessWindowMessages();
-        const int64_t asked = platform::currentClock().milliseconds();
-        SendCommand(fixed("G0%2.2d", m_address));
-        delay(kOnlineWait);
-        // A controller that is switched off, or a line with something else
-        // on it, never answers: after AnswerTimeout the link gives up rather
-        // than send a show into the void.
-        const int64_t deadline = asked + m_answerTimeout;
-        const int maxPolls = m_answerTimeout / kAnswerPollStep + 2;
-        for (int polls = 0; !m_answered && !m_lineFailed && portOpen() && polls < maxPolls;
-             ++polls) {
-            const int64_t left = deadline - platform::currentClock().milliseconds();
-            if (left <= 0)
-                break;
-            delay(static_cast<int32_t>(std::min<int64_t>(left, kAnswerPollStep)));
-        }
-        ok = m_answered && !m_lineFailed && portOpen();
+bool THardware::WaitUntilOnline(int32_t Ms) {
+    const int64_t until = platform::currentClock().milliseconds() + std::max(Ms, 0);
+    while (m_state == TLinkState::GoingOnline &&
+           platform::currentClock().milliseconds() < until) {
+        delay(kOnlinePollStep);
+        LinkStep();
     }
-    if (!ok) {
-        if (portOpen())
-            m_serial->SetActive(false);
-        m_online = false;
-        m_phase = Phase::Offline;
-        reportCannotOpen();
-        return false;
-    }
-    cameOnline();
-    return m_online;
+    return Online();
 }
 
 void THardware::cameOnline() {
-    m_online = true;
-    m_phase = Phase::Online;
+    m_heardMs = platform::currentClock().milliseconds();
+    m_ticked = false;
     ++m_onlineCount;
+    setState(TLinkState::Online);
+    // A controller found again may have lost what it had (switched off and
+    // on): it gets the whole state.
+    ResetSentState();
     SendProjectorState();
 }
 
 void THardware::goOffline() {
-    m_phase = Phase::GoingOffline;
+    // What is queued (the state of the stop) reaches the controller whole
+    // before "Q": a port closed under it would cut a command in two and
+    // leave the projectors where the show was.
+    const auto drain = [this] {
+        int32_t left = GetSendQueueLength();
+        int32_t stalled = 0;
+        while (portOpen() && left > 0 && stalled < kDrainStallMs) {
+            delay(kDrainStep);
+            const int32_t now = GetSendQueueLength();
+            stalled = now < left ? 0 : stalled + kDrainStep;
+            left = now;
+        }
+    };
+    drain();
     m_sentLevels.fill(0);
     SendCommand("Q");
+    drain();
     delay(kQuitWait);
-    if (portOpen())
-        m_serial->SetActive(false);
+    closePort();
     delay(kCloseWait);
-    m_online = false;
-    m_phase = Phase::Offline;
 }
 
 std::string THardware::cannotOpenText() const {
     return show::FormatText("COM%1.1d: %s", {GetPort(), show::LLStr(147)});
 }
 
-void THardware::reportCannotOpen() {
-    platform::showUserMessage(cannotOpenText());
+std::string THardware::NoticeText() const {
+    if (m_state != TLinkState::Looking && m_state != TLinkState::Silent)
+        return {};
+    const std::string port = fixed("COM%d: ", GetPort());
+    const char* looking = " Looking for it once a second.";
+    switch (m_lookReason) {
+    case TLookReason::NoAnswer:
+        return cannotOpenText() + looking;
+    case TLookReason::Lost:
+        return port + "the line to the controller was lost." + looking;
+    case TLookReason::Refused:
+        return port + "the line to the controller takes nothing more." + looking;
+    case TLookReason::Silent:
+        return port + fixed("the controller has sent nothing for %d seconds.", kSilentAfter / 1000) +
+               looking;
+    }
+    return {};
 }
 
-void THardware::lineFailed() {
-    // Called on the main thread, outside any switch, when the line broke
-    // under an online link (unplugged, failing device, refused queue).
-    if (portOpen())
-        m_serial->SetActive(false);
-    m_online = false;
-    m_phase = Phase::Offline;
-    if (!m_showRuns) {
-        reportCannotOpen();
-        return;
+void THardware::startLooking(TLinkState State, TLookReason Reason) {
+    // Only an answer to a request from now on takes the link online again.
+    if (State == TLinkState::Silent) {
+        m_answered = false;
+        m_askedMs = -1;
+        m_openedMs = platform::currentClock().milliseconds();
     }
-    // A message box would hold the operator's hands (the play keys, Stop)
-    // while the show plays on: the show is told, and the controller is
-    // looked for until it answers again.
-    m_phase = Phase::Finding;
-    m_findAskedMs = -1;
-    m_findNextMs = platform::currentClock().milliseconds() + kFindAgainEvery;
-    if (OnLineNotice)
-        OnLineNotice(cannotOpenText());
-    else
-        reportCannotOpen();
+    m_lookReason = Reason;
+    m_nextTryMs = platform::currentClock().milliseconds() + kLookEvery;
+    setState(State);
+}
+
+void THardware::lineFailed(TLookReason Reason) {
+    // The line broke under an online link (unplugged, failing device,
+    // refused queue): no message box holds the operator's hands; the link
+    // says so and looks for the controller until it answers again.
+    closePort();
+    startLooking(TLinkState::Looking, Reason);
 }
 
 void THardware::SetShowRuns(bool Runs) {
     assertMainThread();
     m_showRuns = Runs;
-    if (!Runs)
-        stopLooking();
 }
 
-void THardware::stopLooking() {
-    if (m_phase != Phase::Finding)
-        return;
-    closeSearchPort();
-    m_phase = Phase::Offline;
-}
-
-void THardware::closeSearchPort() {
-    if (portOpen())
-        m_serial->SetActive(false);
-    m_findAskedMs = -1;
-}
-
-void THardware::LookForController() {
+void THardware::LinkStep() {
     assertMainThread();
-    if (m_phase != Phase::Finding)
+    if (m_switching)
         return;
     const int64_t now = platform::currentClock().milliseconds();
-    const auto tryLater = [&] {
-        closeSearchPort();
-        m_findNextMs = now + kFindAgainEvery;
-    };
-    if (m_findAskedMs < 0) {
-        if (now < m_findNextMs)
-            return;
-        // Nothing is said of the attempts: the show was told once.
-        if (!openPortAnew()) {
-            tryLater();
+    switch (m_state) {
+    case TLinkState::Offline:
+        return;
+    case TLinkState::Online:
+        // Bytes that came and wait to be read are no silence (a busy main
+        // thread reads late); nor is the memory dialog's own reading.
+        if (m_ticked && !m_portReadByDialog && now - m_heardMs > kSilentAfter &&
+            m_serial->RxWaiting() == 0)
+            startLooking(TLinkState::Silent, TLookReason::Silent);
+        return;
+    case TLinkState::GoingOnline:
+    case TLinkState::Silent:
+    case TLinkState::Looking:
+        break;
+    }
+    if (m_lineFailed && portOpen()) {
+        closePort();
+        m_nextTryMs = now + kLookEvery;
+        if (m_state == TLinkState::Silent)
+            startLooking(TLinkState::Looking, TLookReason::Lost);
+    }
+    // A port open this long without an answer is opened anew: the name
+    // may lead to another device by now (a controller plugged in again).
+    if (portOpen() && !m_answered && m_state != TLinkState::GoingOnline &&
+        now - m_openedMs >= kAnswerWait) {
+        closePort();
+        m_nextTryMs = now;
+    }
+    if (portOpen()) {
+        // The controller needs its 800 ms after the request, as when going
+        // online by hand.
+        if (m_answered && m_askedMs >= 0 && now - m_askedMs >= kOnlineWait) {
+            cameOnline();
             return;
         }
-        ResetSentState();
-        m_findAskedMs = now;
-        SendCommand(fixed("G0%2.2d", m_address));
+        if (m_state == TLinkState::GoingOnline && now - m_goingOnlineSinceMs >= kAnswerWait)
+            startLooking(TLinkState::Looking, TLookReason::NoAnswer);
+        if (!m_answered && (m_askedMs < 0 || now - m_askedMs >= kLookEvery))
+            ask();
         return;
     }
-    if (m_lineFailed || !portOpen()) {
-        tryLater();
+    if (m_state == TLinkState::GoingOnline) {
+        startLooking(TLinkState::Looking, TLookReason::NoAnswer);
         return;
     }
-    // The controller needs its 800 ms after the request, as when going
-    // online by hand; one that does not answer in time is asked again.
-    if (m_answered && now - m_findAskedMs >= kOnlineWait)
-        cameOnline();
-    else if (now - m_findAskedMs > std::max(m_answerTimeout, kOnlineWait))
-        tryLater();
+    if (now < m_nextTryMs)
+        return;
+    m_nextTryMs = now + kLookEvery;
+    // Nothing is said of the attempts: the operator was told once.
+    if (!openPortAnew()) {
+        closePort();
+        return;
+    }
+    ResetSentState();
+    ask();
+    // The port (the line) is back: the notice says what holds now.
+    changed();
 }
 
 void THardware::StartClockAt(int32_t Ms) {
@@ -335,38 +411,28 @@ void THardware::StartClockAt(int32_t Ms) {
 }
 
 void THardware::onPortError() {
-    switch (m_phase) {
-    case Phase::GoingOnline:
-    case Phase::GoingOffline:
-    case Phase::Finding:
-        m_lineFailed = true;
-        break;
-    case Phase::Online:
-        lineFailed();
-        break;
-    case Phase::Offline:
-        // The port was open without the link (the memory transfer's own
-        // use); it is closed and nothing was promised to the user.
-        break;
+    if (m_state == TLinkState::Online && !m_switching) {
+        lineFailed(TLookReason::Lost);
+        return;
     }
+    // Going online, looking, switching: the next step closes the port and
+    // tries again later. Offline, the port was open without the link (the
+    // memory transfer's own use); it is closed and nothing was promised.
+    m_lineFailed = true;
 }
 
 void THardware::SetPort(int Port) {
     assertMainThread();
     if (Port < 1 || Port > 9)
         throw std::out_of_range("Range check error");
-    const int old = GetPort();
-    if (Port == old || m_phase == Phase::GoingOnline || m_phase == Phase::GoingOffline)
+    if (Port == GetPort() || m_switching)
         return;
-    const bool wasOnline = m_online;
-    if (wasOnline)
-        goOffline();
+    const bool wanted = m_state != TLinkState::Offline;
+    if (wanted)
+        SetOnline(false);
     m_serial->SetPort(Port);
-    if (wasOnline && !goOnline()) {
-        m_serial->SetPort(old);
-        platform::showUserMessage(show::FormatText("%s COM%1.1d ", {show::LLStr(146), old}));
-        goOnline();
-    }
+    if (wanted)
+        SetOnline(true);
 }
 
 int THardware::GetPort() const {
@@ -377,7 +443,7 @@ void THardware::SetAddress(int32_t Address) {
     if (Address == m_address)
         return;
     m_address = Address;
-    if (m_online)
+    if (Online())
         SendCommand(fixed("[0%2.2d", m_address));
 }
 
@@ -395,8 +461,8 @@ bool THardware::queue(const uint8_t* data, size_t size) {
     } catch (const ESerialError&) {
         // The pool is full (the line has stood for a long time) or the port
         // went away: the controller would get part of what was meant.
-        if (m_phase == Phase::Online)
-            lineFailed();
+        if (m_state == TLinkState::Online && !m_switching)
+            lineFailed(TLookReason::Refused);
         else
             m_lineFailed = true;
         return false;
@@ -444,7 +510,7 @@ void THardware::ResetSentState() {
 }
 
 void THardware::SendProjectorState() {
-    if (!m_online || m_showRuns)
+    if (!Online() || m_showRuns)
         return;
     SendCommand(fixed("S%4.4X", m_snapMask));
 
@@ -507,6 +573,8 @@ void THardware::onRxData() {
         ParseByte(byte);
         ++parsed;
     }
+    if (parsed > 0)
+        m_heardMs = platform::currentClock().milliseconds();
     if (parsed == kRxBytesPerTurn && !m_rxContinuationPosted) {
         m_rxContinuationPosted = true;
         platform::postToMainThread(*m_token, [this] {
@@ -530,6 +598,7 @@ void THardware::ParseByte(uint8_t Byte) {
         m_replyLetter = 0;
         return;
     case ',': {
+        m_ticked = true;
         const bool ran = m_controllerRuns;
         m_controllerRuns = false;
         if (m_clock.Running())
@@ -539,6 +608,7 @@ void THardware::ParseByte(uint8_t Byte) {
         return;
     }
     case '.': {
+        m_ticked = true;
         const bool stood = !m_controllerRuns;
         m_controllerRuns = true;
         m_receivedTime = saturatedAdd(m_receivedTime, kTickMs);

@@ -74,6 +74,18 @@ public:
                                    std::optional<engine::TPoint> Place) = 0;
 };
 
+/// The link's life as the window shows it.
+enum class TLinkState : uint8_t {
+    Offline,     // the operator's choice (SYNC up): the port is closed
+    GoingOnline, // the identification was asked; its answer is awaited
+    Online,      // the controller answered and takes the show
+    Silent,      // an online controller has sent nothing for a while: asked again
+    Looking,     // lost (the line failed or cannot be opened) or not answering: asked again
+};
+
+/// Why the link looks for its controller (what its notice says).
+enum class TLookReason : uint8_t { NoAnswer, Lost, Refused, Silent };
+
 class THardware : public TControllerPort {
 public:
     static constexpr int kProjectorCount = 16;
@@ -87,9 +99,17 @@ public:
     static constexpr uint16_t kStalePosition = 9999;
     /// SentLevels entry that is sent again next time.
     static constexpr uint8_t kStaleLevel = 255;
-    /// How long going online waits for the controller's identification
-    /// before it reports a silent controller, unless set otherwise.
-    static constexpr int32_t kDefaultAnswerTimeout = 2000; // ms
+    /// The controller needs this long after the identification request
+    /// before it takes commands.
+    static constexpr int32_t kOnlineWait = 800; // ms
+    /// Going online waits this long (from the request) for the answer
+    /// before it says that the controller does not answer and looks for it.
+    static constexpr int32_t kAnswerWait = 5000; // ms
+    /// A controller lost, silent or not answering is asked this often.
+    static constexpr int32_t kLookEvery = 1000; // ms
+    /// An online controller that ticked and then sent nothing for this
+    /// long is silent (it ticks every 50 ms, running or standing).
+    static constexpr int32_t kSilentAfter = 3000; // ms
     /// The settings section of the indicator places.
     static constexpr const char* kLayoutSection = "Hardware";
 
@@ -109,28 +129,46 @@ public:
     TSerialAV& Serial() { return *m_serial; }
 
     // --- online, port, address ---
-    bool Online() const { return m_online; }
+    /// The controller answered and takes commands.
+    bool Online() const { return m_state == TLinkState::Online; }
+    TLinkState LinkState() const { return m_state; }
+    /// Why the link looks for the controller (Silent or Looking).
+    TLookReason LookReason() const { return m_lookReason; }
+    /// The port is open (while looking: the line is there, the controller
+    /// does not answer).
+    bool PortOpen() const { return portOpen(); }
     /// True: opens the port, sends the identification request with the
-    /// address and waits 800 ms, then, once the controller has answered
-    /// (within AnswerTimeout of the request), is online and sends the
-    /// projector state. A port that cannot be opened, a controller that does
-    /// not answer, or a line that fails on the way shows "COM<n>: " with
-    /// language text 147 and leaves the link offline with the port closed.
-    /// False: sends "Q", waits 500 ms, closes the port, waits 300 ms.
+    /// address and waits the controller's 800 ms; online when it has
+    /// answered by then, else the answer is awaited (LinkStep) up to
+    /// kAnswerWait from the request, after which the controller is looked
+    /// for. A port that cannot be opened is looked for at once. Nothing
+    /// opens a message box: NoticeText says what holds.
+    /// False: from online, the state queued goes out whole, then "Q",
+    /// 500 ms, the port closed, 300 ms; otherwise the port closes. Either
+    /// way the link is offline and looks for nothing.
     void SetOnline(bool On);
+    /// Waits (through the delay) until the link is online, has given up
+    /// going online, or Ms have passed; true when online. For the memory
+    /// transfer, which needs the answer before it goes on.
+    bool WaitUntilOnline(int32_t Ms);
+    /// One step of the link's life, every 100 ms on the main thread: the
+    /// answer awaited, an online controller's silence noticed, a lost,
+    /// silent or unanswering controller asked once a second until it
+    /// answers (it is then online, OnlineCount one up).
+    void LinkStep();
+    /// What the link has to tell the operator now (a line lost, a silent
+    /// or unanswering controller, looked for); empty when nothing.
+    std::string NoticeText() const;
+    /// Called after the state, or what NoticeText says, changed.
+    std::function<void()> OnLinkChange;
     /// Serial port number 1..9 (std::out_of_range otherwise, nothing
-    /// changed). An online link goes offline, changes the port and goes
-    /// online again; when that fails it shows language text 146 with the old
-    /// port and goes online on the old port.
+    /// changed). A link that is not offline goes offline, changes the port
+    /// and goes online on the new one.
     void SetPort(int Port);
     int GetPort() const;
     /// Controller address 0..99; when online, "[0nn" tells the controller.
     void SetAddress(int32_t Address);
     int32_t Address() const { return m_address; }
-    /// How long (ms, from the identification request) going online waits
-    /// for the controller's answer.
-    int32_t AnswerTimeout() const { return m_answerTimeout; }
-    void SetAnswerTimeout(int32_t Ms) { m_answerTimeout = Ms < 0 ? 0 : Ms; }
     /// The waits of going online and offline; the default lets posted
     /// main-thread work run meanwhile (engine::DelayMS). Tests move a
     /// ManualClock instead of sleeping.
@@ -185,26 +223,14 @@ public:
     /// state is stored.
     std::function<void()> OnClockChange;
 
-    // --- while a show plays with the controller following ---
-    /// Set by the main window while a show plays in cue-signal mode 0: the
-    /// show's feed keeps the time and sends the projectors' state itself.
+    // --- while a show plays or renders ---
+    /// Set by the main window while a show plays in cue-signal mode 0 (the
+    /// show's feed keeps the time and sends the projectors' state itself)
+    /// and while a render runs (the line is no business of a render).
     /// Meanwhile SendProjectorState sends nothing (the state it holds is
-    /// the locator's, which would cross the feed's commands), the
-    /// controller's reports leave the clock alone, and a line that fails is
-    /// told through OnLineNotice, without a message box, and looked for
-    /// again (LookForController) until the controller answers. Cleared, a
-    /// search under way ends with the port closed.
+    /// the locator's, which would cross the feed's commands, or a render's)
+    /// and the controller's reports leave the clock alone.
     void SetShowRuns(bool Runs);
-    /// While a show runs, a line that failed under it is told here (the
-    /// show goes on); unset, or with no show running, in a message box.
-    std::function<void(const std::string& Text)> OnLineNotice;
-    /// One step of looking again for a controller lost during the show:
-    /// once a second the port is opened and the identification asked; an
-    /// answer (after the 800 ms the controller needs) takes the link
-    /// online. Nothing otherwise. Main thread, called every 100 ms.
-    void LookForController();
-    /// True while a controller lost during the show is looked for.
-    bool LookingForController() const { return m_phase == Phase::Finding; }
     /// How often the link has gone online: a state sent at an earlier
     /// count never reached the controller now on the line.
     uint32_t OnlineCount() const { return m_onlineCount; }
@@ -246,29 +272,28 @@ public:
     void ShowDefaultDisplayLayout();
 
 private:
-    // Finding: the line failed under a running show and the controller is
-    // looked for again (LookForController).
-    enum class Phase { Offline, GoingOnline, Online, GoingOffline, Finding };
-
     bool portOpen() const;
     /// Opens the port afresh, forgetting an earlier answer or failure;
     /// false when it did not open.
     bool openPortAnew();
     void delay(int32_t ms);
-    bool goOnline();
+    /// Sends the identification request and notes when.
+    void ask();
     void goOffline();
     /// Queues bytes in port blocks; false when the port refused them (the
-    /// link is then offline and the user told).
+    /// link then looks for the controller).
     bool queue(const uint8_t* data, size_t size);
-    void lineFailed();
+    /// The line failed or refused bytes under an online link.
+    void lineFailed(TLookReason Reason);
     /// "COM n: " with language text 147.
     std::string cannotOpenText() const;
-    void reportCannotOpen();
-    void stopLooking();
-    /// Closes the port the search opened; the next attempt opens it afresh.
-    void closeSearchPort();
+    /// The controller is looked for (from now on asked once a second).
+    void startLooking(TLinkState State, TLookReason Reason);
+    void closePort();
     /// The link is online: the state goes out (unless a show's feed sends it).
     void cameOnline();
+    void setState(TLinkState State);
+    void changed();
     void onPortError();
     void onRxData();
     void synchroniseClock();
@@ -283,13 +308,13 @@ private:
     TDelayFunction m_delay;
     THardwareView* m_view = nullptr;
 
-    Phase m_phase = Phase::Offline;
-    bool m_online = false;
-    bool m_lineFailed = false; // the port failed during the current switch
-    bool m_answered = false;   // identification received since the port opened
+    TLinkState m_state = TLinkState::Offline;
+    TLookReason m_lookReason = TLookReason::NoAnswer;
+    bool m_switching = false;  // inside SetOnline's own waits
+    bool m_lineFailed = false; // the port failed since it was opened
+    bool m_answered = false;   // identification received since it was asked
     bool m_rxContinuationPosted = false;
     int32_t m_address = 0;
-    int32_t m_answerTimeout = kDefaultAnswerTimeout;
     bool m_portReadByDialog = false;
 
     std::array<uint16_t, kProjectorCount> m_positions{};
@@ -305,10 +330,15 @@ private:
     bool m_controllerRuns = false;
     bool m_showRuns = false;
     uint32_t m_onlineCount = 0;
-    // Looking for the controller again (Phase::Finding): when the port is
-    // opened next, and when the open port asked (-1: closed).
-    int64_t m_findNextMs = 0;
-    int64_t m_findAskedMs = -1;
+    // Clock ms: when the identification was last asked (-1: not since the
+    // port opened), when the port opened, when going online began, when the port is tried next,
+    // when a byte last came from the controller.
+    int64_t m_askedMs = -1;
+    int64_t m_openedMs = 0;
+    int64_t m_goingOnlineSinceMs = 0;
+    int64_t m_nextTryMs = 0;
+    int64_t m_heardMs = 0;
+    bool m_ticked = false; // the controller ticked since it came online
 
     // Reply parser.
     char m_replyLetter = 0;

@@ -43,11 +43,10 @@ TMemTransfer::~TMemTransfer() {
 // ------------------------------------------------------------- directory
 
 bool TMemTransfer::ReadDirectory() {
-    m_linkFailureShown = false;
     m_link.SetOnline(true);
-    if (!m_link.Online()) {
-        // The link has shown "COM n: " with text 147.
-        m_linkFailureShown = true;
+    // The dialog needs the controller's answer before it asks anything: it
+    // waits for it as long as going online does.
+    if (!m_link.WaitUntilOnline(THardware::kAnswerWait)) {
         giveUpLink();
         return false;
     }
@@ -73,8 +72,6 @@ bool TMemTransfer::ReadDirectory() {
     }
     m_link.SetPortReadByDialog(false);
     if (!directory) {
-        // A line that broke meanwhile took the link offline and said so.
-        m_linkFailureShown = !m_link.Online();
         giveUpLink();
         return false;
     }

@@ -61,10 +61,6 @@ public:
     /// failure the link goes offline with its port closed (and SYNC is
     /// released in cue-signal mode 0); false then.
     bool ReadDirectory();
-    /// After a failed ReadDirectory: the link itself told the user why (its
-    /// port did not open, the controller did not answer it, the line
-    /// broke), so the caller's own message would say it a second time.
-    bool LinkFailureShown() const { return m_linkFailureShown; }
     const TMemDirectory& Directory() const { return m_directory; }
     /// Takes a directory read elsewhere (a test's, or a window test's).
     void UseDirectory(TMemDirectory Directory, int32_t Model);
@@ -128,7 +124,6 @@ private:
     bool send(const std::string& Line);
 
     THardware& m_link;
-    bool m_linkFailureShown = false;
     TMemDirectory m_directory;
     int32_t m_model = 0;
     const TKlx3List* m_events = nullptr;

@@ -74,7 +74,7 @@ TMainModel::~TMainModel() {
     Shutdown();
     m_token.revoke();
     if (m_hardware)
-        m_hardware->OnLineNotice = nullptr;
+        m_hardware->OnLinkChange = nullptr;
     m_hardware.reset();
 }
 
@@ -163,9 +163,10 @@ bool TMainModel::FormCreate(const std::vector<std::string>& Arguments) {
 
     m_hardware = std::make_unique<control::THardware>();
     // In cue-signal mode 0 the show keeps the time: the controller's clock
-    // changes steer nothing (OnClockChange stays unbound), and a line lost
-    // while the show plays is told without stopping anyone's hands.
-    m_hardware->OnLineNotice = [this](const std::string& Text) { m_view.ShowNotice(Text); };
+    // changes steer nothing (OnClockChange stays unbound). The window shows
+    // the link's life as it goes, and a line lost, a controller silent or
+    // not answering is told without stopping anyone's hands.
+    m_hardware->OnLinkChange = [this] { showLink(); };
     const TMainWindows Windows = m_view.CreateWindows(*m_hardware, *this);
     m_arranger = Windows.Arranger;
     m_files = Windows.Files;
@@ -227,7 +228,40 @@ bool TMainModel::FormCreate(const std::vector<std::string>& Arguments) {
 }
 
 bool TMainModel::FormCloseQuery() {
+    // The question is modal: over a running show it would hold Stop while
+    // the feed goes on.
+    stopForClose();
     return AskSaveProject();
+}
+
+void TMainModel::stopForClose() {
+    // A render reads the lanes too: it stops before they go, like playback.
+    if (!m_playing && !Rendering())
+        return;
+    m_stoppedForClose = true;
+    SectionRender = false;
+    try {
+        StopPlayback();
+    } catch (const std::exception& E) {
+        showError(E.what());
+    }
+    // A stop that waits for an output's running buffer is carried out
+    // here once that buffer is done: the loop it would be posted to
+    // runs no more before the lanes go.
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto Left = [&Deadline] {
+        const auto Ms = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline -
+                                                                             std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<int64_t>(0, Ms.count()));
+    };
+    bool Stopped = true;
+    try {
+        Stopped = MMWaveOut1.StopDeviceAndWait(Left()) && MMTrigger1.StopDeviceAndWait(Left());
+    } catch (const std::exception& E) {
+        showError(E.what());
+    }
+    if (!Stopped)
+        showError("The sound output did not stop within 10 seconds.");
 }
 
 void TMainModel::FormClose() {
@@ -235,32 +269,7 @@ void TMainModel::FormClose() {
     if (m_closed)
         return;
     m_closed = true;
-    // A render reads the lanes too: it stops before they go, like playback.
-    if (m_playing || Rendering()) {
-        SectionRender = false;
-        try {
-            StopPlayback();
-        } catch (const std::exception& E) {
-            showError(E.what());
-        }
-        // A stop that waits for an output's running buffer is carried out
-        // here once that buffer is done: the loop it would be posted to
-        // runs no more before the lanes go.
-        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        const auto Left = [&Deadline] {
-            const auto Ms = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline -
-                                                                                 std::chrono::steady_clock::now());
-            return static_cast<int>(std::max<int64_t>(0, Ms.count()));
-        };
-        bool Stopped = true;
-        try {
-            Stopped = MMWaveOut1.StopDeviceAndWait(Left()) && MMTrigger1.StopDeviceAndWait(Left());
-        } catch (const std::exception& E) {
-            showError(E.what());
-        }
-        if (!Stopped)
-            showError("The sound output did not stop within 10 seconds.");
-    }
+    stopForClose();
     if (SyncOutput()) {
         try {
             SetSyncOutput(false);
@@ -270,6 +279,16 @@ void TMainModel::FormClose() {
     }
     setHiTimers(false);
     enableMainTimers(false);
+    // The controller goes offline before the program ends: with the state
+    // of the stop (sent by the stop when the show played), then "Q", so the
+    // projectors do not stay lit and the controller's clock stops.
+    if (m_hardware) {
+        if (m_hardware->Online() && !m_stoppedForClose) {
+            m_hardware->ResetSentState();
+            m_hardware->SendProjectorState();
+        }
+        m_hardware->SetOnline(false);
+    }
     m_view.CloseToolWindows();
     try {
         engine::RegWriteValue(platform::HKEY_CURRENT_USER, EnvironmentKey, "LastFile",
@@ -367,10 +386,11 @@ void TMainModel::StartPlayback() {
     const bool Live = !Rendering();
     // Live in mode 0 the show is compiled whether or not the link is online
     // yet (going online waits for the controller, and the user may start
-    // meanwhile): the feed follows as soon as it is.
-    if (Live && Mode == 0)
+    // meanwhile): the feed follows as soon as it is. A render makes a file:
+    // the link sends nothing of it (at a venue it would move the projectors).
+    if ((Live && Mode == 0) || !Live)
         m_hardware->SetShowRuns(true);
-    if ((Mode == 0 && (Live || m_hardware->Online())) || ((WasSyncOutput || RenderWithCue()) && Mode == 1))
+    if ((Mode == 0 && Live) || ((WasSyncOutput || RenderWithCue()) && Mode == 1))
         StartControllerFeed();
     CueSignal.StartCueSignal(m_arranger->PlayStart(), control::CueSignalSlots(OutputBufferSize), cueSources());
     StartAudioChain();
@@ -464,11 +484,11 @@ void TMainModel::unwindPlayback() {
     AviRender = false;
     m_view.SetStartDown(false);
     m_hardware->RunClock(false);
-    // The link sends its own state again (the stop's), and a controller
-    // lost during the show is no longer looked for.
+    // The link sends its own state again (the stop's); a controller lost
+    // during the show is still looked for.
     m_hardware->SetShowRuns(false);
     if (!SectionRender) {
-        StopControllerFeed();
+        StopControllerFeed(!WasRendering);
         SetStandPosition(m_arranger->Locator());
         SlowTimer.SetEnabled(true);
         UnlockControls();
@@ -526,7 +546,7 @@ void TMainModel::nextSection() {
 
 void TMainModel::EndSectionRender() {
     // The sections' unwinds left the controls locked and the feed running.
-    StopControllerFeed();
+    StopControllerFeed(false);
     SetStandPosition(m_arranger->Locator());
     SlowTimer.SetEnabled(true);
     UnlockControls();
@@ -774,7 +794,7 @@ void TMainModel::StartControllerFeed() {
         if (m_cueMode.load() == 0 && m_hardware->Online())
             sendWholeState(*Events);
         m_controllerEvents = std::move(Events);
-        m_view.ShowFeedState(m_controllerEvents->FeedState);
+        showFeed(m_controllerEvents->FeedState);
     } catch (const std::exception& E) {
         // Playback goes on without the controllers; the user is told.
         m_controllerEvents.reset();
@@ -812,57 +832,87 @@ void TMainModel::FeedController() {
         sendWholeState(*m_controllerEvents);
     }
     m_controllerEvents->SendAhead(*m_hardware, Now);
-    m_view.ShowFeedState(m_controllerEvents->FeedState);
+    showFeed(m_controllerEvents->FeedState);
 }
 
-void TMainModel::StopControllerFeed() {
-    if (m_hardware->Online()) {
+void TMainModel::StopControllerFeed(bool AfterLiveRun) {
+    if (AfterLiveRun) {
+        // What the feed queued ahead is dropped whatever the link's state: a
+        // silent controller may still listen, and the show goes no further
+        // on it after the stop. An online controller gets the stop's state;
+        // one found later gets it as it comes online.
         m_hardware->ClearSendQueue();
-        m_hardware->ResetSentState();
-        m_hardware->SendProjectorState();
+        if (m_hardware->Online()) {
+            m_hardware->ResetSentState();
+            m_hardware->SendProjectorState();
+        }
     }
     if (m_controllerEvents) {
         // A failure stays in sight after the stop; a feed that went well
         // is no longer following anything.
         const control::TFeedState State = m_controllerEvents->FeedState;
         const bool Failed = State == control::TFeedState::PortClosed || State == control::TFeedState::Stalled;
-        m_view.ShowFeedState(Failed ? State : control::TFeedState::Idle);
+        showFeed(Failed ? State : control::TFeedState::Idle);
     }
     m_controllerEvents.reset();
     m_feedOnlineCount.reset();
 }
 
 void TMainModel::Timer100Timer() {
-    if (m_hardware && m_playing && m_cueMode.load() == 0) {
-        // A controller lost during the show is looked for while it plays.
-        m_hardware->LookForController();
-        if (m_hardware->Online()) {
+    if (m_hardware) {
+        // The link's life goes on whether the show plays or stands: the
+        // answer awaited, a controller fallen silent, one lost looked for.
+        m_hardware->LinkStep();
+        if (m_playing && m_cueMode.load() == 0 && m_hardware->Online())
             FeedController();
-        } else if (m_controllerEvents && m_feedOnlineCount &&
-                   m_controllerEvents->FeedState != control::TFeedState::PortClosed) {
-            // The line broke under the link (the link said so and went
-            // offline): the window no longer claims the controllers follow.
-            m_controllerEvents->FeedState = control::TFeedState::PortClosed;
-            m_view.ShowFeedState(control::TFeedState::PortClosed);
-        }
-    }
-    // The SYNC button says whether the link is online, whatever took it
-    // there or away (a lost line, a controller found again, the memory
-    // dialog's own use of the link).
-    if (m_hardware && show::Settings.clampedCueSignalMode() == 0 &&
-        m_linkShownOnline != m_hardware->Online()) {
-        m_linkShownOnline = m_hardware->Online();
-        m_view.SetSyncDown(m_linkShownOnline);
+        // Whatever switched the link (a lost line, a controller found again,
+        // the memory dialog's own use of it), the window shows it.
+        showLink();
     }
     // Show snapshots replaced while a reader held them are freed here.
     show::ShowSnapshots.CollectRetired();
+}
+
+void TMainModel::showFeed(control::TFeedState State) {
+    m_feedShown = State;
+    m_view.ShowFeedState(State);
+    showLink();
+}
+
+void TMainModel::showLink() {
+    if (!m_hardware)
+        return;
+    const int32_t Mode = show::Settings.clampedCueSignalMode();
+    // The feed's failure speaks only while a feed runs.
+    const control::TFeedState Feed = m_controllerEvents ? m_feedShown : control::TFeedState::Idle;
+    const TLinkStatus Status = LinkStatusOf(*m_hardware, Mode, Feed);
+    if (!m_linkStatusShown || Status != m_linkStatus) {
+        m_linkStatusShown = true;
+        m_linkStatus = Status;
+        m_view.ShowLinkStatus(Status);
+    }
+    // SYNC stays down while the operator wants the controller: asked,
+    // online, silent or looked for.
+    const bool Wanted = m_hardware->LinkState() != control::TLinkState::Offline;
+    if (Mode == 0 && Wanted != m_linkShownOnline) {
+        m_linkShownOnline = Wanted;
+        m_view.SetSyncDown(Wanted);
+    }
+    const std::string Notice = m_hardware->NoticeText();
+    if (Notice != m_noticeShown) {
+        m_noticeShown = Notice;
+        if (Notice.empty())
+            m_view.HideNotice();
+        else
+            m_view.ShowNotice(Notice);
+    }
 }
 
 void TMainModel::BtnSyncClick() {
     if (show::Settings.clampedCueSignalMode() != 0)
         SetSyncMode(!SyncOutput());
     else
-        SetControllerOnline(!m_hardware->Online());
+        SetControllerOnline(m_hardware->LinkState() == control::TLinkState::Offline);
 }
 
 void TMainModel::SetSyncMode(bool On) {
@@ -873,13 +923,10 @@ void TMainModel::SetSyncMode(bool On) {
 
 void TMainModel::SetControllerOnline(bool On) {
     m_hardware->SetOnline(On);
-    // The button shows whether the link is online, also after a failure.
-    m_linkShownOnline = m_hardware->Online();
+    // The button shows what the link did, whatever the click left it at.
+    m_linkShownOnline = m_hardware->LinkState() != control::TLinkState::Offline;
     m_view.SetSyncDown(m_linkShownOnline);
-    // A closed port shown from before is closed no more once the
-    // controller has answered.
-    if (m_linkShownOnline && !m_controllerEvents)
-        m_view.ShowFeedState(control::TFeedState::Idle);
+    showLink();
     if (!On || !m_hardware->Online())
         return;
     // While the show plays its feed sends the state of the play position
@@ -1141,11 +1188,23 @@ void TMainModel::ApplyOptions() {
                 Dia->Screen = S.ProjectorSettings[size_t(Tray)].clampedProScreen();
 
     const int32_t Mode = S.clampedCueSignalMode();
-    SetControllerOnline(Mode == 0 && m_hardware->Online());
+    // The operator's SYNC choice holds in mode 0 (online, or asked for);
+    // a cue-signal mode takes the link offline.
+    const bool LinkWanted = m_hardware->LinkState() != control::TLinkState::Offline;
+    if (Mode != 0 || !LinkWanted || m_hardware->Online())
+        SetControllerOnline(Mode == 0 && LinkWanted);
+    else
+        showLink();
     try {
         SetSyncMode(Mode != 0 && SyncMode());
     } catch (const std::exception& E) {
         showError(E.what());
+    }
+    // In mode 0 SYNC is the link's, not the SYNC output's that was just
+    // switched off: it shows whether the operator wants the controller.
+    if (Mode == 0) {
+        m_linkShownOnline = m_hardware->LinkState() != control::TLinkState::Offline;
+        m_view.SetSyncDown(m_linkShownOnline);
     }
 
     if (!m_picPathsApplied || S.PicPath != m_appliedPicPath || S.AltPicPath != m_appliedAltPicPath) {

@@ -135,11 +135,16 @@ public:
     /// False without a sound card: the message was shown, no project was
     /// opened and no timer started; the program ends with status 1.
     bool FormCreate(const std::vector<std::string>& Arguments);
-    /// Closing is allowed when the save question allows it.
+    /// Playback or a render stops first (its stop state reaches the line):
+    /// the save question never stands over a running show. Then closing is
+    /// allowed when the save question allows it; a cancelled close leaves
+    /// the show stopped and the link as it was.
     bool FormCloseQuery();
     /// Stops playback or a render (and waits for the chain to stop), SYNC
-    /// output off, the timers off, the tool windows closed, LastFile
-    /// written (the project's name when AutoLoad is on, else empty).
+    /// output off, the timers off, the controller taken offline (the state
+    /// of the stop, then "Q", each whole on the line), the tool windows
+    /// closed, LastFile written (the project's name when AutoLoad is on,
+    /// else empty).
     void FormClose();
     bool Created() const { return m_created; }
     bool Closed() const { return m_closed; }
@@ -252,13 +257,20 @@ public:
     /// a lost controller was found again) first gets the state of the play
     /// position.
     void FeedController();
-    void StopControllerFeed();
+    /// After a live run the controllers get the state of the stop (the
+    /// locator's); after a render nothing goes on the line.
+    void StopControllerFeed(bool AfterLiveRun = true);
     /// Where the show is now (ms): what the sound device has played from
     /// the play start, while it plays.
     int32_t LivePosition();
+    /// In cue-signal mode 0 SYNC switches the link: offline when the link
+    /// is not (online, asked, looked for), else online.
     void BtnSyncClick();
     void SetSyncMode(bool On);
     void SetControllerOnline(bool On);
+    /// The link's step (the answer awaited, silence noticed, a lost
+    /// controller looked for), the feed while the show plays, and what the
+    /// window shows of both.
     void Timer100Timer();
     void SlowTimerTimer();
     /// Saves a copy as "autosave.kl5" beside the project (in the user data
@@ -391,6 +403,12 @@ private:
     /// not read), Cancel to save nothing.
     TAnswer askReplaceUnreadSettings(const std::filesystem::path& SettingsFile);
     void enableMainTimers(bool On);
+    /// Stops playback or a render and waits for the chain's stop. Idempotent.
+    void stopForClose();
+    /// The window shows the link as it is: the status under SYNC, the SYNC
+    /// button (mode 0), the notice.
+    void showLink();
+    void showFeed(control::TFeedState State);
     void setHiTimers(bool On);
     control::TCueSignalSources cueSources() const;
     /// The located state of Events goes out whole, in place of what waits
@@ -430,8 +448,14 @@ private:
     /// The end the marker list asked for the next live start.
     std::optional<int32_t> m_requestedEnd;
     bool m_autoSaving = false;
-    /// The SYNC button shows the controller link online (mode 0).
+    /// The SYNC button shows the controller link switched on (mode 0).
     bool m_linkShownOnline = false;
+    TLinkStatus m_linkStatus = TLinkStatus::None;
+    bool m_linkStatusShown = false;
+    control::TFeedState m_feedShown = control::TFeedState::Idle;
+    std::string m_noticeShown;
+    /// The close's stop sent the state of the stop already.
+    bool m_stoppedForClose = false;
     /// The link's online count when the feed last sent its whole state;
     /// none while it has sent none.
     std::optional<uint32_t> m_feedOnlineCount;

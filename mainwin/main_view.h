@@ -7,6 +7,7 @@
 // Every call is made on the main thread.
 
 #include "control/controller_events.h"
+#include "mainwin/link_status.h"
 #include "platform/question.h"
 #include "show/settings.h"
 
@@ -112,6 +113,8 @@ public:
     virtual void SetEditModeButton(bool Down) {}
     /// Whether the controllers follow the show, or why not.
     virtual void ShowFeedState(control::TFeedState State) {}
+    /// The status under the SYNC button: the controller link's state.
+    virtual void ShowLinkStatus(TLinkStatus Status) {}
     /// Visibility of the level display panel and the spectrum panel.
     virtual bool LevelPanelVisible() const { return true; }
     virtual bool SpectrumPanelVisible() const { return true; }
@@ -145,9 +148,12 @@ public:
     virtual std::optional<std::filesystem::path> AskOpenName(const TFileDialog& Dialog) { return std::nullopt; }
     /// A message box with an OK button.
     virtual void ShowMessage(const std::string& Text, TMessageKind Kind) = 0;
-    /// A message told while the show plays on: it blocks nothing and takes
-    /// neither the keyboard nor the play and stop buttons from the user.
-    virtual void ShowNotice(const std::string& Text) { ShowMessage(Text, TMessageKind::Warning); }
+    /// A message told beside the show (the controller line's): it blocks
+    /// nothing and takes neither the keyboard nor the play and stop buttons
+    /// from the user; a later one replaces its text.
+    virtual void ShowNotice(const std::string& Text) {}
+    /// The notice goes: what it told no longer holds.
+    virtual void HideNotice() {}
 };
 
 } // namespace mainwin

@@ -229,12 +229,10 @@ void TProjectCommands::MemoryfuncsClick() {
         Read = m_memory->ReadDirectory();
     }
     if (!Read) {
-        // One message for one failure: the link's own, naming its port,
-        // when it could not go online.
-        const bool Shown = m_memory->LinkFailureShown();
+        // The link tells nothing in a box (its notice goes with the link
+        // the dialog took offline again): the command says that it failed.
         m_memory.reset();
-        if (!Shown)
-            m_view.ShowMessage(show::LLStr(355), TMessageKind::Error);
+        m_view.ShowMessage(show::LLStr(355), TMessageKind::Error);
         return;
     }
     m_host.ShowMemoryDialog(*m_memory, [this] { m_memory.reset(); });

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
+#include <utility>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -81,11 +82,12 @@ void ControllerSimulator::stop() {
         m_thread.join();
 }
 
-void ControllerSimulator::startClock(int64_t ms, bool running) {
+void ControllerSimulator::startClock(int64_t ms, bool running, bool tellsTime) {
     {
         std::lock_guard lock(m_clockMutex);
         m_clockMs = ms;
         m_clockRuns = running;
+        m_clockTellsTime = tellsTime;
     }
     if (!m_clockThread.joinable() && !m_stop.load())
         m_clockThread = std::thread(&ControllerSimulator::runClock, this);
@@ -123,12 +125,14 @@ void ControllerSimulator::runClock() {
         if (m_clockRuns)
             m_clockMs += 50;
         const bool runs = m_clockRuns;
-        const bool second = ++ticks % 20 == 0;
+        const bool second = ++ticks % 20 == 0 && m_clockTellsTime;
         const int64_t now = m_clockMs;
         lock.unlock();
-        sendTick(runs);
-        if (second)
-            sendTimeCode(now);
+        if (!m_off.load()) {
+            sendTick(runs);
+            if (second)
+                sendTimeCode(now);
+        }
         lock.lock();
     }
 }
@@ -199,14 +203,36 @@ void ControllerSimulator::run() {
 }
 
 void ControllerSimulator::take(const uint8_t* data, size_t size, int64_t now) {
+    if (m_off.load()) {
+        // Switched off: the controller takes none of it; the tap on the
+        // line still tells the test what came.
+        {
+            std::lock_guard lock(m_mutex);
+            for (size_t i = 0; i < size; ++i) {
+                const char c = static_cast<char>(data[i]);
+                if (c == '\r' && !m_unheardPending.empty())
+                    m_unheard.push_back(std::exchange(m_unheardPending, std::string()));
+                else if (c != '\r' && c != '\0' && m_unheardPending.size() < kMaxCommandLength)
+                    m_unheardPending.push_back(c);
+            }
+        }
+        m_changed.notify_all();
+        return;
+    }
     std::string answers;
     std::vector<std::pair<int, std::string>> late;
     {
         std::lock_guard lock(m_mutex);
         m_arrivals.emplace_back(m_bytes, now);
+        const size_t before = m_bytes;
         m_bytes += size;
         for (size_t i = 0; i < size; ++i) {
             char c = static_cast<char>(data[i]);
+            if (m_joining) {
+                // Switched on amid a command: its tail is no command.
+                m_joining = c != '\0' && c != '\r';
+                continue;
+            }
             if (c == '\0')
                 continue;
             if (c == '\r') {
@@ -215,7 +241,7 @@ void ControllerSimulator::take(const uint8_t* data, size_t size, int64_t now) {
                 } else if (!m_pending.empty()) {
                     // The state changes before the command shows as arrived.
                     answers += execute(m_pending);
-                    m_commands.push_back({m_pending, m_pendingStart, now});
+                    m_commands.push_back({m_pending, m_pendingStart, now, m_pendingFirstByte, before + i + 1});
                     for (auto& [delayMs, text] : m_lateAnswers)
                         late.emplace_back(delayMs, withTicks(text));
                     m_lateAnswers.clear();
@@ -225,8 +251,10 @@ void ControllerSimulator::take(const uint8_t* data, size_t size, int64_t now) {
                 m_overlong = false;
                 continue;
             }
-            if (m_pending.empty() && !m_overlong)
+            if (m_pending.empty() && !m_overlong) {
                 m_pendingStart = now;
+                m_pendingFirstByte = before + i;
+            }
             if (m_pending.size() >= kMaxCommandLength) {
                 m_overlong = true;
                 m_pending.clear();
@@ -271,6 +299,8 @@ std::string ControllerSimulator::execute(const std::string& c) {
                                        (m_version ? hexText(static_cast<uint32_t>(m_version), 1)
                                                   : "") +
                                        "\r";
+                if (m_answerDelayMs > 0 && !answer.empty())
+                    m_lateAnswers.emplace_back(m_answerDelayMs, std::exchange(answer, std::string()));
             }
             break;
         }
@@ -579,6 +609,8 @@ void ControllerSimulator::sendDue() {
 }
 
 void ControllerSimulator::reply(std::string_view bytes) {
+    if (m_off.load())
+        return;
     std::string mixed;
     {
         std::lock_guard lock(m_mutex);
@@ -606,6 +638,38 @@ void ControllerSimulator::setIdentityReply(std::string reply) {
 void ControllerSimulator::setSilent(bool silent) {
     std::lock_guard lock(m_mutex);
     m_silent = silent;
+}
+
+void ControllerSimulator::setAnswerDelay(int ms) {
+    std::lock_guard lock(m_mutex);
+    m_answerDelayMs = ms;
+}
+
+void ControllerSimulator::switchOff() {
+    m_off.store(true);
+    std::lock_guard lock(m_writeMutex);
+    m_outgoing.clear();
+    m_later.clear();
+}
+
+void ControllerSimulator::switchOn() {
+    {
+        std::lock_guard lock(m_mutex);
+        const int identifications = m_state.identifications;
+        m_state = SimulatedControllerState{};
+        m_state.identifications = identifications;
+        m_pending.clear();
+        m_pendingStart = -1;
+        m_unheardPending.clear();
+        m_joining = true;
+    }
+    m_off.store(false);
+    m_changed.notify_all();
+}
+
+std::vector<std::string> ControllerSimulator::unheardCommands() const {
+    std::lock_guard lock(m_mutex);
+    return m_unheard;
 }
 
 void ControllerSimulator::setDirectory(std::vector<std::string> entries) {

@@ -52,6 +52,8 @@ struct SimulatedCommand {
     std::string text;    // without NULs and the closing CR
     int64_t firstByteUs; // clock time its first byte arrived
     int64_t completeUs;  // clock time its CR arrived
+    size_t firstByte = 0; // bytes (NULs counted) that came before its first byte
+    size_t endByte = 0;   // bytes that came up to and with its CR
 };
 
 /// A memory place as an upload left it, descrambled.
@@ -109,8 +111,21 @@ public:
     void setIdentity(int model, int version);
     /// Answers identification with exactly these bytes instead.
     void setIdentityReply(std::string reply);
-    /// Answers nothing at all (a controller that is switched off).
+    /// Answers nothing at all (a controller that does not answer).
     void setSilent(bool silent);
+    /// Answers identification this long after the request (0: at once).
+    void setAnswerDelay(int ms);
+    /// Switched off: it sends nothing (no ticks, no time code, no answers)
+    /// and takes nothing of what comes; the line stays (no hang-up).
+    void switchOff();
+    /// What came on the line while it was switched off, command by command
+    /// (a tap on the line: the controller took none of it).
+    std::vector<std::string> unheardCommands() const;
+    /// Switched on again: it has forgotten what it held (offline, every
+    /// projector at 0, lamps off) and ticks again. It takes the commands
+    /// that begin after it: the tail of one on the line meanwhile is lost.
+    void switchOn();
+    bool switchedOff() const { return m_off.load(); }
     /// Directory entries (62 bytes each, shorter ones padded with blanks):
     /// four follow a form feed, three are followed by a CR.
     void setDirectory(std::vector<std::string> entries);
@@ -134,9 +149,9 @@ public:
 
     // --- its own clock, kept from run to run as a real controller keeps it ---
     /// From now on a tick every 50 ms ("." while the clock runs, which then
-    /// goes on 50 ms; "," while it stands) and the clock's time as time
-    /// code every second, until the far end goes away.
-    void startClock(int64_t ms, bool running);
+    /// goes on 50 ms; "," while it stands) and, when it tells its time, the
+    /// clock's time as time code every second, until the far end goes away.
+    void startClock(int64_t ms, bool running, bool tellsTime = true);
     void setClockRunning(bool running);
     /// Moves the clock by `ms` and sends its new time at once.
     void moveClock(int64_t ms);
@@ -181,6 +196,7 @@ private:
     int m_fd;
     int m_wakeFd;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_off{false};
     std::thread m_thread;
 
     mutable std::mutex m_mutex;
@@ -193,11 +209,16 @@ private:
     size_t m_bytes = 0;
     std::string m_pending;
     int64_t m_pendingStart = -1;
+    size_t m_pendingFirstByte = 0;
+    bool m_joining = false; // switched on: the bytes up to a NUL or CR end a command begun before
+    std::vector<std::string> m_unheard; // commands that came while switched off
+    std::string m_unheardPending;
     bool m_overlong = false;
     int m_model = 7;
     int m_version = 110;
     std::string m_identityReply;
     bool m_silent = false;
+    int m_answerDelayMs = 0;
     std::vector<std::string> m_directory;
     int m_ackLimit = -1;
     int m_acks = 0;
@@ -221,6 +242,7 @@ private:
     std::thread m_clockThread;
     int64_t m_clockMs = 0;
     bool m_clockRuns = false;
+    bool m_clockTellsTime = true;
 
     // Replies due later (real time), under m_writeMutex.
     std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> m_later;

@@ -1,5 +1,6 @@
 #include "control/testing/followed_show.h"
 
+#include "control/hardware.h"
 #include "control/testing/controller_model.h"
 
 #include <algorithm>
@@ -113,13 +114,20 @@ std::optional<TFollowedRun> FollowedRun(const std::vector<SimulatedCommand>& Com
     // line's pacing. A command that came right behind the one before (no
     // pause between, only the padding of 50 bytes) waited for the line,
     // which the state at the start or a crowded moment keeps busy: it says
-    // nothing of the show's time and may be late.
+    // nothing of the show's time and may be late. The bytes between tell it,
+    // not their arrival times, which a far end reading late on a busy
+    // machine stamps in bunches.
     // A speed command goes out as its fade enters the look-ahead, before
     // the pause that times the fade: it has no time of its own.
     const auto waited = [&](size_t n) {
         const size_t i = F + n;
-        return Due[n].Text[0] == 'N' ||
-               (i > 0 && Commands[i].firstByteUs - Commands[i - 1].completeUs < 70'000);
+        if (Due[n].Text[0] == 'N')
+            return true;
+        if (i == 0)
+            return false;
+        const SimulatedCommand& Before = Commands[i - 1];
+        const size_t Padding = size_t(THardware::kMinCommandBytes) - std::min(Before.text.size() + 1, size_t(THardware::kMinCommandBytes));
+        return Commands[i].firstByte - Before.endByte <= Padding;
     };
     std::vector<int64_t> Offsets, Paced;
     for (size_t n = 0; n < Followed; ++n) {

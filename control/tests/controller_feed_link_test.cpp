@@ -350,7 +350,9 @@ TEST_F(FeedOnLine, AnUnpluggedControllerStopsTheFeedWithAClearState) {
     playUntil(3000);
     EXPECT_EQ(list.FeedState, TFeedState::PortClosed);
     EXPECT_FALSE(hw.Online());
-    EXPECT_EQ(messages.texts.size(), 1u); // the link tells the user once
+    // The link tells the user in its notice, never in a box.
+    EXPECT_EQ(hw.LinkState(), TLinkState::Looking);
+    EXPECT_TRUE(messages.texts.empty());
 }
 
 // --------------------------------------------- the link on a fake line

@@ -76,16 +76,27 @@ protected:
         platform::processPostedTasks();
         hw.SetDelayFunction([this](int32_t ms) {
             ++delays;
-            // In small steps, so the port's thread hands each byte to the
-            // line when a real line would have sent it.
-            EXPECT_TRUE(control::testing::advanceWithPort(clock, line, hw.Serial(), ms, kStepMs));
-            settle();
-            if (!answer.empty() && clock.milliseconds() >= answerAtMs && identificationAsked()) {
-                line.receive(answer);
-                answer.clear();
-                settle();
-            }
+            pass(ms);
         });
+    }
+    // The time passes: in small steps, so the port's thread hands each
+    // byte to the line when a real line would have sent it; an answer due
+    // comes once it was asked for.
+    void pass(int32_t ms) {
+        EXPECT_TRUE(control::testing::advanceWithPort(clock, line, hw.Serial(), ms, kStepMs));
+        settle();
+        if (!answer.empty() && clock.milliseconds() >= answerAtMs && identificationAsked()) {
+            line.receive(answer);
+            answer.clear();
+            settle();
+        }
+    }
+    // The main window's timer runs the link's steps for Ms.
+    void runLink(int32_t ms) {
+        for (int32_t t = 0; t < ms; t += 100) {
+            pass(100);
+            hw.LinkStep();
+        }
     }
     void TearDown() override {
         hw.SetOnline(false);
@@ -231,7 +242,7 @@ TEST_F(HardwareLink, NothingIsQueuedWhileThePortIsClosed) {
     EXPECT_EQ(hw.GetSendQueueLength(), 0);
 }
 
-TEST_F(HardwareLink, ALineThatTakesNothingMoreEndsOfflineWithAMessage) {
+TEST_F(HardwareLink, ALineThatTakesNothingMoreIsToldAndLookedFor) {
     ASSERT_TRUE(goOnline());
     line.blockWrites(true);
     // The port's queue fills: the link stops rather than drop commands quietly.
@@ -239,7 +250,10 @@ TEST_F(HardwareLink, ALineThatTakesNothingMoreEndsOfflineWithAMessage) {
         hw.SendCommand("J000115");
     EXPECT_FALSE(hw.Online());
     EXPECT_FALSE(hw.Serial().Active());
-    EXPECT_EQ(messages.texts, std::vector<std::string>{cannotOpenMessage(1)});
+    EXPECT_EQ(hw.LinkState(), TLinkState::Looking);
+    EXPECT_EQ(hw.NoticeText(),
+              "COM1: the line to the controller takes nothing more. Looking for it once a second.");
+    EXPECT_TRUE(messages.texts.empty());
 }
 
 // ------------------------------------------------------------ going online
@@ -262,34 +276,47 @@ TEST_F(HardwareLink, GoingOnlineIdentifiesTheControllerAndSendsTheWholeState) {
     EXPECT_TRUE(messages.texts.empty());
 }
 
-TEST_F(HardwareLink, AnAnswerWithinTheTimeOutIsWaitedFor) {
+// The controller answers 4.5 s after the request: the link waits the 800
+// ms, returns to the window, and comes online once the answer has come.
+TEST_F(HardwareLink, AnAnswerWithinAFewSecondsTakesTheLinkOnlineWithoutHoldingTheWindow) {
     answer = "G1\r";
-    answerAtMs = 1500; // well after the fixed 800 ms
-    int64_t start = clock.milliseconds();
+    answerAtMs = clock.milliseconds() + 4500;
+    const int64_t start = clock.milliseconds();
     hw.SetOnline(true);
+    EXPECT_EQ(clock.milliseconds() - start, THardware::kOnlineWait);
+    EXPECT_EQ(hw.LinkState(), TLinkState::GoingOnline);
+    EXPECT_EQ(hw.NoticeText(), "");
+    runLink(5000);
     EXPECT_TRUE(hw.Online());
     EXPECT_EQ(hw.HardwareText(), "KLN-4040");
-    EXPECT_LT(clock.milliseconds() - start, 2000);
+    EXPECT_EQ(hw.NoticeText(), "");
+    EXPECT_TRUE(messages.texts.empty());
 }
 
-TEST_F(HardwareLink, SilentControllerIsGivenUpAfterTheAnswerTimeOut) {
-    int64_t start = clock.milliseconds();
+// No answer within the wait: the link says so in its notice (never a
+// box), keeps the port, asks once a second, and is online once answered.
+TEST_F(HardwareLink, AControllerThatDoesNotAnswerIsLookedForAndSaidSo) {
+    const auto asked = [&] {
+        const std::vector<std::string> lines = linesOf(drain());
+        return std::count(lines.begin(), lines.end(), "G000");
+    };
     hw.SetOnline(true);
-    EXPECT_FALSE(hw.Online());
-    EXPECT_FALSE(hw.Serial().Active());
-    EXPECT_EQ(clock.milliseconds() - start, THardware::kDefaultAnswerTimeout);
-    EXPECT_EQ(messages.texts, std::vector<std::string>{cannotOpenMessage(1)});
-
-    messages.texts.clear();
-    hw.SetAnswerTimeout(5000);
-    start = clock.milliseconds();
-    hw.SetOnline(true);
-    EXPECT_FALSE(hw.Online());
-    EXPECT_EQ(clock.milliseconds() - start, 5000);
-    EXPECT_EQ(messages.texts.size(), 1u);
+    runLink(THardware::kAnswerWait);
+    EXPECT_EQ(hw.LinkState(), TLinkState::Looking);
+    EXPECT_TRUE(hw.Serial().Active());
+    EXPECT_EQ(hw.NoticeText(), cannotOpenMessage(1) + " Looking for it once a second.");
+    asked();
+    runLink(3000);
+    EXPECT_EQ(asked(), 3);
+    answer = "G76E\r";
+    answerAtMs = clock.milliseconds();
+    runLink(2000);
+    EXPECT_TRUE(hw.Online());
+    EXPECT_EQ(hw.NoticeText(), "");
+    EXPECT_TRUE(messages.texts.empty());
 }
 
-TEST_F(HardwareLink, GarbageInsteadOfAnAnswerEndsOffline) {
+TEST_F(HardwareLink, GarbageInsteadOfAnAnswerNeverTakesTheLinkOnline) {
     const std::vector<std::string> replies = {
         std::string("\x01\x7f\xff xyz ,;\n\0", 13),
         "Z0123\r",                         // time code is no identification
@@ -298,19 +325,61 @@ TEST_F(HardwareLink, GarbageInsteadOfAnAnswerEndsOffline) {
     };
     for (const std::string& reply : replies) {
         SCOPED_TRACE(reply);
-        messages.texts.clear();
         EXPECT_FALSE(goOnline(reply));
+        runLink(THardware::kAnswerWait);
+        EXPECT_EQ(hw.LinkState(), TLinkState::Looking);
+        EXPECT_TRUE(messages.texts.empty());
+        hw.SetOnline(false);
         EXPECT_FALSE(hw.Serial().Active());
-        EXPECT_EQ(messages.texts, std::vector<std::string>{cannotOpenMessage(1)});
     }
 }
 
-TEST_F(HardwareLink, PortThatCannotBeOpenedIsReported) {
+TEST_F(HardwareLink, APortThatCannotBeOpenedIsLookedForAndSaidSo) {
     line.with([](FakeSerialLine& l) { l.openError = ENOENT; });
     hw.SetOnline(true);
     EXPECT_FALSE(hw.Online());
-    EXPECT_EQ(messages.texts, std::vector<std::string>{cannotOpenMessage(1)});
+    EXPECT_EQ(hw.LinkState(), TLinkState::Looking);
+    EXPECT_EQ(hw.NoticeText(), cannotOpenMessage(1) + " Looking for it once a second.");
+    EXPECT_TRUE(messages.texts.empty());
     EXPECT_EQ(delays, 0);
+    const int opens = line.with([](FakeSerialLine& l) { return l.opens; });
+    line.with([](FakeSerialLine& l) { l.openError = 0; });
+    answer = "G1\r";
+    answerAtMs = clock.milliseconds();
+    runLink(2500);
+    EXPECT_TRUE(hw.Online());
+    EXPECT_GT(line.with([](FakeSerialLine& l) { return l.opens; }), opens);
+    EXPECT_EQ(hw.NoticeText(), "");
+    hw.SetOnline(false);
+    EXPECT_EQ(hw.LinkState(), TLinkState::Offline);
+}
+
+// An online controller that ticked and then says nothing for seconds (it
+// was switched off on a line that gives no hang-up) is silent, said so,
+// and asked again until it answers; missing ticks of a few tenths of a
+// second are no silence.
+TEST_F(HardwareLink, AControllerThatFallsSilentIsSaidSoAndAskedUntilItAnswers) {
+    ASSERT_TRUE(goOnline());
+    const uint32_t count = hw.OnlineCount();
+    for (int i = 0; i < 20; ++i) {
+        line.receive(",");
+        runLink(400);
+    }
+    EXPECT_TRUE(hw.Online()) << "ticks 400 ms apart are no silence";
+    runLink(THardware::kSilentAfter + 200);
+    EXPECT_EQ(hw.LinkState(), TLinkState::Silent);
+    EXPECT_EQ(hw.NoticeText(), "COM1: the controller has sent nothing for 3 seconds. Looking for it once a second.");
+    drain();
+    runLink(2000);
+    const std::vector<std::string> lines = linesOf(drain());
+    EXPECT_GE(std::count(lines.begin(), lines.end(), "G000"), 1);
+    answer = "G76E\r";
+    answerAtMs = clock.milliseconds();
+    runLink(2000);
+    EXPECT_TRUE(hw.Online());
+    EXPECT_EQ(hw.OnlineCount(), count + 1);
+    EXPECT_EQ(hw.NoticeText(), "");
+    EXPECT_TRUE(messages.texts.empty());
 }
 
 TEST_F(HardwareLink, GoingOfflineSaysQuitThenClosesThePort) {
@@ -319,7 +388,7 @@ TEST_F(HardwareLink, GoingOfflineSaysQuitThenClosesThePort) {
     hw.SetOnline(false);
     EXPECT_FALSE(hw.Online());
     EXPECT_FALSE(hw.Serial().Active());
-    EXPECT_EQ(clock.milliseconds() - start, 800); // 500 before closing, 300 after
+    EXPECT_GE(clock.milliseconds() - start, 800); // 500 before closing, 300 after
     EXPECT_EQ(linesOf(drain()), std::vector<std::string>{"Q"});
     for (uint8_t level : hw.SentLevels())
         EXPECT_EQ(level, 0);
@@ -385,7 +454,7 @@ TEST_F(HardwareLink, AddressChangeIsSentOnlyWhenOnlineAndChanged) {
     EXPECT_EQ(linesOf(drain()), std::vector<std::string>{"[012"});
 }
 
-TEST_F(HardwareLink, WriteFailureWhileOnlineEndsOfflineWithAMessage) {
+TEST_F(HardwareLink, AWriteFailureWhileOnlineIsToldAndLookedFor) {
     ASSERT_TRUE(goOnline());
     line.with([](FakeSerialLine& l) { l.writeError = EIO; });
     hw.SendCommand("S0001");
@@ -396,16 +465,19 @@ TEST_F(HardwareLink, WriteFailureWhileOnlineEndsOfflineWithAMessage) {
         },
         10000));
     EXPECT_FALSE(hw.Serial().Active());
-    EXPECT_EQ(messages.texts, std::vector<std::string>{cannotOpenMessage(1)});
+    EXPECT_EQ(hw.LinkState(), TLinkState::Looking);
+    EXPECT_TRUE(messages.texts.empty());
 }
 
-TEST_F(HardwareLink, HangUpWhileOnlineEndsOfflineWithAMessage) {
+TEST_F(HardwareLink, AHangUpWhileOnlineIsToldAndLookedFor) {
     ASSERT_TRUE(goOnline());
     line.hangUp();
     ASSERT_TRUE(pumpUntil([&] { return !hw.Online(); }, 10000));
-    EXPECT_EQ(messages.texts, std::vector<std::string>{cannotOpenMessage(1)});
-    hw.SendCommand("Q"); // dropped, no second message
-    EXPECT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(hw.LinkState(), TLinkState::Looking);
+    EXPECT_EQ(hw.NoticeText(), "COM1: the line to the controller was lost. Looking for it once a second.");
+    hw.SendCommand("Q"); // dropped
+    EXPECT_EQ(hw.GetSendQueueLength(), 0);
+    EXPECT_TRUE(messages.texts.empty());
 }
 
 TEST_F(HardwareLink, PortOutsideOneToNineIsRefusedWithoutChange) {
@@ -885,12 +957,10 @@ TEST_F(HardwareLink, LayoutRoundTripsThroughTheSettingsFile) {
 // end, on the real clock.
 class HardwareOnLine : public control::testing::ControllerOnLine {
 protected:
-    /// Online, a show running, and the cable pulled: the link has lost its
-    /// controller.
-    void loseTheControllerDuringAShow() {
+    /// Online and the cable pulled: the link has lost its controller.
+    void loseTheController() {
         hw.SetOnline(true);
         ASSERT_TRUE(hw.Online());
-        hw.SetShowRuns(true);
         sim.unplug();
         ASSERT_TRUE(pumpUntil([&] { return !hw.Online(); }, 10000));
     }
@@ -901,6 +971,15 @@ protected:
         silent->setSilent(true);
         control::testing::useSerialDevice(1, silentLine->slavePath());
         return *silent;
+    }
+    /// The main window's timer runs the link until Done holds.
+    bool stepUntil(const std::function<bool()>& Done, int TimeoutMs = 10000) {
+        return pumpUntil(
+            [&] {
+                hw.LinkStep();
+                return Done();
+            },
+            TimeoutMs);
     }
 
     std::optional<control::testing::PseudoTerminal> silentLine;
@@ -956,98 +1035,78 @@ TEST_F(HardwareOnLine, IdentifiesFollowsTimeCodeSendsStateAndGoesOffline) {
     EXPECT_TRUE(messages.texts.empty());
 }
 
-TEST_F(HardwareOnLine, UnpluggedControllerEndsOfflineWithAMessage) {
+// Going offline sends "Q" behind what was queued, each whole: the port
+// closes only once the line has taken them.
+TEST_F(HardwareOnLine, GoingOfflineLetsTheQueuedStateAndQuitReachTheController) {
     hw.SetOnline(true);
     ASSERT_TRUE(hw.Online());
-    sim.unplug();
-    ASSERT_TRUE(pumpUntil([&] { return !hw.Online(); }, 10000));
-    EXPECT_FALSE(hw.Serial().Active());
-    EXPECT_EQ(messages.texts, std::vector<std::string>{cannotOpenMessage(1)});
+    for (int p = 0; p < 16; ++p)
+        hw.SetProjectorPos(p, uint16_t(p + 1));
+    hw.ResetSentState();
     hw.SendProjectorState();
-    hw.SendCommand("Q");
-    EXPECT_EQ(messages.texts.size(), 1u);
+    hw.SetOnline(false);
+    ASSERT_TRUE(sim.waitForState([](const auto& s) { return !s.online; }, 5000));
+    const std::vector<control::testing::SimulatedCommand> got = sim.commands();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().text, "Q");
+    EXPECT_EQ(sim.state().positions[15], 16);
+    EXPECT_EQ(sim.state().rejectedCommands, 0);
 }
 
-// A controller lost while a show plays: a message box would hold the
-// operator's hands while the show goes on, so the loss is told once as a
-// notice, and the link looks for the controller until one answers on the
-// line, then it is online again (its count tells the feed to send the
+// A controller lost (the cable pulled) is told once as a notice, never a
+// box, and looked for until one answers on the line, whether a show runs
+// or not: then it is online again (its count tells the feed to send the
 // state anew). Nothing is said of the attempts in between.
-TEST_F(HardwareOnLine, AControllerLostWhileAShowRunsIsToldOnceAndFoundAgain) {
-    std::vector<std::string> notices;
-    hw.OnLineNotice = [&](const std::string& text) { notices.push_back(text); };
-    ASSERT_NO_FATAL_FAILURE(loseTheControllerDuringAShow());
+TEST_F(HardwareOnLine, AControllerLostIsToldOnceAndFoundAgain) {
+    int changes = 0;
+    hw.OnLinkChange = [&] { ++changes; };
+    ASSERT_NO_FATAL_FAILURE(loseTheController());
     const uint32_t count = hw.OnlineCount();
-    EXPECT_EQ(notices, std::vector<std::string>{cannotOpenMessage(1)});
+    EXPECT_EQ(hw.LinkState(), TLinkState::Looking);
+    EXPECT_EQ(hw.NoticeText(), "COM1: the line to the controller was lost. Looking for it once a second.");
     EXPECT_TRUE(messages.texts.empty());
-    EXPECT_TRUE(hw.LookingForController());
 
     // A line that answers nothing is asked again and again, quietly.
     const control::testing::ControllerSimulator& silent = plugInASilentController();
-    EXPECT_TRUE(pumpUntil(
-        [&] {
-            hw.LookForController();
-            return silent.state().identifications >= 2;
-        },
-        10000));
+    EXPECT_TRUE(stepUntil([&] { return silent.state().identifications >= 2; }));
     EXPECT_FALSE(hw.Online());
+    EXPECT_TRUE(hw.Serial().Active());
 
     control::testing::PseudoTerminal back;
     control::testing::ControllerSimulator found{back};
     control::testing::useSerialDevice(1, back.slavePath());
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            hw.LookForController();
-            return hw.Online();
-        },
-        10000));
+    // The silent line's port is opened anew after a while: the name leads
+    // to the new device.
+    ASSERT_TRUE(stepUntil([&] { return hw.Online(); }, 20000));
     EXPECT_EQ(hw.OnlineCount(), count + 1);
     EXPECT_TRUE(found.state().online);
-    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_EQ(hw.NoticeText(), "");
+    EXPECT_GT(changes, 0);
     EXPECT_TRUE(messages.texts.empty());
-    hw.SetShowRuns(false);
     hw.SetOnline(false);
 }
 
-// The show ends while the controller is looked for: the search ends with
-// the port closed, and the link is offline.
-TEST_F(HardwareOnLine, TheEndOfTheShowEndsTheSearchWithThePortClosed) {
-    hw.OnLineNotice = [](const std::string&) {};
-    ASSERT_NO_FATAL_FAILURE(loseTheControllerDuringAShow());
+// The operator switches SYNC off while the controller is looked for: the
+// search ends with the port closed, and the link is offline.
+TEST_F(HardwareOnLine, SwitchingOffEndsTheSearchWithThePortClosed) {
+    ASSERT_NO_FATAL_FAILURE(loseTheController());
     plugInASilentController();
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            hw.LookForController();
-            return hw.Serial().Active();
-        },
-        10000));
-    hw.SetShowRuns(false);
-    EXPECT_FALSE(hw.LookingForController());
+    ASSERT_TRUE(stepUntil([&] { return hw.Serial().Active(); }));
+    hw.SetOnline(false);
+    EXPECT_EQ(hw.LinkState(), TLinkState::Offline);
     EXPECT_FALSE(hw.Serial().Active());
-    EXPECT_FALSE(hw.Online());
-    hw.LookForController();
+    EXPECT_EQ(hw.NoticeText(), "");
+    hw.LinkStep();
     EXPECT_FALSE(hw.Serial().Active());
 }
 
-TEST_F(HardwareOnLine, SilentControllerEndsOfflineWithAMessage) {
-    sim.setSilent(true);
-    hw.SetAnswerTimeout(1000); // shortened: the wait itself is not under test here
-    auto start = std::chrono::steady_clock::now();
-    hw.SetOnline(true);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_FALSE(hw.Online());
-    EXPECT_FALSE(hw.Serial().Active());
-    EXPECT_EQ(sim.state().identifications, 1);
-    EXPECT_EQ(messages.texts, std::vector<std::string>{cannotOpenMessage(1)});
-}
-
-TEST_F(HardwareOnLine, GarbageInsteadOfAnAnswerEndsOfflineWithAMessage) {
+TEST_F(HardwareOnLine, GarbageInsteadOfAnAnswerIsNoAnswer) {
     sim.setIdentityReply(std::string("\x13\xfe#!?zz\n\0\x7f\r", 11));
-    hw.SetAnswerTimeout(1000);
     hw.SetOnline(true);
     EXPECT_FALSE(hw.Online());
-    EXPECT_FALSE(hw.Serial().Active());
-    EXPECT_EQ(messages.texts, std::vector<std::string>{cannotOpenMessage(1)});
+    ASSERT_TRUE(stepUntil([&] { return hw.LinkState() == TLinkState::Looking; }));
+    EXPECT_FALSE(hw.Online());
+    EXPECT_TRUE(messages.texts.empty());
 }
 
 TEST_F(HardwareOnLine, GarbageWhileOnlineIsIgnored) {
@@ -1065,16 +1124,19 @@ TEST_F(HardwareOnLine, GarbageWhileOnlineIsIgnored) {
     EXPECT_TRUE(messages.texts.empty());
 }
 
-TEST_F(HardwareOnLine, FailedPortChangeFallsBackToTheOldPort) {
+// A port changed to one that does not open: the link looks for the
+// controller there, and says so in its notice.
+TEST_F(HardwareOnLine, APortChangedToOneThatDoesNotOpenIsLookedFor) {
     control::testing::useSerialDevice(2, (platform::configDir() / "no-such-tty").string());
     hw.SetOnline(true);
     ASSERT_TRUE(hw.Online());
     hw.SetPort(2);
-    EXPECT_TRUE(hw.Online());
-    EXPECT_EQ(hw.GetPort(), 1);
-    EXPECT_EQ(messages.texts,
-              (std::vector<std::string>{cannotOpenMessage(2), show::LLStr(146) + " COM1 "}));
-    EXPECT_EQ(sim.state().identifications, 2);
+    EXPECT_EQ(hw.GetPort(), 2);
+    EXPECT_EQ(hw.LinkState(), TLinkState::Looking);
+    EXPECT_EQ(hw.NoticeText(), cannotOpenMessage(2) + " Looking for it once a second.");
+    EXPECT_TRUE(messages.texts.empty());
+    hw.SetPort(1);
+    ASSERT_TRUE(stepUntil([&] { return hw.Online(); }));
 }
 
 } // namespace

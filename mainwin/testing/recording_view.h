@@ -57,6 +57,7 @@ public:
     void ShowTime(int32_t Ms) override { TimeShown = Ms; }
     void ShowComment(const std::string& Text) override { Comment = Text; }
     void ShowFeedState(control::TFeedState State) override { FeedStates.push_back(State); }
+    void ShowLinkStatus(TLinkStatus Status) override { LinkStatuses.push_back(Status); }
     bool LevelPanelVisible() const override { return LevelVisible; }
     bool SpectrumPanelVisible() const override { return SpectrumVisible; }
     void ApplyOptions(const show::TSettings&) override { ++OptionsApplied; }
@@ -68,6 +69,8 @@ public:
 
     TAnswer Ask(const std::string& Text, bool WithCancel) override {
         Questions.push_back(Text);
+        if (OnAsk)
+            OnAsk(); // what holds while a real question is up
         if (Answers.empty())
             return WithCancel ? TAnswer::Cancel : TAnswer::No;
         const TAnswer A = Answers.front();
@@ -87,7 +90,12 @@ public:
             OnMessage(); // what runs while a real box is up
     }
     std::function<void()> OnMessage;
-    void ShowNotice(const std::string& Text) override { Notices.push_back(Text); }
+    std::function<void()> OnAsk;
+    void ShowNotice(const std::string& Text) override {
+        Notices.push_back(Text);
+        Notice = Text;
+    }
+    void HideNotice() override { Notice.clear(); }
 
     // Set by the test.
     int32_t Depth = 24;
@@ -116,6 +124,9 @@ public:
     int32_t TimeShown = 0;
     std::string Comment;
     std::vector<control::TFeedState> FeedStates;
+    std::vector<TLinkStatus> LinkStatuses;
+    /// The notice open now (empty: none).
+    std::string Notice;
     int32_t OptionsApplied = 0;
     bool Busy = false;
     std::vector<uint32_t> Beeps;

@@ -1,6 +1,7 @@
 // The show program's dialogs and the stacking of its windows under a window
-// manager (openbox): every dialog, question and message stands above the
-// windows kept on top (the controller window, the virtual screen), also
+// manager (openbox): every dialog, question and message, and the notice of
+// the controller line, stands above the windows kept on top (the controller
+// window, the virtual screen), also
 // after the CD window and the options' "AV hardware" page were open; and
 // closing a dialog, or a click on the main window's menu, leaves the
 // windows stacked as they were, the arranger above the tray window and the
@@ -8,6 +9,7 @@
 
 #include "mainwin/testing/managed_desktop.h"
 #include "mainwin/testing/program_session.h"
+#include "mainwin/ui/main_form.h"
 
 #include "platform/testing/test_home.h"
 #include "platform/testing/wait_cap.h"
@@ -113,8 +115,10 @@ TEST_F(KaleonDialogsOnADesktop, EveryDialogStandsAboveTheWindowsKeptOnTop) {
     expectAbove("the save question before a file dialog", button(0, 0), box, {"alt+n"});
     expectAbove("a file dialog", [] {}, titled("Open"), {"Escape"});
     // SYNC (the audio controls' fifth) opens the controller's port, which
-    // leads nowhere.
-    expectAbove("the port's message", button(1, 4), box, {"Return"});
+    // leads nowhere: no box holds the keys, the notice of the controller
+    // line tells it, and it too stands above the windows kept on top.
+    expectAbove("the port's notice", button(1, 4), titled(mainwin::NoticeTitle), {"Escape"});
+    EXPECT_FALSE(box()) << "a box stands over the show";
 }
 
 /// A layout whose windows lie on each other: the arranger over the lower

@@ -391,11 +391,12 @@ TEST_F(ControllerFollows, ALostLineIsToldWithoutABoxAndTheControllerFoundAgainWh
     }));
     Sim.unplug();
     ASSERT_TRUE(pumpUntil([&] {
-        return !View.FeedStates.empty() && View.FeedStates.back() == control::TFeedState::PortClosed;
+        return !View.LinkStatuses.empty() && View.LinkStatuses.back() == TLinkStatus::PortClosed;
     })) << "the lost line was not shown";
     EXPECT_TRUE(Model->Playing());
-    EXPECT_FALSE(View.SyncDown) << "the SYNC button still shows the link online";
+    EXPECT_TRUE(View.SyncDown) << "the operator's SYNC choice was dropped";
     EXPECT_EQ(View.Notices.size(), 1u) << "the link did not say that the line is gone";
+    EXPECT_NE(View.Notice, "");
     EXPECT_TRUE(Messages.texts.empty()) << "a message box: " << Messages.texts.front();
 
     control::testing::PseudoTerminal Back;
@@ -408,6 +409,8 @@ TEST_F(ControllerFollows, ALostLineIsToldWithoutABoxAndTheControllerFoundAgainWh
     ASSERT_TRUE(pumpUntil([&] { return Model->PlayPosition >= FoundAt + 1500; }));
     EXPECT_TRUE(View.SyncDown);
     EXPECT_EQ(View.FeedStates.back(), control::TFeedState::Following);
+    EXPECT_EQ(View.LinkStatuses.back(), TLinkStatus::Online);
+    EXPECT_EQ(View.Notice, "") << "the notice outlived the lost line";
     Model->BtnStopClick();
     EXPECT_EQ(states(), 1) << "the state went out more than once";
     const std::vector<control::testing::TFollowedRun> Runs = followedRuns(Found.commands());
@@ -419,21 +422,33 @@ TEST_F(ControllerFollows, ALostLineIsToldWithoutABoxAndTheControllerFoundAgainWh
 }
 
 // The SYNC button says whether the link is online, whatever took it there
-// or away (here the link itself, as the memory dialog takes it).
+// or away (here the link itself, as the memory dialog takes it), and
+// options applied (the options dialog, a project loaded) leave it so, the
+// controller online or looked for.
 TEST_F(ControllerFollows, TheSyncButtonFollowsTheLinkWhateverSwitchedIt) {
     ASSERT_TRUE(createInModeZero());
     Model->Hardware()->SetOnline(true);
     ASSERT_TRUE(Model->Hardware()->Online());
     Model->Timer100Timer();
     EXPECT_TRUE(View.SyncDown) << "the link is online, SYNC shows it released";
+    Model->ApplyOptions();
+    Model->Timer100Timer();
+    EXPECT_TRUE(View.SyncDown) << "options applied while online released SYNC";
     Model->Hardware()->SetOnline(false);
     Model->Timer100Timer();
     EXPECT_FALSE(View.SyncDown);
+    control::testing::useSerialDevice(1, (Home / "no-controller").string());
+    Model->BtnSyncClick();
+    ASSERT_EQ(Model->Hardware()->LinkState(), control::TLinkState::Looking);
+    Model->ApplyOptions();
+    Model->Timer100Timer();
+    EXPECT_TRUE(View.SyncDown) << "options applied while the controller is looked for released SYNC";
 }
 
-// The controller comes back on another line after the lost one: once it
-// has answered, the closed port is no longer shown.
-TEST_F(ControllerFollows, AControllerBackOnlineIsNoLongerShownAsAClosedPort) {
+// The line is lost while the show plays and a controller is on it again
+// after the stop: it is found without a click, and once it has answered
+// the closed port is no longer shown, nor the notice.
+TEST_F(ControllerFollows, AControllerBackAfterTheStopIsFoundAndShownOnline) {
     ASSERT_TRUE(createInModeZero());
     addCue(0, 1, 0, 20000, 0);
     arranger().BuildAllLists();
@@ -443,19 +458,21 @@ TEST_F(ControllerFollows, AControllerBackOnlineIsNoLongerShownAsAClosedPort) {
     ASSERT_TRUE(Model->Playing());
     Sim.unplug();
     ASSERT_TRUE(pumpUntil([&] {
-        return !View.FeedStates.empty() &&
-               View.FeedStates.back() == control::TFeedState::PortClosed;
+        return !View.LinkStatuses.empty() && View.LinkStatuses.back() == TLinkStatus::PortClosed;
     }));
     Model->BtnStopClick();
-    EXPECT_EQ(View.FeedStates.back(), control::TFeedState::PortClosed);
+    EXPECT_EQ(View.LinkStatuses.back(), TLinkStatus::PortClosed);
 
     control::testing::PseudoTerminal Back;
     control::testing::ControllerSimulator Found{Back};
     control::testing::useSerialDevice(1, Back.slavePath());
-    Model->BtnSyncClick();
-    ASSERT_TRUE(Model->Hardware()->Online());
-    EXPECT_EQ(View.FeedStates.back(), control::TFeedState::Idle);
+    ASSERT_TRUE(pumpUntil([&] { return Model->Hardware()->Online(); }));
+    EXPECT_EQ(View.LinkStatuses.back(), TLinkStatus::Online);
+    EXPECT_EQ(View.Notice, "");
     EXPECT_TRUE(View.SyncDown);
+    // The controller got the state of the stop.
+    ASSERT_TRUE(Found.waitForCommands(1, 5000));
+    EXPECT_TRUE(Messages.texts.empty());
     Model->Hardware()->SetOnline(false);
 }
 
@@ -496,6 +513,10 @@ TEST_P(ControllerClockChanges, NothingTheControllerSaysMovesTheShowsFeed) {
     arranger().BuildAllLists();
     Model->BtnSyncClick();
     ASSERT_TRUE(Model->Hardware()->Online());
+    // The controller ticks every 50 ms as a real one does, standing until
+    // it has had its say: a controller that ticked and then fell quiet
+    // would be silent, and the link would ask for it.
+    Sim.startClock(0, false, false);
     if (!C.Before.empty()) {
         Sim.sendRaw(C.Before);
         ASSERT_TRUE(pumpUntil([&] { return Model->Hardware()->ReceivedTime() >= 799000; }));
@@ -506,17 +527,24 @@ TEST_P(ControllerClockChanges, NothingTheControllerSaysMovesTheShowsFeed) {
     ASSERT_TRUE(pumpUntil([&] { return countCommands(Sim, "HFFFF7") == 1; })) << "no initial state";
     ASSERT_TRUE(pumpUntil([&] { return Model->PlayPosition >= 7000; }));
     Sim.sendRaw(C.While(Model->Hardware()->GetClock()));
+    Sim.setClockRunning(true);
     // The show plays on past the look-ahead: a state sent meanwhile has
     // come, even one queued behind the commands of the next three seconds.
     ASSERT_TRUE(pumpUntil([&] { return Model->PlayPosition >= 11000; }));
-    const std::vector<control::testing::SimulatedCommand> Commands = Sim.commands();
     Model->BtnStopClick();
-    EXPECT_EQ(countCommands(Sim, "HFFFF7"), 1);
+    // The stop's state goes out behind what the program had sent of the
+    // run: once it has come, so has all that went before it.
+    ASSERT_TRUE(pumpUntil([&] { return countCommands(Sim, "LFFFF") >= 2; }))
+        << "the stop's state never came\n" << control::testing::ListedCommands(Sim.commands());
+    const std::vector<control::testing::SimulatedCommand> Commands = Sim.commands();
+    const std::string Listed = control::testing::ListedCommands(Commands);
+    EXPECT_EQ(countCommands(Sim, "HFFFF7"), 1) << Listed;
     const std::vector<control::testing::TFollowedRun> Runs = followedRuns(Commands);
-    ASSERT_EQ(Runs.size(), 1u);
-    EXPECT_EQ(Runs[0].Wrong, "");
+    ASSERT_EQ(Runs.size(), 1u) << Listed;
+    EXPECT_EQ(Runs[0].Wrong, "") << Listed;
     EXPECT_GE(Runs[0].StateTickTo * 50, 6000) << "the state was not of the play position";
     EXPECT_GE(Runs[0].Followed, 20u) << "the show's commands did not follow";
+    EXPECT_TRUE(Runs[0].StoppedAtMs) << Listed;
     EXPECT_TRUE(View.Messages.empty()) << View.Messages.front();
 }
 

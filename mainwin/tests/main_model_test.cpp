@@ -248,19 +248,26 @@ TEST_F(MainWindow, ClosingWhileRenderingStopsTheRenderBeforeTheLanesGo) {
     EXPECT_EQ(Arranger.Locator(), 600000);
 }
 
-TEST_F(MainWindow, CancellingTheSaveQuestionKeepsEverythingRunning) {
+// The save question is modal: over a running show it would hold Stop while
+// the show goes on. The close stops the show first; cancelled at the
+// question, the show stays stopped and the program runs on.
+TEST_F(MainWindow, ClosingStopsTheShowBeforeTheSaveQuestionAndACancelKeepsItStopped) {
     ASSERT_TRUE(create());
     Model->BtnStartClick();
     ASSERT_TRUE(Model->Playing());
     Model->SetProjectModified();
+    bool PlayingAtTheQuestion = true;
+    View.OnAsk = [&] { PlayingAtTheQuestion = Model->Playing(); };
     View.Answers = {TAnswer::Cancel};
     EXPECT_FALSE(Model->FormCloseQuery());
     EXPECT_EQ(View.Questions.back(), show::LLStr(111));
-    EXPECT_TRUE(Model->Playing());
-    EXPECT_TRUE(Model->MMWaveOut1.IsStarted());
-    EXPECT_TRUE(Model->ProjectModified);
-    Model->BtnStopClick();
+    EXPECT_FALSE(PlayingAtTheQuestion);
     EXPECT_FALSE(Model->Playing());
+    EXPECT_FALSE(Model->Closed());
+    EXPECT_TRUE(Model->ProjectModified);
+    Model->BtnStartClick();
+    EXPECT_TRUE(Model->Playing());
+    Model->BtnStopClick();
 }
 
 TEST_F(MainWindow, PlaybackStopsAtTheFirstStopCueAfterTheLocatorAndTwoHundredMs) {

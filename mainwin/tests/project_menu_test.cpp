@@ -637,9 +637,10 @@ TEST_F(ProjectMenuTest, WithoutAnAnsweringControllerTheMemoryButtonSaysSoOnce) {
     create();
     recordUserMessages();
     Form->ToolButton("MemButton").Click();
-    // The link names its port; the dialog's own text would say it again.
-    EXPECT_EQ(Messages, std::vector<std::string>{"COM1: " + show::LLStr(147)});
+    // The link opens no box of its own: the command says it failed.
+    EXPECT_EQ(Messages, std::vector<std::string>{show::LLStr(355)});
     EXPECT_TRUE(Modals.empty());
+    EXPECT_EQ(model().Hardware()->LinkState(), control::TLinkState::Offline);
     EXPECT_FALSE(Form->ProjectMenu().Commands().MemoryDialogOpen());
     EXPECT_FALSE(model().Hardware()->Online());
     EXPECT_FALSE(Form->BtnSync().Down());

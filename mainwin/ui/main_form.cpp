@@ -18,6 +18,7 @@
 #include "engine/ui/mm_displays.h"
 #include "engine/ui/mm_speed_button.h"
 #include "engine/ui/qt_color.h"
+#include "mainwin/notice_place.h"
 #include "mainwin/project_files.h"
 #include "mainwin/ui/arranger_form_link.h"
 #include "mainwin/ui/comments_panel.h"
@@ -58,6 +59,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -492,8 +494,15 @@ QWidget* TMainForm::buildAudioControlPanel() {
     m_btnSync->SetAllowAllUp(true);
     m_feedLabel = new QLabel(m_syncPanel);
     m_feedLabel->setObjectName("FeedLabel");
-    m_feedLabel->setFixedHeight(12);
     m_feedLabel->setFont(QFont(font().family(), 6));
+    // Every status word whole at any font size, and the bar keeps its
+    // width whichever word stands there.
+    const QFontMetrics Metrics(m_feedLabel->font());
+    int Widest = 0;
+    for (const TLinkStatus Status : LinkStatuses)
+        Widest = std::max(Widest, Metrics.horizontalAdvance(QString::fromLatin1(LinkStatusLook(Status).Words)));
+    m_feedLabel->setMinimumWidth(Widest);
+    m_feedLabel->setFixedHeight(std::max(12, Metrics.height()));
     SyncLayout->addWidget(m_btnSync);
     SyncLayout->addWidget(m_feedLabel);
     m_btnStop->OnClick = [this](engine::TMMSpeedButton*) { Guarded([this] { m_model->BtnStopClick(); }); };
@@ -503,8 +512,10 @@ QWidget* TMainForm::buildAudioControlPanel() {
     m_btnSync->OnClick = [this](engine::TMMSpeedButton*) {
         // The button shows the state the rules leave, not the click's.
         Guarded([this] { m_model->BtnSyncClick(); });
-        m_btnSync->SetDown(m_model->SyncMode() || (m_model->Hardware() && m_model->Hardware()->Online() &&
-                                                   show::Settings.clampedCueSignalMode() == 0));
+        m_btnSync->SetDown(m_model->SyncMode() ||
+                           (m_model->Hardware() &&
+                            m_model->Hardware()->LinkState() != control::TLinkState::Offline &&
+                            show::Settings.clampedCueSignalMode() == 0));
     };
     for (QWidget* B : std::initializer_list<QWidget*>{m_btnStop, m_btnStart, m_btnCDCopy, m_btnRecord, m_syncPanel})
         P->layout()->addWidget(B);
@@ -778,25 +789,14 @@ void TMainForm::ShowComment(const std::string& Comment) {
     m_commentsPanel->SetComment(Comment);
 }
 
-void TMainForm::ShowFeedState(control::TFeedState State) {
-    switch (State) {
-    case control::TFeedState::Idle:
-    case control::TFeedState::Following:
-    case control::TFeedState::Finished:
-        // Green while the controllers follow, as red says they do not: a
-        // glance at the panel tells the operator which holds.
-        m_feedLabel->setText(State == control::TFeedState::Idle ? QString() : QString("online"));
-        m_feedLabel->setStyleSheet(State == control::TFeedState::Idle ? QString() : QString("color: #008000"));
-        break;
-    case control::TFeedState::PortClosed:
-        m_feedLabel->setText("port closed");
-        m_feedLabel->setStyleSheet("color: red");
-        break;
-    case control::TFeedState::Stalled:
-        m_feedLabel->setText("line stalled");
-        m_feedLabel->setStyleSheet("color: red");
-        break;
-    }
+void TMainForm::ShowLinkStatus(TLinkStatus Status) {
+    // Each state its words and colour: a glance at the panel tells the
+    // operator whether the controllers follow, and if not, why.
+    const TLinkStatusLook Look = LinkStatusLook(Status);
+    m_feedLabel->setText(QString::fromLatin1(Look.Words));
+    m_feedLabel->setStyleSheet(Status == TLinkStatus::None
+                                   ? QString()
+                                   : QString("color: #%1").arg(Look.Rgb, 6, 16, QChar('0')));
 }
 
 bool TMainForm::LevelPanelVisible() const {
@@ -856,6 +856,11 @@ void TMainForm::ShowMessage(const std::string& Text, TMessageKind Kind) {
     showMessage(this, Text, Kind);
 }
 
+void TMainForm::HideNotice() {
+    if (m_notice)
+        m_notice->close();
+}
+
 void TMainForm::ShowNotice(const std::string& Text) {
     if (!m_notice) {
         // A title of its own: it is no main window, and the user tells it
@@ -874,11 +879,39 @@ void TMainForm::ShowNotice(const std::string& Text) {
     m_notice->setText(QString::fromStdString(Text));
     m_notice->adjustSize();
     m_notice->show();
-    // Below the bars, never over the play, stop and SYNC buttons: a window
-    // manager would centre a dialog over the window it belongs to, so the
-    // place is given again once it is framed.
+    placeNotice();
+}
+
+void TMainForm::placeNotice() {
+    // A window manager would centre a dialog over the window it belongs to,
+    // over the play, stop and SYNC buttons: the place is given again once
+    // it is framed. Its frame is the main window's kind until it has one.
+    const QWindow* const Framing = show::Framed(*m_notice) ? m_notice->windowHandle() : windowHandle();
+    const QMargins Margins = Framing ? Framing->frameMargins() : QMargins();
+    const int32_t Width = m_notice->width() + Margins.left() + Margins.right();
+    const int32_t Height = m_notice->height() + Margins.top() + Margins.bottom();
+    const auto rect = [](const QRect& R) { return engine::TRect{R.left(), R.top(), R.right() + 1, R.bottom() + 1}; };
+    std::vector<TNoticeArea> Areas;
+    for (QWidget* Window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType Type = Window->windowType();
+        if (Window == m_notice || !Window->isVisible() || Type == Qt::ToolTip || Type == Qt::Popup)
+            continue;
+        const engine::TRect Frame = rect(show::PlannedFrameRect(*Window));
+        if (Window == this || qobject_cast<QDialog*>(Window)) {
+            Areas.push_back({Frame, TNoticeCover::Never});
+            continue;
+        }
+        const int32_t Inside = Frame.Top + Window->geometry().top() - show::FrameRect(*Window).top();
+        const bool Watched = Window == m_arrangerForm.get() || Window == m_hardwareWindow.get() ||
+                             Window->objectName() == QLatin1String("VirtualScreen");
+        Areas.push_back({{Frame.Left, Frame.Top, Frame.Right, Inside}, TNoticeCover::Never});
+        Areas.push_back({{Frame.Left, Inside, Frame.Right, Frame.Bottom}, Watched ? TNoticeCover::Show : TNoticeCover::ToolWindow});
+    }
     const QRect Bars = show::FrameRect(*this);
-    show::MoveFrame(*m_notice, Bars.center().x() - m_notice->frameGeometry().width() / 2, Bars.bottom() + 1);
+    const QRect Screen = screen() ? screen()->availableGeometry() : QRect(QPoint(0, 0), show::screenSize());
+    const engine::TPoint Place = NoticePlace(rect(Screen), Width, Height,
+                                             engine::TPoint{Bars.center().x() - Width / 2, Bars.bottom() + 1}, Areas);
+    show::MoveFrame(*m_notice, Place.X, Place.Y);
 }
 
 // ---------------------------------------------------------------------------

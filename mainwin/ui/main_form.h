@@ -77,8 +77,8 @@ struct TMainDialogs {
         PickFolder;
 };
 
-/// The title of the notice that a controller line was lost while the show
-/// plays.
+/// The title of the notice of the controller line (lost, silent, not
+/// answering).
 inline constexpr const char* NoticeTitle = "Controller line";
 
 class TMainForm : public QWidget, public TMainView {
@@ -175,7 +175,7 @@ public:
     void ShowTime(int32_t Ms) override;
     void ShowComment(const std::string& Comment) override;
     void SetEditModeButton(bool Down) override;
-    void ShowFeedState(control::TFeedState State) override;
+    void ShowLinkStatus(TLinkStatus Status) override;
     bool LevelPanelVisible() const override;
     bool SpectrumPanelVisible() const override;
     void ApplyOptions(const show::TSettings& Options) override;
@@ -189,6 +189,7 @@ public:
     /// taking the keyboard (the play keys work in it too); a later notice
     /// replaces the text of one still open.
     void ShowNotice(const std::string& Text) override;
+    void HideNotice() override;
 
     /// What the play keys do with a key of the program's windows: true
     /// when it was consumed.
@@ -208,6 +209,9 @@ private:
     /// The window's fixed height: the menu bar as it stands and the tool
     /// bar whole, whatever the font.
     void fitHeight();
+    /// The notice near the bars, over no title bar, dialog or bar, and over
+    /// the show only when nothing else is left (NoticePlace).
+    void placeNotice();
     void btnCDCopyClick();
     void btnRecordClick();
     /// The options dialog over the main window; the options are applied
