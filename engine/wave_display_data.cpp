@@ -9,6 +9,7 @@
 #include "engine/riff_file.h"
 #include "engine/wave_format.h"
 
+#include "platform/file_descriptor.h"
 #include "platform/main_thread.h"
 #include "platform/temp_file.h"
 #include "platform/volume.h"
@@ -159,18 +160,6 @@ bool readAt(int Fd, void* Buffer, int64_t Bytes, int64_t Offset, int64_t* Got = 
 bool writeAt(int Fd, const void* Buffer, int64_t Bytes, int64_t Offset) {
     return transferAt(::pwrite, Fd, static_cast<const uint8_t*>(Buffer), Bytes, Offset) == Bytes;
 }
-
-/// Closes a file descriptor when it goes.
-struct FileHandle {
-    int fd = -1;
-    explicit FileHandle(int Fd) : fd(Fd) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 std::string upperAscii(std::string Text) {
     for (char& c : Text)
@@ -812,8 +801,8 @@ void generate(TMMWave& Wave, const TDisplayProgressEvent& OnProgress) {
         throw EMMWaveError(SUnableToCreate);
     bool finished = false;
     try {
-        FileHandle file(fd);
-        const FileHandle waveFile(::open(source.FileName().c_str(), O_RDONLY | O_CLOEXEC));
+        platform::TFileDescriptor file(fd);
+        const platform::TFileDescriptor waveFile(::open(source.FileName().c_str(), O_RDONLY | O_CLOEXEC));
         Generator generator(Wave, source, shape, fd, directWave(source, shape, waveFile.fd),
                             OnProgress);
         finished = generator.run();
@@ -840,7 +829,7 @@ int32_t readFromWave(const TMMWave& Wave, const Shape& S, int64_t First, int64_t
     PWaveIOInfo info;
     if (OpenWaveInfo(info, Wave.FileName(), WaveModeFile) != WaveIOOk)
         throw EDisplayDataError(SCouldNotRead);
-    const FileHandle file(::open(Wave.FileName().c_str(), O_RDONLY | O_CLOEXEC));
+    const platform::TFileDescriptor file(::open(Wave.FileName().c_str(), O_RDONLY | O_CLOEXEC));
     if (file.fd < 0)
         throw EDisplayDataError(SCouldNotRead);
     const TWaveFormatEx& format = info->Format;
@@ -1063,7 +1052,7 @@ bool DisplayDataValid(const TMMWave& Wave) {
     if (Wave.FileName().empty())
         return false;
     const TDataFile& entry = *GetDisplayFile(Wave.FileName());
-    const FileHandle file(::open(entry.DisplayName.c_str(), O_RDONLY | O_CLOEXEC));
+    const platform::TFileDescriptor file(::open(entry.DisplayName.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.fd < 0)
         return false;
     uint8_t header[DisplayHeaderSize];

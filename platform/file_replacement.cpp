@@ -1,6 +1,7 @@
 #include "platform/file_replacement.h"
 
 #include "platform/error_text.h"
+#include "platform/file_descriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -18,20 +19,8 @@ namespace {
     throw ReplaceError(WriteFailureText(File, Error), Error);
 }
 
-/// Closes a descriptor when it goes.
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int Fd) : fd(Fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 void syncFolder(const fs::path& Folder) {
-    const Descriptor dir(::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const TFileDescriptor dir(::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.fd >= 0)
         ::fsync(dir.fd);
 }
@@ -124,7 +113,7 @@ void TFileReplacement::Commit() {
         fail(m_target, Error);
     };
     {
-        const Descriptor part(::open(m_part.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        const TFileDescriptor part(::open(m_part.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         if (part.fd < 0)
             failed(errno);
         if (::fchmod(part.fd, m_mode) != 0)
@@ -143,7 +132,7 @@ void TFileReplacement::Commit() {
 void ReplaceFileContents(const fs::path& Target, std::string_view Contents) {
     TFileReplacement replacement(Target);
     {
-        const Descriptor fd(::open(replacement.Part().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+        const TFileDescriptor fd(::open(replacement.Part().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
         if (fd.fd < 0)
             fail(replacement.Target(), errno);
         const char* data = Contents.data();

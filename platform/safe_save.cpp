@@ -1,6 +1,7 @@
 #include "platform/safe_save.h"
 
 #include "platform/error_text.h"
+#include "platform/file_descriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -29,18 +30,6 @@ void reach(SaveStep Step) {
 [[noreturn]] void fail(const fs::path& Target, int Error) {
     throw SaveError("Cannot save " + Target.string() + ": " + systemErrorText(Error));
 }
-
-/// Closes a descriptor when it goes.
-struct Descriptor {
-    int fd = -1;
-    Descriptor() = default;
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 /// "." + the target's name + "." + 8 random hex digits + ".save-tmp", in
 /// the target's folder: hidden, and recognisable as this target's.
@@ -98,7 +87,7 @@ bool writeAll(int Fd, std::string_view Contents, bool Announce) {
 
 /// A named temporary file created exclusively, its descriptor in Fd; an
 /// empty path with errno set when none could be created.
-fs::path createNamed(const fs::path& Target, Descriptor& Fd) {
+fs::path createNamed(const fs::path& Target, TFileDescriptor& Fd) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path name = temporaryName(Target);
         Fd.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -120,7 +109,7 @@ bool linkUnnamed(int Fd, const fs::path& Name) {
 /// empty path with errno set on a failure (nothing left behind).
 fs::path writeNamedCopy(const fs::path& Target, std::string_view Contents, mode_t Mode,
                         bool KeepMode) {
-    Descriptor fd;
+    TFileDescriptor fd;
     fs::path name = createNamed(Target, fd);
     if (name.empty())
         return name;
@@ -175,7 +164,7 @@ bool noHardLinks(int Error) {
 }
 
 void syncFolder(const fs::path& Folder) {
-    Descriptor dir;
+    TFileDescriptor dir;
     dir.fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir.fd >= 0)
         ::fsync(dir.fd);
@@ -217,7 +206,7 @@ void saveFileWithBackup(const fs::path& Name, const fs::path& Backup, std::strin
     const mode_t mode = exists ? (old.st_mode & 07777) : 0;
 
     // The new contents, complete and synced before anything else changes.
-    Descriptor file;
+    TFileDescriptor file;
     fs::path named;
     file.fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (file.fd < 0) {
