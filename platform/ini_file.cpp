@@ -296,8 +296,17 @@ void IniFile::updateFile() {
                 out << entry.key << '=' << entry.value << "\r\n";
         }
     }
+    // A first line that begins with the bytes of a byte order mark (kept
+    // from a file that had one before it) would be read back as a mark: an
+    // empty line before it keeps the text as it is written.
+    std::string text = out.str();
+    for (const std::string_view mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"})
+        if (text.starts_with(mark)) {
+            text.insert(0, "\r\n");
+            break;
+        }
     try {
-        writeFileAtomically(m_fileName, out.str());
+        writeFileAtomically(m_fileName, text);
     } catch (const std::exception& error) {
         throw IniFileError(error.what());
     }

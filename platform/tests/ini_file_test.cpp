@@ -71,6 +71,27 @@ TEST(IniFile, RewriteKeepsUnknownContentAndWritesAtomically) {
     EXPECT_FALSE(third.valueExists("Keep", "A"));
 }
 
+TEST(IniFile, AFileWithAByteOrderMarkIsWrittenWithoutOneAndReadsBackAsWritten) {
+    // Whatever followed the mark, the written file reads back as it was
+    // written: a line that now begins with a mark's bytes stays a line.
+    for (const std::string& afterMark :
+         {std::string("[S]\r\nk=1\r\n"), std::string("\xFE\xFFjunk\r\n[S]\r\nk=1\r\n"),
+          std::string("\xFF\xFE\r\n[S]\r\nk=1\r\n")}) {
+        auto path = writeText("\xEF\xBB\xBF" + afterMark);
+        {
+            IniFile ini(path);
+            ASSERT_TRUE(ini.readError().empty()) << ini.readError();
+            EXPECT_EQ(ini.readInteger("S", "k", 0), 1);
+            ini.writeInteger("S", "k", 2);
+            ini.updateFile();
+        }
+        IniFile again(path);
+        EXPECT_TRUE(again.readError().empty()) << again.readError();
+        EXPECT_EQ(again.readInteger("S", "k", 0), 2) << readText(path);
+        EXPECT_EQ(again.readSections(), std::vector<std::string>{"S"});
+    }
+}
+
 TEST(IniFile, AnUnwritableFolderReportsAnError) {
     IniFile ini("/proc/kaleon-no-such-folder/x.ini");
     ini.writeString("S", "k", "v");
