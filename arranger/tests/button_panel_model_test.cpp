@@ -156,12 +156,14 @@ TEST(ButtonPanelModelTest, ALowColumnTakesTheButtonsInColumnsEachAsHighAsItsCapt
         for (int32_t i = 0; i < TButtonPanelModel::ButtonCount; ++i) {
             const auto cell = TButtonPanelModel::ButtonCell(i, columns, 1, c.height);
             EXPECT_LT(cell.Column, columns) << c.height << " " << i;
-            if (columns > 1 && c.height >= c.caption)
+            if (columns > 1 && c.height >= c.caption) {
                 EXPECT_GE(cell.Height, c.caption) << c.height << " " << i;
+            }
             shown += cell.Height > 0 ? 1 : 0;
         }
-        if (c.height >= 28 * 8)
+        if (c.height >= 28 * 8) {
             EXPECT_EQ(shown, 28);
+        }
     }
     // Down each column in order: 14 rows of two columns.
     EXPECT_EQ(TButtonPanelModel::ButtonCell(13, 2, 1, 196).Column, 0);
