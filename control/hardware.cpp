@@ -138,7 +138,7 @@ THardware::~THardware() {
     m_token->revoke();
     OnLinkChange = nullptr;
     try {
-        if (m_state == TLinkState::Online || m_state == TLinkState::Silent)
+        if (mayBeOnlineAtItsEnd())
             goOffline();
     } catch (const std::exception&) {
         // Going away regardless: the port closes with m_serial.
@@ -240,10 +240,24 @@ void THardware::SetOnline(bool On) {
         break;
     case TLinkState::GoingOnline:
     case TLinkState::Looking:
-        closePort();
+        if (mayBeOnlineAtItsEnd()) {
+            m_switching = true;
+            goOffline();
+            m_switching = false;
+        } else {
+            closePort();
+        }
         break;
     }
     setState(TLinkState::Offline);
+}
+
+bool THardware::mayBeOnlineAtItsEnd() const {
+    // A controller that heard the request went online, though its answer
+    // has not come (late, or its own line to us broken): it is told to go
+    // offline as an answering one is.
+    return m_state == TLinkState::Online || m_state == TLinkState::Silent ||
+           (portOpen() && !m_lineFailed && m_askedMs >= 0);
 }
 
 bool THardware::WaitUntilOnline(int32_t Ms) {

@@ -143,8 +143,9 @@ public:
     /// kAnswerWait from the request, after which the controller is looked
     /// for. A port that cannot be opened is looked for at once. Nothing
     /// opens a message box: NoticeText says what holds.
-    /// False: from online, the state queued goes out whole, then "Q",
-    /// 500 ms, the port closed, 300 ms; otherwise the port closes. Either
+    /// False: from online, or while the controller was asked on the port
+    /// still open, the state queued goes out whole, then "Q", 500 ms, the
+    /// port closed, 300 ms; otherwise the port closes. Either
     /// way the link is offline and looks for nothing.
     void SetOnline(bool On);
     /// Waits (through the delay) until the link is online, has given up
@@ -280,6 +281,9 @@ private:
     /// Sends the identification request and notes when.
     void ask();
     void goOffline();
+    /// The controller may hold itself online: it answered, or it was asked
+    /// on the port still open.
+    bool mayBeOnlineAtItsEnd() const;
     /// Queues bytes in port blocks; false when the port refused them (the
     /// link then looks for the controller).
     bool queue(const uint8_t* data, size_t size);

@@ -397,6 +397,31 @@ TEST_F(HardwareLink, GoingOfflineSaysQuitThenClosesThePort) {
     EXPECT_EQ(line.with([](FakeSerialLine& l) { return l.closes; }), 1);
 }
 
+// A controller that heard its request is online at its end, answered or
+// not: SYNC off while it is called or looked for tells it to go offline.
+TEST_F(HardwareLink, SwitchingOffWhileTheControllerIsCalledOrLookedForSaysQuit) {
+    const struct {
+        const char* name;
+        int32_t wait; // from the request, before SYNC goes off
+        TLinkState state;
+    } cases[] = {
+        {"called", 0, TLinkState::GoingOnline},
+        {"looked for", THardware::kAnswerWait + 1500, TLinkState::Looking},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hw.SetOnline(true);
+        runLink(c.wait);
+        ASSERT_EQ(hw.LinkState(), c.state);
+        ASSERT_TRUE(hw.Serial().Active());
+        drain();
+        hw.SetOnline(false);
+        EXPECT_EQ(hw.LinkState(), TLinkState::Offline);
+        EXPECT_FALSE(hw.Serial().Active());
+        EXPECT_EQ(linesOf(drain()), std::vector<std::string>{"Q"});
+    }
+}
+
 TEST_F(HardwareLink, RequestsMadeDuringTheWaitsDoNotInterleave) {
     // Posted work runs while the link waits; a click on SYNC or a port
     // change arriving then must not start a second switch on the same port.
