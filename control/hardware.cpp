@@ -202,9 +202,13 @@ void THardware::changed() {
 void THardware::SetOnline(bool On) {
     assertMainThread();
     // A request made from inside the waits below (posted work runs there)
-    // would interleave two switches on one port.
-    if (m_switching)
+    // would interleave two switches on one port: the last one is carried
+    // out once the switch under way is done (SYNC pressed twice quickly).
+    if (m_switching) {
+        m_wish = On;
         return;
+    }
+    m_wish = On;
     if (On) {
         if (m_state != TLinkState::Offline)
             return;
@@ -223,6 +227,10 @@ void THardware::SetOnline(bool On) {
         ask();
         delay(kOnlineWait);
         m_switching = false;
+        if (!m_wish) {
+            SetOnline(false);
+            return;
+        }
         // An answer by now takes the link online; a later one through
         // LinkStep, without holding the window meanwhile.
         if (m_state == TLinkState::GoingOnline)
@@ -250,6 +258,12 @@ void THardware::SetOnline(bool On) {
         break;
     }
     setState(TLinkState::Offline);
+    if (m_wish)
+        SetOnline(true);
+}
+
+bool THardware::Wanted() const {
+    return m_switching ? m_wish : m_state != TLinkState::Offline;
 }
 
 bool THardware::mayBeOnlineAtItsEnd() const {

@@ -152,6 +152,10 @@ public:
     /// going online, or Ms have passed; true when online. For the memory
     /// transfer, which needs the answer before it goes on.
     bool WaitUntilOnline(int32_t Ms);
+    /// The operator wants the controller (SYNC down): the link is not
+    /// offline or, while going online or offline still waits, SYNC was
+    /// last pressed on.
+    bool Wanted() const;
     /// One step of the link's life, every 100 ms on the main thread: the
     /// answer awaited, an online controller's silence noticed, a lost,
     /// silent or unanswering controller asked once a second until it
@@ -315,6 +319,7 @@ private:
     TLinkState m_state = TLinkState::Offline;
     TLookReason m_lookReason = TLookReason::NoAnswer;
     bool m_switching = false;  // inside SetOnline's own waits
+    bool m_wish = false;       // while switching: SYNC as last pressed, done after the waits
     bool m_lineFailed = false; // the port failed since it was opened
     bool m_answered = false;   // identification received since it was asked
     bool m_rxContinuationPosted = false;

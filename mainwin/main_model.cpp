@@ -893,7 +893,7 @@ void TMainModel::showLink() {
     }
     // SYNC stays down while the operator wants the controller: asked,
     // online, silent or looked for.
-    const bool Wanted = m_hardware->LinkState() != control::TLinkState::Offline;
+    const bool Wanted = m_hardware->Wanted();
     if (Mode == 0 && Wanted != m_linkShownOnline) {
         m_linkShownOnline = Wanted;
         m_view.SetSyncDown(Wanted);
@@ -912,7 +912,7 @@ void TMainModel::BtnSyncClick() {
     if (show::Settings.clampedCueSignalMode() != 0)
         SetSyncMode(!SyncOutput());
     else
-        SetControllerOnline(m_hardware->LinkState() == control::TLinkState::Offline);
+        SetControllerOnline(!m_hardware->Wanted());
 }
 
 void TMainModel::SetSyncMode(bool On) {
@@ -924,7 +924,7 @@ void TMainModel::SetSyncMode(bool On) {
 void TMainModel::SetControllerOnline(bool On) {
     m_hardware->SetOnline(On);
     // The button shows what the link did, whatever the click left it at.
-    m_linkShownOnline = m_hardware->LinkState() != control::TLinkState::Offline;
+    m_linkShownOnline = m_hardware->Wanted();
     m_view.SetSyncDown(m_linkShownOnline);
     showLink();
     if (!On || !m_hardware->Online())
@@ -1190,7 +1190,7 @@ void TMainModel::ApplyOptions() {
     const int32_t Mode = S.clampedCueSignalMode();
     // The operator's SYNC choice holds in mode 0 (online, or asked for);
     // a cue-signal mode takes the link offline.
-    const bool LinkWanted = m_hardware->LinkState() != control::TLinkState::Offline;
+    const bool LinkWanted = m_hardware->Wanted();
     if (Mode != 0 || !LinkWanted || m_hardware->Online())
         SetControllerOnline(Mode == 0 && LinkWanted);
     else
@@ -1203,7 +1203,7 @@ void TMainModel::ApplyOptions() {
     // In mode 0 SYNC is the link's, not the SYNC output's that was just
     // switched off: it shows whether the operator wants the controller.
     if (Mode == 0) {
-        m_linkShownOnline = m_hardware->LinkState() != control::TLinkState::Offline;
+        m_linkShownOnline = m_hardware->Wanted();
         m_view.SetSyncDown(m_linkShownOnline);
     }
 

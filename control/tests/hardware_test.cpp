@@ -22,10 +22,12 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace control;
@@ -420,6 +422,50 @@ TEST_F(HardwareLink, SwitchingOffWhileTheControllerIsCalledOrLookedForSaysQuit) 
         EXPECT_FALSE(hw.Serial().Active());
         EXPECT_EQ(linesOf(drain()), std::vector<std::string>{"Q"});
     }
+}
+
+// SYNC pressed again while going online or offline still waits (posted
+// work runs there): the link shows the operator's last choice at once and
+// carries it out when the switch under way is done.
+TEST_F(HardwareLink, SyncPressedAgainDuringASwitchsWaitIsCarriedOutAfterIt) {
+    std::function<void()> during;
+    hw.SetDelayFunction([&](int32_t ms) {
+        if (const std::function<void()> press = std::exchange(during, nullptr))
+            press();
+        pass(ms);
+    });
+    bool wantedAfterThePress = true;
+    during = [&] {
+        hw.SetOnline(false);
+        wantedAfterThePress = hw.Wanted();
+    };
+    hw.SetOnline(true);
+    EXPECT_FALSE(wantedAfterThePress);
+    EXPECT_EQ(hw.LinkState(), TLinkState::Offline);
+    EXPECT_FALSE(hw.Wanted());
+    EXPECT_FALSE(hw.Serial().Active());
+    EXPECT_EQ(linesOf(drain()), (std::vector<std::string>{"G000", "Q"}));
+
+    ASSERT_TRUE(goOnline());
+    drain();
+    bool wantedBeforeThePress = true;
+    during = [&] {
+        wantedBeforeThePress = hw.Wanted();
+        hw.SetOnline(true);
+        wantedAfterThePress = hw.Wanted();
+    };
+    answer = "G76E\r";
+    answerAtMs = clock.milliseconds();
+    hw.SetOnline(false);
+    EXPECT_FALSE(wantedBeforeThePress);
+    EXPECT_TRUE(wantedAfterThePress);
+    EXPECT_TRUE(hw.Online());
+    EXPECT_TRUE(hw.Wanted());
+    const std::vector<std::string> lines = linesOf(drain());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Q");
+    EXPECT_EQ(lines[1], "G000");
+    hw.SetDelayFunction([this](int32_t ms) { pass(ms); });
 }
 
 TEST_F(HardwareLink, RequestsMadeDuringTheWaitsDoNotInterleave) {

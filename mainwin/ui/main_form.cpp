@@ -514,7 +514,7 @@ QWidget* TMainForm::buildAudioControlPanel() {
         Guarded([this] { m_model->BtnSyncClick(); });
         m_btnSync->SetDown(m_model->SyncMode() ||
                            (m_model->Hardware() &&
-                            m_model->Hardware()->LinkState() != control::TLinkState::Offline &&
+                            m_model->Hardware()->Wanted() &&
                             show::Settings.clampedCueSignalMode() == 0));
     };
     for (QWidget* B : std::initializer_list<QWidget*>{m_btnStop, m_btnStart, m_btnCDCopy, m_btnRecord, m_syncPanel})
