@@ -268,7 +268,11 @@ bool TArrangerModel::ScrollToShow(TBasePanelModel& Panel, int32_t T, bool Follow
     if (!arranger::ScrollToShow(view, Panel.TimeToX(T), Panel.Width(), T, Following,
                                 show::Settings.NoScroll, from, to))
         return false;
+    // The view follows the run the program plays or renders: the show is
+    // as it was, and a render must not leave a question at the close.
+    m_following = Following;
     hor.SetSliderRange(from, to); // moves every strip and lane
+    m_following = false;
     if (!Following && m_view)
         m_view->MovePointer(Panel, Panel.TimeToX(T));
     return true;
@@ -317,7 +321,8 @@ void TArrangerModel::horScrollTrackEnd(int32_t Min, int32_t Max) {
         timePanelGridChanged();
     }
     SetVisibleRange(Min, Max);
-    modified();
+    if (!m_following)
+        modified();
 }
 
 void TArrangerModel::timePanelZooming(int32_t, int32_t Max) { m_main.ShowTime(Max); }

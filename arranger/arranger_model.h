@@ -146,6 +146,8 @@ public:
     void SetVisibleRange(int32_t From, int32_t To);
     /// Moves the view so T stays in sight on Panel (a ruler or lane): see
     /// arranger::ScrollToShow; a drag's pointer follows T to its new column.
+    /// Following a run or a render moves the view without marking the
+    /// project changed.
     bool ScrollToShow(TBasePanelModel& Panel, int32_t T, bool Following);
     /// The zoom span held to 2 ms per pixel of the lanes' width within the
     /// scroll range (arranger::LimitZoomRange).
@@ -348,6 +350,8 @@ private:
     TArrangerView* m_view = nullptr;
 
     bool m_horTracking = false;
+    /// The view is following a run or a render, not the user.
+    bool m_following = false;
     bool m_lanesExist = false;
     int32_t m_visibleLaneCount = LaneCount;
     int32_t m_vertShiftPixels = 0;

@@ -1,13 +1,19 @@
 // What marks a project changed, on the offscreen platform with the
 // program's own composition: renders and exports read the show and leave
 // it as its file holds it, so after opening a project, an AVI mixdown, a
-// CompactFlash export or the SYNC switch the close asks nothing.
+// CompactFlash export or the SYNC switch the close asks nothing, also when
+// the view follows the render past what it showed.
 
 #include "mainwin/testing/program_session.h"
 #include "mainwin/tests/main_form_fixture.h"
 #include "mainwin/ui/cue_export_commands.h"
 #include "mainwin/ui/main_form.h"
 #include "mainwin/ui/tolp_form.h"
+#include "mainwin/ui/toolbar_tools.h"
+
+#include "arranger/arranger_parts.h"
+#include "arranger/scroll_panel_model.h"
+#include "arranger/ui/arranger_form.h"
 
 #include "control/show_file.h"
 #include "control/testing/windowless_show_document.h"
@@ -50,6 +56,29 @@ protected:
         ASSERT_EQ(Form->Model().ProjectFileName, Demo.File);
         ASSERT_FALSE(Form->Model().ProjectModified);
     }
+    /// The view zoomed in to a few seconds of the show's middle, and the
+    /// project saved so: a render from the show's start has to scroll the
+    /// view back to follow it.
+    void viewTheMiddleAndSave() {
+        for (int i = 0; i < 6; ++i)
+            Form->ToolbarTools().ZoomInBtnClick();
+        const int32_t Span = horScroll().SliderMax() - horScroll().SliderMin();
+        ASSERT_LT(Span, 6000);
+        horScroll().SetSliderRange(6000, 6000 + Span);
+        ASSERT_TRUE(Form->Model().SaveProject(Demo.File));
+        ASSERT_FALSE(Form->Model().ProjectModified);
+    }
+    arranger::TScrollPanelModel& horScroll() {
+        return *Form->ArrangerForm()->Model().Parts().HorScrollPanel;
+    }
+    void aviMixdown() {
+        engine::SetAVISaveOptionsHandler([](engine::TAVISaveOptionsRequest&) { return true; });
+        QMenu* Merge = Form->findChild<QMenu*>("MergeMenu");
+        ASSERT_NE(Merge, nullptr);
+        Merge->actions()[3]->trigger();
+        ASSERT_TRUE(pumpUntilDone([&] { return !Form->Model().Rendering() && !Form->Model().AviRender; }));
+        ASSERT_TRUE(fs::exists(Home / "show.avi"));
+    }
     /// Closing the main window asks nothing: the project is as its file holds it.
     void closesWithoutAsking() {
         EXPECT_FALSE(Form->Model().ProjectModified);
@@ -67,12 +96,16 @@ protected:
 
 TEST_F(ChangedMark, AnAviMixdownLeavesTheProjectUnchanged) {
     open();
-    engine::SetAVISaveOptionsHandler([](engine::TAVISaveOptionsRequest&) { return true; });
-    QMenu* Merge = Form->findChild<QMenu*>("MergeMenu");
-    ASSERT_NE(Merge, nullptr);
-    Merge->actions()[3]->trigger();
-    ASSERT_TRUE(pumpUntilDone([&] { return !Form->Model().Rendering() && !Form->Model().AviRender; }));
-    ASSERT_TRUE(fs::exists(Home / "show.avi"));
+    aviMixdown();
+    closesWithoutAsking();
+}
+
+TEST_F(ChangedMark, AMixdownWhoseViewFollowsItLeavesTheProjectUnchanged) {
+    open();
+    viewTheMiddleAndSave();
+    aviMixdown();
+    // The view followed the render: the program scrolled it, not the user.
+    EXPECT_LT(horScroll().SliderMin(), 6000);
     closesWithoutAsking();
 }
 
