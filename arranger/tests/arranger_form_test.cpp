@@ -169,6 +169,20 @@ TEST_F(ArrangerForm, TheLastButOneLaneButtonStaysOn) {
     EXPECT_GT(main.modifiedCount, 0);
 }
 
+// Built low, the lane buttons take two columns; placed taller before it is
+// first shown (a stored layout), the window shows them in one column again,
+// each button whole inside the panel, none cut at the window's edge.
+TEST_F(ArrangerForm, PlacedTallerBeforeItShowsTheLaneButtonsFitTheirColumn) {
+    const TButtonPanel& buttons = form->ButtonPanel();
+    EXPECT_EQ(buttons.width(), buttons.WantedWidth());
+    const QRect inside = buttons.GetInnerRect();
+    for (int32_t i = 0; i < LaneCount; ++i) {
+        const QRect button = buttons.GetButton(i)->geometry();
+        EXPECT_EQ(button.left(), inside.left()) << "button " << i;
+        EXPECT_EQ(button.width(), inside.width()) << "button " << i;
+    }
+}
+
 TEST_F(ArrangerForm, SettingsComeBackAndDamagedOnesLoadCleanly) {
     const std::filesystem::path file = wavetest::scratchDir("arranger") / "form.cfg";
     std::filesystem::remove(file);
