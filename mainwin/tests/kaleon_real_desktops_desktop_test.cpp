@@ -58,8 +58,9 @@ void expectClearInside(const std::string& Display, const std::map<std::string, X
     std::map<std::string, XWindow> Others = Frames;
     Others.erase(MainWindowTitle);
     EXPECT_EQ(overBars(Others, Frames.at(MainWindowTitle), ""), "");
-    if (Layout)
+    if (Layout) {
         EXPECT_EQ(overlapping(Frames), "");
+    }
 }
 
 /// The first start and layouts I to V on a screen of Width x Height under
