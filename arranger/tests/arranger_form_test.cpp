@@ -17,6 +17,7 @@
 #include "platform/testing/wait_cap.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
 #include <QWindow>
@@ -167,6 +168,33 @@ TEST_F(ArrangerForm, TheLastButOneLaneButtonStaysOn) {
     EXPECT_EQ(form->Lane(27).geometry().top(), 50);
     EXPECT_EQ(form->ArrangerDummy().geometry().top(), 100);
     EXPECT_GT(main.modifiedCount, 0);
+}
+
+// Built low, the lane buttons take two columns; placed taller before it is
+// first shown (a stored layout), the window shows them in one column again,
+// each button whole inside the panel, none cut at the window's edge.
+TEST_F(ArrangerForm, PlacedTallerBeforeItShowsTheLaneButtonsFitTheirColumn) {
+    const TButtonPanel& buttons = form->ButtonPanel();
+    EXPECT_EQ(buttons.width(), buttons.WantedWidth());
+    const QRect inside = buttons.GetInnerRect();
+    for (int32_t i = 0; i < LaneCount; ++i) {
+        const QRect button = buttons.GetButton(i)->geometry();
+        EXPECT_EQ(button.left(), inside.left()) << "button " << i;
+        EXPECT_EQ(button.width(), inside.width()) << "button " << i;
+    }
+}
+
+// Narrower than its status bar's panels (layout V on a 1024 x 768 screen),
+// the window shows them side by side at their widths, those beyond its
+// right edge cut there: none is drawn over another.
+TEST_F(ArrangerForm, ANarrowWindowShowsTheStatusPanelsSideBySide) {
+    form->PlaceWindow(0, 0, 840, 4);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_LT(form->width(), 900);
+    for (int32_t i = 0; i + 1 < StatusPanelCount; ++i) {
+        const QRect Panel = form->StatusPanel(i).geometry();
+        EXPECT_LT(Panel.right(), form->StatusPanel(i + 1).geometry().left()) << "panel " << i;
+    }
 }
 
 TEST_F(ArrangerForm, SettingsComeBackAndDamagedOnesLoadCleanly) {

@@ -288,9 +288,15 @@ QWidget* TArrangerForm::buildRightColumn() {
 QWidget* TArrangerForm::buildStatusBar() {
     m_statusBar = panel(this, "StatusBar1");
     m_statusBar->setFixedHeight(StatusBarHeight);
-    auto* layout = tight(new QHBoxLayout(m_statusBar));
+    // On a window narrower than all the panels they keep their widths, those
+    // past its right edge cut there: a layout given less than its smallest
+    // width lays them out over each other. The strip that holds them is as
+    // wide as the bar, at least as wide as the panels (eventFilter).
+    m_statusStrip = panel(m_statusBar, "StatusStrip");
+    m_statusBar->installEventFilter(this);
+    auto* layout = tight(new QHBoxLayout(m_statusStrip));
     for (int32_t i = 0; i < StatusPanelCount; ++i) {
-        auto* label = new QLabel(m_statusBar);
+        auto* label = new QLabel(m_statusStrip);
         label->setObjectName(QString("StatusPanel%1").arg(i));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
@@ -501,6 +507,11 @@ void TArrangerForm::InsertWaveFile(const std::string& FileName) {
 bool TArrangerForm::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == m_arrangerPanel && Event->type() == QEvent::Resize) {
         m_model->ArrangerPanelResize(m_arrangerPanel->width(), m_arrangerPanel->height());
+        return false;
+    }
+    if (Watched == m_statusBar && Event->type() == QEvent::Resize) {
+        m_statusStrip->setGeometry(0, 0, std::max(m_statusBar->width(), m_statusStrip->minimumSizeHint().width()),
+                                   m_statusBar->height());
         return false;
     }
     if (Watched == m_statusPanels[spHover] && Event->type() == QEvent::MouseButtonPress) {

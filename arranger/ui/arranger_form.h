@@ -166,6 +166,7 @@ private:
     TLocatorPanel* m_dummy = nullptr;
     TButtonPanel* m_buttons = nullptr;
     QWidget* m_statusBar = nullptr;
+    QWidget* m_statusStrip = nullptr;
     std::array<QLabel*, StatusPanelCount> m_statusPanels{};
     std::array<TLanePanel*, LaneCount> m_lanes{};
     std::array<TStatusPanel*, LaneCount> m_headers{};

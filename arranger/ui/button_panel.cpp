@@ -145,8 +145,15 @@ void TButtonPanel::Arrange() {
     const QFont caption = captionFont(font(), lowest, captions);
     for (TPanelButton* button : m_buttons)
         button->setFont(caption);
-    if (OnWidthWanted && WantedWidth() != width())
+    if (OnWidthWanted && WantedWidth() != width()) {
+        const int32_t arranged = width();
         OnWidthWanted(WantedWidth());
+        // Resized inside the resize event the toolkit sends a hidden panel as
+        // its window first shows, the panel gets no event for its new width:
+        // the buttons take it here, or they keep the old columns' widths.
+        if (width() != arranged)
+            Arrange();
+    }
 }
 
 void TButtonPanel::resizeEvent(QResizeEvent* event) {

@@ -58,8 +58,9 @@ void expectClearInside(const std::string& Display, const std::map<std::string, X
     std::map<std::string, XWindow> Others = Frames;
     Others.erase(MainWindowTitle);
     EXPECT_EQ(overBars(Others, Frames.at(MainWindowTitle), ""), "");
-    if (Layout)
+    if (Layout) {
         EXPECT_EQ(overlapping(Frames), "");
+    }
 }
 
 /// The first start and layouts I to V on a screen of Width x Height under
@@ -179,6 +180,41 @@ TEST(KaleonOnRealDesktops, TheVirtualScreenDraggedOntoTheProjectorStaysThereAndF
     ASSERT_TRUE(Kaleon.Started());
     expectClearInside(Desktop.Display(), stillFrames(Kaleon, Titles), Titles, Arranger,
                       areaOf(Laptop), false);
+}
+
+// A laptop whose projector stands left of it or above it: the laptop's
+// monitor, the primary one, is not at the screen's corner. A first start
+// opens on the laptop, not on the projector the audience sees.
+TEST(KaleonOnRealDesktops, TheFirstStartOpensOnThePrimaryMonitorWhenAProjectorStandsLeftOfItOrAbove) {
+    if (!WindowManagerToolsInstalled())
+        GTEST_SKIP() << WindowManagerToolsMissing;
+    if (runProgram({"which", "xrandr"}).exitCode != 0)
+        GTEST_SKIP() << "xrandr is missing (scripts/install-deps installs it)";
+    struct TCase {
+        const char* Name;
+        TMonitor Primary;
+        TMonitor Beside;
+        int32_t Width;
+        int32_t Height;
+    };
+    // The first monitor takes the screen's output: Qt's primary screen.
+    const TCase Cases[] = {
+        {"the projector on the left", {1600, 900, 1280, 0}, {1280, 1024, 0, 0}, 2880, 1024},
+        {"the projector above", {1600, 900, 0, 1024}, {1280, 1024, 0, 0}, 1600, 1924},
+    };
+    const fs::path Root = useFreshHome();
+    const std::vector<std::string> Titles = withTools(NoProjectArranger, ToolWindowTitles.size());
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const fs::path Home = Root / (Case.Primary.Left ? "left" : "above");
+        fs::create_directories(Home);
+        const TManagedDesktop Desktop(Home, Case.Width, Case.Height);
+        ASSERT_TRUE(SplitIntoMonitors(Desktop, {Case.Primary, Case.Beside}));
+        TKaleonSession Kaleon(KALEON_PROGRAM_FILE, Desktop.Display(), Home / "kaleon", {});
+        ASSERT_TRUE(Kaleon.Started());
+        expectClearInside(Desktop.Display(), stillFrames(Kaleon, Titles), Titles, NoProjectArranger,
+                          areaOf(Case.Primary), true);
+    }
 }
 
 TEST(KaleonOnRealDesktops, TheScreenDesignersLargerBoardLeavesEveryTitleBarFree) {

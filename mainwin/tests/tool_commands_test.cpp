@@ -12,6 +12,7 @@
 
 #include "mainwin/tests/main_form_fixture.h"
 
+#include "arranger/arranger_geometry.h"
 #include "arranger/arranger_model.h"
 #include "arranger/time_panel_model.h"
 #include "arranger/dia_panel_model.h"
@@ -22,6 +23,7 @@
 #include "show/dia.h"
 #include "show/dias.h"
 #include "show/settings.h"
+#include "show/ui/window_utils.h"
 #include "slides/slide_selection.h"
 #include "slides/ui/design_screen.h"
 #include "slides/ui/dia_grid.h"
@@ -38,6 +40,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QMenu>
 #include <QPushButton>
 #include <QImage>
@@ -401,6 +405,41 @@ TEST_F(ToolCommandsTest, TheOptionsAreAppliedAfterCancelForTheGridAndAfterOkForE
     EXPECT_TRUE(Arranger.Lane(0).DrawGrid());
     EXPECT_TRUE(show::Settings.DrawGrid);
     EXPECT_TRUE(Form->Model().ProjectModified);
+}
+
+// A larger picture mixer chosen in the options grows an open virtual screen
+// where it stands: kept on top just above the arranger, it would cover the
+// arranger's title bar and rulers. It is placed clear of them, as after the
+// screen designer's OK.
+TEST_F(ToolCommandsTest, ALargerPictureMixerFromTheOptionsLeavesTheArrangersTitleBarFree) {
+    using mainwin::ui::TOptionForm;
+    Form->SlideTools().VirtualScreenItem()->trigger();
+    ASSERT_NE(slides::VirtualScreen, nullptr);
+    QWidget& Screen = *slides::VirtualScreen;
+    const QWidget& Arranger = *Form->ArrangerForm();
+    show::MoveFrame(Screen, Arranger.x(), show::FrameRect(Arranger).top() - show::FrameRect(Screen).height());
+    settle();
+    const QRect Rulers(Arranger.x(), show::FrameRect(Arranger).top(), Arranger.width(),
+                       Arranger.y() - show::FrameRect(Arranger).top() + arranger::ArrangerTopHeight);
+    ASSERT_FALSE(show::FrameRect(Screen).intersects(Rulers));
+    const QSize Before = Screen.size();
+
+    Form->BtnOption().Click();
+    auto* Dialog = Form->findChild<TOptionForm*>();
+    ASSERT_NE(Dialog, nullptr);
+    // Bitmaps, not the cached pictures, at the mixer's first size: twice
+    // the cached pictures' size.
+    Dialog->findChild<QGroupBox*>("RGPicMixMode")->findChildren<QRadioButton*>().at(1)->click();
+    auto* Size = child<QComboBox>(*Dialog, "RGPicMixSize");
+    Size->setCurrentIndex(0);
+    emit Size->activated(0);
+    child<QPushButton>(*Dialog, "BtnOk")->click();
+    settle();
+    ASSERT_EQ(slides::VirtualScreen, &Screen);
+    EXPECT_GT(Screen.width(), Before.width() * 3 / 2);
+    EXPECT_FALSE(show::FrameRect(Screen).intersects(Rulers))
+        << "the virtual screen's frame at " << show::FrameRect(Screen).x() << ", " << show::FrameRect(Screen).y()
+        << " covers the arranger's title bar";
 }
 
 } // namespace

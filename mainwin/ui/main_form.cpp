@@ -1025,7 +1025,9 @@ void TMainForm::btnOptionClick() {
     Setup.Help = [this] { m_toolbarTools->OpenHelp(THelpCommand::Context, OptionsHelpContext); };
     // Cancel too: the grid settings are stored as they move.
     ui::BtnOptionClick(show::Settings, std::move(Setup), this,
-                       [this](bool) { Guarded([this] { m_model->ApplyOptions(); }); });
+                       [this](bool) {
+                           Guarded([this] { m_slideTools->ApplyChosenOptions([this] { m_model->ApplyOptions(); }); });
+                       });
 }
 
 void TMainForm::helpAbout() {

@@ -157,6 +157,14 @@ void TSlideTools::ApplyOptions(const show::TSettings& Options) {
     }
 }
 
+void TSlideTools::ApplyChosenOptions(const std::function<void()>& Apply) {
+    const QSize Before = slides::VirtualScreen ? slides::VirtualScreen->size() : QSize();
+    Apply();
+    if (m_placeResized && slides::VirtualScreen && slides::VirtualScreen->isVisible() &&
+        slides::VirtualScreen->size() != Before)
+        m_placeResized(*slides::VirtualScreen);
+}
+
 void TSlideTools::SetEnabled(bool Enabled) {
     for (QWidget* Window :
          {static_cast<QWidget*>(slides::TrayForm), static_cast<QWidget*>(slides::DiaPultForm),

@@ -49,8 +49,9 @@ public:
     /// place (the window layouts keep it off the main window's bars); none:
     /// it stays where it placed itself.
     void SetPlaceOpened(std::function<void(QWidget&)> Place) { m_placeOpened = std::move(Place); }
-    /// Places the virtual screen once the screen designer's OK has sized it
-    /// (a larger board grows it where it stands): the window layouts keep
+    /// Places the virtual screen once the screen designer's OK or the
+    /// options have sized it (a larger board or picture mixer grows it
+    /// where it stands): the window layouts keep
     /// it clear of the other windows' title bars; none: it stays.
     void SetPlaceResized(std::function<void(QWidget&)> Place) { m_placeResized = std::move(Place); }
     /// Where the main window's menu and tool bar stand, which the virtual
@@ -82,6 +83,10 @@ public:
     /// An open virtual screen takes the picture area, scale and on-top
     /// setting.
     void ApplyOptions(const show::TSettings& Options);
+    /// The options dialog's answer: Apply applies the options; an open
+    /// virtual screen that this resized (a larger picture mixer grows it
+    /// where it stands) is then placed as after the screen designer's OK.
+    void ApplyChosenOptions(const std::function<void()>& Apply);
     /// The tray window, light table and title editor are usable or not
     /// (not while the show plays or renders).
     void SetEnabled(bool Enabled);

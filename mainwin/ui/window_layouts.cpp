@@ -857,7 +857,10 @@ void TWindowLayouts::LoadLayoutFromRegistry() {
     // the program starts, the main window takes its width first (its tool
     // bar takes more rows of panels at the width it was made with).
     if (!m_main.isVisible()) {
-        const QRect Area = mainArea();
+        // Not shown yet, it stands nowhere: it opens on the primary monitor,
+        // as a new window does, not on a projector left of or above it.
+        const show::TDesktopAreas Areas = show::DesktopAreas();
+        const QRect Area = Areas.empty() ? mainArea() : show::toQRect(Areas.front());
         SetPlacement(Area.left(), Area.top(), Area.width());
     }
     guarded([this] {
