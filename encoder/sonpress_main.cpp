@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
         std::vector<std::string> args(argv + 1, argv + argc);
         form.ApplyCommandLine(args);
         result = app.exec();
+        if (result == 0)
+            result = form.ExitStatus();
     }
     encoder::FreeCodecLibrary();
     return result;

@@ -101,6 +101,26 @@ TEST_F(SonpressProgramTest, ListFileFormMergesSortsRunsAndCloses) {
     EXPECT_FALSE(f->isVisible()) << "the batch from the command line closes the window";
     for (const char* name : {"a.mp3", "a.mfi", "b.mp3", "b.mfi"})
         EXPECT_TRUE(fs::exists(dest / name)) << name;
+    EXPECT_EQ(f->ExitStatus(), 0);
+}
+
+// The show program and scripts start the tool with a command line and see
+// only how it ends: a batch that showed an error and was cancelled ends with
+// status 1, not as a finished one.
+TEST_F(SonpressProgramTest, ACommandLineBatchThatFailedEndsWithStatusOne) {
+    std::vector<std::string> shown;
+    const platform::UserMessageHandler previous =
+        platform::setUserMessageHandler([&](std::string_view Text) { shown.emplace_back(Text); });
+    auto f = form();
+    f->ApplyCommandLine({(dir / "gone.wav").string(), dest.string(), "X"});
+    waitUntil([&] { return !shown.empty(); });
+    ASSERT_FALSE(shown.empty()) << "the missing file is named in a box";
+    EXPECT_TRUE(f->isVisible()) << "the batch waits for Cancel after an error";
+    f->BtnCancelClick();
+    waitUntil([&] { return !f->isVisible(); });
+    platform::setUserMessageHandler(previous);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->ExitStatus(), 1);
 }
 
 // Show.wav and show.wav are two files on this system: the list form of the

@@ -310,6 +310,8 @@ void TMainForm::SelectItem(int32_t Index) {
 }
 
 void TMainForm::ShowError(const std::string& Text) {
+    if (m_autoClose)
+        m_exitStatus = 1;
     platform::showUserMessage(Text);
 }
 
@@ -321,10 +323,12 @@ void TMainForm::ProcessMessages() {
     QApplication::processEvents();
 }
 
-void TMainForm::BatchFinished(bool) {
+void TMainForm::BatchFinished(bool Cancelled) {
     setBusy(false);
     if (m_autoClose) {
         m_autoClose = false;
+        if (Cancelled)
+            m_exitStatus = 1;
         // Leave the timer's call first; the close ends the program.
         QTimer::singleShot(0, this, [this] { close(); });
     }

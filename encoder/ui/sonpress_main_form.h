@@ -35,6 +35,9 @@ public:
     /// file or a single file with a destination start the batch, which
     /// closes the window when it ends.
     void ApplyCommandLine(const std::vector<std::string>& Args);
+    /// What the program ends with: 1 when a batch from the command line
+    /// showed an error or was cancelled, so a caller sees it did not finish.
+    int ExitStatus() const { return m_exitStatus; }
     /// Merges paths (file-system bytes) into the work list.
     void AddToWorkList(const std::vector<std::string>& Paths);
 
@@ -83,6 +86,7 @@ private:
     std::unique_ptr<SonpressBatch> m_batch;
     std::string m_destination;
     bool m_autoClose = false;
+    int m_exitStatus = 0;
     QTimer m_timer;
 
     QListWidget* m_workList = nullptr;
