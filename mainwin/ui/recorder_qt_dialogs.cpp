@@ -28,12 +28,12 @@ std::optional<std::string> TRecorderQtDialogs::AskSaveFileName(const std::filesy
 }
 
 bool TRecorderQtDialogs::AskYesNo(const std::string& Text) {
-    return QMessageBox::question(parent(), QApplication::applicationName(), QString::fromStdString(Text),
+    return QMessageBox::question(parent(), QApplication::applicationDisplayName(), QString::fromStdString(Text),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TRecorderQtDialogs::ShowWarning(const std::string& Text) {
-    QMessageBox::warning(parent(), QApplication::applicationName(), QString::fromStdString(Text), QMessageBox::Ok);
+    QMessageBox::warning(parent(), QApplication::applicationDisplayName(), QString::fromStdString(Text), QMessageBox::Ok);
 }
 
 } // namespace mainwin::ui
