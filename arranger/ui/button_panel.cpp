@@ -150,8 +150,9 @@ void TButtonPanel::Arrange() {
         OnWidthWanted(WantedWidth());
         // Resized inside the resize event the toolkit sends a hidden panel as
         // its window first shows, the panel gets no event for its new width:
-        // the buttons take it here, or they keep the old columns' widths.
-        if (width() != arranged)
+        // the buttons take it here, or they keep the old columns' widths. A
+        // shown panel gets its resize event and arranges itself there.
+        if (!isVisible() && width() != arranged)
             Arrange();
     }
 }
