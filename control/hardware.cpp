@@ -162,17 +162,24 @@ bool THardware::portOpen() const {
     return m_serial->Active();
 }
 
-bool THardware::openPortAnew() {
-    m_lineFailed = false;
+void THardware::forgetAnswer() {
     m_answered = false;
     m_askedMs = -1;
     m_openedMs = platform::currentClock().milliseconds();
+}
+
+bool THardware::openPortAnew() {
+    m_lineFailed = false;
+    forgetAnswer();
     try {
         m_serial->SetActive(true);
     } catch (const ESerialError&) {
         m_lineFailed = true;
     }
-    return portOpen() && !m_lineFailed;
+    if (portOpen() && !m_lineFailed)
+        return true;
+    closePort();
+    return false;
 }
 
 void THardware::closePort() {
@@ -213,12 +220,9 @@ void THardware::SetOnline(bool On) {
         if (m_state != TLinkState::Offline)
             return;
         m_switching = true;
-        m_goingOnlineSinceMs = platform::currentClock().milliseconds();
-        m_lookReason = TLookReason::NoAnswer;
         if (!openPortAnew()) {
-            closePort();
             m_switching = false;
-            startLooking(TLinkState::Looking, TLookReason::NoAnswer);
+            startLooking(TLookReason::NoAnswer);
             return;
         }
         ResetSentState();
@@ -237,25 +241,14 @@ void THardware::SetOnline(bool On) {
             LinkStep();
         return;
     }
-    switch (m_state) {
-    case TLinkState::Offline:
+    if (m_state == TLinkState::Offline)
         return;
-    case TLinkState::Online:
-    case TLinkState::Silent:
+    if (mayBeOnlineAtItsEnd()) {
         m_switching = true;
         goOffline();
         m_switching = false;
-        break;
-    case TLinkState::GoingOnline:
-    case TLinkState::Looking:
-        if (mayBeOnlineAtItsEnd()) {
-            m_switching = true;
-            goOffline();
-            m_switching = false;
-        } else {
-            closePort();
-        }
-        break;
+    } else {
+        closePort();
     }
     setState(TLinkState::Offline);
     if (m_wish)
@@ -327,6 +320,9 @@ std::string THardware::NoticeText() const {
         return {};
     const std::string port = fixed("COM%d: ", GetPort());
     const char* looking = " Looking for it once a second.";
+    if (m_state == TLinkState::Silent)
+        return port + fixed("the controller has sent nothing for %d seconds.", kSilentAfter / 1000) +
+               looking;
     switch (m_lookReason) {
     case TLookReason::NoAnswer:
         return cannotOpenText() + looking;
@@ -334,31 +330,36 @@ std::string THardware::NoticeText() const {
         return port + "the line to the controller was lost." + looking;
     case TLookReason::Refused:
         return port + "the line to the controller takes nothing more." + looking;
-    case TLookReason::Silent:
-        return port + fixed("the controller has sent nothing for %d seconds.", kSilentAfter / 1000) +
-               looking;
     }
     return {};
 }
 
-void THardware::startLooking(TLinkState State, TLookReason Reason) {
-    // Only an answer to a request from now on takes the link online again.
-    if (State == TLinkState::Silent) {
-        m_answered = false;
-        m_askedMs = -1;
-        m_openedMs = platform::currentClock().milliseconds();
-    }
+void THardware::startLooking(TLookReason Reason) {
     m_lookReason = Reason;
     m_nextTryMs = platform::currentClock().milliseconds() + kLookEvery;
-    setState(State);
+    setState(TLinkState::Looking);
+}
+
+void THardware::fallSilent() {
+    // Only an answer to a request from now on takes the link online again.
+    forgetAnswer();
+    m_nextTryMs = platform::currentClock().milliseconds() + kLookEvery;
+    setState(TLinkState::Silent);
 }
 
 void THardware::lineFailed(TLookReason Reason) {
+    // Going online, looking, switching: the next step closes the port and
+    // tries again later. Offline, the port was open without the link (the
+    // memory transfer's own use); it is closed and nothing was promised.
+    if (m_state != TLinkState::Online || m_switching) {
+        m_lineFailed = true;
+        return;
+    }
     // The line broke under an online link (unplugged, failing device,
     // refused queue): no message box holds the operator's hands; the link
     // says so and looks for the controller until it answers again.
     closePort();
-    startLooking(TLinkState::Looking, Reason);
+    startLooking(Reason);
 }
 
 void THardware::SetShowRuns(bool Runs) {
@@ -379,7 +380,7 @@ void THardware::LinkStep() {
         // thread reads late); nor is the memory dialog's own reading.
         if (m_ticked && !m_portReadByDialog && now - m_heardMs > kSilentAfter &&
             m_serial->RxWaiting() == 0)
-            startLooking(TLinkState::Silent, TLookReason::Silent);
+            fallSilent();
         return;
     case TLinkState::GoingOnline:
     case TLinkState::Silent:
@@ -390,7 +391,7 @@ void THardware::LinkStep() {
         closePort();
         m_nextTryMs = now + kLookEvery;
         if (m_state == TLinkState::Silent)
-            startLooking(TLinkState::Looking, TLookReason::Lost);
+            startLooking(TLookReason::Lost);
     }
     // A port open this long without an answer is opened anew: the name
     // may lead to another device by now (a controller plugged in again).
@@ -406,24 +407,24 @@ void THardware::LinkStep() {
             cameOnline();
             return;
         }
-        if (m_state == TLinkState::GoingOnline && now - m_goingOnlineSinceMs >= kAnswerWait)
-            startLooking(TLinkState::Looking, TLookReason::NoAnswer);
+        // Going online, the port opened with the request: its answer is
+        // given up on after kAnswerWait as a reopened port's would be.
+        if (m_state == TLinkState::GoingOnline && now - m_openedMs >= kAnswerWait)
+            startLooking(TLookReason::NoAnswer);
         if (!m_answered && (m_askedMs < 0 || now - m_askedMs >= kLookEvery))
             ask();
         return;
     }
     if (m_state == TLinkState::GoingOnline) {
-        startLooking(TLinkState::Looking, TLookReason::NoAnswer);
+        startLooking(TLookReason::NoAnswer);
         return;
     }
     if (now < m_nextTryMs)
         return;
     m_nextTryMs = now + kLookEvery;
     // Nothing is said of the attempts: the operator was told once.
-    if (!openPortAnew()) {
-        closePort();
+    if (!openPortAnew())
         return;
-    }
     ResetSentState();
     ask();
     // The port (the line) is back: the notice says what holds now.
@@ -439,14 +440,7 @@ void THardware::StartClockAt(int32_t Ms) {
 }
 
 void THardware::onPortError() {
-    if (m_state == TLinkState::Online && !m_switching) {
-        lineFailed(TLookReason::Lost);
-        return;
-    }
-    // Going online, looking, switching: the next step closes the port and
-    // tries again later. Offline, the port was open without the link (the
-    // memory transfer's own use); it is closed and nothing was promised.
-    m_lineFailed = true;
+    lineFailed(TLookReason::Lost);
 }
 
 void THardware::SetPort(int Port) {
@@ -489,10 +483,7 @@ bool THardware::queue(const uint8_t* data, size_t size) {
     } catch (const ESerialError&) {
         // The pool is full (the line has stood for a long time) or the port
         // went away: the controller would get part of what was meant.
-        if (m_state == TLinkState::Online && !m_switching)
-            lineFailed(TLookReason::Refused);
-        else
-            m_lineFailed = true;
+        lineFailed(TLookReason::Refused);
         return false;
     }
 }

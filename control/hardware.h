@@ -83,8 +83,9 @@ enum class TLinkState : uint8_t {
     Looking,     // lost (the line failed or cannot be opened) or not answering: asked again
 };
 
-/// Why the link looks for its controller (what its notice says).
-enum class TLookReason : uint8_t { NoAnswer, Lost, Refused, Silent };
+/// Why the link looks for its controller (what its notice says); a silent
+/// controller is told by its own state.
+enum class TLookReason : uint8_t { NoAnswer, Lost, Refused };
 
 class THardware : public TControllerPort {
 public:
@@ -132,8 +133,6 @@ public:
     /// The controller answered and takes commands.
     bool Online() const { return m_state == TLinkState::Online; }
     TLinkState LinkState() const { return m_state; }
-    /// Why the link looks for the controller (Silent or Looking).
-    TLookReason LookReason() const { return m_lookReason; }
     /// The port is open (while looking: the line is there, the controller
     /// does not answer).
     bool PortOpen() const { return portOpen(); }
@@ -278,8 +277,11 @@ public:
 
 private:
     bool portOpen() const;
+    /// From now on only an answer to a new request counts, and the port
+    /// counts as opened now.
+    void forgetAnswer();
     /// Opens the port afresh, forgetting an earlier answer or failure;
-    /// false when it did not open.
+    /// false (the port closed) when it did not open.
     bool openPortAnew();
     void delay(int32_t ms);
     /// Sends the identification request and notes when.
@@ -291,12 +293,15 @@ private:
     /// Queues bytes in port blocks; false when the port refused them (the
     /// link then looks for the controller).
     bool queue(const uint8_t* data, size_t size);
-    /// The line failed or refused bytes under an online link.
+    /// The line failed or refused bytes: an online link looks for the
+    /// controller at once, any other state notes it for the next step.
     void lineFailed(TLookReason Reason);
     /// "COM n: " with language text 147.
     std::string cannotOpenText() const;
     /// The controller is looked for (from now on asked once a second).
-    void startLooking(TLinkState State, TLookReason Reason);
+    void startLooking(TLookReason Reason);
+    /// An online controller fell silent: it is asked again as a lost one.
+    void fallSilent();
     void closePort();
     /// The link is online: the state goes out (unless a show's feed sends it).
     void cameOnline();
@@ -340,11 +345,10 @@ private:
     bool m_showRuns = false;
     uint32_t m_onlineCount = 0;
     // Clock ms: when the identification was last asked (-1: not since the
-    // port opened), when the port opened, when going online began, when the port is tried next,
-    // when a byte last came from the controller.
+    // port opened), when the port opened (going online: when it began),
+    // when the port is tried next, when a byte last came from the controller.
     int64_t m_askedMs = -1;
     int64_t m_openedMs = 0;
-    int64_t m_goingOnlineSinceMs = 0;
     int64_t m_nextTryMs = 0;
     int64_t m_heardMs = 0;
     bool m_ticked = false; // the controller ticked since it came online
