@@ -2,26 +2,33 @@
 
 namespace mainwin {
 
+namespace {
+
+// The looks in the order of TLinkStatus.
+constexpr std::array<TLinkStatusLook, LinkStatuses.size()> kLooks{{
+    {"", 0x000000},
+    {"offline", 0x606060},
+    {"calling", 0x0030E0},
+    {"online", 0x008000},
+    {"line stalled", 0xFF0000},
+    {"silent", 0xE07000},
+    {"no answer", 0xFF0000},
+    {"port closed", 0xFF0000},
+}};
+
+constexpr bool listedInOrder() {
+    for (size_t i = 0; i < LinkStatuses.size(); ++i)
+        if (static_cast<size_t>(LinkStatuses[i]) != i)
+            return false;
+    return true;
+}
+static_assert(listedInOrder(), "kLooks is indexed by TLinkStatus");
+
+} // namespace
+
 TLinkStatusLook LinkStatusLook(TLinkStatus Status) {
-    switch (Status) {
-    case TLinkStatus::None:
-        return {"", 0x000000};
-    case TLinkStatus::Offline:
-        return {"offline", 0x606060};
-    case TLinkStatus::GoingOnline:
-        return {"calling", 0x0030E0};
-    case TLinkStatus::Online:
-        return {"online", 0x008000};
-    case TLinkStatus::Stalled:
-        return {"line stalled", 0xFF0000};
-    case TLinkStatus::Silent:
-        return {"silent", 0xE07000};
-    case TLinkStatus::NoAnswer:
-        return {"no answer", 0xFF0000};
-    case TLinkStatus::PortClosed:
-        return {"port closed", 0xFF0000};
-    }
-    return {"", 0x000000};
+    const auto Index = static_cast<size_t>(Status);
+    return Index < kLooks.size() ? kLooks[Index] : kLooks[0];
 }
 
 TLinkStatus LinkStatusOf(const control::THardware& Link, int32_t Mode, control::TFeedState Feed) {
