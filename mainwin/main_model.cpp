@@ -388,7 +388,7 @@ void TMainModel::StartPlayback() {
     // yet (going online waits for the controller, and the user may start
     // meanwhile): the feed follows as soon as it is. A render makes a file:
     // the link sends nothing of it (at a venue it would move the projectors).
-    if ((Live && Mode == 0) || !Live)
+    if (!Live || Mode == 0)
         m_hardware->SetShowRuns(true);
     if ((Mode == 0 && Live) || ((WasSyncOutput || RenderWithCue()) && Mode == 1))
         StartControllerFeed();
@@ -886,9 +886,8 @@ void TMainModel::showLink() {
     // The feed's failure speaks only while a feed runs.
     const control::TFeedState Feed = m_controllerEvents ? m_feedShown : control::TFeedState::Idle;
     const TLinkStatus Status = LinkStatusOf(*m_hardware, Mode, Feed);
-    if (!m_linkStatusShown || Status != m_linkStatus) {
-        m_linkStatusShown = true;
-        m_linkStatus = Status;
+    if (Status != m_linkStatusShown) {
+        m_linkStatusShown = Status;
         m_view.ShowLinkStatus(Status);
     }
     // SYNC stays down while the operator wants the controller: asked,

@@ -450,8 +450,8 @@ private:
     bool m_autoSaving = false;
     /// The SYNC button shows the controller link switched on (mode 0).
     bool m_linkShownOnline = false;
-    TLinkStatus m_linkStatus = TLinkStatus::None;
-    bool m_linkStatusShown = false;
+    /// What the status under SYNC shows; nothing before it was first shown.
+    std::optional<TLinkStatus> m_linkStatusShown;
     control::TFeedState m_feedShown = control::TFeedState::Idle;
     std::string m_noticeShown;
     /// The close's stop sent the state of the stop already.
