@@ -67,6 +67,16 @@ protected:
         return ::testing::AssertionFailure() << "no state of the locator came\n"
                                              << ListedCommands(Controller->commands());
     }
+    /// A controller plugged in again, its clock standing at 0, while the
+    /// show stands: shown online, the notice gone, and it got the
+    /// locator's state.
+    void foundWhileStanding(const std::string& What) {
+        plugInAController();
+        Controller->startClock(0, false);
+        ASSERT_TRUE(waitUntilShown(TLinkShown::Online, false, What));
+        EXPECT_TRUE(waitForNotice(false)) << "the notice outlived its cause";
+        EXPECT_TRUE(waitForTheLocatorsState(0));
+    }
     /// How many identification requests (Requests) or other commands (the
     /// show's) came on the line from the From'th on while the controller
     /// was switched off.
@@ -168,11 +178,9 @@ TEST_F(KaleonControllerLinkStates, ALineLostWhileStoppedIsFoundStandingAndPlayin
     pressSpace();
     ASSERT_TRUE(waitUntilShown(TLinkShown::Failed, false, "the stop without the controller"));
 
-    plugInAController();
-    Controller->startClock(0, false);
-    ASSERT_TRUE(waitUntilShown(TLinkShown::Online, false, "the controller found while the show stands"));
-    EXPECT_TRUE(waitForNotice(false)) << "the notice outlived its cause";
-    EXPECT_TRUE(waitForTheLocatorsState(0));
+    foundWhileStanding("the controller found while the show stands");
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(received("HFFFF7"), 0);
 
     takeAwayTheController();
@@ -198,11 +206,9 @@ TEST_F(KaleonControllerLinkStates, ALineLostWhilePlayingIsFoundAfterTheStopAndTh
     pressSpace();
     ASSERT_TRUE(waitUntilShown(TLinkShown::Failed, false, "the stop, the line still lost"));
 
-    plugInAController();
-    Controller->startClock(0, false);
-    ASSERT_TRUE(waitUntilShown(TLinkShown::Online, false, "the controller found after the stop"));
-    EXPECT_TRUE(waitForNotice(false)) << "the notice outlived its cause";
-    EXPECT_TRUE(waitForTheLocatorsState(0));
+    foundWhileStanding("the controller found after the stop");
+    if (HasFatalFailure())
+        return;
 
     pressSpace();
     Controller->setClockRunning(true);
