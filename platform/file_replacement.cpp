@@ -150,4 +150,11 @@ void ReplaceFileContents(const fs::path& Target, std::string_view Contents) {
     replacement.Commit();
 }
 
+void ReplaceWithCopy(const fs::path& Source, const fs::path& Target) {
+    TFileReplacement replacement(Target);
+    fs::copy_file(Source, replacement.Part(), fs::copy_options::overwrite_existing);
+    fs::last_write_time(replacement.Part(), fs::last_write_time(Source));
+    replacement.Commit();
+}
+
 } // namespace platform

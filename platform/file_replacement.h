@@ -101,4 +101,10 @@ private:
 /// file or the whole new one. Raises ReplaceError naming Target.
 void ReplaceFileContents(const std::filesystem::path& Target, std::string_view Contents);
 
+/// Copies Source to Target through a TFileReplacement: Target is the old
+/// file or the whole copy. The copy keeps Source's modification time, so
+/// what was made for Source (an overview, an export's check) holds for it.
+/// Raises ReplaceError naming Target, or the copy's filesystem_error.
+void ReplaceWithCopy(const std::filesystem::path& Source, const std::filesystem::path& Target);
+
 } // namespace platform
