@@ -98,6 +98,11 @@ TFileReplacement::~TFileReplacement() {
     Discard();
 }
 
+const fs::path& TFileReplacement::PartForWriter() {
+    ::unlink(m_part.c_str());
+    return m_part;
+}
+
 void TFileReplacement::Discard() {
     if (!m_pending)
         return;

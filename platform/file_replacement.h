@@ -73,6 +73,11 @@ public:
     const std::filesystem::path& Target() const { return m_target; }
     /// Where the new contents go, beside Target.
     const std::filesystem::path& Part() const { return m_part; }
+    /// For a writer that makes its file itself (a wave writer, which would
+    /// read a file it found there): the empty part file goes and its name is
+    /// returned. The name stays this replacement's while its folder is held;
+    /// a Commit needs the writer to have made the file.
+    const std::filesystem::path& PartForWriter();
     /// The part file exists and has not taken Target's place.
     bool Pending() const { return m_pending; }
     /// Target existed when the part file was made: a commit replaces it.

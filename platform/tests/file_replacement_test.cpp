@@ -123,6 +123,22 @@ TEST(FileReplacement, ACancelledReplacementLeavesNothingAndAReadOnlyFileIsRefuse
     EXPECT_EQ(folderListing(home), std::vector<std::string>{"mix.wav"});
 }
 
+TEST(FileReplacement, AWriterThatMakesItsFileItselfGetsTheNameAndItsFileTakesTheTargetsPlace) {
+    const fs::path home = useFreshHome();
+    const fs::path file = home / "take.wav";
+    writeFile(file, "old");
+    {
+        TFileReplacement replacement(file);
+        const fs::path part = replacement.PartForWriter();
+        EXPECT_EQ(part, replacement.Part());
+        EXPECT_FALSE(fs::exists(part)) << "the writer would find a file there";
+        writeFile(part, "new");
+        replacement.Commit();
+    }
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_EQ(folderListing(home), std::vector<std::string>{"take.wav"});
+}
+
 TEST(FileReplacement, ACopyInPlaceOfAFileKeepsTheSourcesModificationTime) {
     const fs::path home = useFreshHome();
     const fs::path source = home / "source.wav";
