@@ -19,12 +19,6 @@ namespace {
     throw ReplaceError(WriteFailureText(File, Error), Error);
 }
 
-void syncFolder(const fs::path& Folder) {
-    const TFileDescriptor dir(::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd >= 0)
-        ::fsync(dir.fd);
-}
-
 } // namespace
 
 bool IsNoRoomError(int Error) {
@@ -131,7 +125,7 @@ void TFileReplacement::Commit() {
     if (::rename(m_part.c_str(), m_target.c_str()) != 0)
         failed(errno);
     m_pending = false;
-    syncFolder(m_target.parent_path());
+    SyncFolder(m_target.parent_path());
 }
 
 void ReplaceFileContents(const fs::path& Target, std::string_view Contents) {
