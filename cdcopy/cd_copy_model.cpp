@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 namespace cdcopy {
 
@@ -382,11 +381,9 @@ void TCopyJob::StartCopy() {
         m_gaugeMax = MSFToFrames(m_track.Length);
         m_gaugePosition = 0;
         // The track goes beside the file; the wave writer makes the part
-        // file itself, whose name stays the copy's while its folder is held.
+        // file itself.
         m_target = std::make_unique<platform::TFileReplacement>(m_fileName);
-        std::error_code ignored;
-        std::filesystem::remove(m_target->Part(), ignored);
-        m_form.m_waveFile.Wave()->SetFileName(m_target->Part().string());
+        m_form.m_waveFile.Wave()->SetFileName(m_target->PartForWriter().string());
         m_form.m_trigger.StartDevice();
     } catch (const std::exception& e) {
         m_target.reset();

@@ -57,25 +57,15 @@ bool containsNoCase(const std::string& Text, std::string_view Part) {
     return upper.find(Part) != std::string::npos;
 }
 
-/// Copies a file to a new one beside the target that takes its place once
-/// whole (platform/file_replacement.h); the copy keeps the original's
-/// modification time, so an overview made for the original stays valid for
-/// the copy.
-void copyFileWhole(const fs::path& From, const fs::path& To) {
-    platform::TFileReplacement replacement(To);
-    fs::copy_file(From, replacement.Part(), fs::copy_options::overwrite_existing);
-    fs::last_write_time(replacement.Part(), fs::last_write_time(From));
-    replacement.Commit();
-}
-
 /// Copies a wave and its overview (when there is one) to To, whose overview
-/// name the copy's is.
+/// name the copy's is. Each copy keeps its original's modification time, so
+/// the overview stays valid for the copied wave.
 void copyWaveWhole(const std::string& From, const fs::path& To) {
-    copyFileWhole(From, To);
+    platform::ReplaceWithCopy(From, To);
     std::error_code error;
     const std::string overview = GetDisplayFileName(From);
     if (fs::exists(overview, error))
-        copyFileWhole(overview, MakeDisplayFileName(To.string()));
+        platform::ReplaceWithCopy(overview, MakeDisplayFileName(To.string()));
 }
 
 } // namespace

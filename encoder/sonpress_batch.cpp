@@ -30,6 +30,13 @@ int64_t fileSize(const std::string& Path) {
     return ec ? 0 : int64_t(size);
 }
 
+/// A write of Target that failed: the file and the cause, and whether a file
+/// of that name stays as it was.
+std::string outputFailureText(const std::string& Target, int Error, bool Replaces) {
+    return platform::WriteFailureText(Target, Error) +
+           (Replaces ? ". The file of that name is kept as it was." : ".");
+}
+
 int32_t scaled(int64_t Done, int64_t Size, int64_t Full) {
     return Size > 0 ? int32_t(Done * Full / Size) : 0;
 }
@@ -276,12 +283,9 @@ void SonpressBatch::encodingEnded() {
     }
     if (writeFailed || m_triggerFailed || !closeError.empty()) {
         // The trigger has shown its own error already.
-        const bool replaces = m_output && m_output->Replaces();
-        const std::string message =
-            writeFailed ? platform::WriteFailureText(m_encodeTarget, m_sink->WriteError()) +
-                              (replaces ? ". The file of that name is kept as it was." : ".")
-                        : closeError;
-        fail(message);
+        fail(writeFailed ? outputFailureText(m_encodeTarget, m_sink->WriteError(),
+                                             m_output && m_output->Replaces())
+                         : closeError);
         return;
     }
     // An encoding cut short by Cancel leaves the file it was to replace;
@@ -359,10 +363,8 @@ void SonpressBatch::copy(const std::string& Source) {
         }
         m_stepRunning = false;
         if (failed) {
-            const bool replaces = m_output->Replaces();
             fail(readError ? "Cannot read file \"" + Source + "\"."
-                           : platform::WriteFailureText(dest, writeError) +
-                                 (replaces ? ". The file of that name is kept as it was." : "."));
+                           : outputFailureText(dest, writeError, m_output->Replaces()));
             return;
         }
         if (m_cancel && n == block.size()) {

@@ -37,17 +37,6 @@ std::string foldedName(const fs::path& Name) {
     return Key;
 }
 
-/// Copies Source to a new file beside Target that takes Target's place
-/// once whole (platform/file_replacement.h), so Target is the old file or
-/// the whole copy. Keeps the source's modification time. Throws on failure,
-/// leaving nothing behind.
-void copyOver(const fs::path& Source, const fs::path& Target) {
-    platform::TFileReplacement Replacement(Target);
-    fs::copy_file(Source, Replacement.Part(), fs::copy_options::overwrite_existing);
-    fs::last_write_time(Replacement.Part(), fs::last_write_time(Source));
-    Replacement.Commit();
-}
-
 /// Every slide of the trays (slot order) and then of the light table.
 template <class Visit>
 void forEachSlide(Visit&& Visitor) {
@@ -99,7 +88,7 @@ TFolderExport::TResult TFolderExport::Copy(const fs::path& Source) {
         return TResult::InPlace;
     }
     try {
-        copyOver(Source, Target);
+        platform::ReplaceWithCopy(Source, Target);
     } catch (const std::exception& E) {
         m_failures.push_back(failureLine(Name, E.what()));
         return TResult::Failed;

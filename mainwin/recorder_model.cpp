@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <system_error>
 
 namespace mainwin {
 
@@ -248,12 +247,10 @@ bool TRecorderModel::startInput() {
     try {
         // The take goes beside the file; the file stays as it was until a
         // take takes its place. The chain creates the take's file when it
-        // opens: the part file's name stays ours while its folder is held.
+        // opens.
         m_take = std::make_unique<platform::TFileReplacement>(m_fileName);
-        std::error_code ec;
-        fs::remove(m_take->Part(), ec);
         m_file.Wave()->SetFileName("");
-        m_file.Wave()->SetFileName(m_take->Part().string());
+        m_file.Wave()->SetFileName(m_take->PartForWriter().string());
         m_waveIn.SetSampleRate(m_recordRate);
         m_waveIn.StartDevice();
         return true;

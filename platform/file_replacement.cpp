@@ -19,12 +19,6 @@ namespace {
     throw ReplaceError(WriteFailureText(File, Error), Error);
 }
 
-void syncFolder(const fs::path& Folder) {
-    const TFileDescriptor dir(::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd >= 0)
-        ::fsync(dir.fd);
-}
-
 } // namespace
 
 bool IsNoRoomError(int Error) {
@@ -98,6 +92,11 @@ TFileReplacement::~TFileReplacement() {
     Discard();
 }
 
+const fs::path& TFileReplacement::PartForWriter() {
+    ::unlink(m_part.c_str());
+    return m_part;
+}
+
 void TFileReplacement::Discard() {
     if (!m_pending)
         return;
@@ -126,7 +125,7 @@ void TFileReplacement::Commit() {
     if (::rename(m_part.c_str(), m_target.c_str()) != 0)
         failed(errno);
     m_pending = false;
-    syncFolder(m_target.parent_path());
+    SyncFolder(m_target.parent_path());
 }
 
 void ReplaceFileContents(const fs::path& Target, std::string_view Contents) {
@@ -147,6 +146,13 @@ void ReplaceFileContents(const fs::path& Target, std::string_view Contents) {
             left -= std::size_t(written);
         }
     }
+    replacement.Commit();
+}
+
+void ReplaceWithCopy(const fs::path& Source, const fs::path& Target) {
+    TFileReplacement replacement(Target);
+    fs::copy_file(Source, replacement.Part(), fs::copy_options::overwrite_existing);
+    fs::last_write_time(replacement.Part(), fs::last_write_time(Source));
     replacement.Commit();
 }
 

@@ -73,6 +73,11 @@ public:
     const std::filesystem::path& Target() const { return m_target; }
     /// Where the new contents go, beside Target.
     const std::filesystem::path& Part() const { return m_part; }
+    /// For a writer that makes its file itself (a wave writer, which would
+    /// read a file it found there): the empty part file goes and its name is
+    /// returned. The name stays this replacement's while its folder is held;
+    /// a Commit needs the writer to have made the file.
+    const std::filesystem::path& PartForWriter();
     /// The part file exists and has not taken Target's place.
     bool Pending() const { return m_pending; }
     /// Target existed when the part file was made: a commit replaces it.
@@ -100,5 +105,11 @@ private:
 /// Writes Contents to Target through a TFileReplacement: Target is the old
 /// file or the whole new one. Raises ReplaceError naming Target.
 void ReplaceFileContents(const std::filesystem::path& Target, std::string_view Contents);
+
+/// Copies Source to Target through a TFileReplacement: Target is the old
+/// file or the whole copy. The copy keeps Source's modification time, so
+/// what was made for Source (an overview, an export's check) holds for it.
+/// Raises ReplaceError naming Target, or the copy's filesystem_error.
+void ReplaceWithCopy(const std::filesystem::path& Source, const std::filesystem::path& Target);
 
 } // namespace platform

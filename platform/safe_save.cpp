@@ -163,13 +163,6 @@ bool noHardLinks(int Error) {
            Error == EMLINK;
 }
 
-void syncFolder(const fs::path& Folder) {
-    TFileDescriptor dir;
-    dir.fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir.fd >= 0)
-        ::fsync(dir.fd);
-}
-
 } // namespace
 
 bool isSaveTemporaryName(const fs::path& Target, std::string_view FileName) {
@@ -248,7 +241,7 @@ void saveFileWithBackup(const fs::path& Name, const fs::path& Backup, std::strin
     if (::rename(named.c_str(), target.c_str()) != 0)
         discard(errno);
     reach(SaveStep::Replaced);
-    syncFolder(folder);
+    SyncFolder(folder);
 }
 
 } // namespace platform

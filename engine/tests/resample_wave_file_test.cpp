@@ -328,6 +328,8 @@ TEST_F(ResampleFile, RefusalsLeaveTheTargetAsItWas) {
 }
 
 TEST_F(ResampleFile, TheConvertedWaveFollowsTheUmaskAsEveryOtherNewFile) {
+    // A new file: one that an earlier test of this run left keeps its mode.
+    fs::remove(dst);
     writeMono(std::vector<int16_t>(4410, 100), 44100);
     const mode_t old = ::umask(002);
     const bool converted = ResampleWaveFile(src.string(), dst.string(), 48000);

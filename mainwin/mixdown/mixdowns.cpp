@@ -253,11 +253,8 @@ bool TMixdowns::MergeToWave(int32_t Start, int32_t End) {
             m_host.ShowError(text);
             return false;
         }
-        // The wave writer makes the file itself; the part file's name stays
-        // this render's while its folder is held.
-        std::error_code ec;
-        fs::remove(m_waveFile->Part(), ec);
-        writeTo = m_waveFile->Part();
+        // The wave writer makes the file itself.
+        writeTo = m_waveFile->PartForWriter();
     }
     m_mergeFile.Wave()->SetFileName(writeTo.string());
     m_fileName = name;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -120,6 +121,36 @@ TEST(FileReplacement, ACancelledReplacementLeavesNothingAndAReadOnlyFileIsRefuse
     }
     EXPECT_EQ(readFile(file), "old");
     EXPECT_EQ(folderListing(home), std::vector<std::string>{"mix.wav"});
+}
+
+TEST(FileReplacement, AWriterThatMakesItsFileItselfGetsTheNameAndItsFileTakesTheTargetsPlace) {
+    const fs::path home = useFreshHome();
+    const fs::path file = home / "take.wav";
+    writeFile(file, "old");
+    {
+        TFileReplacement replacement(file);
+        const fs::path part = replacement.PartForWriter();
+        EXPECT_EQ(part, replacement.Part());
+        EXPECT_FALSE(fs::exists(part)) << "the writer would find a file there";
+        writeFile(part, "new");
+        replacement.Commit();
+    }
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_EQ(folderListing(home), std::vector<std::string>{"take.wav"});
+}
+
+TEST(FileReplacement, ACopyInPlaceOfAFileKeepsTheSourcesModificationTime) {
+    const fs::path home = useFreshHome();
+    const fs::path source = home / "source.wav";
+    const fs::path file = home / "copy.wav";
+    writeFile(source, "new");
+    writeFile(file, "old");
+    const fs::file_time_type then = fs::last_write_time(source) - std::chrono::hours(24);
+    fs::last_write_time(source, then);
+    ReplaceWithCopy(source, file);
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_EQ(fs::last_write_time(file), then);
+    EXPECT_EQ(folderListing(home), (std::vector<std::string>{"copy.wav", "source.wav"}));
 }
 
 } // namespace

@@ -45,6 +45,20 @@ protected:
         wavetest::writeWave(Name, 16, 2, 44100, wavetest::randomBytes(4 * 44100, 7));
         return readFile(Name);
     }
+    /// Renders a minute of show into File by Command with room for Limit
+    /// bytes only: the one error shown names File and the full volume.
+    void renderWithoutRoom(const fs::path& File, rlim_t Limit, void (mixdown::TMixdowns::*Command)()) {
+        host->ShowEndMs = 60000;
+        host->SaveAnswers.push_back(File);
+        {
+            const platform::testsupport::TFileSizeLimit full(Limit);
+            (host->Mixdowns.get()->*Command)();
+            host->WaitForRenders();
+        }
+        ASSERT_EQ(host->Errors.size(), 1u);
+        EXPECT_NE(host->Errors[0].find(File.string()), std::string::npos) << host->Errors[0];
+        EXPECT_NE(host->Errors[0].find("volume is full"), std::string::npos) << host->Errors[0];
+    }
     bool CancelOptions = false;
 
 private:
@@ -95,16 +109,9 @@ TEST_F(RendersReplaceWhole, AKillAtManyMomentsLeavesTheOldFileOrTheWholeNewOne) 
 TEST_F(RendersReplaceWhole, AFullVolumeLeavesTheOldWaveAndNamesTheFileAndTheFullVolume) {
     const fs::path mix = dir() / "mix.wav";
     const std::string before = oldFile(mix);
-    host->ShowEndMs = 60000;
-    host->SaveAnswers.push_back(mix);
-    {
-        const platform::testsupport::TFileSizeLimit full(3'000'000);
-        host->Mixdowns->MergeAllClick();
-        host->WaitForRenders();
-    }
-    ASSERT_EQ(host->Errors.size(), 1u);
-    EXPECT_NE(host->Errors[0].find(mix.string()), std::string::npos) << host->Errors[0];
-    EXPECT_NE(host->Errors[0].find("volume is full"), std::string::npos) << host->Errors[0];
+    renderWithoutRoom(mix, 3'000'000, &mixdown::TMixdowns::MergeAllClick);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(host->Done, std::vector<bool>{false});
     EXPECT_TRUE(readFile(mix) == before) << "the old mixdown was changed";
     EXPECT_TRUE(PartFilesOf(mix).empty());
@@ -164,16 +171,9 @@ TEST_F(RendersReplaceWhole, ACancelInTheAviOptionsLeavesTheOldAviByteForByte) {
 TEST_F(RendersReplaceWhole, AFullVolumeDuringTheAviExportLeavesTheOldAviAndNamesTheFile) {
     const fs::path avi = dir() / "old.avi";
     platform::testsupport::writeFile(avi, std::string(100000, 'A'));
-    host->ShowEndMs = 60000;
-    host->SaveAnswers.push_back(avi);
-    {
-        const platform::testsupport::TFileSizeLimit full(2'000'000);
-        host->Mixdowns->MergetoAVIClick();
-        host->WaitForRenders();
-    }
-    ASSERT_EQ(host->Errors.size(), 1u);
-    EXPECT_NE(host->Errors[0].find(avi.string()), std::string::npos) << host->Errors[0];
-    EXPECT_NE(host->Errors[0].find("volume is full"), std::string::npos) << host->Errors[0];
+    renderWithoutRoom(avi, 2'000'000, &mixdown::TMixdowns::MergetoAVIClick);
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(readFile(avi) == std::string(100000, 'A'));
     EXPECT_TRUE(PartFilesOf(avi).empty());
 
