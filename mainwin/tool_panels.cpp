@@ -98,6 +98,15 @@ int32_t RowsOf(const TPanelPlaces& Places) {
     return rows;
 }
 
+int32_t OrderLeft(const TToolBarPanels& Panels, const TPanelPlaces& Places, int32_t Row, int32_t Left) {
+    const int32_t row = std::clamp(Row, 0, RowsOf(Places) - 1);
+    std::optional<int32_t> start;
+    for (size_t i = 0; i < Places.size(); ++i)
+        if (Places[i] && Places[i]->Row == row && Places[i]->Left == 0)
+            start = Panels.Panel(TToolPanel(i)).Left;
+    return start ? *start + Left : Left;
+}
+
 engine::TRect TToolPanelDrag::Frame() const {
     const engine::TRect& r = m_geometry.PanelRect;
     const int32_t left = m_pointer.X - m_grab.X;

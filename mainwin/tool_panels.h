@@ -76,6 +76,10 @@ using TPanelPlaces = std::array<std::optional<TPanelPlace>, ToolPanelCount>;
 TPanelPlaces WrapPanels(const TToolBarPanels& Panels, int32_t BarWidth, int32_t CommentsMin);
 /// The rows the places take (at least 1).
 int32_t RowsOf(const TPanelPlaces& Places);
+/// A left edge on row Row of Places (a panel dropped on a wrapped bar) as
+/// a left edge of the single row the order is: counted from where that
+/// row's first panel stands in it. A row past the last counts as the last.
+int32_t OrderLeft(const TToolBarPanels& Panels, const TPanelPlaces& Places, int32_t Row, int32_t Left);
 
 /// Dragging a tool panel with the left button. Coordinates of the mouse
 /// messages are the panel's own; the frame and the result are the tool

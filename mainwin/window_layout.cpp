@@ -1,5 +1,7 @@
 #include "mainwin/window_layout.h"
 
+#include "show/desktop_areas.h"
+
 #include <algorithm>
 #include <climits>
 #include <set>
@@ -118,12 +120,7 @@ TLayoutPlan ComputeLayout(TLayout Layout, const TLayoutInput& in) {
 void ShiftPlan(TLayoutPlan& p, int32_t Dx, int32_t Dy) {
     const auto x = [Dx](int32_t& v) { v = clampTo(int64_t(v) + Dx, INT32_MIN, INT32_MAX); };
     const auto y = [Dy](int32_t& v) { v = clampTo(int64_t(v) + Dy, INT32_MIN, INT32_MAX); };
-    const auto rect = [&](TRect& r) {
-        x(r.Left);
-        x(r.Right);
-        y(r.Top);
-        y(r.Bottom);
-    };
+    const auto rect = [&](TRect& r) { r = show::Shifted(r, Dx, Dy); };
     x(p.MainLeft);
     y(p.MainTop);
     rect(p.MarkerList.Rect);

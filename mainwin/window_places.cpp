@@ -287,22 +287,34 @@ constexpr TToolWindow ToolWindows[] = {TToolWindow::Tray,        TToolWindow::Vi
                                        TToolWindow::Controller,  TToolWindow::TitleEditor,
                                        TToolWindow::LightTable,  TToolWindow::MarkerList};
 
-bool shownIn(const TLayoutPlan& p, TToolWindow w) {
+/// Visit called with the plan's member that holds the window's place.
+template <class TVisit>
+decltype(auto) withPlace(TToolWindow w, TVisit&& Visit) {
     switch (w) {
     case TToolWindow::Tray:
-        return p.Tray.Action == TWindowAction::Show;
+        return Visit(&TLayoutPlan::Tray);
     case TToolWindow::VirtualScreen:
-        return p.VirtualScreen.Action == TWindowAction::Show;
+        return Visit(&TLayoutPlan::VirtualScreen);
     case TToolWindow::Controller:
-        return p.Controller.Valid && p.Controller.Visible;
+        return Visit(&TLayoutPlan::Controller);
     case TToolWindow::TitleEditor:
-        return p.TitleEditor.Action == TWindowAction::Show;
+        return Visit(&TLayoutPlan::TitleEditor);
     case TToolWindow::LightTable:
-        return p.LightTable.Action == TWindowAction::Show;
+        return Visit(&TLayoutPlan::LightTable);
     case TToolWindow::MarkerList:
         break;
     }
-    return p.MarkerList.Action == TWindowAction::Show;
+    return Visit(&TLayoutPlan::MarkerList);
+}
+
+bool shownIn(const TLayoutPlan& p, TToolWindow w) {
+    return withPlace(w, [&](auto member) {
+        const auto& place = p.*member;
+        if constexpr (requires { place.Action; })
+            return place.Action == TWindowAction::Show;
+        else
+            return place.Valid && place.Visible;
+    });
 }
 
 /// Where a tool window of the plan stands, roughly (its corner and size).
@@ -331,50 +343,18 @@ TRect placeOf(const TLayoutPlan& p, TToolWindow w, const TLayoutScreen& s) {
 
 /// The window left as it is by the plan (not placed on this area).
 void leaveOut(TLayoutPlan& p, TToolWindow w) {
-    switch (w) {
-    case TToolWindow::Tray:
-        p.Tray.Action = TWindowAction::Keep;
-        break;
-    case TToolWindow::VirtualScreen:
-        p.VirtualScreen.Action = TWindowAction::Keep;
-        break;
-    case TToolWindow::Controller:
-        p.Controller.Valid = false;
-        break;
-    case TToolWindow::TitleEditor:
-        p.TitleEditor.Action = TWindowAction::Keep;
-        break;
-    case TToolWindow::LightTable:
-        p.LightTable.Action = TWindowAction::Keep;
-        break;
-    case TToolWindow::MarkerList:
-        p.MarkerList.Action = TWindowAction::Keep;
-        break;
-    }
+    withPlace(w, [&](auto member) {
+        auto& place = p.*member;
+        if constexpr (requires { place.Action; })
+            place.Action = TWindowAction::Keep;
+        else
+            place.Valid = false;
+    });
 }
 
 /// The window's places of From taken into To.
 void takePlace(TLayoutPlan& To, const TLayoutPlan& From, TToolWindow w) {
-    switch (w) {
-    case TToolWindow::Tray:
-        To.Tray = From.Tray;
-        break;
-    case TToolWindow::VirtualScreen:
-        To.VirtualScreen = From.VirtualScreen;
-        break;
-    case TToolWindow::Controller:
-        To.Controller = From.Controller;
-        break;
-    case TToolWindow::TitleEditor:
-        To.TitleEditor = From.TitleEditor;
-        break;
-    case TToolWindow::LightTable:
-        To.LightTable = From.LightTable;
-        break;
-    case TToolWindow::MarkerList:
-        To.MarkerList = From.MarkerList;
-        break;
-    }
+    withPlace(w, [&](auto member) { To.*member = From.*member; });
 }
 
 } // namespace

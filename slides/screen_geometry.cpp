@@ -1,6 +1,7 @@
 #include "slides/screen_geometry.h"
 
 #include "engine/mm_math.h"
+#include "show/desktop_areas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,11 +51,6 @@ TPlaced fitted(int32_t Left, int32_t Top, int64_t Right, int64_t Bottom, int32_t
             scale};
 }
 
-engine::TRect shifted(const engine::TRect& r, int32_t dx, int32_t dy) {
-    return {held(int64_t(r.Left) + dx), held(int64_t(r.Top) + dy), held(int64_t(r.Right) + dx),
-            held(int64_t(r.Bottom) + dy)};
-}
-
 /// The metrics with the desktop's corner at (0, 0): the rules count from
 /// there. The bars and the other window kept on top count only where they
 /// stand on this desktop (the main window may be on another monitor).
@@ -62,10 +58,10 @@ TScreenMetrics local(const TScreenMetrics& m) {
     TScreenMetrics l = m;
     l.DesktopLeft = l.DesktopTop = 0;
     const engine::TRect desktop{0, 0, m.DesktopWidth, m.DesktopHeight};
-    l.Bars = shifted(m.Bars, -m.DesktopLeft, -m.DesktopTop);
+    l.Bars = show::Shifted(m.Bars, -m.DesktopLeft, -m.DesktopTop);
     if (isEmpty(m.Bars) || !overlaps(l.Bars, desktop))
         l.Bars = {};
-    l.OnTop = shifted(m.OnTop, -m.DesktopLeft, -m.DesktopTop);
+    l.OnTop = show::Shifted(m.OnTop, -m.DesktopLeft, -m.DesktopTop);
     if (isEmpty(m.OnTop) || !overlaps(l.OnTop, desktop))
         l.OnTop = {};
     return l;
@@ -83,7 +79,7 @@ engine::TRect ScreenGeometry(int32_t Left, int32_t Top, int32_t Width, int32_t H
     const engine::TRect placed = localGeometry(
         toLocal(Left, dx), toLocal(Top, dy), Width, Height, Scale,
         {held(int64_t(Current.X) - dx), held(int64_t(Current.Y) - dy)}, local(Metrics), Shown);
-    return shifted(placed, dx, dy);
+    return show::Shifted(placed, dx, dy);
 }
 
 namespace {

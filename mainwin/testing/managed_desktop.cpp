@@ -7,6 +7,7 @@
 #include "platform/testing/wait_cap.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <sstream>
 
@@ -407,6 +408,17 @@ void writeIniIntegers(const std::filesystem::path& File, const TIniIntegers& Val
         for (const auto& [Key, Value] : Keys)
             Ini.writeInteger(Section, Key, Value);
     Ini.updateFile();
+}
+
+std::string changedIniIntegers(const std::filesystem::path& File, const TIniIntegers& Values) {
+    platform::IniFile Ini(File);
+    std::string Text;
+    for (const auto& [Section, Keys] : Values)
+        for (const auto& [Key, Value] : Keys)
+            if (const int32_t Saved = Ini.readInteger(Section, Key, INT32_MIN); Saved != Value)
+                Text += "\n  [" + Section + "] " + Key + " " + std::to_string(Value) + " -> " +
+                        std::to_string(Saved);
+    return Text;
 }
 
 std::vector<uint32_t> stackingOrder(const std::string& Display) {

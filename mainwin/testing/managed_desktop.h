@@ -237,6 +237,9 @@ using TIniIntegers =
 /// Writes Values into the settings file File (made when missing), keeping
 /// its other values.
 void writeIniIntegers(const std::filesystem::path& File, const TIniIntegers& Values);
+/// What differs between Values and the settings file File, a line per value
+/// ("[Section] Key written -> read"); empty when the file holds them all.
+std::string changedIniIntegers(const std::filesystem::path& File, const TIniIntegers& Values);
 
 /// The windows the window manager manages, from the bottom of its stack to
 /// the top; empty when it states none.

@@ -10,7 +10,6 @@
 #include "mainwin/testing/program_session.h"
 
 #include "arranger/arranger_geometry.h"
-#include "platform/ini_file.h"
 #include "platform/testing/test_home.h"
 #include "platform/testing/wait_cap.h"
 #include "platform/testing/x_session.h"
@@ -18,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -298,14 +296,7 @@ TEST(KaleonOnRealDesktops, AProjectFromAFullHdScreenGivesTheArrangerAFirstStarts
     const fs::file_time_type Written = fs::last_write_time(Cfg);
     ASSERT_TRUE(untilDoneAsking([&] { return fs::last_write_time(Cfg) != Written; },
                                 [&](bool) { clickToolButton(Kaleon, 0, 2); }));
-    platform::IniFile Ini(Cfg);
-    std::string Changed;
-    for (const auto& [Section, Keys] : FullHdLayout)
-        for (const auto& [Key, Value] : Keys)
-            if (const int32_t Saved = Ini.readInteger(Section, Key, INT32_MIN); Saved != Value)
-                Changed += "\n  [" + Section + "] " + Key + " " + std::to_string(Value) + " -> " +
-                           std::to_string(Saved);
-    EXPECT_EQ(Changed, "");
+    EXPECT_EQ(changedIniIntegers(Cfg, FullHdLayout), "");
 }
 
 /// The rows of a column of the window's pixels (Left to Right) that hold a

@@ -61,18 +61,6 @@ std::vector<std::string> withArranger(const std::string& Arranger,
     return Titles;
 }
 
-/// What differs between the layout's values and the settings file's.
-std::string changedValues(const fs::path& Cfg, const TIniIntegers& Values) {
-    platform::IniFile Ini(Cfg);
-    std::string Text;
-    for (const auto& [Section, Keys] : Values)
-        for (const auto& [Key, Value] : Keys)
-            if (const int32_t Saved = Ini.readInteger(Section, Key, INT32_MIN); Saved != Value)
-                Text += "\n  [" + Section + "] " + Key + " " + std::to_string(Value) + " -> " +
-                        std::to_string(Saved);
-    return Text;
-}
-
 int32_t valueOf(const std::string& Section, const std::string& Key) {
     for (const auto& [Name, Keys] : LargeScreensLayout)
         for (const auto& [K, Value] : Keys)
@@ -240,7 +228,7 @@ void runOnTwoScreens(TWindowManager Manager) {
             const fs::file_time_type Written = fs::last_write_time(Cfg);
             ASSERT_TRUE(untilDoneAsking([&] { return fs::last_write_time(Cfg) != Written; },
                                         [&](bool) { clickToolButton(Kaleon, 0, 2); }));
-            EXPECT_EQ(changedValues(Cfg, LargeScreensLayout), "");
+            EXPECT_EQ(changedIniIntegers(Cfg, LargeScreensLayout), "");
             EXPECT_EQ(platform::IniFile(Cfg).readString("Path", "AltPicPath", ""),
                       ElsewhereBitmaps);
         }

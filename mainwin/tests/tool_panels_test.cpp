@@ -145,4 +145,24 @@ TEST(ToolPanels, ANarrowBarTakesThePanelsInRows) {
     EXPECT_FALSE(WrapPanels(hidden, 620, 120)[size_t(P::Display)]);
 }
 
+// A panel dropped on a lower row of a wrapped bar goes where that row
+// begins in the single row of the order, plus its left on the row.
+TEST(ToolPanels, ALeftOnALowerRowCountsFromWhereThatRowBeginsInTheOrder) {
+    const TToolBarPanels b = bar(); // lefts 0, 300, 500, 600, 750 in one row
+    const struct {
+        int32_t barWidth, row, left, orderLeft;
+    } cases[] = {
+        {620, 0, 40, 40},   // the top row begins the order
+        {620, 1, 40, 640},  // the spectrum begins the second row
+        {620, 5, 40, 640},  // below the last row: the last
+        {620, -1, 40, 40},  // above the bar: the top row
+        {250, 2, 30, 530},  // the level panel begins the third row
+        {250, 3, 10, 760},  // the comment panel alone on the fourth
+        {1000, 0, 420, 420} // one row: as it is
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OrderLeft(b, WrapPanels(b, c.barWidth, 120), c.row, c.left), c.orderLeft)
+            << c.barWidth << " row " << c.row;
+}
+
 } // namespace

@@ -890,13 +890,12 @@ void TMainForm::placeNotice() {
     const QMargins Margins = Framing ? Framing->frameMargins() : QMargins();
     const int32_t Width = m_notice->width() + Margins.left() + Margins.right();
     const int32_t Height = m_notice->height() + Margins.top() + Margins.bottom();
-    const auto rect = [](const QRect& R) { return engine::TRect{R.left(), R.top(), R.right() + 1, R.bottom() + 1}; };
     std::vector<TNoticeArea> Areas;
     for (QWidget* Window : QApplication::topLevelWidgets()) {
         const Qt::WindowType Type = Window->windowType();
         if (Window == m_notice || !Window->isVisible() || Type == Qt::ToolTip || Type == Qt::Popup)
             continue;
-        const engine::TRect Frame = rect(show::PlannedFrameRect(*Window));
+        const engine::TRect Frame = show::toTRect(show::PlannedFrameRect(*Window));
         if (Window == this || qobject_cast<QDialog*>(Window)) {
             Areas.push_back({Frame, TNoticeCover::Never});
             continue;
@@ -909,7 +908,7 @@ void TMainForm::placeNotice() {
     }
     const QRect Bars = show::FrameRect(*this);
     const QRect Screen = screen() ? screen()->availableGeometry() : QRect(QPoint(0, 0), show::screenSize());
-    const engine::TPoint Place = NoticePlace(rect(Screen), Width, Height,
+    const engine::TPoint Place = NoticePlace(show::toTRect(Screen), Width, Height,
                                              engine::TPoint{Bars.center().x() - Width / 2, Bars.bottom() + 1}, Areas);
     show::MoveFrame(*m_notice, Place.X, Place.Y);
 }

@@ -125,13 +125,7 @@ int32_t TToolBar::rowLeftToRow(int32_t Left, int32_t Y) const {
     // A panel dropped on a lower row: its left counts from where that row
     // begins in the order.
     const TPanelPlaces Places = WrapPanels(*m_row, width(), CommentsMinWidth);
-    const int Height = std::max(rowHeight(), 1);
-    const int32_t Row = std::clamp(Y / Height, 0, RowsOf(Places) - 1);
-    std::optional<int32_t> Start;
-    for (size_t I = 0; I < Places.size(); ++I)
-        if (Places[I] && Places[I]->Row == Row && Places[I]->Left == 0)
-            Start = m_row->Panel(TToolPanel(I)).Left;
-    return Start ? *Start + Left : Left;
+    return OrderLeft(*m_row, Places, Y / std::max(rowHeight(), 1), Left);
 }
 
 void TToolBar::resizeEvent(QResizeEvent* Event) {
