@@ -92,7 +92,7 @@ protected:
     arranger::TFindMarkerForm* markerList() { return arrangerForm().Editing().Editors().MarkerList(); }
     fs::path project() const { return Home / "shows" / "demo.kl5"; }
     fs::path cfg() const { return Home / "shows" / "demo.cfg"; }
-    static QSize screen() { return TWindowLayouts::ScreenSize(); }
+    static QSize screen() { return show::screenSize(); }
 
     /// No two open windows of a layout lie on top of each other.
     void expectNoWindowOnAnother() {

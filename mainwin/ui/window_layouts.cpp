@@ -170,10 +170,6 @@ void TWindowLayouts::ConnectMenus(const std::function<QAction&(const char* Name)
                      [this, MarkerListItem] { MarkerListItem->setChecked(MarkerListOpen()); });
 }
 
-QSize TWindowLayouts::ScreenSize() {
-    return show::screenSize();
-}
-
 QRect TWindowLayouts::mainArea() const {
     return show::WorkAreaFor(show::FrameRect(m_main));
 }

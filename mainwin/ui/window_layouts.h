@@ -131,8 +131,6 @@ public:
 
     /// The windows as a layout stores them.
     TStoredLayout CurrentLayout() const;
-    /// The screen the layouts are made for.
-    static QSize ScreenSize();
 
 private:
     /// Carries a plan out: the main window, the controller window, the
