@@ -18,7 +18,6 @@
 #include "engine/ui/mm_displays.h"
 #include "engine/ui/mm_speed_button.h"
 #include "engine/ui/qt_color.h"
-#include "mainwin/notice_place.h"
 #include "mainwin/project_files.h"
 #include "mainwin/ui/arranger_form_link.h"
 #include "mainwin/ui/comments_panel.h"
@@ -183,7 +182,11 @@ const TMainDialogs& TMainForm::InstalledDialogs() {
     return g_dialogs;
 }
 
-TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
+TMainForm::TMainForm(QWidget* Parent)
+    : QWidget(Parent), m_notice(*this, [this](const QWidget* Window) {
+          return Window == m_arrangerForm.get() || Window == m_hardwareWindow.get() ||
+                 Window->objectName() == QLatin1String("VirtualScreen");
+      }) {
     setObjectName("MainForm");
     // No maximise box; only the left and right edges size it (its height
     // is fixed).
@@ -857,60 +860,11 @@ void TMainForm::ShowMessage(const std::string& Text, TMessageKind Kind) {
 }
 
 void TMainForm::HideNotice() {
-    if (m_notice)
-        m_notice->close();
+    m_notice.Hide();
 }
 
 void TMainForm::ShowNotice(const std::string& Text) {
-    if (!m_notice) {
-        // A title of its own: it is no main window, and the user tells it
-        // from the program's message boxes.
-        m_notice = new QMessageBox(QMessageBox::Warning, QString(NoticeTitle), QString(), QMessageBox::Ok, this);
-        m_notice->setObjectName("Notice");
-        m_notice->setWindowModality(Qt::NonModal);
-        // Above the windows kept on top (the controller's), which would
-        // hide its text.
-        m_notice->setWindowFlag(Qt::WindowStaysOnTopHint);
-        // The keyboard stays where the user had it: on the show.
-        m_notice->setAttribute(Qt::WA_ShowWithoutActivating);
-        m_notice->setAttribute(Qt::WA_DeleteOnClose);
-        m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    }
-    m_notice->setText(QString::fromStdString(Text));
-    m_notice->adjustSize();
-    m_notice->show();
-    placeNotice();
-}
-
-void TMainForm::placeNotice() {
-    // A window manager would centre a dialog over the window it belongs to,
-    // over the play, stop and SYNC buttons: the place is given again once
-    // it is framed. Its frame is the main window's kind until it has one.
-    const QWindow* const Framing = show::Framed(*m_notice) ? m_notice->windowHandle() : windowHandle();
-    const QMargins Margins = Framing ? Framing->frameMargins() : QMargins();
-    const int32_t Width = m_notice->width() + Margins.left() + Margins.right();
-    const int32_t Height = m_notice->height() + Margins.top() + Margins.bottom();
-    std::vector<TNoticeArea> Areas;
-    for (QWidget* Window : QApplication::topLevelWidgets()) {
-        const Qt::WindowType Type = Window->windowType();
-        if (Window == m_notice || !Window->isVisible() || Type == Qt::ToolTip || Type == Qt::Popup)
-            continue;
-        const engine::TRect Frame = show::toTRect(show::PlannedFrameRect(*Window));
-        if (Window == this || qobject_cast<QDialog*>(Window)) {
-            Areas.push_back({Frame, TNoticeCover::Never});
-            continue;
-        }
-        const int32_t Inside = Frame.Top + Window->geometry().top() - show::FrameRect(*Window).top();
-        const bool Watched = Window == m_arrangerForm.get() || Window == m_hardwareWindow.get() ||
-                             Window->objectName() == QLatin1String("VirtualScreen");
-        Areas.push_back({{Frame.Left, Frame.Top, Frame.Right, Inside}, TNoticeCover::Never});
-        Areas.push_back({{Frame.Left, Inside, Frame.Right, Frame.Bottom}, Watched ? TNoticeCover::Show : TNoticeCover::ToolWindow});
-    }
-    const QRect Bars = show::FrameRect(*this);
-    const QRect Screen = screen() ? screen()->availableGeometry() : QRect(QPoint(0, 0), show::screenSize());
-    const engine::TPoint Place = NoticePlace(show::toTRect(Screen), Width, Height,
-                                             engine::TPoint{Bars.center().x() - Width / 2, Bars.bottom() + 1}, Areas);
-    show::MoveFrame(*m_notice, Place.X, Place.Y);
+    m_notice.Show(Text);
 }
 
 // ---------------------------------------------------------------------------
@@ -968,7 +922,7 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
         return QWidget::eventFilter(Watched, Event);
     // A notice beside the show passes them on too: it must not take the
     // show's keys from the user.
-    if (Widget->window() != this && (!m_notice || Widget->window() != m_notice))
+    if (Widget->window() != this && !m_notice.Holds(Widget->window()))
         return QWidget::eventFilter(Watched, Event);
     return PlayKey(Key->key()) || QWidget::eventFilter(Watched, Event);
 }

@@ -17,8 +17,8 @@
 #include "mainwin/main_model.h"
 #include "mainwin/main_view.h"
 #include "mainwin/recorder_dialogs.h"
+#include "mainwin/ui/line_notice.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -27,7 +27,6 @@
 
 class QAction;
 class QLabel;
-class QMessageBox;
 class QMenu;
 class QMenuBar;
 
@@ -76,10 +75,6 @@ struct TMainDialogs {
     std::function<std::optional<std::string>(QWidget* Parent, const std::string& Title, const std::string& Folder)>
         PickFolder;
 };
-
-/// The title of the notice of the controller line (lost, silent, not
-/// answering).
-inline constexpr const char* NoticeTitle = "Controller line";
 
 class TMainForm : public QWidget, public TMainView {
     Q_OBJECT
@@ -209,9 +204,6 @@ private:
     /// The window's fixed height: the menu bar as it stands and the tool
     /// bar whole, whatever the font.
     void fitHeight();
-    /// The notice near the bars, over no title bar, dialog or bar, and over
-    /// the show only when nothing else is left (NoticePlace).
-    void placeNotice();
     void btnCDCopyClick();
     void btnRecordClick();
     /// The options dialog over the main window; the options are applied
@@ -267,7 +259,7 @@ private:
     engine::TMMLevel* m_level2 = nullptr;
     engine::TMMSpectrum* m_spectrum = nullptr;
     QLabel* m_feedLabel = nullptr;
-    QPointer<QMessageBox> m_notice;
+    TLineNotice m_notice;
     QLabel* m_tcLabel = nullptr;
 
     QMenu* m_fileMenu = nullptr;
