@@ -160,8 +160,11 @@ void TSlideTools::ApplyOptions(const show::TSettings& Options) {
 void TSlideTools::ApplyChosenOptions(const std::function<void()>& Apply) {
     const QSize Before = slides::VirtualScreen ? slides::VirtualScreen->size() : QSize();
     Apply();
+    // Only a grown one may now cover a title bar: a smaller one stays where
+    // it stands and covers less, and placing it anew would move it under
+    // the user's hand.
     if (m_placeResized && slides::VirtualScreen && slides::VirtualScreen->isVisible() &&
-        slides::VirtualScreen->size() != Before)
+        (slides::VirtualScreen->width() > Before.width() || slides::VirtualScreen->height() > Before.height()))
         m_placeResized(*slides::VirtualScreen);
 }
 

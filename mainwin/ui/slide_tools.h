@@ -84,8 +84,8 @@ public:
     /// setting.
     void ApplyOptions(const show::TSettings& Options);
     /// The options dialog's answer: Apply applies the options; an open
-    /// virtual screen that this resized (a larger picture mixer grows it
-    /// where it stands) is then placed as after the screen designer's OK.
+    /// virtual screen that this grew (a larger picture mixer grows it where
+    /// it stands) is then placed as after the screen designer's OK.
     void ApplyChosenOptions(const std::function<void()>& Apply);
     /// The tray window, light table and title editor are usable or not
     /// (not while the show plays or renders).
